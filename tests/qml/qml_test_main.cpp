@@ -1,0 +1,48 @@
+#include "app/qml_setup.h"
+#include "registry/registry.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+// Entries that only the view tests use: a counter family whose holders QML
+// can poke, and a label built from the counter of argument 1.
+class QmlTestCounter : public ombla::reg::StateHolder<int>
+{
+    Q_OBJECT
+public:
+    explicit QmlTestCounter(int start) : m_start(start) {}
+    int build(ombla::reg::Ref&) override { return m_start; }
+    Q_INVOKABLE void bump() { setState(state() + 1); }
+
+private:
+    int m_start;
+};
+
+const ombla::reg::StateFamily<QmlTestCounter, int> qmlTestCounterFamily("qmlTestCounterFamily");
+const ombla::reg::ValueProvider<QString> qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
+    return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
+});
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public:
+    ~Setup() override { ombla::reg::Registry::setCurrent(nullptr); }
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        ombla::prepareQmlEngine(*engine);
+        m_registry = std::make_unique<ombla::reg::Registry>();
+        ombla::reg::Registry::setCurrent(m_registry.get());
+    }
+    void cleanupTestCase() { }
+
+private:
+    std::unique_ptr<ombla::reg::Registry> m_registry;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
+
+#include "qml_test_main.moc"

@@ -1,0 +1,41 @@
+import QtQuick
+import QtTest
+import Ombla
+
+TestCase {
+    name: "EntryWatch"
+
+    EntryWatch { id: label; entry: "qmlTestLabelProvider" }
+    EntryWatch { id: counter; entry: "qmlTestCounterFamily"; arg: 1 }
+    EntryWatch { id: missing; entry: "noSuchProvider" }
+
+    function test_followsRebuildAndHolderSwap() {
+        compare(label.value, "count 1")
+        compare(counter.value, 1)
+        verify(counter.hasValue)
+
+        // A publish rebuilds the dependent label in the queued flush.
+        counter.holder.bump()
+        compare(counter.value, 2)
+        tryCompare(label, "value", "count 2")
+
+        // A new argument is a new entry with its own holder.
+        var first = counter.holder
+        counter.arg = 2
+        verify(counter.holder !== first)
+        compare(counter.value, 2)
+        counter.holder.bump()
+        compare(counter.value, 3)
+        wait(0)
+        compare(label.value, "count 2", "the label follows argument 1 only")
+
+        counter.arg = 1
+        verify(counter.holder === first, "argument 1 keeps its holder")
+        compare(counter.value, 2)
+    }
+
+    function test_unknownEntryReportsError() {
+        verify(!missing.hasValue)
+        verify(missing.error.length > 0)
+    }
+}

@@ -1,0 +1,233 @@
+"""Sign-in, account and me."""
+
+from .http import error, json_response
+from .views import me_json, sign_in_json, user_json
+from .util import iso_utc
+
+
+def _text(v):
+    return v if isinstance(v, str) else None
+
+
+def login(ctx):
+    b = ctx.json
+    name, password = _text(b.get("username")), _text(b.get("password"))
+    if not name or password is None:
+        return error(400, "bad_request", "Enter your username and password.")
+    w = ctx.world
+    user = w.user_by_name(name)
+    if user is None or user.get("password") != password:
+        return error(401, "invalid_credentials", "That username or password isn't right.")
+    if user.get("disabled"):
+        return error(403, "account_disabled", "This account is switched off.")
+    device_id = w.register_device(user["id"], b.get("device"))
+    return json_response(sign_in_json(w, user, w.issue_token(user["id"], device_id)))
+
+
+def join(ctx):
+    b = ctx.json
+    w = ctx.world
+    code = _text(b.get("code")) or ""
+    with w.lock:
+        invite = w.invites.get(code)
+        if invite is None:
+            return error(404, "invalid_invite", "That invite code doesn't work.")
+        if invite.get("used") or invite.get("expired"):
+            return error(410, "invite_used", "That invite code was already used.")
+        name, password = _text(b.get("username")), _text(b.get("password"))
+        if not name or not password:
+            return error(400, "bad_request", "Choose a username and a password.")
+        if w.user_by_name(name):
+            return error(409, "username_taken", "That username is taken.")
+        user = w.add_user(name, password, _text(b.get("display_name")), invite.get("role", "member"))
+        if not invite.get("reusable"):
+            invite["used"] = True
+    device_id = w.register_device(user["id"], b.get("device"))
+    return json_response(sign_in_json(w, user, w.issue_token(user["id"], device_id)))
+
+
+def setup_status(ctx):
+    w = ctx.world
+    movies = sum(1 for t in w.titles.values() if t.get("kind") != "show")
+    shows = sum(1 for t in w.titles.values() if t.get("kind") == "show")
+    return json_response({"needed": not w.has_owner(), "version": w.server["version"], "product": "Ombla",
+                          "library": {"movie_roots": ["/media/films"], "tv_roots": ["/media/series"],
+                                      "detected": {"movies_files": movies, "tv_files": shows}}})
+
+
+def setup(ctx):
+    b = ctx.json
+    w = ctx.world
+    with w.lock:
+        if w.has_owner():
+            return error(410, "already_set_up", "This server is already set up.")
+        if (_text(b.get("code")) or "") != w.setup_code:
+            return error(403, "wrong_code", "That set-up code isn't right.")
+        name, password = _text(b.get("username")), _text(b.get("password"))
+        if not name or not password:
+            return error(400, "bad_request", "Choose a username and a password.")
+        user = w.add_user(name, password, _text(b.get("display_name")), "owner",
+                          _text(b.get("timezone")) or "UTC")
+    device_id = w.register_device(user["id"], b.get("device"))
+    return json_response(sign_in_json(w, user, w.issue_token(user["id"], device_id)))
+
+
+def access_request(ctx):
+    b = ctx.json
+    w = ctx.world
+    if not w.server.get("access_requests", True):
+        return error(403, "access_requests_off", "This server doesn't take access requests.")
+    if not _text(b.get("name")) or not _text(b.get("username")) or not _text(b.get("password")):
+        return error(400, "bad_request", "Fill in your name, a username and a password.")
+    with w.lock:
+        rid = w.next_id()
+        w.access_requests.append({"id": rid, "name": b["name"], "username": b["username"],
+                                  "email": b.get("email"), "message": b.get("message"),
+                                  "created_at": iso_utc()})
+    return json_response({"ok": True, "id": rid}, 201)
+
+
+def forgot(ctx):
+    return json_response({"ok": True})
+
+
+def reset(ctx):
+    b = ctx.json
+    w = ctx.world
+    with w.lock:
+        name = w.reset_codes.pop(_text(b.get("token")) or "", None)
+        user = w.user_by_name(name) if name else None
+        if user is None:
+            return error(400, "invalid_code", "That reset code doesn't work.")
+        if not _text(b.get("new_password")):
+            return error(400, "bad_request", "Choose a new password.")
+        user["password"] = b["new_password"]
+    return json_response({"username": user["username"]})
+
+
+def me(ctx):
+    return json_response(me_json(ctx.world, ctx.user))
+
+
+def refresh(ctx):
+    w = ctx.world
+    with w.lock:
+        old = w.tokens.get(ctx.token, {})
+        w.revoke_token(ctx.token)
+        token = w.issue_token(ctx.user["id"], old.get("device_id"))
+    return json_response({"token": token})
+
+
+def logout(ctx):
+    w = ctx.world
+    with w.lock:
+        rec = w.tokens.get(ctx.token, {})
+        w.revoke_token(ctx.token)
+        if ctx.json.get("forget") is True and rec.get("device_id") in w.devices:
+            del w.devices[rec["device_id"]]
+    ctx.app.end_live(token=ctx.token)
+    return json_response({"ok": True})
+
+
+def change_password(ctx):
+    b = ctx.json
+    if not _text(b.get("current_password")):
+        return error(400, "password_required", "Enter your current password.")
+    if b.get("current_password") != ctx.user.get("password"):
+        return error(403, "wrong_password", "That password isn't right.")
+    if not _text(b.get("new_password")):
+        return error(400, "bad_request", "Choose a new password.")
+    ctx.user["password"] = b["new_password"]
+    return json_response({"ok": True})
+
+
+def notifications(ctx):
+    return json_response({"email": ctx.user.get("email")})
+
+
+def set_notifications(ctx):
+    b = ctx.json
+    if not _text(b.get("current_password")):
+        return error(400, "password_required", "Enter your current password.")
+    if b.get("current_password") != ctx.user.get("password"):
+        return error(403, "wrong_password", "That password isn't right.")
+    ctx.user["email"] = b.get("email") or None
+    return json_response({"email": ctx.user["email"]})
+
+
+def set_label(ctx):
+    ctx.user["label"] = ctx.json.get("label")
+    return json_response({"label": ctx.user["label"]})
+
+
+def upload_avatar(ctx):
+    parts = ctx.app.parse_parts(ctx)
+    f = next((p for p in parts if p["name"] == "file" and p["filename"] is not None), None)
+    if f is None:
+        return error(400, "bad_image", "Send one picture under file.")
+    if f["size"] > 15 * 1024 * 1024:
+        return error(413, "too_big", "That picture is too big.")
+    ctx.user["avatar"] = "/art/avatars/%d-%s" % (ctx.user["id"], f["sha256"][:12])
+    return json_response({"user": user_json(ctx.user)})
+
+
+def set_avatar(ctx):
+    ctx.user["avatar"] = ctx.json.get("avatar")
+    return json_response({"user": user_json(ctx.user)})
+
+
+def set_privacy(ctx):
+    p = dict(ctx.user.get("privacy", {"place": "connections"}))
+    p.update(ctx.json)
+    ctx.user["privacy"] = p
+    return json_response(p)
+
+
+def set_place(ctx):
+    city = ctx.json.get("city")
+    ctx.user["city"] = city
+    return json_response({"city": city, "timezone": ctx.user.get("timezone", "UTC")})
+
+
+def widgets(ctx):
+    return json_response(ctx.user.get("widgets", {"clock": {"user_ids": []}}))
+
+
+def set_widgets(ctx):
+    ctx.user["widgets"] = {"clock": ctx.json.get("clock", {"user_ids": []})}
+    return json_response(ctx.user["widgets"])
+
+
+def set_timezone(ctx):
+    b = ctx.json
+    tz = _text(b.get("timezone"))
+    if not tz:
+        return error(400, "bad_timezone", "That time zone is unknown.")
+    ctx.user["timezone"] = tz
+    ctx.user["timezone_source"] = b.get("source", "auto")
+    return json_response({"timezone": tz, "source": ctx.user["timezone_source"]})
+
+
+def register(r):
+    r.add("POST", "/api/auth/login", login)
+    r.add("POST", "/api/auth/join", join)
+    r.add("GET", "/api/setup", setup_status)
+    r.add("POST", "/api/setup", setup)
+    r.add("POST", "/api/access-requests", access_request)
+    r.add("POST", "/api/auth/forgot", forgot)
+    r.add("POST", "/api/auth/reset", reset)
+    r.add("GET", "/api/auth/me", me)
+    r.add("GET", "/api/me", me)
+    r.add("POST", "/api/auth/refresh", refresh)
+    r.add("POST", "/api/auth/logout", logout)
+    r.add("POST", "/api/auth/password", change_password)
+    r.add("GET", "/api/auth/me/notifications", notifications)
+    r.add("PUT", "/api/auth/me/notifications", set_notifications)
+    r.add("PUT", "/api/auth/me/label", set_label)
+    r.add("POST", "/api/auth/me/avatar", upload_avatar)
+    r.add("PUT", "/api/auth/me/avatar", set_avatar)
+    r.add("PUT", "/api/auth/me/privacy", set_privacy)
+    r.add("PUT", "/api/auth/me/place", set_place)
+    r.add("GET", "/api/auth/me/widgets", widgets)
+    r.add("PUT", "/api/auth/me/widgets", set_widgets)
+    r.add("PUT", "/api/auth/me/timezone", set_timezone)

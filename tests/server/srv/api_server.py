@@ -1,0 +1,174 @@
+"""Server facts, clock, live stream, devices, events, log reports (Parts 3.101, 3.102, 3.106),
+and the few admin answers a demo needs."""
+
+import queue
+import time
+
+from .http import Response, error, json_response
+from .live import CLOSE, frame
+from .util import drop_none, iso_utc, now_ms
+from .views import user_json
+
+
+def server_time(ctx):
+    s = ctx.app.settings
+    if s.time_delay_ms:
+        ctx.app.stopping.wait(s.time_delay_ms / 1000.0)
+    ms = now_ms() + int(s.time_skew_ms)
+    return json_response({"now_ms": ms, "now": iso_utc(ms / 1000.0)})
+
+
+def _info(ctx):
+    w = ctx.world
+    s = w.server
+    return drop_none({
+        "product": "Ombla", "ok": True, "name": s["name"], "version": s["version"],
+        "icon": s.get("icon"), "min_app": ctx.app.settings.min_app, "max_app": s.get("max_app"),
+        "access_requests": bool(s.get("access_requests", True)),
+        "password_reset": s.get("password_reset", "admin"),
+        "setup_needed": not w.has_owner(), "capabilities": list(s.get("capabilities", [])),
+        "server": {"name": s["name"], "version": s["version"]},
+    })
+
+
+def server_info(ctx):
+    return json_response(_info(ctx))
+
+
+def health(ctx):
+    return json_response({"ok": True, "product": "Ombla", "version": ctx.world.server["version"],
+                          "time_ms": now_ms()})
+
+
+def live(ctx):
+    app, user, token = ctx.app, ctx.user, ctx.token
+    return Response(200, takeover=lambda h: _live_stream(app, h, user, token))
+
+
+def _live_stream(app, h, user, token):
+    s = app.settings
+    hub = app.hub
+    uid = user["id"]
+    sub, first = hub.open(uid, token)
+    try:
+        h.send_response(200)
+        h.send_header("Content-Type", "text/event-stream; charset=utf-8")
+        h.send_header("Cache-Control", "no-cache")
+        h.send_header("Transfer-Encoding", "chunked")
+        h.end_headers()
+        if s.live_hello:
+            h.write_chunk(frame("hello", {"user_id": uid, "online": hub.online(), "server_time_ms": now_ms()}))
+            sub.sent_events += 1
+        if first and s.presence:
+            hub.push(frame("presence", {"user_id": uid, "online": True}), everyone=True, except_user=uid)
+        last = time.monotonic()
+        while not app.stopping.is_set():
+            try:
+                item = sub.queue.get(timeout=0.1)
+            except queue.Empty:
+                if h.client_gone(0):
+                    return
+                if time.monotonic() - last >= float(s.keepalive_s):
+                    h.write_chunk(b": keep-alive\n\n")
+                    last = time.monotonic()
+                continue
+            if item is CLOSE:
+                h.end_chunks()
+                return
+            if isinstance(item, tuple):  # (chunks, gap in seconds)
+                chunks, gap = item
+                for i, c in enumerate(chunks):
+                    if i and gap:
+                        app.stopping.wait(gap)
+                    h.write_chunk(c)
+            else:
+                h.write_chunk(item)
+            sub.sent_events += 1
+            last = time.monotonic()
+    except OSError:
+        pass
+    finally:
+        if hub.close(sub) and s.presence:
+            hub.push(frame("presence", {"user_id": uid, "online": False}), everyone=True, except_user=uid)
+
+
+def heartbeat(ctx):
+    w = ctx.world
+    with w.lock:
+        dev = w.tokens.get(ctx.token, {}).get("device_id")
+        w.heartbeats.append({"user_id": ctx.user["id"], "device_id": dev, "body": ctx.json, "at": iso_utc()})
+        push = [p for p in w.push_queue if p.get("device_id") in (None, dev) and not p.get("acked")]
+    return json_response({"server_time": iso_utc(), "push_queue": [{"id": p["id"], "media_file_id": p["media_file_id"]}
+                                                                   for p in push],
+                          "auto_queue": [], "trip_passes": []})
+
+
+def ack_push(ctx):
+    ids = set(ctx.json.get("ids", []))
+    with ctx.world.lock:
+        for p in ctx.world.push_queue:
+            if p["id"] in ids:
+                p["acked"] = True
+    return json_response({"ok": True})
+
+
+def put_downloads(ctx):
+    return json_response({"ok": True, "count": len(ctx.json.get("downloads", []))})
+
+
+def post_events(ctx):
+    events = ctx.json.get("events", [])
+    if not isinstance(events, list):
+        return error(400, "bad_request", "events must be a list.")
+    with ctx.world.lock:
+        ctx.world.events.extend(events)
+    return json_response({"accepted": len(events)})
+
+
+def log_report(ctx):
+    parts = ctx.app.parse_parts(ctx)
+    f = next((p for p in parts if p["name"] == "file"), None)
+    if f is None:
+        return error(400, "bad_request", "Send the report under file.")
+    with ctx.world.lock:
+        rid = ctx.world.next_id()
+        note = next((p.get("value") for p in parts if p["name"] == "note"), None)
+        ctx.world.log_reports.append({"id": rid, "file_name": f["filename"], "size": f["size"], "note": note,
+                                      "user_id": ctx.user["id"], "created_at": iso_utc()})
+    return json_response({"id": rid})
+
+
+def admin_overview(ctx):
+    w = ctx.world
+    return json_response({"server": _info(ctx), "users": len(w.users), "titles": len(w.titles),
+                          "media_files": len(w.media), "online": ctx.app.hub.online()})
+
+
+def admin_users(ctx):
+    w = ctx.world
+    with w.lock:
+        items = []
+        for u in w.users.values():
+            row = user_json(u)
+            row["devices"] = sum(1 for d in w.devices.values() if d["user_id"] == u["id"])
+            items.append(row)
+    return json_response({"items": items})
+
+
+def admin_access_requests(ctx):
+    return json_response({"items": ctx.world.access_requests})
+
+
+def register(r):
+    r.add("GET", "/api/time", server_time)
+    r.add("GET", "/api/server/info", server_info)
+    r.add("GET", "/api/health", health)
+    r.add("GET", "/api/live", live)
+    r.add("POST", "/api/devices/me/heartbeat", heartbeat)
+    r.add("POST", "/api/devices/me/push-queue/ack", ack_push)
+    r.add("PUT", "/api/devices/me/downloads", put_downloads)
+    r.add("POST", "/api/events", post_events)
+    r.add("POST", "/api/logs/reports", log_report)
+    r.add("GET", "/api/admin/overview", admin_overview)
+    r.add("GET", "/api/admin/users", admin_users)
+    r.add("GET", "/api/admin/access-requests", admin_access_requests)

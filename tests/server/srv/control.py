@@ -1,0 +1,138 @@
+"""The control surface under /__test/ (loopback clients only). See README.md."""
+
+import time
+
+from .faults import RuleError
+from .http import error, json_response
+from .live import CLOSE, frame
+from .views import media_json
+
+LOOPBACK = ("127.", "::1", "::ffff:127.")
+
+
+def _target(app, b):
+    """Keyword arguments for LiveHub.push from a body with user_id, username, token or all."""
+    if b.get("all") is True:
+        return {"everyone": True}
+    if "token" in b:
+        return {"token": b["token"]}
+    if "username" in b:
+        u = app.world.user_by_name(b["username"])
+        return {"user_id": u["id"] if u else -1}
+    if "user_id" in b:
+        return {"user_id": int(b["user_id"])}
+    return None
+
+
+def _wait_for_stream(app, target, wait_ms):
+    deadline = time.monotonic() + wait_ms / 1000.0
+    while time.monotonic() < deadline and not app.stopping.is_set():
+        if app.hub._targets(**target):
+            return
+        time.sleep(0.02)
+
+
+def inject(app, b):
+    target = _target(app, b)
+    if target is None:
+        return error(400, "bad_request", "Name user_id, username, token or all.")
+    if b.get("wait_ms"):
+        _wait_for_stream(app, target, float(b["wait_ms"]))
+    if "chunks" in b:
+        item = ([c.encode("utf-8") for c in b["chunks"]], float(b.get("gap_ms", 0)) / 1000.0)
+    elif "raw" in b:
+        item = b["raw"].encode("utf-8")
+    elif "event" in b or "data" in b or "data_text" in b:
+        item = frame(b.get("event"), b.get("data"), b.get("data_text"))
+    else:
+        return error(400, "bad_request", "Give event and data, data_text, raw or chunks.")
+    return json_response({"delivered": app.hub.push(item, **target)})
+
+
+def handle(app, ctx):
+    if not ctx.handler.client_address[0].startswith(LOOPBACK):
+        return error(403, "loopback_only", "The control surface answers loopback clients only.")
+    try:
+        return _route(app, ctx)
+    except (RuleError, ValueError, KeyError, TypeError) as e:
+        return error(400, "bad_request", "%s: %s" % (type(e).__name__, e))
+
+
+def _route(app, ctx):
+    m, p, b = ctx.method, ctx.path.rstrip("/"), ctx.json
+    w = app.world
+    if p == "/__test/ping":
+        return json_response({"ok": True})
+    if p == "/__test/requests":
+        if m == "DELETE":
+            app.recorder.clear()
+            return json_response({"ok": True})
+        items, last = app.recorder.query(ctx.q_int("since", 0), ctx.q("path"), ctx.q("method"))
+        return json_response({"items": items, "last": last})
+    if p == "/__test/next":
+        if m == "DELETE":
+            app.rules.clear()
+            return json_response({"ok": True})
+        if m == "GET":
+            return json_response({"items": app.rules.list()})
+        specs = b.get("rules") if isinstance(b.get("rules"), list) else [b]
+        return json_response({"ids": [app.rules.add(s) for s in specs]})
+    if p == "/__test/live":
+        if m == "GET":
+            return json_response({"streams": app.hub.list(), "online": app.hub.online()})
+        return inject(app, b)
+    if p == "/__test/live/close":
+        target = _target(app, b)
+        if target is None:
+            return error(400, "bad_request", "Name user_id, username, token or all.")
+        return json_response({"closed": app.hub.push(CLOSE, **target)})
+    if p == "/__test/tokens":
+        u = w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b["user_id"]))
+        if u is None:
+            return error(404, "not_found", "No such user.")
+        return json_response({"token": w.issue_token(u["id"]), "user_id": u["id"]})
+    if p == "/__test/revoke":
+        if "token" in b:
+            gone = [b["token"]] if w.revoke_token(b["token"]) else []
+        else:
+            u = w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b["user_id"]))
+            gone = w.revoke_user_tokens(u["id"]) if u else []
+        if b.get("end_live", True):
+            for t in gone:
+                app.hub.push(CLOSE, token=t)
+        return json_response({"revoked": gone})
+    if p == "/__test/clock":
+        if "skew_ms" in b:
+            app.settings.time_skew_ms = int(b["skew_ms"])
+        if "delay_ms" in b:
+            app.settings.time_delay_ms = int(b["delay_ms"])
+        return json_response({"skew_ms": app.settings.time_skew_ms, "delay_ms": app.settings.time_delay_ms})
+    if p == "/__test/config":
+        if m != "GET":
+            app.settings.update(b)
+        return json_response(app.settings.as_json())
+    if p == "/__test/media":
+        media = w.media.get(int(b["id"]))
+        if media is None:
+            return error(404, "not_found", "No such media file.")
+        with w.lock:
+            if "weak" in b:
+                media.weak = bool(b["weak"])
+            if "etag" in b:
+                media.etag_override = b["etag"]
+            if b.get("bump"):
+                media.bump()
+        return json_response(media_json(w, media))
+    if p == "/__test/reset":
+        app.reset()
+        return json_response({"ok": True})
+    if p == "/__test/world":
+        with w.lock:
+            return json_response({
+                "users": [{k: u.get(k) for k in ("id", "username", "role", "password")} for u in w.users.values()],
+                "tokens": [{"token": t, **v} for t, v in w.tokens.items()],
+                "devices": list(w.devices.values()), "events": w.events, "heartbeats": w.heartbeats,
+                "log_reports": w.log_reports, "access_requests": w.access_requests,
+                "watch_states": list(w.watch_states.values()),
+            })
+    return error(404, "not_found", "No such control.")

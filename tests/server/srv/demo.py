@@ -1,0 +1,218 @@
+"""The demo library: generated once with ffmpeg into a folder, then served like any fixture.
+
+Each output is written to a temporary name and renamed, so an interrupted run is finished by the
+next one; world.json is written last and names the generator version.
+"""
+
+import concurrent.futures
+import glob
+import json
+import os
+import shutil
+import subprocess
+
+DEMO_VERSION = 1
+SECONDS = 8
+W, H = 426, 240
+
+FILMS = [
+    (1, "Night Harbor", 2021, ["Drama", "Mystery"], 7.4, "PG-13", 0,
+     "A harbour pilot finds a ship that isn't on any list.", "0x16324f", "0xe0a458"),
+    (2, "The Quiet Orbit", 2019, ["Science Fiction", "Drama"], 8.1, "PG", 70,
+     "Two engineers keep a failing station turning.", "0x0b0c2a", "0x6f5bd8"),
+    (3, "Paper Lanterns", 2023, ["Comedy", "Family"], 6.9, "G", 140,
+     "A family festival goes wrong in the best way.", "0x7a1f1f", "0xf2c14e"),
+    (4, "Copper Canyon", 2017, ["Western", "Adventure"], 7.0, "PG-13", 210,
+     "A surveyor and a thief share one horse and one map.", "0x5a3410", "0xd9a066"),
+]
+SERIES = (5, "Signal Lane", 2022, ["Drama", "Crime"], 8.3, "TV-14", 280,
+          "A night radio host takes calls that solve crimes.", "0x102a1e", "0x48c78e")
+EPISODES = [  # (season, episode, name)
+    (1, 1, "Dead Air"), (1, 2, "Call-In"), (1, 3, "Static"), (2, 1, "Frequency"), (2, 2, "Sign Off"),
+]
+PEOPLE = [(1, "Mara Quill"), (2, "Teo Lindqvist"), (3, "June Okafor"), (4, "Rafael Ito"),
+          (5, "Ines Borrow"), (6, "Pell Marsh")]
+
+
+def _font():
+    for pat in ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/**/*Bold*.ttf",
+                "/usr/share/fonts/**/*.ttf"):
+        found = sorted(glob.glob(pat, recursive=True))
+        if found:
+            return found[0]
+    return None
+
+
+def _ffmpeg(args):
+    r = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y"] + args,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        raise RuntimeError("ffmpeg failed: " + r.stderr.decode("utf-8", "replace")[-800:])
+
+
+def _once(path, make):
+    """Run make(tmp) unless path exists; rename tmp to path afterwards."""
+    if os.path.isfile(path):
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    root, ext = os.path.splitext(path)
+    tmp = root + ".part" + ext
+    make(tmp)
+    os.replace(tmp, path)
+
+
+class Generator:
+    def __init__(self, folder):
+        self.dir = os.path.abspath(folder)
+        self.font = _font()
+        enc = subprocess.run(["ffmpeg", "-hide_banner", "-encoders"], capture_output=True, text=True).stdout
+        self.vcodec = ["libx264", "-preset", "ultrafast", "-tune", "fastdecode"] if " libx264 " in enc else ["mpeg4", "-q:v", "5"]
+        self.codec_name = "h264" if " libx264 " in enc else "mpeg4"
+
+    def _text(self, name, text, size, y):
+        if self.font is None:
+            return ""
+        tf = os.path.join(self.dir, "text", name + ".txt")
+        os.makedirs(os.path.dirname(tf), exist_ok=True)
+        with open(tf, "w", encoding="utf-8") as f:
+            f.write(text)
+        esc = lambda p: p.replace("\\", "/").replace(":", "\\:").replace("'", "\\'")
+        return (",drawtext=fontfile='%s':textfile='%s':fontcolor=white:fontsize=%d:box=1:boxcolor=black@0.45:"
+                "boxborderw=6:x=(w-text_w)/2:y=%s" % (esc(self.font), esc(tf), size, y))
+
+    def video(self, slug, label, hue):
+        out = os.path.join(self.dir, "media", slug + ".mkv")
+        srt = os.path.join(self.dir, "subs", slug + ".srt")
+        os.makedirs(os.path.dirname(srt), exist_ok=True)
+        with open(srt, "w", encoding="utf-8") as f:
+            f.write("1\n00:00:00,500 --> 00:00:03,500\n%s\n\n2\n00:00:04,000 --> 00:00:07,500\n"
+                    "This is a generated test picture.\n\n" % label)
+        vf = "[0:v]hue=h=%d%s[v]" % (hue, self._text(slug, label, 20, "h-36"))
+
+        def make(tmp):
+            _ffmpeg(["-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=24:duration=%d" % (W, H, SECONDS),
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=%d" % SECONDS,
+                     "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=%d" % SECONDS,
+                     "-i", srt, "-filter_complex", vf,
+                     "-map", "[v]", "-map", "1:a", "-map", "2:a", "-map", "3:s"] + ["-c:v"] + self.vcodec +
+                    ["-pix_fmt", "yuv420p", "-g", "48", "-c:a", "aac", "-b:a", "64k", "-ac", "2", "-c:s", "srt",
+                     "-metadata", "title=" + label,
+                     "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=English",
+                     "-metadata:s:a:1", "language=fra", "-metadata:s:a:1", "title=Français",
+                     "-metadata:s:s:0", "language=eng", "-metadata:s:s:0", "title=English",
+                     "-disposition:a:0", "default", "-disposition:a:1", "0", "-disposition:s:0", "0",
+                     "-f", "matroska", tmp])
+        _once(out, make)
+        return out
+
+    def picture(self, rel, w, h, c0, c1, seed, text=None, size=28):
+        out = os.path.join(self.dir, "art", rel)
+        vf = "null" + (self._text(rel.replace("/", "_"), text, size, "h*0.72") if text else "")
+
+        def make(tmp):
+            _ffmpeg(["-f", "lavfi", "-i", "gradients=size=%dx%d:c0=%s:c1=%s:nb_colors=2:seed=%d"
+                     % (w, h, c0, c1, seed), "-vf", vf, "-frames:v", "1", "-q:v", "3", "-f", "image2", tmp])
+        _once(out, make)
+
+    def still(self, rel, video):
+        out = os.path.join(self.dir, "art", rel)
+        _once(out, lambda tmp: _ffmpeg(["-ss", "2", "-i", video, "-frames:v", "1", "-q:v", "4",
+                                         "-f", "image2", tmp]))
+
+    def _media(self, mid, title_id, episode_id, slug):
+        return {"id": mid, "title_id": title_id, "episode_id": episode_id, "path": "media/%s.mkv" % slug,
+                "file_name": slug + ".mkv", "duration_s": float(SECONDS), "quality_label": "%dp" % H,
+                "video": {"codec": self.codec_name, "width": W, "height": H},
+                "audio": [{"language": "eng", "channels": 2, "title": "English", "default": True},
+                          {"language": "fra", "channels": 2, "title": "Français", "default": False}],
+                "embedded_subtitles": [{"language": "eng", "title": "English", "default": False}]}
+
+    def run(self):
+        jobs, media, titles = [], [], []
+        ep_videos = []
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+            for (tid, name, year, genres, rating, cr, hue, overview, c0, c1) in FILMS + [SERIES]:
+                slug = name.lower().replace(" ", "-")
+                jobs.append(pool.submit(self.picture, "titles/%d/poster.jpg" % tid, 300, 450, c0, c1, tid, name, 30))
+                jobs.append(pool.submit(self.picture, "titles/%d/backdrop.jpg" % tid, 1280, 720, c1, c0, tid + 50))
+                card = {"id": tid, "kind": "movie", "name": name, "year": year, "genres": genres,
+                        "rating": rating, "content_rating": cr, "overview": overview, "runtime_min": 1,
+                        "poster": "/art/titles/%d/poster.jpg" % tid, "backdrop": "/art/titles/%d/backdrop.jpg" % tid,
+                        "added_at": "2024-0%d-1%dT18:00:00.000Z" % (1 + tid % 9, tid % 10),
+                        "tagline": "A generated demo title.", "directors": [PEOPLE[(tid + 3) % 6][1]],
+                        "cast": [{"person_id": PEOPLE[(tid + k) % 6][0], "character": role}
+                                 for k, role in enumerate(("Lead", "Friend", "Stranger"))]}
+                if tid != SERIES[0]:
+                    mid = 100 + tid
+                    jobs.append(pool.submit(self.video, slug, name, hue))
+                    media.append(self._media(mid, tid, None, slug))
+                    card["files"] = [mid]
+                else:
+                    card["kind"] = "show"
+                    seasons = {}
+                    for i, (s, e, ename) in enumerate(EPISODES):
+                        eid, mid = 500 + i + 1, 200 + i + 1
+                        eslug = "%s-s%02de%02d" % (slug, s, e)
+                        ep_videos.append((eid, pool.submit(self.video, eslug, "%s S%02dE%02d %s" % (name, s, e, ename),
+                                                           (hue + 25 * i) % 360)))
+                        media.append(self._media(mid, tid, eid, eslug))
+                        seasons.setdefault(s, []).append({"id": eid, "episode_number": e, "name": ename,
+                                                          "overview": "Episode %d of season %d." % (e, s),
+                                                          "runtime_min": 1, "file": mid,
+                                                          "still": "/art/episodes/%d/still.jpg" % eid})
+                    card["seasons"] = [{"id": 50 + s, "season_number": s, "name": "Season %d" % s,
+                                        "poster": "/art/titles/%d/poster.jpg" % tid, "episodes": eps}
+                                       for s, eps in sorted(seasons.items())]
+                titles.append(card)
+            for pid, pname in PEOPLE:
+                jobs.append(pool.submit(self.picture, "people/%d.jpg" % pid, 185, 278, "0x333344", "0x8888aa", pid))
+            for eid, fut in ep_videos:
+                jobs.append(pool.submit(lambda e=eid, f=fut: self.still("episodes/%d/still.jpg" % e, f.result())))
+            for j in jobs:
+                j.result()
+        shutil.rmtree(os.path.join(self.dir, "text"), ignore_errors=True)
+        return {
+            "demo_version": DEMO_VERSION,
+            "server": {"name": "Ombla Demo", "version": "1.4.0", "access_requests": True,
+                       "capabilities": ["privacy.v2"]},
+            "setup_code": "123456",
+            "users": [
+                {"id": 1, "username": "olive", "password": "ombla-demo", "display_name": "Olive", "role": "owner",
+                 "timezone": "Europe/Zagreb"},
+                {"id": 2, "username": "ada", "password": "ombla-demo", "display_name": "Ada", "role": "admin",
+                 "timezone": "Europe/London"},
+                {"id": 3, "username": "sam", "password": "ombla-demo", "display_name": "Sam", "role": "member",
+                 "timezone": "America/New_York"},
+            ],
+            "invites": [{"code": "DEMO-JOIN", "role": "member", "reusable": True}],
+            "people": [{"id": pid, "name": n, "profile": "/art/people/%d.jpg" % pid} for pid, n in PEOPLE],
+            "art_dir": "art",
+            "titles": titles,
+            "media": media,
+            "watch_states": [{"user_id": 1, "media_file_id": 102, "position_s": 3.0, "duration_s": float(SECONDS),
+                              "completed": False, "updated_at": "2024-06-01T20:00:00.000Z"}],
+            "watchlist": [{"user_id": 1, "title_id": 5}, {"user_id": 3, "title_id": 5}, {"user_id": 3, "title_id": 3}],
+        }
+
+
+def ensure(folder, log=print):
+    """Make the demo library in folder unless it is there already; returns the path of world.json."""
+    world = os.path.join(os.path.abspath(folder), "world.json")
+    try:
+        with open(world, "r", encoding="utf-8") as f:
+            data = json.load(f)
+        base = os.path.dirname(world)
+        if data.get("demo_version") == DEMO_VERSION and all(
+                os.path.isfile(os.path.join(base, m["path"])) for m in data.get("media", [])):
+            return world
+    except (OSError, ValueError):
+        pass
+    if shutil.which("ffmpeg") is None:
+        raise RuntimeError("--demo needs ffmpeg on the PATH")
+    log("generating the demo library in %s ..." % folder)
+    data = Generator(folder).run()
+    tmp = world + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+    os.replace(tmp, world)
+    return world

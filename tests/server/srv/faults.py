@@ -1,0 +1,85 @@
+"""Rules that set the next answer of a route (set through POST /__test/next)."""
+
+import threading
+
+# Keys a rule may hold. A rule with status, body, text or body_b64 replaces the answer;
+# without them it modifies the route's real answer.
+REPLACING = ("status", "body", "text", "body_b64")
+KNOWN = set(REPLACING) | {
+    "path", "method", "match", "times", "sticky", "content_type", "headers",
+    "delay_ms", "hold", "close_after_bytes", "stall_after_bytes", "content_range",
+    "rate_bps", "drop_headers",
+}
+
+
+class RuleError(ValueError):
+    pass
+
+
+class Rule:
+    def __init__(self, rid, spec):
+        unknown = set(spec) - KNOWN
+        if unknown:
+            raise RuleError("unknown keys: " + ", ".join(sorted(unknown)))
+        path = spec.get("path")
+        if not isinstance(path, str) or not path.startswith("/"):
+            raise RuleError("path must be a text that starts with /")
+        self.id = rid
+        self.spec = spec
+        self.path = path
+        self.method = spec.get("method").upper() if spec.get("method") else None
+        self.match = spec.get("match", "exact")
+        if self.match not in ("exact", "prefix"):
+            raise RuleError("match must be exact or prefix")
+        self.left = None if spec.get("sticky") else int(spec.get("times", 1))
+
+    @property
+    def replaces(self):
+        return any(k in self.spec for k in REPLACING)
+
+    def matches(self, method, path):
+        if self.method and self.method != method:
+            return False
+        if self.match == "prefix":
+            return path.startswith(self.path)
+        return path == self.path
+
+    def describe(self):
+        d = dict(self.spec)
+        d["id"] = self.id
+        d["left"] = self.left
+        return d
+
+
+class Rules:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._rules = []
+        self._next_id = 0
+
+    def add(self, spec):
+        with self._lock:
+            self._next_id += 1
+            rule = Rule(self._next_id, spec)
+            self._rules.append(rule)
+            return rule.id
+
+    def clear(self):
+        with self._lock:
+            self._rules = []
+
+    def take(self, method, path):
+        """The first rule that matches, consuming one use of it."""
+        with self._lock:
+            for rule in self._rules:
+                if rule.matches(method, path):
+                    if rule.left is not None:
+                        rule.left -= 1
+                        if rule.left <= 0:
+                            self._rules.remove(rule)
+                    return rule
+        return None
+
+    def list(self):
+        with self._lock:
+            return [r.describe() for r in self._rules]

@@ -1,0 +1,66 @@
+"""The demo library: generated quickly with ffmpeg, once, and served.
+
+Run from this folder: python3 -m unittest test_demo -v
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from peer import Peer
+
+
+@unittest.skipIf(shutil.which("ffmpeg") is None, "ffmpeg is missing")
+class DemoTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ombla-demo-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_generate_once_and_serve(self):
+        t0 = time.monotonic()
+        s = Peer("--demo", self.dir)
+        try:
+            self.assertLess(time.monotonic() - t0, 30)
+            st, body = s.json("POST", "/api/auth/login", {"username": "olive", "password": "ombla-demo", "device": {}})
+            self.assertEqual(st, 200)
+            token = body["token"]
+            st, page = s.json("GET", "/api/titles", token=token)
+            self.assertEqual((page["total"], {t["kind"] for t in page["items"]}), (5, {"movie", "show"}))
+            show = next(t for t in page["items"] if t["kind"] == "show")
+            st, detail = s.json("GET", "/api/titles/%d" % show["id"], token=token)
+            episodes = [e for season in detail["seasons"] for e in season["episodes"]]
+            self.assertGreaterEqual(len(episodes), 3)
+            f = episodes[0]["file"]
+            self.assertEqual(([a["language"] for a in f["audio"]], len(f["embedded_subtitles"])), (["eng", "fra"], 1))
+            st, h, data = s.call("GET", "/files/%d" % f["id"], token=token)
+            self.assertEqual((st, len(data), data[:4]), (200, f["size"], b"\x1a\x45\xdf\xa3"))
+            if shutil.which("ffprobe"):
+                path = os.path.join(self.dir, "probe.mkv")
+                with open(path, "wb") as out:
+                    out.write(data)
+                probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path],
+                                                  capture_output=True, text=True).stdout)
+                kinds = [x["codec_type"] for x in probe["streams"]]
+                self.assertEqual(kinds, ["video", "audio", "audio", "subtitle"])
+            st, h, poster = s.call("GET", show["poster"] + "?w=342")
+            self.assertEqual((st, h["content-type"], poster[:2]), (200, "image/jpeg", b"\xff\xd8"))
+        finally:
+            s.stop()
+        stamp = {p: os.path.getmtime(os.path.join(self.dir, "media", p)) for p in os.listdir(os.path.join(self.dir, "media"))}
+        t0 = time.monotonic()
+        s = Peer("--demo", self.dir)
+        try:
+            self.assertLess(time.monotonic() - t0, 3)
+        finally:
+            s.stop()
+        self.assertEqual(stamp, {p: os.path.getmtime(os.path.join(self.dir, "media", p)) for p in stamp})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,376 @@
+"""Self-test of the test server: ranges, SSE framing, the control surface, 401/403/426.
+
+Run from this folder: python3 -m unittest test_server -v
+"""
+
+import http.client
+import json
+import os
+import socket
+import ssl
+import time
+import unittest
+
+from peer import HERE, Peer, body_of
+
+
+class ServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Peer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.stop()
+
+    def setUp(self):
+        self.s.ctl("POST", "reset")
+
+    # 401 / 403 / 426 -------------------------------------------------------------------------
+
+    def test_first_line_is_port(self):
+        self.assertRegex(self.s.first_line, r"^PORT=\d+$")
+
+    def test_tokens_and_roles(self):
+        cases = [  # (path, token, status)
+            ("/api/server/info", None, 200),
+            ("/api/server/info", "nobody", 200),  # public paths ignore tokens
+            ("/api/titles", None, 401),
+            ("/api/titles", "", 401),
+            ("/api/titles", "nobody", 401),
+            ("/api/titles", "tok-sam", 200),
+            ("/files/11", "nobody", 401),
+            ("/api/admin/users", "tok-sam", 403),
+            ("/api/admin/users", "tok-gus", 403),
+            ("/api/admin/users", "tok-ada", 200),
+            ("/api/admin/users", "tok-olive", 200),
+            ("/api/admin/no-such-page", "tok-sam", 403),
+            ("/api/admin/no-such-page", "tok-ada", 404),
+            ("/api/no-such-thing", "tok-sam", 404),
+        ]
+        for path, token, status in cases:
+            with self.subTest(path=path, token=token):
+                got, body = self.s.json("GET", path, token=token)
+                self.assertEqual(got, status)
+                if status == 401:
+                    self.assertEqual(body["error"], "unauthorized")
+
+    def test_sign_in_out_and_revoke(self):
+        st, body = self.s.json("POST", "/api/auth/login", {"username": "sam", "password": "nope", "device": {}})
+        self.assertEqual((st, body["error"]), (401, "invalid_credentials"))
+        st, body = self.s.json("POST", "/api/auth/login",
+                               {"username": "sam", "password": "sam-pw", "device": {"device_uid": "d1"}})
+        self.assertEqual(st, 200)
+        self.assertEqual(list(body), ["token", "user", "permissions", "features"])
+        token = body["token"]
+        st, me = self.s.json("GET", "/api/auth/me", token=token)
+        self.assertEqual((st, me["user"]["username"], me["permissions"]), (200, "sam", {"admin": False, "owner": False}))
+        self.assertEqual(self.s.json("POST", "/api/auth/logout", token=token)[0], 200)
+        self.assertEqual(self.s.json("GET", "/api/auth/me", token=token)[0], 401)
+        self.s.ctl("POST", "revoke", {"token": "tok-olive"})
+        self.assertEqual(self.s.json("GET", "/api/me", token="tok-olive")[0], 401)
+        self.s.ctl("POST", "reset")
+        self.assertEqual(self.s.json("GET", "/api/me", token="tok-olive")[0], 200)
+
+    def test_app_too_old(self):
+        self.s.ctl("POST", "config", {"min_app": "1.2.0"})
+        cases = [  # (x-ombla-app, path, status)
+            ("1.1.9; linux", "/api/titles", 426),
+            ("1.2.0-beta; linux", "/api/titles", 426),
+            ("1.2.0; windows", "/api/titles", 200),
+            (None, "/api/titles", 200),
+            ("1.1.9; linux", "/api/auth/login", 426),
+            ("1.1.9; linux", "/api/server/info", 200),
+            ("1.1.9; linux", "/api/health", 200),
+        ]
+        for app, path, status in cases:
+            with self.subTest(app=app, path=path):
+                h = {"x-ombla-app": app} if app else {}
+                method = "POST" if path == "/api/auth/login" else "GET"
+                st, body = self.s.json(method, path, {} if method == "POST" else None, token="tok-sam", headers=h)
+                self.assertEqual(st, status)
+                if status == 426:
+                    self.assertEqual(body["min_app"], "1.2.0")
+        self.assertEqual(self.s.json("GET", "/api/server/info")[1]["min_app"], "1.2.0")
+
+    # ranges and validators -------------------------------------------------------------------
+
+    def _file(self, mid, headers=None, method="GET", token="tok-sam"):
+        return self.s.call(method, "/files/%d" % mid, token=token, headers=headers)
+
+    def test_ranges(self):
+        st, h, full = self._file(11)
+        size = len(full)
+        self.assertEqual((st, size, int(h["content-length"]), h["accept-ranges"]), (200, 1048699, size, "bytes"))
+        cases = [  # (range, status, first, last)
+            ("bytes=0-99", 206, 0, 99),
+            ("bytes=1000-", 206, 1000, size - 1),
+            ("bytes=-50", 206, size - 50, size - 1),
+            ("bytes=%d-%d" % (size - 10, size + 500), 206, size - 10, size - 1),
+            ("bytes=%d-" % (size - 1), 206, size - 1, size - 1),
+            ("bytes=%d-" % size, 416, None, None),
+            ("bytes=0-1,5-6", 200, 0, size - 1),  # several ranges: the whole file
+            ("items=0-5", 200, 0, size - 1),
+        ]
+        for rng, status, first, last in cases:
+            with self.subTest(range=rng):
+                st, h, data = self._file(11, {"Range": rng})
+                self.assertEqual(st, status)
+                if status == 206:
+                    self.assertEqual(h["content-range"], "bytes %d-%d/%d" % (first, last, size))
+                    self.assertEqual(data, full[first:last + 1])
+                elif status == 416:
+                    self.assertEqual(h["content-range"], "bytes */%d" % size)
+                else:
+                    self.assertNotIn("content-range", h)
+                    self.assertEqual(data, full)
+        # an empty file satisfies no range
+        self.assertEqual(self._file(32, {"Range": "bytes=0-"})[0], 416)
+
+    def test_validators(self):
+        full = self._file(11)[2]
+        st, h, nothing = self._file(11, method="HEAD")
+        self.assertEqual((st, int(h["content-length"]), nothing), (200, 1048699, b""))
+        etag, lm = h["etag"], h["last-modified"]
+        self.assertTrue(etag.startswith('"'))
+        self.assertEqual(lm, "Fri, 01 Mar 2024 10:00:00 GMT")
+        weak = self._file(12, method="HEAD")[1]["etag"]
+        self.assertTrue(weak.startswith('W/"'))
+        cases = [  # (file, If-Range, status)
+            (11, etag, 206),
+            (11, '"other"', 200),
+            (11, lm, 206),
+            (11, "Sat, 02 Mar 2024 10:00:00 GMT", 200),
+            (12, weak, 200),  # a weak tag never matches If-Range
+        ]
+        for mid, if_range, status in cases:
+            with self.subTest(file=mid, if_range=if_range):
+                st, h, data = self._file(mid, {"Range": "bytes=5-9", "If-Range": if_range})
+                self.assertEqual(st, status)
+                self.assertEqual(len(data), 5 if status == 206 else int(h["content-length"]))
+        self.assertEqual(self._file(11, {"If-None-Match": etag})[0], 304)
+        self.assertEqual(self._file(12, {"If-None-Match": weak[2:]})[0], 304)
+        # a changed file: new validators, new bytes, the old tag restarts the transfer
+        self.s.ctl("POST", "media", {"id": 11, "bump": True})
+        st, h, data = self._file(11, {"Range": "bytes=0-", "If-Range": etag})
+        self.assertEqual(st, 200)
+        self.assertNotEqual(h["etag"], etag)
+        self.assertEqual(len(data), len(full))
+        self.assertNotEqual(data[:4096], full[:4096])
+
+    def test_file_on_disk(self):
+        with open(os.path.join(HERE, "fixtures", "media", "sample.txt"), "rb") as f:
+            want = f.read()
+        self.assertEqual(self._file(13)[2], want)
+        st, h, data = self._file(13, {"Range": "bytes=100-199"})
+        self.assertEqual((st, data), (206, want[100:200]))
+        self.assertEqual(self.s.json("GET", "/api/media/13", token="tok-sam")[1]["size"], len(want))
+
+    # the live stream ---------------------------------------------------------------------------
+
+    def _open_live(self, token):
+        c = self.s.conn(timeout=3)
+        c.request("GET", "/api/live", headers={"authorization": "Bearer " + token, "accept": "text/event-stream"})
+        r = c.getresponse()
+        return c, r
+
+    @staticmethod
+    def _read_until(r, buf, needle, limit=3.0):
+        end = time.monotonic() + limit
+        while needle not in buf:
+            if time.monotonic() > end:
+                raise AssertionError("no %r in %r" % (needle, buf))
+            chunk = r.read1(65536)
+            if not chunk:
+                raise AssertionError("stream ended; no %r in %r" % (needle, buf))
+            buf += chunk
+        i = buf.index(needle) + len(needle)
+        return buf[:i], buf[i:]
+
+    def test_live_framing(self):
+        self.s.ctl("POST", "config", {"keepalive_s": 0.2})
+        c, r = self._open_live("tok-sam")
+        try:
+            self.assertEqual(r.status, 200)
+            self.assertEqual(r.getheader("content-type").split(";")[0], "text/event-stream")
+            self.assertEqual(r.getheader("transfer-encoding"), "chunked")
+            frame, rest = self._read_until(r, b"", b"\n\n")
+            self.assertTrue(frame.startswith(b"event: hello\ndata: "))
+            hello = json.loads(frame[len(b"event: hello\ndata: "):])
+            self.assertEqual((hello["user_id"], hello["online"]), (3, [3]))
+            sent = [
+                ({"username": "sam", "event": "chat", "data": {"z": 1, "a": 2}}, b'event: chat\ndata: {"z":1,"a":2}\n\n'),
+                ({"user_id": 3, "data_text": "1\n2"}, b"data: 1\ndata: 2\n\n"),
+                ({"token": "tok-sam", "raw": "event: x\r\ndata: 5\r\n\r\n"}, b"event: x\r\ndata: 5\r\n\r\n"),
+                ({"user_id": 3, "chunks": ["event: y\nda", "ta: 6\n\n"], "gap_ms": 50}, b"event: y\ndata: 6\n\n"),
+            ]
+            for body, want in sent:
+                self.assertEqual(self.s.ctl("POST", "live", body)["delivered"], 1)
+                got, rest = self._read_until(r, rest, want)
+                self.assertEqual(got.replace(b": keep-alive\n\n", b""), want)
+            _, rest = self._read_until(r, rest, b": keep-alive\n\n")
+            # another user coming and going shows as presence
+            c2, r2 = self._open_live("tok-olive")
+            _, rest = self._read_until(r, rest, b'event: presence\ndata: {"user_id":1,"online":true}\n\n')
+            c2.close()
+            _, rest = self._read_until(r, rest, b'event: presence\ndata: {"user_id":1,"online":false}\n\n')
+            # an event for someone else does not arrive; revoking the token ends the answer
+            self.assertEqual(self.s.ctl("POST", "live", {"user_id": 2, "event": "nope"})["delivered"], 0)
+            self.s.ctl("POST", "revoke", {"token": "tok-sam"})
+            while True:
+                chunk = r.read1(65536)
+                if not chunk:
+                    break
+                rest += chunk
+            self.assertNotIn(b"nope", rest)
+        finally:
+            c.close()
+        self.assertEqual(self.s.json("GET", "/api/live", token="nobody")[0], 401)
+
+    # the control surface -------------------------------------------------------------------------
+
+    def test_next_answer_replaces(self):
+        self.s.ctl("POST", "next", {"path": "/api/titles", "status": 429, "times": 2,
+                                    "body": {"error": "too_many_attempts", "message": "Wait.", "retry_after_s": 42.9}})
+        self.s.ctl("POST", "next", {"path": "/api/health", "status": 502, "text": "<html>Bad gateway</html>"})
+        self.s.ctl("POST", "next", {"path": "/api/auth/", "match": "prefix", "method": "POST", "status": 500,
+                                    "body": {"error": None}})
+        for _ in range(2):
+            st, h, data = self.s.call("GET", "/api/titles", token="tok-sam")
+            self.assertEqual((st, data), (429, b'{"error":"too_many_attempts","message":"Wait.","retry_after_s":42.9}'))
+        self.assertEqual(self.s.call("GET", "/api/titles", token="tok-sam")[0], 200)
+        st, h, data = self.s.call("GET", "/api/health")
+        self.assertEqual((st, h["content-type"].split(";")[0], data), (502, "text/html", b"<html>Bad gateway</html>"))
+        self.assertEqual(self.s.call("GET", "/api/auth/me", token="tok-sam")[0], 200)  # method filter
+        self.assertEqual(self.s.call("POST", "/api/auth/login", {})[2], b'{"error":null}')
+        self.assertEqual(self.s.ctl("GET", "next")["items"], [])
+
+    def test_next_answer_faults(self):
+        full = self._file(11)[2]
+        t0 = time.monotonic()
+        self.s.ctl("POST", "next", {"path": "/api/health", "delay_ms": 300})
+        self.assertEqual(self.s.call("GET", "/api/health")[0], 200)
+        self.assertGreaterEqual(time.monotonic() - t0, 0.3)
+        # hold silent: no answer at all, the server goes on answering others
+        self.s.ctl("POST", "next", {"path": "/api/time", "hold": True})
+        with self.assertRaises(socket.timeout):
+            self.s.call("GET", "/api/time", token="tok-sam", timeout=0.5)
+        self.assertEqual(self.s.call("GET", "/api/time")[0], 200)
+        # close after N bytes of the real body
+        self.s.ctl("POST", "next", {"path": "/files/11", "close_after_bytes": 1000})
+        c = self.s.conn()
+        c.request("GET", "/files/11", headers={"authorization": "Bearer tok-sam"})
+        r = c.getresponse()
+        with self.assertRaises(http.client.IncompleteRead) as cm:
+            r.read()
+        self.assertEqual(cm.exception.partial, full[:1000])
+        c.close()
+        # go silent after N bytes
+        self.s.ctl("POST", "next", {"path": "/files/11", "stall_after_bytes": 10})
+        c = self.s.conn(timeout=0.5)
+        c.request("GET", "/files/11", headers={"authorization": "Bearer tok-sam"})
+        r = c.getresponse()
+        self.assertEqual(r.read(10), full[:10])
+        with self.assertRaises(socket.timeout):
+            r.read(1)
+        c.close()
+        # a wrong Content-Range on a real 206
+        self.s.ctl("POST", "next", {"path": "/files/11", "content_range": "bytes 7-16/1048699"})
+        st, h, data = self._file(11, {"Range": "bytes=0-9"})
+        self.assertEqual((st, h["content-range"], data), (206, "bytes 7-16/1048699", full[:10]))
+
+    def test_record(self):
+        body = b'{"z":1,"a":{"y":7.0,"b":null},"m":[3.5]}'
+        st, _, _ = self.s.call("POST", "/api/events?x=a%2Bb&y=+&e=", body,
+                               token="tok-sam", headers={"Content-Type": "application/json", "X-Custom": "v 1"})
+        self.assertEqual(st, 200)
+        e, = self.s.requests("/api/events")
+        self.assertEqual((e["method"], e["path"], e["query"], e["status"]), ("POST", "/api/events", "x=a%2Bb&y=+&e=", 200))
+        self.assertEqual(e["query_items"], [["x", "a+b"], ["y", " "], ["e", ""]])
+        self.assertIn(["X-Custom", "v 1"], e["headers"])
+        self.assertIn(["authorization", "Bearer tok-sam"], [[k.lower(), v] for k, v in e["headers"]])
+        self.assertEqual(body_of(e), body)
+        self.assertEqual(json.dumps(e["json"], separators=(",", ":")).encode(), body)  # key order and 7.0 kept
+        # multipart parts
+        boundary = "XyZ"
+        mp = ("--XyZ\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n"
+              "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a\\\"b.log\"\r\n"
+              "Content-Type: text/plain\r\n\r\n12345\r\n--XyZ--\r\n").encode()
+        st, _, _ = self.s.call("POST", "/api/logs/reports", mp, token="tok-sam",
+                               headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
+        self.assertEqual(st, 200)
+        e, = self.s.requests("/api/logs/reports")
+        note, f = e["multipart"]
+        self.assertEqual((note["name"], note["filename"], note["value"], note["size"]), ("note", None, "hello", 5))
+        self.assertEqual((f["name"], f["filename"], f["filename_raw"], f["content_type"], f["size"]),
+                         ("file", 'a"b.log', 'a\\"b.log', "text/plain", 5))
+        # the control surface itself is not recorded; /__test/requests can be cleared
+        self.assertEqual([x for x in self.s.requests() if x["path"].startswith("/__test")], [])
+        self.s.ctl("DELETE", "requests")
+        self.assertEqual(self.s.requests(), [])
+
+    def test_clock(self):
+        self.s.ctl("POST", "clock", {"skew_ms": 60000, "delay_ms": 300})
+        t0 = time.time()
+        st, body = self.s.json("GET", "/api/time", token="tok-sam")
+        t1 = time.time()
+        self.assertGreaterEqual(t1 - t0, 0.3)
+        self.assertTrue(t0 * 1000 + 59000 <= body["now_ms"] <= t1 * 1000 + 61000)
+
+    def test_keep_alive(self):
+        c = self.s.conn()
+        try:
+            for token, status in (("tok-sam", 200), ("nobody", 401), ("tok-sam", 200)):
+                c.request("GET", "/api/health" if status == 200 else "/api/titles",
+                          headers={"authorization": "Bearer " + token})
+                r = c.getresponse()
+                r.read()
+                self.assertEqual(r.status, status)
+                sock = c.sock
+            self.assertIs(c.sock, sock)
+        finally:
+            c.close()
+
+
+class StartStopTest(unittest.TestCase):
+    def test_min_app_switch_and_clean_stop(self):
+        s = Peer("--min-app", "2.0.0", "--keepalive", "0.2")
+        live = held = None
+        try:
+            st, body = s.json("GET", "/api/titles", token="tok-sam", headers={"x-ombla-app": "1.9.9; linux"})
+            self.assertEqual((st, body["min_app"]), (426, "2.0.0"))
+            live = s.conn()
+            live.request("GET", "/api/live", headers={"authorization": "Bearer tok-sam"})
+            self.assertEqual(live.getresponse().status, 200)
+            s.ctl("POST", "next", {"path": "/api/health", "hold": True})
+            held = s.conn()
+            held.request("GET", "/api/health")
+            time.sleep(0.2)
+        finally:
+            t0 = time.monotonic()
+            rc = s.stop()
+            for c in (live, held):
+                if c is not None:
+                    c.close()
+        self.assertEqual(rc, 0)
+        self.assertLess(time.monotonic() - t0, 3)
+
+    def test_tls_listener(self):
+        s = Peer("--tls-port", "0")
+        try:
+            if "TLS_PORT" not in s.facts:
+                self.skipTest("no TLS listener (openssl missing)")
+            ctx = ssl.create_default_context(cafile=s.facts["TLS_CERT"])
+            c = http.client.HTTPSConnection("127.0.0.1", int(s.facts["TLS_PORT"]), context=ctx, timeout=5)
+            c.request("GET", "/api/server/info")
+            r = c.getresponse()
+            self.assertEqual((r.status, json.loads(r.read())["product"]), (200, "Ombla"))
+            c.close()
+            self.assertEqual(s.requests("/api/server/info")[-1]["listener"], "https")
+            self.assertRegex(s.facts["TLS_SPKI_SHA256"], r"^[A-Za-z0-9+/]{43}=$")
+        finally:
+            s.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,87 @@
+#include "core/async.h"
+#include "core/scheduler.h"
+#include "support/async_test.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ombla;
+
+namespace {
+
+TEST(VirtualScheduler, FiresDueTimersInOrderAndKeepsPeriodsExact)
+{
+    ScopedVirtualScheduler clock;
+    std::vector<std::string> fired;
+    auto a = Timer::singleShot(300, [&] { fired.push_back("a@" + std::to_string(clock->monotonicMs())); });
+    auto b = Timer::singleShot(100, [&] { fired.push_back("b@" + std::to_string(clock->monotonicMs())); });
+    auto tie = Timer::singleShot(100, [&] { fired.push_back("tie@" + std::to_string(clock->monotonicMs())); });
+    auto p = Timer::periodic(250, [&] { fired.push_back("p@" + std::to_string(clock->monotonicMs())); });
+    // A timer started by a callback fires within the same advance when due.
+    auto chain = Timer::singleShot(200, [&] {
+        Scheduler::instance().singleShot(50, [&] { fired.push_back("chain@" + std::to_string(clock->monotonicMs())); });
+    });
+    clock->advance(600);
+    EXPECT_EQ(fired, (std::vector<std::string>{"b@100", "tie@100", "p@250", "chain@250", "a@300", "p@500"}));
+    EXPECT_EQ(clock->monotonicMs(), 600);
+}
+
+TEST(VirtualScheduler, TimerHandleCancelsOnDestructionAndWallJumpsAlone)
+{
+    ScopedVirtualScheduler clock(1'000'000);
+    int fired = 0;
+    {
+        auto t = Timer::singleShot(10, [&] { ++fired; });
+        EXPECT_TRUE(t.isActive());
+    }
+    clock->advance(20);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(clock->wallMs(), 1'000'020);
+    clock->jumpWall(-3'600'000);
+    EXPECT_EQ(clock->wallMs(), 1'000'020 - 3'600'000);
+    EXPECT_EQ(clock->monotonicMs(), 20) << "a wall-clock jump leaves monotonic time alone";
+}
+
+QCoro::Task<int> sleeper(int ms, std::vector<int>* order)
+{
+    co_await ombla::sleep(ms);
+    order->push_back(ms);
+    co_return ms;
+}
+
+QCoro::Task<int> cancellableSleeper(CancelToken token)
+{
+    co_await ombla::sleep(10'000, token);
+    co_return 1;
+}
+
+TEST(Sleep, ResumesOnTheVirtualClockAndStopsEarlyOnCancel)
+{
+    ScopedVirtualScheduler clock;
+    std::vector<int> order;
+    test::Pending<int> slow(sleeper(45'000, &order));
+    test::Pending<int> quick(sleeper(5'000, &order));
+    clock->advance(44'999);
+    EXPECT_EQ(order, std::vector<int>{5'000});
+    EXPECT_FALSE(slow.done);
+    clock->advance(1);
+    EXPECT_EQ(order, (std::vector<int>{5'000, 45'000}));
+
+    CancelToken token;
+    test::Pending<int> cancelled(cancellableSleeper(token));
+    clock->advance(100);
+    token.cancel();
+    ASSERT_TRUE(cancelled.done) << "a cancel resumes the sleeper at once";
+    EXPECT_THROW(std::rethrow_exception(cancelled.error), CancelledError);
+    EXPECT_EQ(clock->pendingCount(), 0u) << "the cancelled sleep's timer is gone";
+}
+
+TEST(Sleep, RealSchedulerResumes)
+{
+    std::vector<int> order;
+    EXPECT_EQ(test::run(sleeper(5, &order)), 5);
+}
+
+} // namespace
