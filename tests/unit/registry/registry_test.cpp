@@ -308,6 +308,12 @@ const Scenario kScenarios[] = {
     {"ReverseOrderTeardown", reverseOrderTeardown},
 };
 
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const Scenario& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
 class RegistrySemantics : public RegistryTest, public ::testing::WithParamInterface<Scenario>
 {
 };
