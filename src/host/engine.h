@@ -1,6 +1,6 @@
 // The host's view of the engine ABI (engine_abi.h): the engine project, the
 // loaded `app` library, a running engine and the view controller that
-// creates both (Part 2.102 "engine view controller").
+// creates both (the engine view controller).
 #pragma once
 
 #include "host/engine_abi.h"
@@ -16,7 +16,7 @@
 namespace ombla::host {
 
 // The folder `data` beside the program and the application's start
-// arguments (Part 2.101).
+// arguments.
 class EngineProject
 {
 public:
@@ -46,7 +46,7 @@ const OmblaEngineApi* LoadEngineApi(const std::wstring& dataFolder);
 void RequestOutputStreamsResync();
 
 // One running engine. Channels hold it weakly, so a channel that outlives
-// the engine (Part 2.102 keeps `ombla/links` until the window object goes)
+// the engine (it keeps `ombla/links` until the window object goes)
 // does nothing instead of calling into a dead engine.
 class Engine
 {

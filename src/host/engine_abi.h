@@ -1,7 +1,7 @@
 /* Ombla engine ABI: how the Windows host program `Ombla.exe` starts and
  * embeds the application `app` (app.dll in the folder `data` beside the
  * program). It takes the place of the engine embedding interface that
- * Part 2.102 relies on.
+ * the host relies on.
  *
  * Plain C, no <windows.h>: window handles are `void*` (HWND), window
  * message parameters are fixed-width integers of the Win64 sizes.
@@ -74,7 +74,7 @@ typedef struct OmblaEngineApi
     void (*engine_destroy)(OmblaEngine* engine);
 
     /* Registers the application's plug-ins (the app loads its own modules;
-     * kept so the host follows the embedding order of Part 2.102). */
+     * kept so the host follows the embedding order). */
     void (*register_plugins)(OmblaEngine* engine);
 
     /* First chance at a message of the host's top-level window. Returns

@@ -1,4 +1,4 @@
-// The single-instance rule of Part 2.101, with this project's mend: a
+// The single-instance rule: a
 // second start never runs a second program while a main window is open.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace ombla::host {
 
-// The time a hung window gets to take a link (Part 2.101).
+// The time a hung window gets to take a link.
 constexpr UINT kHandoffTimeoutMs = 3000;
 
 // The first argument that is an `ombla:` link, or null.

@@ -1,4 +1,4 @@
-// `HostWindow` (Part 2.102): a plain top-level window of the class
+// `HostWindow`: a plain top-level window of the class
 // HOST_MAIN_WINDOW, created at a size scaled to its monitor, with a title
 // bar that follows the user's app theme and one child filling its client
 // area.
@@ -10,7 +10,7 @@
 
 namespace ombla::host {
 
-// The class a second start looks for (Part 2.101).
+// The class a second start looks for.
 inline constexpr const wchar_t* kMainWindowClass = L"HOST_MAIN_WINDOW";
 inline constexpr int kIconResourceId = 101;
 
@@ -29,7 +29,7 @@ public:
     };
 
     HostWindow();
-    // Virtual slots in the order of Part 2.102: destructor, HandleMessage,
+    // Virtual slots in embedding order: destructor, HandleMessage,
     // OnOpened, OnClosing.
     virtual ~HostWindow();
     HostWindow(const HostWindow&) = delete;

@@ -1,4 +1,4 @@
-// Entry of Ombla.exe (Part 2.101): prepare the process, hand over to a
+// Entry of Ombla.exe: prepare the process, hand over to a
 // running window when there is one, else open the main window with the
 // engine and run the message loop.
 #include "host/engine.h"
@@ -23,7 +23,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
     EngineProject project(DataFolderBesideProgram());
     std::vector<std::string> arguments = ReadCommandLine();
 
-    // Mend of Part 2.101: with a main window open, every start (with or
+    // Unlike a plain second start: with a main window open, every start (with or
     // without a link) hands over and exits, so there is never a second
     // download engine, prefs writer or outbox on the same folders.
     if (HandOffToRunningWindow(arguments)) {

@@ -11,7 +11,7 @@ namespace ombla::host {
 
 namespace {
 
-// WM_APPCOMMAND commands and the actions `key` carries (Part 2.102).
+// WM_APPCOMMAND commands and the actions `key` carries.
 constexpr std::array<std::pair<int, MediaKeyAction>, 10> kMediaKeys{{
     {APPCOMMAND_BROWSER_BACKWARD, MediaKeyAction::Back},
     {APPCOMMAND_BROWSER_HOME, MediaKeyAction::Home},
@@ -47,7 +47,7 @@ MainWindow::MainWindow(const EngineProject& project) : m_project(project) {}
 MainWindow::~MainWindow()
 {
     // The window, if still open, goes first, while this object's handlers
-    // still exist; then the links channel (Part 2.102), then the base part.
+    // still exist; then the links channel, then the base part.
     Close();
     m_linksChannel.reset();
 }
@@ -111,7 +111,7 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
             (data->lpData || data->cbData == 0)) {
             const std::span<const std::uint8_t> bytes(
                 static_cast<const std::uint8_t*>(data->lpData), data->cbData);
-            // Mend: besides the Part's size limit the link must be valid UTF-8.
+            // Besides the size limit the link must be valid UTF-8.
             if (isAcceptableHandoff(bytes)) {
                 m_linksChannel->InvokeMethod(
                     "open",

@@ -1,4 +1,4 @@
-// `MainWindow` (Part 2.102): the HostWindow that runs the engine with
+// `MainWindow`: the HostWindow that runs the engine with
 // `app`, shows its view, and serves the channels `ombla/links` and
 // `ombla/media_keys`.
 #pragma once

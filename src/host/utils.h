@@ -1,4 +1,4 @@
-// Process helpers of the host's start-up (Part 2.101).
+// Process helpers of the host's start-up.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Wine tests of the Windows host program Ombla.exe (Parts 2.101, 2.102).
+"""Wine tests of the Windows host program Ombla.exe.
 
 Runs the mingw build in <build>/bin (tests/host/win) under wine, with the
 test engine in place of `app` and the probe program as the outside world.
@@ -283,13 +283,13 @@ def tv_and_link_with_a_running_window(wine):
 def six_bytes_is_a_link_five_is_not(wine):
     with Main(wine, "six") as m:
         expect_handed_over(wine, m, ["ombla:"], "ombla:")
-        # "ombla" is no link: a start without a link, which only raises (mend).
+        # "ombla" is no link: a start without a link, which only raises.
         expect_handed_over(wine, m, ["ombla"], None)
 
 
 @case("handoff")
 def start_without_link_raises_and_exits(wine):
-    # Mend: no second program while a window runs (Part 2.101 would start one).
+    # No second program while a window runs (a plain second start would open one).
     with Main(wine, "nolink") as m:
         with OtherWindowInFront(wine):
             expect_handed_over(wine, m, [], None)
@@ -332,7 +332,7 @@ def utf8_link_crosses_intact(wine):
 @case("handoff")
 def receiver_drops_bad_hand_off_messages(wine):
     # WM_COPYDATA sent straight to the window: only the tag with 1..4095
-    # bytes of valid UTF-8 becomes `open` (the UTF-8 rule is the mend).
+    # bytes of valid UTF-8 becomes `open`.
     with Main(wine, "copydata") as m:
         def send(data, tag=HANDOFF_TAG):
             return wine.probe("copydata", data.hex(), tag)["result"]

@@ -1,5 +1,5 @@
 // The application's side of the two method channels to the Windows host
-// (Part 2.102), in plain C++ so that `app` and the test engine of the wine
+//, in plain C++ so that `app` and the test engine of the wine
 // tests run the same code.
 //
 // `ombla/links`: the application asks `initialLinks` and `copyImage`, and

@@ -1,5 +1,5 @@
 // Rules about `ombla:` links and media-key actions that both the Windows
-// host and `app` apply, kept in one place (Parts 2.101, 2.102).
+// host and `app` apply, kept in one place.
 #pragma once
 
 #include <cstddef>

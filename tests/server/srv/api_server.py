@@ -1,4 +1,4 @@
-"""Server facts, clock, live stream, devices, events, log reports (Parts 3.101, 3.102, 3.106),
+"""Server facts, clock, live stream, devices, events, log reports,
 and the few admin answers a demo needs."""
 
 import queue

@@ -1,4 +1,4 @@
-"""JSON shapes of the world's records, as the client reads them (piece-02 Parts 4.101-4.104)."""
+"""JSON shapes of the world's records, as the client reads them."""
 
 from .util import drop_none, iso_utc
 
