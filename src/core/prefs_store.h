@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/app_paths.h"
+#include "core/prefs.h"
+#include "registry/registry.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace ombla {
+
+// A new random identity for this installation (UUID version 4).
+QString randomDeviceId();
+
+// Reads and writes "prefs.json".
+class PrefsStore
+{
+public:
+    explicit PrefsStore(QString path, std::function<QString()> newDeviceId = randomDeviceId);
+
+    // The preferences on disk (or their temporary copy). When the file holds
+    // no usable device identity, or cannot be read at all, the result is
+    // written back at once so the identity and the defaults are on disk; a
+    // file that cannot be read is first kept aside as
+    // "prefs.json.broken-<UTC time>" so nothing is lost without a trace.
+    AppPrefs load() const;
+    // Writes the preferences, flushed. Never throws: a failed save leaves
+    // the previous file in place and is only logged.
+    void save(const AppPrefs& prefs) const;
+
+    const QString& path() const { return m_path; }
+    // Two stores of one file are the same store, so rebuilding the entry
+    // for an unchanged folder does not reload the preferences.
+    bool operator==(const PrefsStore& other) const { return m_path == other.m_path; }
+
+private:
+    void keepBrokenAside() const;
+
+    QString m_path;
+    std::function<QString()> m_newDeviceId;
+};
+
+// The preferences entry: loads the file on first read, and saves every
+// change that goes through update.
+class PrefsNotifier : public reg::StateHolder<AppPrefs>
+{
+public:
+    AppPrefs build(reg::Ref& ref) override;
+    // Publishes change(current) to every watcher, then saves it. Every call
+    // saves, also when nothing changed.
+    void update(const std::function<AppPrefs(const AppPrefs&)>& change);
+
+private:
+    std::optional<PrefsStore> m_store;
+};
+
+inline const reg::ValueProvider<PrefsStore>
+    prefsStoreProvider("prefsStoreProvider", [](reg::Ref& ref) {
+        return PrefsStore(ref.watch(appPathsProvider).prefsFile());
+    });
+
+inline const reg::StateProvider<PrefsNotifier> prefsProvider("prefsProvider");
+
+} // namespace ombla
