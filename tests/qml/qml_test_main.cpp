@@ -1,5 +1,6 @@
 #include "app/qml_setup.h"
 #include "registry/registry.h"
+#include "model_test_hooks.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -34,6 +35,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         ombla::prepareQmlEngine(*engine);
+        ombla::test::registerModelTestHooks();
         m_registry = std::make_unique<ombla::reg::Registry>();
         ombla::reg::Registry::setCurrent(m_registry.get());
     }
@@ -46,3 +48,4 @@ private:
 QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
 
 #include "qml_test_main.moc"
+#include "moc_model_test_hooks.cpp"
