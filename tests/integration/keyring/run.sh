@@ -7,6 +7,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
+# No display: with one, the keyring may open a password prompt and wait.
+unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$HOME/.local/share/keyrings" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
