@@ -194,29 +194,51 @@ QString languageName(const std::optional<QString>& code)
     if (!code || code->isEmpty() || *code == QLatin1String("und"))
         return QStringLiteral("Unknown");
     static const QHash<QString, QString> names = [] {
-        const std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>>
-            table{
-                {"English", {"en", "eng"}},       {"Thai", {"th", "tha"}},
-                {"Spanish", {"es", "spa"}},       {"French", {"fr", "fre", "fra"}},
-                {"German", {"de", "ger", "deu"}}, {"Italian", {"it", "ita"}},
-                {"Portuguese", {"pt", "por"}},    {"Japanese", {"ja", "jpn"}},
-                {"Korean", {"ko", "kor"}},        {"Chinese", {"zh", "chi", "zho"}},
-                {"Russian", {"ru", "rus"}},       {"Hindi", {"hi", "hin"}},
-                {"Arabic", {"ar", "ara"}},        {"Dutch", {"nl", "dut", "nld"}},
-                {"Swedish", {"sv", "swe"}},       {"Norwegian", {"no", "nor", "nb"}},
-                {"Danish", {"da", "dan"}},        {"Finnish", {"fi", "fin"}},
-                {"Polish", {"pl", "pol"}},        {"Turkish", {"tr", "tur"}},
-                {"Vietnamese", {"vi", "vie"}},    {"Indonesian", {"id", "ind"}},
-                {"Malay", {"ms", "msa", "may"}},  {"Hebrew", {"he", "heb"}},
-                {"Greek", {"el", "gre", "ell"}},  {"Czech", {"cs", "cze", "ces"}},
-                {"Hungarian", {"hu", "hun"}},     {"Ukrainian", {"uk", "ukr"}},
-                {"Filipino", {"tl", "fil"}},      {"Lao", {"lo", "lao"}},
-                {"Khmer", {"km", "khm"}},         {"Burmese", {"my", "bur"}},
-            };
+        // Plain arrays: nested initializer lists would dangle once built.
+        struct Row
+        {
+            const char* name;
+            const char* codes[4];
+        };
+        static const Row table[] = {
+            {"English", {"en", "eng"}},
+            {"Thai", {"th", "tha"}},
+            {"Spanish", {"es", "spa"}},
+            {"French", {"fr", "fre", "fra"}},
+            {"German", {"de", "ger", "deu"}},
+            {"Italian", {"it", "ita"}},
+            {"Portuguese", {"pt", "por"}},
+            {"Japanese", {"ja", "jpn"}},
+            {"Korean", {"ko", "kor"}},
+            {"Chinese", {"zh", "chi", "zho"}},
+            {"Russian", {"ru", "rus"}},
+            {"Hindi", {"hi", "hin"}},
+            {"Arabic", {"ar", "ara"}},
+            {"Dutch", {"nl", "dut", "nld"}},
+            {"Swedish", {"sv", "swe"}},
+            {"Norwegian", {"no", "nor", "nb"}},
+            {"Danish", {"da", "dan"}},
+            {"Finnish", {"fi", "fin"}},
+            {"Polish", {"pl", "pol"}},
+            {"Turkish", {"tr", "tur"}},
+            {"Vietnamese", {"vi", "vie"}},
+            {"Indonesian", {"id", "ind"}},
+            {"Malay", {"ms", "msa", "may"}},
+            {"Hebrew", {"he", "heb"}},
+            {"Greek", {"el", "gre", "ell"}},
+            {"Czech", {"cs", "cze", "ces"}},
+            {"Hungarian", {"hu", "hun"}},
+            {"Ukrainian", {"uk", "ukr"}},
+            {"Filipino", {"tl", "fil"}},
+            {"Lao", {"lo", "lao"}},
+            {"Khmer", {"km", "khm"}},
+            {"Burmese", {"my", "bur"}},
+        };
         QHash<QString, QString> byCode;
-        for (const auto& [name, codes] : table)
-            for (const char* c : codes)
-                byCode.insert(QLatin1String(c), QLatin1String(name));
+        for (const auto& row : table)
+            for (const char* c : row.codes)
+                if (c)
+                    byCode.insert(QLatin1String(c), QLatin1String(row.name));
         return byCode;
     }();
     const auto found = names.constFind(code->toLower());
