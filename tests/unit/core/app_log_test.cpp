@@ -1,5 +1,6 @@
 // AppLog on a virtual clock and a temporary folder: the ring, delivery of
 // changes, day files and parts, the flush timer, clean-up and reading back.
+#include "support/scoped_tz.h"
 #include "core/app_log.h"
 #include "core/async.h"
 #include "core/scheduler.h"
@@ -37,30 +38,7 @@ constexpr qint64 kStartMs = 1'768'910'400'000; // 2026-01-20T12:00:00Z, 07:00 in
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 constexpr qint64 kMiB = 1024 * 1024;
 
-// Day files follow the local date, so every test runs in a fixed zone five
-// hours behind UTC (a POSIX rule, so no zone database is needed).
-class FixedZone
-{
-public:
-    explicit FixedZone(const char* tz)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~FixedZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using FixedZone = ombla::test::ScopedTz;
 
 void drainEvents()
 {

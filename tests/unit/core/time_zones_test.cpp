@@ -1,3 +1,4 @@
+#include "support/scoped_tz.h"
 #include "core/scheduler.h"
 #include "core/time_zones.h"
 
@@ -21,30 +22,7 @@ std::string s(const QString& text)
     return text.toStdString();
 }
 
-// Fixes the device's zone for one test; Qt's local time follows TZ after
-// tzset().
-class ScopedTz
-{
-public:
-    explicit ScopedTz(const char* zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using ScopedTz = ombla::test::ScopedTz;
 
 QDateTime utc(int y, int mo, int d, int h, int mi = 0)
 {

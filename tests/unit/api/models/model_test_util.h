@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/scoped_tz.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -15,30 +16,7 @@ inline Json js(const char* text)
     return Json::parse(text);
 }
 
-// Runs a scope in a named time zone so local readings differ from UTC; the
-// previous zone comes back afterwards.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using ScopedTimeZone = ombla::test::ScopedTz;
 
 inline QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
