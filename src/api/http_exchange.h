@@ -1,0 +1,143 @@
+#pragma once
+
+// Internals of HttpClient: one request on the wire, its time-outs and its
+// outcome. Not for use outside src/api/http_*.cpp.
+
+#include "api/http_client.h"
+#include "core/scheduler.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+class QHttpMultiPart;
+class QNetworkReply;
+
+namespace ombla::http {
+
+struct ClientCore
+{
+    HttpClientOptions options;
+    // Owned, but deleted later rather than at once: the last reference may
+    // go away inside a signal of one of the manager's own replies.
+    QNetworkAccessManager* manager = nullptr;
+    std::vector<std::shared_ptr<Interceptor>> interceptors;
+    std::function<void(QNetworkReply*)> replyHook;
+
+    explicit ClientCore(HttpClientOptions o);
+    ~ClientCore();
+};
+
+namespace detail {
+
+// The request's address: its base (or the client's) joined with its path,
+// and its query in full percent-encoding. Throws HttpError (Unknown) for a
+// request with no valid address.
+QUrl buildUrl(const Request& request, const QString& clientBase);
+// The client's default headers, then the request's, a later name replacing
+// an earlier one of any case.
+Headers mergedHeaders(const Headers& defaults, const Headers& own);
+bool hasHeader(const Headers& headers, const QByteArray& name);
+// The multipart body, its files opened for streaming. Throws HttpError
+// (Unknown) when a file cannot be read.
+QHttpMultiPart* buildForm(const Request& request);
+
+class Exchange : public std::enable_shared_from_this<Exchange>
+{
+public:
+    struct Limits
+    {
+        qint64 connectMs = 0;
+        qint64 sendMs = 0;
+        qint64 receiveMs = 0;
+        RedirectPolicy redirects = RedirectPolicy::Any;
+        int maxRedirects = 5;
+    };
+
+    // Sends the request on the core's manager. Throws HttpError (Unknown)
+    // when it cannot be sent at all: no valid address, an unreadable file.
+    static std::shared_ptr<Exchange> start(std::shared_ptr<ClientCore> core, Request request);
+    ~Exchange();
+
+    // The outcome is known: an answer, a failure, or (streams) an accepted head.
+    bool settled() const { return m_state != State::Running; }
+    // The answer, or throws the failure. Only once settled.
+    Response takeResponse();
+
+    // Stream reading, after an accepted head.
+    bool hasData() const;
+    QByteArray readChunk();
+    bool streamEnded() const { return m_state == State::Done || m_state == State::Failed; }
+    void throwIfFailed() const;
+    void cancelByReader();
+
+    // One coroutine at a time waits for the next change of state or data.
+    void setWaiter(std::coroutine_handle<> h);
+    bool hasWaiter() const { return bool(m_waiter); }
+
+private:
+    enum class State { Running, Head, Done, Failed };
+
+    Exchange(std::shared_ptr<ClientCore> core, Request request, Limits limits);
+    void sendTo(const QUrl& url);
+    void attach(QNetworkReply* reply);
+    void armOnce();
+    bool followRedirect(int status);
+    void onUploadProgress(qint64 sent, qint64 total);
+    void onRequestSent();
+    void uploadDone();
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+
+    void activity();
+    void armSend();
+    void armReceive();
+    void abortWith(FailureKind kind, const QString& text);
+    void fail(FailureKind kind, const QString& text, std::optional<Response> response = {});
+    Response buildResponse(int status, const QByteArray& body) const;
+    bool accepts(int status) const;
+    void wake();
+
+    std::shared_ptr<ClientCore> m_core;
+    Request m_request;
+    Limits m_limits;
+    QString m_origin;
+    QNetworkRequest m_netRequest;
+    QByteArray m_method;
+    QByteArray m_body;
+    bool m_hasForm = false;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QObject> m_context; // owns our signal connections
+    State m_state = State::Running;
+    std::optional<Response> m_response;
+    std::optional<HttpError> m_error;
+    std::optional<std::pair<FailureKind, QString>> m_abort;
+    bool m_readerCancelled = false;
+    bool m_sent = false;
+    int m_redirects = 0;
+    QByteArray m_pending; // stream body read before an accepted head
+    qint64 m_taken = 0;   // body bytes already read out of the reply
+    Timer m_connectTimer;
+    Timer m_sendTimer;
+    Timer m_receiveTimer;
+    std::uint64_t m_cancelId = 0;
+    std::coroutine_handle<> m_waiter;
+};
+
+// co_await: resumes once the exchange has something new (or at once).
+struct ExchangeWait
+{
+    Exchange* exchange;
+    bool stream = false; // wait for data instead of the head
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> h) { exchange->setWaiter(h); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace detail
+} // namespace ombla::http

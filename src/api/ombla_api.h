@@ -1,0 +1,158 @@
+#pragma once
+
+#include "api/api_exception.h"
+#include "api/http_client.h"
+#include "api/models/circle_models.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+// The app's one interface to its server. Every operation sends one request
+// and completes with its result or fails with ApiException (or a subclass).
+class OmblaApi
+{
+public:
+    virtual ~OmblaApi() = default;
+
+    // The body of a GET of a server path, as it came.
+    virtual QCoro::Task<QByteArray> bytes(QString path) = 0;
+    // The server's clock in milliseconds since the epoch.
+    virtual QCoro::Task<qint64> serverTimeMs() = 0;
+    // The server's self-description. With a base address, a probe of that
+    // address, sent with no sign-in; without one, the configured server.
+    virtual QCoro::Task<Json> serverInfo(QString baseUrl = {}) = 0;
+    // The live event connection's body, for one reader; dropping or
+    // cancelling it ends the request. No receive time-out: the reader
+    // watches the stream for silence itself.
+    virtual QCoro::Task<std::shared_ptr<http::ByteStream>> live() = 0;
+};
+
+// OmblaApi over one configured client, and nothing else: it keeps no state
+// between calls. Operation families live in files of their own
+// (ombla_api_<family>.cpp) on top of the frame and readers here.
+//
+// Operations copy the client into their coroutine before the first
+// suspension and never touch `this` after it, so the registry may replace
+// this object while calls are in flight.
+class HttpOmblaApi : public OmblaApi
+{
+public:
+    explicit HttpOmblaApi(std::shared_ptr<http::HttpClient> client);
+
+    const std::shared_ptr<http::HttpClient>& client() const { return m_client; }
+
+    QCoro::Task<QByteArray> bytes(QString path) override;
+    QCoro::Task<qint64> serverTimeMs() override;
+    QCoro::Task<Json> serverInfo(QString baseUrl = {}) override;
+    QCoro::Task<std::shared_ptr<http::ByteStream>> live() override;
+
+    // ---- readers ----------------------------------------------------------
+
+    // The body when it is an object, else an empty object.
+    static Json _json(const Json& body);
+    // The objects of the body's `items` array, in order; others dropped.
+    static std::vector<Json> _items(const Json& body);
+    // The body's numeric `deleted`, truncated; 0 otherwise.
+    static qint64 _deleted(const Json& body);
+    // The query of a group-scoped list: picked people win over a circle,
+    // a circle over a scope word; the default scope (or none) sends the
+    // passed circle, if any.
+    static http::QueryItems groupQuery(std::optional<qint64> circleId,
+                                       const std::optional<models::GroupScope>& scope);
+
+    // ---- the request frame --------------------------------------------------
+
+    using RequestFn = std::function<QCoro::Task<http::Response>()>;
+    template <typename T> using ParseFn = std::function<T(const Json& body)>;
+
+    // Sends request() and hands the answer body to parse. Any failure of
+    // either (an ApiException parse throws included) fails with
+    // ApiException::from; a subclass passes through unchanged.
+    template <typename T> static QCoro::Task<T> _call(RequestFn request, ParseFn<T> parse);
+    // The same, for one request on a client.
+    template <typename T>
+    static QCoro::Task<T> _call(std::shared_ptr<http::HttpClient> client, http::Request request,
+                                ParseFn<T> parse);
+
+protected:
+    std::shared_ptr<http::HttpClient> m_client;
+};
+
+// ---- template definitions ----------------------------------------------------
+
+namespace detail {
+// Not a lambda: the request and its client must live in a coroutine frame,
+// not in captures that die at the first suspension.
+inline QCoro::Task<http::Response> sendOne(std::shared_ptr<http::HttpClient> client,
+                                           http::Request request)
+{
+    auto pending = client->send(std::move(request));
+    http::Response response = co_await std::move(pending);
+    co_return response;
+}
+} // namespace detail
+
+template <typename T> QCoro::Task<T> HttpOmblaApi::_call(RequestFn request, ParseFn<T> parse)
+{
+    std::exception_ptr failure;
+    std::optional<http::Response> response;
+    try {
+        auto pending = request();
+        response = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        ApiException::rethrowFrom(failure);
+    if constexpr (std::is_void_v<T>) {
+        try {
+            parse(response->data);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            ApiException::rethrowFrom(failure);
+    } else {
+        std::optional<T> result;
+        try {
+            result.emplace(parse(response->data));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            ApiException::rethrowFrom(failure);
+        co_return std::move(*result);
+    }
+}
+
+template <typename T>
+QCoro::Task<T> HttpOmblaApi::_call(std::shared_ptr<http::HttpClient> client, http::Request request,
+                                   ParseFn<T> parse)
+{
+    // The frame is awaited here, inside this coroutine, so client and
+    // request stay alive in its frame until the answer is in. Named locals
+    // only: g++ 12 mishandles temporaries inside a co_await expression.
+    RequestFn send = [client = std::move(client), request = std::move(request)]() {
+        return detail::sendOne(client, request);
+    };
+    auto task = _call<T>(std::move(send), std::move(parse));
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+    } else {
+        T result = co_await std::move(task);
+        co_return result;
+    }
+}
+
+} // namespace ombla
