@@ -27,10 +27,9 @@ QString serverScript()
     const QByteArray root = qgetenv("OMBLA_SOURCE_DIR");
     if (!root.isEmpty())
         return QString::fromLocal8Bit(root) + QStringLiteral("/tests/server/server.py");
-    // Run outside ctest's environment: the server sits beside this file's
-    // folder in the source tree.
-    const QString here = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
-    return QDir(here).absoluteFilePath(QStringLiteral("../../server/server.py"));
+    // ctest's discovered tests only get QT_QPA_PLATFORM; the build knows
+    // where the tree is.
+    return QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/server.py");
 }
 
 QString python()
