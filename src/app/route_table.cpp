@@ -75,6 +75,18 @@ QString _adminPage(const QString& segment)
 
 void _nothing(const Params&, RoutePage&) {}
 
+// Routes whose segment must be an integer show the not-found page otherwise.
+bool _requireId(const Params& p, RoutePage& page, const char* name)
+{
+    const auto id = _int(p.segments[0]);
+    if (!id) {
+        page.notFound = true;
+        return false;
+    }
+    page.args[QString::fromLatin1(name)] = QVariant::fromValue<qint64>(*id);
+    return true;
+}
+
 const std::vector<Route>& _routes()
 {
     static const std::vector<Route> routes = {
@@ -100,12 +112,8 @@ const std::vector<Route>& _routes()
          }},
         {"/play/:fileId", "PlayerScreen", Shell::None, false,
          [](const Params& p, RoutePage& page) {
-             const auto id = _int(p.segments[0]);
-             if (!id) {
-                 page.notFound = true;
+             if (!_requireId(p, page, "mediaFileId"))
                  return;
-             }
-             page.args["mediaFileId"] = QVariant::fromValue<qint64>(*id);
              const QString start = _query(p.loc.query, "start");
              const auto s = p.loc.query.hasQueryItem("start") ? _number(start) : std::nullopt;
              page.args["start"] = s ? QVariant(*s) : QVariant();
@@ -130,12 +138,8 @@ const std::vector<Route>& _routes()
         {"/tv/remote-setup", "TvRemoteSetupScreen", Shell::Tv, false, _nothing},
         {"/tv/title/:id", "TvTitleScreen", Shell::Tv, false,
          [](const Params& p, RoutePage& page) {
-             const auto id = _int(p.segments[0]);
-             if (!id) {
-                 page.notFound = true;
+             if (!_requireId(p, page, "id"))
                  return;
-             }
-             page.args["id"] = QVariant::fromValue<qint64>(*id);
              page.args["play"] = _optionalInt(p.loc.query, "play");
              page.args["episode"] = _optionalInt(p.loc.query, "episode");
              page.key = p.address;
@@ -186,12 +190,8 @@ const std::vector<Route>& _routes()
          [](const Params& p, RoutePage& page) { page.args["q"] = _query(p.loc.query, "q"); }},
         {"/title/:id", "TitleScreen", Shell::Desktop, false,
          [](const Params& p, RoutePage& page) {
-             const auto id = _int(p.segments[0]);
-             if (!id) {
-                 page.notFound = true;
+             if (!_requireId(p, page, "id"))
                  return;
-             }
-             page.args["id"] = QVariant::fromValue<qint64>(*id);
              page.key = p.segments[0];
          }},
     };
