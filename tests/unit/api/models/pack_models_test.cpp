@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 using namespace ombla;
 using namespace ombla::models;
 using ombla::test::js;
@@ -201,6 +203,27 @@ TEST(CustomTokens, RecogniseAndFind)
     while (it.hasNext())
         found.push_back(it.next().captured(1));
     EXPECT_EQ(found, QStringList({"popcorn_cat", "ok+1-x"}));
+}
+
+TEST(BuiltinPacks, EveryAssetIsInTheResources)
+{
+    QList<Pack> packs = {builtinEmojiPack(), builtinSoundPack()};
+    packs += builtinPlusSoundPacks();
+    int checked = 0;
+    for (const auto& pack : packs) {
+        for (const auto& item : pack.items) {
+            ASSERT_TRUE(item.asset) << item.id.toStdString();
+            QFile file(QStringLiteral(":/") + *item.asset);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << item.asset->toStdString();
+            const QByteArray head = file.read(12);
+            if (item.asset->endsWith(u".png"))
+                EXPECT_TRUE(head.startsWith("\x89PNG")) << item.asset->toStdString();
+            else
+                EXPECT_EQ(head.mid(4, 4), "ftyp") << item.asset->toStdString() << ": an MP4 file";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3 + 10 + 11);
 }
 
 } // namespace
