@@ -205,6 +205,22 @@ TEST(CustomTokens, RecogniseAndFind)
     EXPECT_EQ(found, QStringList({"popcorn_cat", "ok+1-x"}));
 }
 
+// The length of an MP4 file in milliseconds, from its movie header.
+std::optional<qint64> mp4DurationMs(const QByteArray& file)
+{
+    const qsizetype at = file.indexOf("mvhd");
+    if (at < 0 || file.size() < at + 24 || file[at + 4] != 0) // version 0 headers only
+        return std::nullopt;
+    const auto u32 = [&file](qsizetype i) {
+        return (quint32(quint8(file[i])) << 24) | (quint32(quint8(file[i + 1])) << 16) |
+               (quint32(quint8(file[i + 2])) << 8) | quint32(quint8(file[i + 3]));
+    };
+    const quint32 timescale = u32(at + 16);
+    if (timescale == 0)
+        return std::nullopt;
+    return qint64(u32(at + 20)) * 1000 / timescale;
+}
+
 TEST(BuiltinPacks, EveryAssetIsInTheResources)
 {
     QList<Pack> packs = {builtinEmojiPack(), builtinSoundPack()};
@@ -213,13 +229,19 @@ TEST(BuiltinPacks, EveryAssetIsInTheResources)
     for (const auto& pack : packs) {
         for (const auto& item : pack.items) {
             ASSERT_TRUE(item.asset) << item.id.toStdString();
+            const std::string path = item.asset->toStdString();
             QFile file(QStringLiteral(":/") + *item.asset);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << item.asset->toStdString();
-            const QByteArray head = file.read(12);
-            if (item.asset->endsWith(u".png"))
-                EXPECT_TRUE(head.startsWith("\x89PNG")) << item.asset->toStdString();
-            else
-                EXPECT_EQ(head.mid(4, 4), "ftyp") << item.asset->toStdString() << ": an MP4 file";
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+            const QByteArray bytes = file.readAll();
+            if (item.asset->endsWith(u".png")) {
+                EXPECT_TRUE(bytes.startsWith("\x89PNG")) << path;
+            } else {
+                EXPECT_EQ(bytes.mid(4, 4), "ftyp") << path << ": an MP4 file";
+                // The soundboard lays clips out by the listed length.
+                const auto ms = mp4DurationMs(bytes);
+                ASSERT_TRUE(ms) << path;
+                EXPECT_NEAR(double(*ms), double(*item.durationMs), 25) << path;
+            }
             ++checked;
         }
     }
