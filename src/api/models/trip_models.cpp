@@ -6,11 +6,28 @@ namespace ombla::models {
 
 using reading::Fields;
 
+namespace {
+
+std::optional<QDate> _dayOf(const Json& v)
+{
+    if (auto t = reading::dateTime(v))
+        return t->date();
+    if (!v.is_string())
+        return std::nullopt;
+    // A wall time the local clock skips (midnight on some clock-change days)
+    // is no local instant, yet it still names a day: read it as UTC instead.
+    const QString s = QString::fromStdString(v.get_ref<const std::string&>());
+    const bool hasTime = s.contains(u'T') || s.contains(u' ');
+    if (auto t = reading::parseDateTime(hasTime ? s + u'Z' : s + QStringLiteral("T00:00Z")))
+        return t->date();
+    return std::nullopt;
+}
+
+} // namespace
+
 QDateTime readTripDay(const Json& v)
 {
-    QDate day(2000, 1, 1);
-    if (auto t = reading::dateTime(v))
-        day = t->date();
+    const QDate day = _dayOf(v).value_or(QDate(2000, 1, 1));
     // startOfDay copes with zones where a clock change skips midnight.
     return day.startOfDay(Qt::LocalTime);
 }
