@@ -100,4 +100,9 @@ QList<Collection> parseCollections(const Json& answer)
     return out;
 }
 
+QList<AvatarPack> parseAdminAvatarPacks(const Json& answer)
+{
+    return reading::records<AvatarPack>(json::member(answer, "items"));
+}
+
 } // namespace ombla::models

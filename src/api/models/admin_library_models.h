@@ -4,6 +4,7 @@
 // folders, the title as the editor sees it, candidate pictures, movie
 // database candidates for fixing a match, and home-row collections.
 
+#include "api/models/avatar_pack_models.h"
 #include "api/models/title_models.h"
 
 namespace ombla::models {
@@ -125,5 +126,9 @@ public:
 // The collections of "items" by their place; equal places keep the
 // server's order.
 QList<Collection> parseCollections(const Json& answer);
+
+// The avatar packs as the administration lists them: every object of
+// "items" in the server's order, empty packs included so they can be filled.
+QList<AvatarPack> parseAdminAvatarPacks(const Json& answer);
 
 } // namespace ombla::models

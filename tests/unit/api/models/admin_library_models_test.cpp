@@ -82,4 +82,17 @@ TEST(AdminLibraryModels, ImagesCandidatesAndCollections)
     EXPECT_EQ(ids, QList<qint64>({2, 4, 3, 1}));
 }
 
+TEST(AdminLibraryModels, AvatarPacksKeepEmptyPacks)
+{
+    const Json answer = js(R"({"items":[{"id":"a","name":"Empty","avatars":[]},3,
+        {"id":"b","avatars":[{"id":1,"url":"/p/1.png"}]}]})");
+    const auto packs = parseAdminAvatarPacks(answer);
+    ASSERT_EQ(packs.size(), 2);
+    EXPECT_EQ(packs[0].name, "Empty");
+    EXPECT_TRUE(packs[0].avatars.isEmpty());
+    EXPECT_EQ(packs[1].id, "b");
+    EXPECT_EQ(packs[1].avatars.size(), 1);
+    EXPECT_TRUE(parseAdminAvatarPacks(js(R"({"items":{"id":"a"}})")).isEmpty());
+}
+
 } // namespace
