@@ -21,24 +21,61 @@ TEST(RouteTable, PathsGiveScreensArgumentsAndKeys)
     const RouteCase cases[] = {
         {"/", "HomeScreen", "desktop", {}, "", false},
         {"/movies", "BrowseScreen", "desktop", {{"kind", "movie"}}, "movies", false},
-        {"/play/42?start=12.5&together=1", "PlayerScreen", "",
-         {{"mediaFileId", qint64(42)}, {"start", 12.5}, {"together", true}}, "/play/42?start=12.5&together=1", false},
-        {"/play/42?together=true", "PlayerScreen", "",
-         {{"mediaFileId", qint64(42)}, {"start", QVariant()}, {"together", false}}, "/play/42?together=true", false},
-        {"/admin/avatars", "AdminScreen", "", {{"page", "packs"}, {"segment", "avatars"}}, "", true},
-        {"/admin/nothing", "AdminScreen", "", {{"page", "overview"}, {"segment", "nothing"}}, "", true},
+        {"/play/42?start=12.5&together=1",
+         "PlayerScreen",
+         "",
+         {{"mediaFileId", qint64(42)}, {"start", 12.5}, {"together", true}},
+         "/play/42?start=12.5&together=1",
+         false},
+        {"/play/42?together=true",
+         "PlayerScreen",
+         "",
+         {{"mediaFileId", qint64(42)}, {"start", QVariant()}, {"together", false}},
+         "/play/42?together=true",
+         false},
+        {"/admin/avatars",
+         "AdminScreen",
+         "",
+         {{"page", "packs"}, {"segment", "avatars"}},
+         "",
+         true},
+        {"/admin/nothing",
+         "AdminScreen",
+         "",
+         {{"page", "overview"}, {"segment", "nothing"}},
+         "",
+         true},
         {"/admin/title", "AdminScreen", "", {{"page", "overview"}, {"segment", "title"}}, "", true},
-        {"/admin/title/7", "AdminScreen", "", {{"page", "overview"}, {"titleId", qint64(7)}}, "", true},
+        {"/admin/title/7",
+         "AdminScreen",
+         "",
+         {{"page", "overview"}, {"titleId", qint64(7)}},
+         "",
+         true},
         {"/trips/abc", "TripScreen", "desktop", {{"id", qint64(0)}}, "trip-abc", false},
-        {"/recap?year=2025", "RecapScreen", "", {{"year", qint64(2025)}}, "/recap?year=2025", false},
+        {"/recap?year=2025",
+         "RecapScreen",
+         "",
+         {{"year", qint64(2025)}},
+         "/recap?year=2025",
+         false},
         {"/recap?year=soon", "RecapScreen", "", {{"year", QVariant()}}, "/recap?year=soon", false},
         {"/search?q=star+wars", "SearchScreen", "desktop", {{"q", "star wars"}}, "", true},
         {"/search", "SearchScreen", "desktop", {{"q", ""}}, "", true},
         {"/requests?tab=ready", "RequestsScreen", "desktop", {{"tab", "ready"}}, "ready", false},
-        {"/tv/title/9?play=3", "TvTitleScreen", "tv", {{"id", qint64(9)}, {"play", qint64(3)}, {"episode", QVariant()}},
-         "/tv/title/9?play=3", false},
+        {"/tv/title/9?play=3",
+         "TvTitleScreen",
+         "tv",
+         {{"id", qint64(9)}, {"play", qint64(3)}, {"episode", QVariant()}},
+         "/tv/title/9?play=3",
+         false},
         {"/title/12", "TitleScreen", "desktop", {{"id", qint64(12)}}, "12", false},
-        {"/together?date=1", "TogetherLobbyScreen", "", {{"fromDate", true}}, "/together?date=1", false},
+        {"/together?date=1",
+         "TogetherLobbyScreen",
+         "",
+         {{"fromDate", true}},
+         "/together?date=1",
+         false},
     };
     for (const auto& c : cases) {
         const RoutePage page = matchRoute(QString::fromLatin1(c.address));
@@ -47,7 +84,8 @@ TEST(RouteTable, PathsGiveScreensArgumentsAndKeys)
         EXPECT_EQ(page.key, QString::fromLatin1(c.key)) << c.address;
         EXPECT_EQ(page.instant, c.instant) << c.address;
         for (auto it = c.args.begin(); it != c.args.end(); ++it)
-            EXPECT_EQ(page.args.value(it.key()), it.value()) << c.address << " " << it.key().toStdString();
+            EXPECT_EQ(page.args.value(it.key()), it.value())
+                << c.address << " " << it.key().toStdString();
         EXPECT_FALSE(page.notFound) << c.address;
     }
     for (const char* missing : {"/nowhere", "/title/abc", "/play/x", "/title"})
@@ -102,7 +140,8 @@ TEST(Router, GoPushPopAndRefreshFollowTheRedirect)
 {
     RedirectInputs state{.signedIn = false};
     Router router([&] { return state; });
-    EXPECT_EQ(router.location(), QStringLiteral("/login")) << "a signed-out start lands on the sign-in page";
+    EXPECT_EQ(router.location(), QStringLiteral("/login"))
+        << "a signed-out start lands on the sign-in page";
     state.signedIn = true;
     router.refresh();
     EXPECT_EQ(router.location(), QStringLiteral("/"));
@@ -116,6 +155,102 @@ TEST(Router, GoPushPopAndRefreshFollowTheRedirect)
     state.tvActive = true;
     router.go(QStringLiteral("/people"));
     EXPECT_EQ(router.location(), QStringLiteral("/tv/home"));
+}
+
+} // namespace
+
+namespace {
+
+// What one navigation does to the identity of the page on top.
+struct IdentityCase
+{
+    const char* from;
+    const char* to;
+    bool sameScreen; // the view updates the screen in place
+};
+
+TEST(Router, ScreenKeysDecideWhetherANewAddressBuildsAFreshScreen)
+{
+    const RedirectInputs signedIn{.signedIn = true};
+    const IdentityCase cases[] = {
+        {"/title/1", "/title/2", false},
+        {"/title/1", "/title/1", true},
+        {"/search?q=a", "/search?q=b", true},
+        {"/scrapbook?year=2024", "/scrapbook?year=2025", true},
+        {"/recap?year=2024", "/recap?year=2025", false},
+        {"/requests?tab=a", "/requests?tab=b", false},
+        {"/shows", "/movies", false},
+        {"/trips/abc", "/trips/abd", false},
+    };
+    for (const auto& c : cases) {
+        Router router([&] { return signedIn; });
+        router.go(QString::fromLatin1(c.from));
+        const auto before = router.entries();
+        router.go(QString::fromLatin1(c.to));
+        const auto after = router.entries();
+        ASSERT_EQ(after.size(), 1) << c.to;
+        EXPECT_EQ(after[0].pages.back().uid == before[0].pages.back().uid, c.sameScreen)
+            << c.from << " -> " << c.to;
+        if (!after[0].shell.isEmpty()) {
+            EXPECT_EQ(after[0].uid, before[0].uid) << "the shell's frame stays: " << c.to;
+        }
+        EXPECT_EQ(router.pages().back().location, QString::fromLatin1(c.to));
+    }
+}
+
+TEST(Router, PagesAboveAShellAndInsideItThenBack)
+{
+    const RedirectInputs signedIn{.signedIn = true};
+    Router router([&] { return signedIn; });
+    router.go(QStringLiteral("/"));
+    const auto home = router.entries();
+    ASSERT_EQ(home.size(), 1);
+    EXPECT_EQ(home[0].shell, QStringLiteral("desktop"));
+
+    // A top-level page sits in the root navigator above the whole shell.
+    router.push(QStringLiteral("/admin"));
+    auto entries = router.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].uid, home[0].uid);
+    EXPECT_EQ(entries[1].shell, QString());
+    EXPECT_EQ(entries[1].pages.front().screen, QStringLiteral("AdminScreen"));
+    EXPECT_TRUE(router.pop());
+    entries = router.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].uid, home[0].uid) << "back shows the same shell";
+    EXPECT_EQ(entries[0].pages.front().uid, home[0].pages.front().uid)
+        << "and the same home screen";
+
+    // A shell page pushed from inside the shell stacks in the shell's own
+    // navigator.
+    router.push(QStringLiteral("/title/5"));
+    entries = router.entries();
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries[0].pages.size(), 2);
+    EXPECT_EQ(entries[0].uid, home[0].uid);
+    EXPECT_EQ(router.matchedLocation(), QStringLiteral("/title/5"));
+
+    // The player covers the shell; a lobby pushed above it too.
+    router.push(QStringLiteral("/play/42?start=12.5&together=1"));
+    router.push(QStringLiteral("/together?date=1"));
+    EXPECT_EQ(router.entries().size(), 3);
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.matchedLocation(), QStringLiteral("/play/42"));
+    EXPECT_EQ(router.location(), QStringLiteral("/play/42?start=12.5&together=1"));
+}
+
+TEST(Router, RedirectsThatDisagreeStopAtTheLimit)
+{
+    // Inputs that flip on every read would bounce between two rules forever.
+    int reads = 0;
+    Router router([&] {
+        ++reads;
+        return RedirectInputs{.signedIn = reads % 2 == 0};
+    });
+    reads = 0;
+    router.go(QStringLiteral("/login"));
+    EXPECT_LE(reads, 9);
+    EXPECT_FALSE(router.location().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "app/router_provider.h"
+
+#include "growth/growth_state.h"
+#include "tv/tv_mode.h"
+
+namespace ombla {
+
+RedirectInputs redirectInputs(reg::Registry& registry)
+{
+    RedirectInputs in;
+    in.tvActive = registry.read(tvModeProvider).active;
+    in.couchProfiles = registry.read(profilesProvider).count > 0;
+    in.welcomeFrom = registry.read(growthProvider).welcomeFrom.has_value();
+    return in;
+}
+
+std::optional<QString> tvRedirect(reg::Registry& registry, const QString& location)
+{
+    return tvRedirect(location, redirectInputs(registry));
+}
+
+const reg::ValueProvider<Router*> routerProvider("routerProvider", [](reg::Ref& ref) -> Router* {
+    reg::Registry* registry = &ref.registry();
+    auto* router = new Router([registry]() { return redirectInputs(*registry); });
+    ref.onDispose([router]() { delete router; });
+    ref.listen(tvModeProvider,
+               [router](const std::optional<TvModeState>& previous, const TvModeState& next) {
+                   if (previous && previous->active == next.active)
+                       return;
+                   router->refresh();
+                   router->go(next.active ? QStringLiteral("/tv") : QStringLiteral("/"));
+               });
+    return router;
+});
+
+} // namespace ombla
