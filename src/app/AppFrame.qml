@@ -32,9 +32,11 @@ Item {
                     anchors.fill: parent
                     navigatorContext: frame.navigatorContext
                     CompatGate {
+                        objectName: "compatGate"
                         anchors.fill: parent
                         goTo: function(location) { frame.router.go(location) }
                         DateStartedListener {
+                            objectName: "dateStartedListener"
                             anchors.fill: parent
                             callback: function() { frame.router.push("/together?date=1") }
                             IntroHost {

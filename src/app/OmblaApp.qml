@@ -23,7 +23,10 @@ Item {
     // The application frame in place now (none during a swap frame).
     readonly property Item frame: frames.count > 0 ? frames.itemAt(0) : null
 
+    readonly property Item swapFrame: swapLoader.item
+
     Loader {
+        id: swapLoader
         anchors.fill: parent
         active: app.swapping
         sourceComponent: LookSwapFrame {}

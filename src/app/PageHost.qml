@@ -2,7 +2,7 @@ import QtQuick
 import Ombla
 
 // One page of a navigator: an opaque page that loads the route's screen and
-// hands it what the route passes. A screen takes the whole page as `page`
+// hands it what the route passes. A screen takes the whole page as `route`
 // and each argument it declares a property for.
 Rectangle {
     id: host
@@ -27,8 +27,8 @@ Rectangle {
             return
         if ("router" in it)
             it.router = router
-        if ("page" in it)
-            it.page = entry
+        if ("route" in it)
+            it.route = entry
         var args = entry.args || {}
         for (var k in args) {
             if (k in it)

@@ -5,7 +5,7 @@ import Ombla
 // The page of an address that matches no route.
 Item {
     id: screen
-    property var page: ({})
+    property var route: ({})
     property var router: null
 
     Column {
@@ -19,7 +19,7 @@ Item {
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.page && screen.page.location ? screen.page.location : ""
+            text: screen.route && screen.route.location ? screen.route.location : ""
             color: Theme.data.fieldLabel
         }
         Button {

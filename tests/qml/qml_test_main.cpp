@@ -1,9 +1,12 @@
 #include "app/qml_setup.h"
-#include "registry/registry.h"
+#include "app/router_provider.h"
+#include "core/app_paths.h"
 #include "model_test_hooks.h"
+#include "registry/registry.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 // Entries that only the view tests use: a counter family whose holders QML
@@ -21,9 +24,10 @@ private:
 };
 
 const ombla::reg::StateFamily<QmlTestCounter, int> qmlTestCounterFamily("qmlTestCounterFamily");
-const ombla::reg::ValueProvider<QString> qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
-    return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
-});
+const ombla::reg::ValueProvider<QString>
+    qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
+        return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
+    });
 
 class Setup : public QObject
 {
@@ -36,16 +40,30 @@ public Q_SLOTS:
     {
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
-        m_registry = std::make_unique<ombla::reg::Registry>();
+        // The root view's tests: a fresh support folder, and a router whose
+        // redirect sees a signed-in user (the rules have their own tests).
+        m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
+            ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
+            ombla::reg::overrideWith(ombla::routerProvider,
+                                     std::function<ombla::Router*(ombla::reg::Ref&)>(
+                                         [](ombla::reg::Ref& ref) -> ombla::Router* {
+                                             auto* router = new ombla::Router([] {
+                                                 return ombla::RedirectInputs{.signedIn = true};
+                                             });
+                                             ref.onDispose([router] { delete router; });
+                                             return router;
+                                         })),
+        });
         ombla::reg::Registry::setCurrent(m_registry.get());
     }
-    void cleanupTestCase() { }
+    void cleanupTestCase() {}
 
 private:
+    QTemporaryDir m_support;
     std::unique_ptr<ombla::reg::Registry> m_registry;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
 
-#include "qml_test_main.moc"
 #include "moc_model_test_hooks.cpp"
+#include "qml_test_main.moc"

@@ -6,12 +6,12 @@ import Ombla
 // screen the route opened, the address and what the route passes.
 Item {
     id: screen
-    property var page: ({})
+    property var route: ({})
     property var router: null
-    objectName: page && page.screen ? page.screen : ""
+    objectName: route && route.screen ? route.screen : ""
 
     readonly property var argLines: {
-        var args = page && page.args ? page.args : {}
+        var args = route && route.args ? route.args : {}
         return Object.keys(args).sort().map(function(k) {
             var v = args[k]
             return k + ": " + (v === undefined || v === null ? "none" : String(v))
@@ -23,13 +23,13 @@ Item {
         y: 48
         spacing: 10
         Label {
-            text: screen.page ? screen.page.screen || "" : ""
+            text: screen.route ? screen.route.screen || "" : ""
             color: "white"
             font.pixelSize: 32
             font.weight: Font.DemiBold
         }
         Label {
-            text: screen.page ? screen.page.location || "" : ""
+            text: screen.route ? screen.route.location || "" : ""
             color: Theme.accent
             font.pixelSize: 16
         }
