@@ -48,6 +48,7 @@ TestCase {
     function settle(address) {
         router.go(address)
         tryVerify(function() { return topScreen() && !rootNavigator().busy })
+        compare(rootNavigator().depth, router.entries.length, "no page left behind: " + address)
     }
 
     function test_everyRouteReachesAScreen_data() {
