@@ -1,5 +1,5 @@
+#include "app/auth_controller.h"
 #include "app/qml_setup.h"
-#include "app/router_provider.h"
 #include "core/app_paths.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
@@ -24,10 +24,21 @@ private:
 };
 
 const ombla::reg::StateFamily<QmlTestCounter, int> qmlTestCounterFamily("qmlTestCounterFamily");
-const ombla::reg::ValueProvider<QString>
-    qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
-        return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
-    });
+const ombla::reg::ValueProvider<QString> qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
+    return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
+});
+
+// A user who is signed in from the start.
+class QmlTestSignedIn : public ombla::AuthController
+{
+public:
+    ombla::AuthState build(ombla::reg::Ref&) override
+    {
+        ombla::AuthState s;
+        s.token = QStringLiteral("qml-test");
+        return s;
+    }
+};
 
 class Setup : public QObject
 {
@@ -40,23 +51,16 @@ public Q_SLOTS:
     {
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
-        // The root view's tests: a fresh support folder, and a router whose
-        // redirect sees a signed-in user (the rules have their own tests).
+        // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
-            ombla::reg::overrideWith(ombla::routerProvider,
-                                     std::function<ombla::Router*(ombla::reg::Ref&)>(
-                                         [](ombla::reg::Ref& ref) -> ombla::Router* {
-                                             auto* router = new ombla::Router([] {
-                                                 return ombla::RedirectInputs{.signedIn = true};
-                                             });
-                                             ref.onDispose([router] { delete router; });
-                                             return router;
-                                         })),
+            ombla::reg::overrideWith(ombla::authProvider,
+                                     std::function<std::unique_ptr<ombla::AuthController>()>(
+                                         [] { return std::make_unique<QmlTestSignedIn>(); })),
         });
         ombla::reg::Registry::setCurrent(m_registry.get());
     }
-    void cleanupTestCase() {}
+    void cleanupTestCase() { }
 
 private:
     QTemporaryDir m_support;
@@ -65,5 +69,5 @@ private:
 
 QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
 
-#include "moc_model_test_hooks.cpp"
 #include "qml_test_main.moc"
+#include "moc_model_test_hooks.cpp"

@@ -1,3 +1,4 @@
+#include "app/auth_controller.h"
 #include "app/root_view.h"
 #include "app/route_location.h"
 #include "app/router_provider.h"
@@ -19,6 +20,26 @@ class TestTvMode : public TvModeController
 {
 public:
     void set(bool active) { setState(TvModeState{active, false}); }
+};
+
+// The sign-in state as a test drives it.
+class TestAuth : public AuthController
+{
+public:
+    AuthState build(reg::Ref&) override { return {}; }
+    void set(std::optional<QString> token, bool busy = false)
+    {
+        AuthState next;
+        next.token = std::move(token);
+        next.busy = busy;
+        setState(next);
+    }
+};
+
+class InvitedGrowth : public GrowthNotifier
+{
+public:
+    GrowthState build(reg::Ref&) override { return {QStringLiteral("invite")}; }
 };
 
 class TestProfiles : public ProfilesNotifier
@@ -71,6 +92,47 @@ TEST(RouterProvider, SavedCouchProfilesKeepSignedOutTvOnTheWhoScreen)
     router->go(QStringLiteral("/tv/add"));
     EXPECT_EQ(router->location(), QStringLiteral("/tv/add"));
     EXPECT_EQ(tvRedirect(registry, QStringLiteral("/people")), QStringLiteral("/tv"));
+}
+
+TEST(RouterProvider, SigningInAndOutRunsTheRedirectAgain)
+{
+    ScopedVirtualScheduler clock;
+    reg::Registry registry(
+        {reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                             [] { return std::make_unique<TestAuth>(); }))});
+    Router* router = registry.read(routerProvider);
+    auto& auth = static_cast<TestAuth&>(registry.holder(authProvider));
+    EXPECT_EQ(router->location(), QStringLiteral("/login"));
+
+    auth.set(QStringLiteral("t1"));
+    EXPECT_EQ(router->location(), QStringLiteral("/"));
+    router->push(QStringLiteral("/title/5"));
+
+    // The short step of a profile switch has no token, but is busy.
+    auth.set(std::nullopt, true);
+    EXPECT_EQ(router->location(), QStringLiteral("/title/5"));
+    EXPECT_EQ(router->depth(), 2);
+    auth.set(QStringLiteral("t2"));
+    EXPECT_EQ(router->location(), QStringLiteral("/title/5"));
+
+    auth.set(std::nullopt);
+    EXPECT_EQ(router->location(), QStringLiteral("/login"));
+    EXPECT_EQ(router->depth(), 1);
+    router->go(QStringLiteral("/setup"));
+    EXPECT_EQ(router->location(), QStringLiteral("/setup")) << "set-up is open while signed out";
+}
+
+TEST(RouterProvider, AnInviteArrivalLandsOnTheWelcomeScreen)
+{
+    ScopedVirtualScheduler clock;
+    reg::Registry registry(
+        {reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                             [] { return std::make_unique<TestAuth>(); })),
+         reg::overrideWith(growthProvider, std::function<std::unique_ptr<GrowthNotifier>()>(
+                                               [] { return std::make_unique<InvitedGrowth>(); }))});
+    Router* router = registry.read(routerProvider);
+    static_cast<TestAuth&>(registry.holder(authProvider)).set(QStringLiteral("t"));
+    EXPECT_EQ(router->location(), QStringLiteral("/welcome"));
 }
 
 TEST(RootView, PublishesTheMatchedLocationAfterEachChange)
