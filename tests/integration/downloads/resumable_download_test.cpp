@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace ombla::test {
@@ -179,7 +180,7 @@ const std::vector<Scenario>& scenarios()
          .waits = {4000, 8000, 16000}},
         {.name = "a connection that keeps dropping after progress never runs out of attempts",
          .file = kFileB,
-         .rules = {rule(kFileB, {{"close_after_bytes", kMiB + 100}, {"times", 6}})},
+         .rules = {rule(kFileB, {{"close_after_bytes", kMiB + 100}, {"sticky", true}})},
          .sent = {{kAbsent, kAbsent},
                   {kResumed, exact(kFileB.etag)},
                   {kResumed, exact(kFileB.etag)},
@@ -188,8 +189,8 @@ const std::vector<Scenario>& scenarios()
                   {kResumed, exact(kFileB.etag)},
                   {kResumed, exact(kFileB.etag)}},
          .waits = {4000, 4000, 4000, 4000, 4000, 4000}},
-        {.name = "a connection that drops before a block: download_failed after six attempts",
-         .rules = {rule(kFileA, {{"close_after_bytes", 100}, {"times", 6}})},
+        {.name = "a connection that drops before any byte: download_failed after six attempts",
+         .rules = {rule(kFileA, {{"close_after_bytes", 0}, {"sticky", true}})},
          .sent = std::vector<Sent>(6, Sent{kAbsent, kAbsent}),
          .waits = {4000, 8000, 16000, 32000, 60000},
          .code = "download_failed",
@@ -229,11 +230,20 @@ qint64 lastRetryWait()
     return -1;
 }
 
-// Counts the requests the client sends, at the moment it sends them.
+// The attempts as the client sends them: counted at the moment they go
+// out, with the headers that say where they resume.
 struct SendCounter : http::Interceptor
 {
     int sent = 0;
-    void onRequest(http::Request&) override { ++sent; }
+    std::vector<Json> headers;
+    void onRequest(http::Request& r) override
+    {
+        ++sent;
+        Json h = Json::array();
+        for (const auto& [name, value] : r.headers)
+            h.push_back(Json::array({name.toStdString(), value.toStdString()}));
+        headers.push_back(Json{{"headers", std::move(h)}});
+    }
 };
 
 struct DownloadRun
@@ -296,13 +306,19 @@ bool headerMatches(const Json& recorded, const char* name, const Header& want)
 class ResumableDownloadTest : public ::testing::TestWithParam<std::size_t>
 {
 protected:
-    static void SetUpTestSuite() { world = new DownloadWorld(); }
+    // One server for the suite, started by the first test so that a server
+    // that does not come up fails that test instead of skipping the rest.
     static void TearDownTestSuite()
     {
         delete world;
         world = nullptr;
     }
-    void SetUp() override { world->server->reset(); }
+    void SetUp() override
+    {
+        if (!world)
+            world = new DownloadWorld();
+        world->server->reset();
+    }
 
     static DownloadWorld* world;
 };
@@ -344,17 +360,29 @@ TEST_P(ResumableDownloadTest, Scenario)
         &run.error, &run.done);
     drive(run, *clock, *counter);
 
-    // The requests as the server saw them.
+    // Each attempt as it went out. The server may see a request twice:
+    // the network stack sends one again by itself when a connection closes
+    // before any byte of the answer was read.
+    ASSERT_EQ(counter->headers.size(), s.sent.size());
     const Json recorded = server.requests(DownloadWorld::pathOf(s.file));
-    ASSERT_EQ(recorded.size(), s.sent.size());
+    EXPECT_GE(recorded.size(), s.sent.size());
     for (std::size_t i = 0; i < s.sent.size(); ++i) {
-        SCOPED_TRACE("request " + std::to_string(i));
-        EXPECT_EQ(recorded[i]["method"], "GET");
-        EXPECT_EQ(TestServer::header(recorded[i], QStringLiteral("accept-encoding")), "identity");
-        EXPECT_TRUE(headerMatches(recorded[i], "range", s.sent[i].range))
-            << TestServer::header(recorded[i], QStringLiteral("range"));
-        EXPECT_TRUE(headerMatches(recorded[i], "if-range", s.sent[i].ifRange))
-            << TestServer::header(recorded[i], QStringLiteral("if-range"));
+        SCOPED_TRACE("attempt " + std::to_string(i));
+        const Json& sent = counter->headers[i];
+        EXPECT_EQ(TestServer::header(sent, QStringLiteral("accept-encoding")), "identity");
+        EXPECT_TRUE(headerMatches(sent, "range", s.sent[i].range))
+            << TestServer::header(sent, QStringLiteral("range"));
+        EXPECT_TRUE(headerMatches(sent, "if-range", s.sent[i].ifRange))
+            << TestServer::header(sent, QStringLiteral("if-range"));
+    }
+    for (const auto& r : recorded) {
+        EXPECT_EQ(r["method"], "GET");
+        EXPECT_EQ(TestServer::header(r, QStringLiteral("accept-encoding")), "identity");
+        const Json range = TestServer::header(r, QStringLiteral("range"));
+        EXPECT_TRUE(std::any_of(
+            counter->headers.begin(), counter->headers.end(),
+            [&](const Json& h) { return TestServer::header(h, QStringLiteral("range")) == range; }))
+            << "the server saw a range no attempt sent: " << range;
     }
     EXPECT_EQ(run.waits, s.waits);
 
