@@ -2,9 +2,12 @@
 
 #include "api/api_exception.h"
 #include "api/http_client.h"
+#include "api/models/chat_models.h"
 #include "api/models/circle_models.h"
 #include "api/models/date_models.h"
 #include "api/models/fun_models.h"
+#include "api/models/game_models.h"
+#include "api/models/import_models.h"
 #include "api/models/people_models.h"
 #include "api/models/request_models.h"
 #include "api/models/title_models.h"
@@ -61,6 +64,41 @@ public:
     // watches the stream for silence itself.
     virtual QCoro::Task<std::shared_ptr<http::ByteStream>> live() = 0;
 
+    // ---- account: sign-in, session and the signed-in user's settings -------
+    // (ombla_api_account.cpp). Answers typed Json are the body when it is an
+    // object, else an empty object.
+
+    virtual QCoro::Task<Json> login(QString username, QString password, Json device) = 0;
+    virtual QCoro::Task<Json> join(QString code, Json device, QString displayName, QString password,
+                                   QString username) = 0;
+    virtual QCoro::Task<Json> setupStatus() = 0;
+    virtual QCoro::Task<Json> setup(QString code, Json device, QString displayName,
+                                    QString password, bool referred,
+                                    std::optional<QString> timezone, QString username) = 0;
+    virtual QCoro::Task<void> requestAccess(QString email, QString message, QString name,
+                                            QString password, QString username) = 0;
+    virtual QCoro::Task<void> forgotPassword(QString usernameOrEmail) = 0;
+    virtual QCoro::Task<Json> resetPassword(QString newPassword, QString code) = 0;
+    virtual QCoro::Task<Json> me() = 0;
+    virtual QCoro::Task<Json> refreshSession() = 0;
+    virtual QCoro::Task<void> logout() = 0;
+    virtual QCoro::Task<void> logoutAndForgetDevice() = 0;
+    virtual QCoro::Task<void> changePassword(QString currentPassword, QString newPassword) = 0;
+    virtual QCoro::Task<Json> myNotifications() = 0;
+    virtual QCoro::Task<Json> setMyEmail(QString email, QString currentPassword) = 0;
+    virtual QCoro::Task<Json> setMyLabel(std::optional<QString> label) = 0;
+    virtual QCoro::Task<models::User> uploadAvatar(QString path) = 0;
+    virtual QCoro::Task<models::User> setAvatarPreset(std::optional<QString> preset) = 0;
+    virtual QCoro::Task<Json> setPrivacy(QString place) = 0;
+    virtual QCoro::Task<Json> updatePrivacy(Json privacy) = 0;
+    virtual QCoro::Task<Json> setPlace(std::optional<QString> city) = 0;
+    virtual QCoro::Task<Json> widgets() = 0;
+    virtual QCoro::Task<Json> setClockWidget(QList<qint64> userIds) = 0;
+    virtual QCoro::Task<Json> setMyTimezone(QString timezone,
+                                            QString source = QStringLiteral("auto"),
+                                            bool followDevice = false) = 0;
+    // ---- end of account ------------------------------------------------------
+
     // ==== catalog =============================================================
     // Most answers are handed back as the answer object, for the caller's
     // own reader.
@@ -70,6 +108,8 @@ public:
     virtual QCoro::Task<Json> titleLetters(std::optional<QString> genre, QString kind) = 0;
     virtual QCoro::Task<Json> search(QString text) = 0;
     virtual QCoro::Task<Json> media(qint64 mediaFileId) = 0;
+    // Results pair with the files by key, not by position.
+    virtual QCoro::Task<QList<models::MatchResult>> mediaMatch(QList<models::MatchFile> files) = 0;
     virtual QCoro::Task<Json> genres() = 0;
     virtual QCoro::Task<Json> collections() = 0;
     virtual QCoro::Task<Json> home(std::optional<models::GroupScope> scope) = 0;
@@ -106,6 +146,9 @@ public:
     virtual QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
                                         std::optional<QString> from) = 0;
     virtual QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) = 0;
+    virtual QCoro::Task<models::Reaction> postReaction(QString emoji, std::optional<qint64> episodeId,
+                                                       std::optional<QString> sessionId,
+                                                       qint64 titleId, double positionS) = 0;
     // All of the user's reactions, or those on one title; how many went.
     virtual QCoro::Task<qint64> clearMyReactions(std::optional<qint64> titleId) = 0;
     virtual QCoro::Task<void> setReactionsHidden(qint64 titleId, bool hidden) = 0;
@@ -165,6 +208,16 @@ public:
                                                                       qint64 titleId) = 0;
     virtual QCoro::Task<void> togetherAnswer(QString sessionId, QString requestId, bool accept) = 0;
     virtual QCoro::Task<void> togetherTyping(QString sessionId) = 0;
+    virtual QCoro::Task<QList<models::ChatMessage>> togetherChatHistory(QString sessionId) = 0;
+    virtual QCoro::Task<models::ChatMessage> togetherChatSend(QString sessionId, QString text) = 0;
+    virtual QCoro::Task<models::PredictionsView> togetherPredictions(QString sessionId) = 0;
+    // The next three read the predictions from their answer, or fetch them
+    // when the answer carries none.
+    virtual QCoro::Task<models::PredictionsView> togetherPredict(QString sessionId,
+                                                                 QString text) = 0;
+    virtual QCoro::Task<models::PredictionsView> togetherRevealPredictions(QString sessionId) = 0;
+    virtual QCoro::Task<models::PredictionsView>
+    togetherVerdict(QString sessionId, QString predictionId, models::Verdict verdict) = 0;
     // An item id that reads as an integer goes out as a number.
     virtual QCoro::Task<Json> togetherSound(QString sessionId, QString itemId) = 0;
     virtual QCoro::Task<Json> togetherBigReaction(QString sessionId, QString kind) = 0;
@@ -242,12 +295,48 @@ public:
     QCoro::Task<Json> serverInfo(QString baseUrl = {}) override;
     QCoro::Task<std::shared_ptr<http::ByteStream>> live() override;
 
+    // ---- account (ombla_api_account.cpp) --------------------------------------
+    QCoro::Task<Json> login(QString username, QString password, Json device) override;
+    QCoro::Task<Json> join(QString code, Json device, QString displayName, QString password,
+                           QString username) override;
+    QCoro::Task<Json> setupStatus() override;
+    QCoro::Task<Json> setup(QString code, Json device, QString displayName, QString password,
+                            bool referred, std::optional<QString> timezone,
+                            QString username) override;
+    QCoro::Task<void> requestAccess(QString email, QString message, QString name, QString password,
+                                    QString username) override;
+    QCoro::Task<void> forgotPassword(QString usernameOrEmail) override;
+    QCoro::Task<Json> resetPassword(QString newPassword, QString code) override;
+    QCoro::Task<Json> me() override;
+    QCoro::Task<Json> refreshSession() override;
+    QCoro::Task<void> logout() override;
+    QCoro::Task<void> logoutAndForgetDevice() override;
+    QCoro::Task<void> changePassword(QString currentPassword, QString newPassword) override;
+    QCoro::Task<Json> myNotifications() override;
+    QCoro::Task<Json> setMyEmail(QString email, QString currentPassword) override;
+    QCoro::Task<Json> setMyLabel(std::optional<QString> label) override;
+    QCoro::Task<models::User> uploadAvatar(QString path) override;
+    QCoro::Task<models::User> setAvatarPreset(std::optional<QString> preset) override;
+    QCoro::Task<Json> setPrivacy(QString place) override;
+    QCoro::Task<Json> updatePrivacy(Json privacy) override;
+    QCoro::Task<Json> setPlace(std::optional<QString> city) override;
+    QCoro::Task<Json> widgets() override;
+    QCoro::Task<Json> setClockWidget(QList<qint64> userIds) override;
+    QCoro::Task<Json> setMyTimezone(QString timezone, QString source = QStringLiteral("auto"),
+                                    bool followDevice = false) override;
+    // The content type of an uploaded picture: by the image rule for jpg,
+    // jpeg, png, webp and gif (any letter case), else the MIME table by
+    // extension, else application/octet-stream.
+    static QString imageContentType(const QString& path);
+    // ---- end of account -------------------------------------------------------
+
     // ==== catalog =============================================================
     QCoro::Task<Json> titles(TitlesQuery query = {}) override;
     QCoro::Task<Json> title(qint64 titleId) override;
     QCoro::Task<Json> titleLetters(std::optional<QString> genre, QString kind) override;
     QCoro::Task<Json> search(QString text) override;
     QCoro::Task<Json> media(qint64 mediaFileId) override;
+    QCoro::Task<QList<models::MatchResult>> mediaMatch(QList<models::MatchFile> files) override;
     QCoro::Task<Json> genres() override;
     QCoro::Task<Json> collections() override;
     QCoro::Task<Json> home(std::optional<models::GroupScope> scope) override;
@@ -277,6 +366,9 @@ public:
     QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
                                 std::optional<QString> from) override;
     QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) override;
+    QCoro::Task<models::Reaction> postReaction(QString emoji, std::optional<qint64> episodeId,
+                                               std::optional<QString> sessionId, qint64 titleId,
+                                               double positionS) override;
     QCoro::Task<qint64> clearMyReactions(std::optional<qint64> titleId) override;
     QCoro::Task<void> setReactionsHidden(qint64 titleId, bool hidden) override;
     QCoro::Task<Json> packs(std::optional<qint64> circleId = std::nullopt) override;
@@ -328,6 +420,13 @@ public:
                                                               qint64 titleId) override;
     QCoro::Task<void> togetherAnswer(QString sessionId, QString requestId, bool accept) override;
     QCoro::Task<void> togetherTyping(QString sessionId) override;
+    QCoro::Task<QList<models::ChatMessage>> togetherChatHistory(QString sessionId) override;
+    QCoro::Task<models::ChatMessage> togetherChatSend(QString sessionId, QString text) override;
+    QCoro::Task<models::PredictionsView> togetherPredictions(QString sessionId) override;
+    QCoro::Task<models::PredictionsView> togetherPredict(QString sessionId, QString text) override;
+    QCoro::Task<models::PredictionsView> togetherRevealPredictions(QString sessionId) override;
+    QCoro::Task<models::PredictionsView> togetherVerdict(QString sessionId, QString predictionId,
+                                                         models::Verdict verdict) override;
     QCoro::Task<Json> togetherSound(QString sessionId, QString itemId) override;
     QCoro::Task<Json> togetherBigReaction(QString sessionId, QString kind) override;
     QCoro::Task<Json> togetherRate(QString sessionId, std::optional<QString> note,

@@ -51,6 +51,13 @@ QCoro::Task<Json> HttpOmblaApi::media(qint64 mediaFileId)
     return callJson(m_client, get("/api/media/" + seg(mediaFileId)));
 }
 
+QCoro::Task<QList<MatchResult>> HttpOmblaApi::mediaMatch(QList<MatchFile> files)
+{
+    return _call<QList<MatchResult>>(
+        m_client, withBody("POST", QStringLiteral("/api/media/match"), matchRequestBody(files)),
+        [](const Json& body) { return parseMatchResults(_json(body)); });
+}
+
 QCoro::Task<Json> HttpOmblaApi::genres()
 {
     return callJson(m_client, get(QStringLiteral("/api/genres")));

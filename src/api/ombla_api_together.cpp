@@ -89,6 +89,27 @@ Json soundItemValue(const QString& itemId)
     return text(itemId);
 }
 
+QCoro::Task<PredictionsView> fetchPredictions(const std::shared_ptr<http::HttpClient>& client,
+                                              const QString& sessionId)
+{
+    return callModel<PredictionsView>(client, get(sessionPath(sessionId, "/predictions")));
+}
+
+// An answer that carries the predictions (under either key, whatever its
+// value) is read; otherwise they are fetched, once the first request has
+// succeeded.
+QCoro::Task<PredictionsView> predictionsAfter(std::shared_ptr<http::HttpClient> client,
+                                              http::Request request, QString sessionId)
+{
+    auto first = callJson(client, std::move(request));
+    const Json answer = co_await std::move(first);
+    if (answer.contains("items") || answer.contains("predictions"))
+        co_return PredictionsView::fromJson(answer);
+    auto second = fetchPredictions(client, sessionId);
+    PredictionsView view = co_await std::move(second);
+    co_return view;
+}
+
 } // namespace
 
 QCoro::Task<TogetherSession> HttpOmblaApi::togetherCreate(std::optional<qint64> circleId,
@@ -235,6 +256,44 @@ QCoro::Task<void> HttpOmblaApi::togetherAnswer(QString sessionId, QString reques
 QCoro::Task<void> HttpOmblaApi::togetherTyping(QString sessionId)
 {
     return callVoid(m_client, bare("POST", sessionPath(sessionId, "/typing")));
+}
+
+QCoro::Task<QList<ChatMessage>> HttpOmblaApi::togetherChatHistory(QString sessionId)
+{
+    return callList<ChatMessage>(m_client, get(sessionPath(sessionId, "/chat")));
+}
+
+QCoro::Task<ChatMessage> HttpOmblaApi::togetherChatSend(QString sessionId, QString text)
+{
+    return callModel<ChatMessage>(
+        m_client, withBody("POST", sessionPath(sessionId, "/chat"), Json{{"text", ops::text(text)}}));
+}
+
+QCoro::Task<PredictionsView> HttpOmblaApi::togetherPredictions(QString sessionId)
+{
+    return fetchPredictions(m_client, sessionId);
+}
+
+QCoro::Task<PredictionsView> HttpOmblaApi::togetherPredict(QString sessionId, QString text)
+{
+    auto request =
+        withBody("PUT", sessionPath(sessionId, "/prediction"), Json{{"text", ops::text(text)}});
+    return predictionsAfter(m_client, std::move(request), sessionId);
+}
+
+QCoro::Task<PredictionsView> HttpOmblaApi::togetherRevealPredictions(QString sessionId)
+{
+    return predictionsAfter(m_client, bare("POST", sessionPath(sessionId, "/predictions/reveal")),
+                            sessionId);
+}
+
+QCoro::Task<PredictionsView> HttpOmblaApi::togetherVerdict(QString sessionId,
+                                                           QString predictionId, Verdict verdict)
+{
+    auto request =
+        withBody("POST", sessionPath(sessionId, "/predictions/" + seg(predictionId) + "/verdict"),
+                 Json{{"verdict", text(wireName(verdict))}});
+    return predictionsAfter(m_client, std::move(request), sessionId);
 }
 
 QCoro::Task<Json> HttpOmblaApi::togetherSound(QString sessionId, QString itemId)

@@ -85,6 +85,21 @@ QCoro::Task<Json> HttpOmblaApi::reactions(qint64 titleId, std::optional<qint64> 
     return callJson(m_client, get(QStringLiteral("/api/reactions"), query));
 }
 
+QCoro::Task<Reaction> HttpOmblaApi::postReaction(QString emoji, std::optional<qint64> episodeId,
+                                                 std::optional<QString> sessionId, qint64 titleId,
+                                                 double positionS)
+{
+    Json body{{"title_id", titleId}};
+    if (episodeId)
+        body["episode_id"] = *episodeId;
+    body["position_s"] = positionS;
+    body["emoji"] = text(emoji);
+    if (sessionId)
+        body["session_id"] = text(*sessionId);
+    return callModel<Reaction>(m_client,
+                               withBody("POST", QStringLiteral("/api/reactions"), std::move(body)));
+}
+
 QCoro::Task<Json> HttpOmblaApi::reactionSummary(std::optional<qint64> titleId)
 {
     return callJson(m_client, get(QStringLiteral("/api/reactions/summary"), titleQuery(titleId)));
