@@ -3,6 +3,7 @@
 // and what the request log keeps of all that.
 
 #include "api/api_entries.h"
+#include "api/connection_policy.h"
 #include "app/app_entries.h"
 #include "app/auth_controller.h"
 #include "core/app_log.h"
@@ -19,7 +20,8 @@ namespace {
 
 struct AppKit
 {
-    explicit AppKit(TestServer& server, std::optional<QString> bootToken = std::nullopt)
+    explicit AppKit(TestServer& server, std::optional<QString> bootToken = std::nullopt,
+                    std::optional<TripRoute> route = std::nullopt)
         : server(server)
     {
         PrefsStore prefsFile(AppPaths(dir.path()).prefsFile());
@@ -35,6 +37,7 @@ struct AppKit
             reg::overrideValue(deviceInfoProvider, device),
             reg::overrideValue(bootTokenProvider, bootToken),
             reg::overrideValue(tokenStoreProvider, std::shared_ptr<TokenStore>(store)),
+            reg::overrideValue(tripRouteProvider, route),
         });
         logStart = appLog().recent().size();
     }
@@ -232,6 +235,22 @@ TEST(AuthSession, RequestLogKeepsMethodPathStatusAndTimeOnly)
         for (const char* secret : {"secret", "tok-olive", "password", "?"})
             EXPECT_EQ(all.find(secret), std::string::npos) << all;
     }
+}
+
+TEST(AuthSession, OnATripRequestsGoToTheBoxAndItsRefusalKeepsTheHomeSignIn)
+{
+    TestServer home;
+    TestServer box;
+    AppKit kit(home, QStringLiteral("tok-olive"),
+               TripRoute{box.baseUrl(), QStringLiteral("tok-ada"), QString()});
+    box.control("POST", QStringLiteral("revoke"), Json{{"username", "ada"}});
+    EXPECT_TRUE(run(signedInWhenTheFailureArrives(&kit.auth(), kit.api())));
+    const Json sent = box.waitForRequest(QStringLiteral("/api/auth/me"));
+    EXPECT_EQ(bearerOf(sent), "Bearer tok-ada");
+    EXPECT_TRUE(home.requests().empty());
+    drainEvents();
+    EXPECT_TRUE(kit.state().signedIn()) << "a 401 of the box only drops the box token";
+    EXPECT_FALSE(kit.state().notice);
 }
 
 } // namespace
