@@ -539,6 +539,29 @@ QCoro::QmlTask AuthController::joinWithCode(const QString& code, const QString& 
     return asVariant(join(code, displayName, password, username));
 }
 
+QCoro::QmlTask AuthController::setupServer(const QString& code, const QString& displayName,
+                                           const QString& password, bool referred,
+                                           const QString& timezone, const QString& username)
+{
+    std::optional<QString> zone;
+    if (!timezone.isEmpty())
+        zone = timezone;
+    return asVariant(setup(code, displayName, password, referred, zone, username));
+}
+
+QCoro::QmlTask AuthController::uploadMyAvatar(const QString& path)
+{
+    return asVariant(uploadAvatar(path));
+}
+
+QCoro::QmlTask AuthController::chooseAvatarPreset(const QVariant& preset)
+{
+    std::optional<QString> name;
+    if (preset.isValid() && !preset.isNull())
+        name = preset.toString();
+    return asVariant(setAvatarPreset(name));
+}
+
 QCoro::QmlTask AuthController::signOut()
 {
     return logout();
