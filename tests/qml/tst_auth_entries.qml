@@ -10,9 +10,10 @@ TestCase {
     EntryWatch { id: flags; entry: "featureFlagsProvider" }
     EntryWatch { id: notice; entry: "signInStorageNoticeProvider" }
 
-    function test_signedOutStateAndActions() {
+    // The view tests start signed in, with no user fetched yet.
+    function test_stateAndActions() {
         verify(auth.hasValue)
-        compare(auth.value.signedIn, false)
+        compare(auth.value.signedIn, true)
         compare(auth.value.busy, false)
         compare(auth.value.user, undefined)
         compare(auth.value.notice, undefined)
@@ -21,7 +22,7 @@ TestCase {
         compare(typeof auth.holder.signOut, "function")
     }
 
-    function test_flagsAllOnWhileSignedOut() {
+    function test_flagsAllOnWithoutAUser() {
         verify(flags.value.soundboard)
         verify(flags.value.seats)
         verify(flags.value.guessYear)
