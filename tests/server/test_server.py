@@ -317,6 +317,39 @@ class ServerTest(unittest.TestCase):
         self.assertGreaterEqual(t1 - t0, 0.3)
         self.assertTrue(t0 * 1000 + 59000 <= body["now_ms"] <= t1 * 1000 + 61000)
 
+    def test_clock_jitter_is_seeded_and_split(self):
+        # read_at 0.5: the clock is read half way through the delay, so the
+        # answer's time sits in the middle of the round trip.
+        def run():
+            self.s.ctl("POST", "clock", {"skew_ms": 5000, "delay_ms": 200, "jitter_ms": 80, "seed": 7,
+                                         "read_at": 0.5})
+            out = []
+            for _ in range(3):
+                t0 = time.time()
+                _, body = self.s.json("GET", "/api/time")
+                t1 = time.time()
+                out.append((t1 - t0, body["now_ms"] - 5000 - (t0 + t1) * 500))
+            return out
+        first, second = run(), run()
+        for (rtt_a, mid_a), (rtt_b, _) in zip(first, second):
+            self.assertTrue(0.115 <= rtt_a <= 0.4, rtt_a)
+            self.assertLess(abs(rtt_a - rtt_b), 0.03)  # same seed, same delays
+            self.assertLess(abs(mid_a), 25)
+        self.assertGreater(max(r for r, _ in first) - min(r for r, _ in first), 0.005)
+
+    def test_live_streams_opened_per_token(self):
+        for _ in range(2):
+            c, _ = self._open_live("tok-sam")
+            c.close()
+        c, _ = self._open_live("tok-olive")
+        try:
+            opened = self.s.ctl("GET", "live")["opened"]
+            self.assertEqual((opened.get("tok-sam"), opened.get("tok-olive")), (2, 1))
+        finally:
+            c.close()
+        self.s.ctl("POST", "reset")
+        self.assertEqual(self.s.ctl("GET", "live")["opened"], {})
+
     def test_keep_alive(self):
         c = self.s.conn()
         try:
