@@ -317,25 +317,29 @@ class ServerTest(unittest.TestCase):
         self.assertGreaterEqual(t1 - t0, 0.3)
         self.assertTrue(t0 * 1000 + 59000 <= body["now_ms"] <= t1 * 1000 + 61000)
 
-    def test_clock_jitter_is_seeded_and_split(self):
-        # read_at 0.5: the clock is read half way through the delay, so the
-        # answer's time sits in the middle of the round trip.
-        def run():
-            self.s.ctl("POST", "clock", {"skew_ms": 5000, "delay_ms": 200, "jitter_ms": 80, "seed": 7,
-                                         "read_at": 0.5})
-            out = []
-            for _ in range(3):
+    def test_clock_jitter_is_seeded(self):
+        from srv.live import ClockJitter
+        a, b = ClockJitter(), ClockJitter()
+        a.reseed(7)
+        b.reseed(7)
+        first = [a.delay_ms(50, 20) for _ in range(50)]
+        self.assertEqual(first, [b.delay_ms(50, 20) for _ in range(50)])
+        self.assertTrue(all(30 <= d <= 70 for d in first))
+        self.assertGreater(max(first) - min(first), 20)
+        self.assertEqual(a.delay_ms(50, 0), 50.0)
+
+    def test_clock_read_part_way(self):
+        # The reading sits read_at of the way through the delay: with 0.5 and
+        # 600 ms it is far from both ends of the round trip, whatever the load.
+        for read_at, lo, hi in ((0.5, 0.2, 0.4), (1.0, 0.5, 0.7)):
+            with self.subTest(read_at=read_at):
+                self.s.ctl("POST", "clock", {"skew_ms": 5000, "delay_ms": 600, "read_at": read_at})
                 t0 = time.time()
                 _, body = self.s.json("GET", "/api/time")
                 t1 = time.time()
-                out.append((t1 - t0, body["now_ms"] - 5000 - (t0 + t1) * 500))
-            return out
-        first, second = run(), run()
-        for (rtt_a, mid_a), (rtt_b, _) in zip(first, second):
-            self.assertTrue(0.115 <= rtt_a <= 0.4, rtt_a)
-            self.assertLess(abs(rtt_a - rtt_b), 0.03)  # same seed, same delays
-            self.assertLess(abs(mid_a), 25)
-        self.assertGreater(max(r for r, _ in first) - min(r for r, _ in first), 0.005)
+                self.assertGreaterEqual(t1 - t0, 0.6)
+                at = (body["now_ms"] - 5000) / 1000.0 - t0
+                self.assertTrue(lo <= at <= hi + (t1 - t0 - 0.6), (at, t1 - t0))
 
     def test_live_streams_opened_per_token(self):
         for _ in range(2):
