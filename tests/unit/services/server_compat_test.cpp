@@ -212,20 +212,17 @@ TEST(ServerCompat, DisplayVersion)
 
 // ---- the controller in a registry --------------------------------------------------
 
-class FakeApi : public OmblaApi
+// Only the server-info probe answers; every other operation is the real
+// client's over no connection.
+class FakeApi : public HttpOmblaApi
 {
 public:
+    FakeApi() : HttpOmblaApi(nullptr) {}
     std::deque<Json> answers; // serverInfo answers; empty: it fails
     int infoCalls = 0;
     bool hold = false;
     std::coroutine_handle<> held;
 
-    QCoro::Task<QByteArray> bytes(QString) override { co_return QByteArray(); }
-    QCoro::Task<qint64> serverTimeMs() override { co_return 0; }
-    QCoro::Task<std::shared_ptr<http::ByteStream>> live() override
-    {
-        co_return std::shared_ptr<http::ByteStream>();
-    }
     QCoro::Task<Json> serverInfo(QString) override { return info(this); }
 
     struct Hold
