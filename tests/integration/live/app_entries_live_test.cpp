@@ -41,6 +41,8 @@ TEST(LiveAppEntries, SignedInServicesReachTheServer)
         waitUntil(*clock, [&]() { return registry.read(compatProvider).server.has_value(); }));
     EXPECT_EQ(registry.read(compatProvider).server->minApp, QStringLiteral("1.5.0"));
     EXPECT_TRUE(registry.read(belowServerMinAppProvider));
+    // The client's 426 hook marks the app too old.
+    ASSERT_TRUE(waitUntil(*clock, [&]() { return registry.read(compatProvider).tooOld; }));
     EXPECT_FALSE(sync->accepted().has_value());
 
     // With a lower minimum the channel connects on its next attempt, and
@@ -54,6 +56,7 @@ TEST(LiveAppEntries, SignedInServicesReachTheServer)
         return registry.read(compatProvider).server->minApp == QStringLiteral("1.3.0");
     }));
     EXPECT_FALSE(registry.read(belowServerMinAppProvider));
+    EXPECT_FALSE(registry.read(compatProvider).tooOld);
     EXPECT_TRUE(run(sync->sync()));
     EXPECT_TRUE(sync->accepted().has_value());
     const auto seen = server.requests(QStringLiteral("/api/live"));
