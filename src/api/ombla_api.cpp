@@ -92,7 +92,10 @@ QCoro::Task<std::shared_ptr<http::ByteStream>> HttpOmblaApi::live()
     auto request = http::Request::get(QStringLiteral("/api/live"));
     request.headers = {{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
     request.responseType = http::ResponseType::Stream;
-    request.receiveTimeoutMs = http::kNoTimeout;
+    // The reader's own silence limit starts with the first piece of the
+    // body; this one covers the wait for the head, so a server that takes
+    // the connection and never answers cannot hold the channel for ever.
+    request.receiveTimeoutMs = 45'000;
     request.cancel = CancelToken();
     std::exception_ptr failure;
     try {

@@ -60,8 +60,8 @@ public:
     // address, sent with no sign-in; without one, the configured server.
     virtual QCoro::Task<Json> serverInfo(QString baseUrl = {}) = 0;
     // The live event connection's body, for one reader; dropping or
-    // cancelling it ends the request. No receive time-out: the reader
-    // watches the stream for silence itself.
+    // cancelling it ends the request. 45 s without the head or a piece of
+    // the body ends it too.
     virtual QCoro::Task<std::shared_ptr<http::ByteStream>> live() = 0;
 
     // ---- account: sign-in, session and the signed-in user's settings -------

@@ -48,7 +48,7 @@ TEST_F(HttpClientWire, HeadersAsSpecified)
     EXPECT_EQ(TestServer::headerCount(seen, QStringLiteral("cookie")), 0);
 }
 
-TEST_F(HttpClientWire, LiveStreamHeadersAndNoReceiveTimeOut)
+TEST_F(HttpClientWire, LiveStreamHeadersAndSilenceLimit)
 {
     auto stream = run(kit.api->live());
     ASSERT_TRUE(stream);
@@ -62,14 +62,19 @@ TEST_F(HttpClientWire, LiveStreamHeadersAndNoReceiveTimeOut)
         text += run(stream->next()).value_or(QByteArray());
     EXPECT_TRUE(text.startsWith("event: hello\n")) << text.toStdString();
 
-    // A minute of silence is the reader's business, not the client's.
-    clock->advance(60'000);
+    // Up to 45 s of silence is still a connection...
+    clock->advance(44'000);
     server.control("POST", QStringLiteral("live"),
                    {{"all", true}, {"event", "ping"}, {"data", {{"n", 1}}}});
     text.clear();
     for (int i = 0; i < 20 && !text.contains("event: ping"); ++i)
         text += run(stream->next()).value_or(QByteArray());
     EXPECT_TRUE(text.contains("event: ping")) << text.toStdString();
+
+    // ...and 45 s ends it, so an answer that never comes cannot hold the
+    // channel.
+    clock->advance(45'000);
+    EXPECT_THROW(run(stream->next()), http::HttpError);
 
     // Dropping the stream ends the request; the server sees its client go.
     stream.reset();
@@ -83,6 +88,15 @@ TEST_F(HttpClientWire, LiveStreamHeadersAndNoReceiveTimeOut)
         loop.exec();
     }
     EXPECT_TRUE(open["streams"].empty()) << open.dump();
+}
+
+TEST_F(HttpClientWire, LiveStreamWithoutAHeadEndsAfterTheSilenceLimit)
+{
+    server.next({{"path", "/api/live"}, {"hold", true}});
+    auto opening = kit.api->live();
+    server.waitForRequest(QStringLiteral("/api/live"));
+    clock->advance(45'000);
+    EXPECT_THROW(run(std::move(opening)), ApiException);
 }
 
 TEST_F(HttpClientWire, PathSegmentsQueriesAndBodiesAreEncoded)
