@@ -51,6 +51,21 @@ models::RequestDraft showDraft()
     return d;
 }
 
+QList<models::MatchFile> twoFiles()
+{
+    return {{"/v/b.mkv", "b.mkv", 20, "b0", "b1"}, {"/v/a.mkv", "a.mkv", 10, "a0", "a1"}};
+}
+const Json kTwoFilesBody{
+    {"files",
+     Json::array(
+         {Json{
+              {"key", "/v/b.mkv"}, {"name", "b.mkv"}, {"size", 20}, {"head", "b0"}, {"tail", "b1"}},
+          Json{{"key", "/v/a.mkv"},
+               {"name", "a.mkv"},
+               {"size", 10},
+               {"head", "a0"},
+               {"tail", "a1"}}})}};
+
 } // namespace
 
 const std::vector<Row>& catalogRows()
@@ -112,6 +127,20 @@ const std::vector<Row>& catalogRows()
          req("GET", "/api/media/11"),
          answer("/api/media/11", {{"id", 11}, {"title_id", 1}}),
          {{"id", 11}, {"title_id", 1}}},
+        {"mediaMatch sends the files in order and keeps the objects of results",
+         [](OmblaApi& a) { return shown(a.mediaMatch(twoFiles())); },
+         req("POST", "/api/media/match", {}, kTwoFilesBody),
+         answer("/api/media/match", {{"results", Json::array({Json{{"key", "/v/a.mkv"}}, 3,
+                                                              Json{{"key", "/v/b.mkv"}}})}}),
+         Json::array({Json{{"key", "/v/a.mkv"}, {"exact", false}},
+                      Json{{"key", "/v/b.mkv"}, {"exact", false}}})},
+        {"mediaMatch with results not a list is an empty list",
+         [](OmblaApi& a) { return shown(a.mediaMatch(twoFiles())); },
+         req("POST", "/api/media/match", {}, kTwoFilesBody),
+         answer("/api/media/match", {{"results", {{"key", "/v/a.mkv"}}}}), Json::array()},
+        {"mediaMatch without results is an empty list",
+         [](OmblaApi& a) { return shown(a.mediaMatch(twoFiles())); },
+         req("POST", "/api/media/match", {}, kTwoFilesBody), nullptr, Json::array()},
         {"genres", [](OmblaApi& a) { return shown(a.genres()); }, req("GET", "/api/genres"),
          nullptr, kOk},
         {"collections", [](OmblaApi& a) { return shown(a.collections()); },
@@ -228,6 +257,24 @@ const std::vector<Row>& watchRows()
         {"reactions for a film",
          [](OmblaApi& a) { return shown(a.reactions(1, std::nullopt, std::nullopt)); },
          req("GET", "/api/reactions", {{"title_id", "1"}}), nullptr, kOk},
+        {"postReaction in a session, on an episode",
+         [](OmblaApi& a) { return shown(a.postReaction("🍿", 301, "s1", 3, 12.5)); },
+         req("POST", "/api/reactions", {},
+             Json{{"title_id", 3},
+                  {"episode_id", 301},
+                  {"position_s", 12.5},
+                  {"emoji", "🍿"},
+                  {"session_id", "s1"}}),
+         answer("/api/reactions", {{"id", 44}, {"emoji", "🍿"}}),
+         {{"reaction", 44}, {"emoji", "🍿"}}},
+        {"postReaction on a film, alone",
+         [](OmblaApi& a) {
+             return shown(a.postReaction(":party:", std::nullopt, std::nullopt, 1, 0.0));
+         },
+         req("POST", "/api/reactions", {},
+             Json{{"title_id", 1}, {"position_s", 0.0}, {"emoji", ":party:"}}),
+         nullptr,
+         {{"reaction", 0}, {"emoji", ""}}},
         {"reactionSummary without a title",
          [](OmblaApi& a) { return shown(a.reactionSummary(std::nullopt)); },
          req("GET", "/api/reactions/summary"), nullptr, kOk},

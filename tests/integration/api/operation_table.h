@@ -96,6 +96,22 @@ inline Json show(const models::Subtitle& s)
 {
     return Json{{"subtitle", s.id}, {"language", s.language.toStdString()}};
 }
+inline Json show(const models::MatchResult& m)
+{
+    return Json{{"key", m.key.toStdString()}, {"exact", m.isExact()}};
+}
+inline Json show(const models::Reaction& r)
+{
+    return Json{{"reaction", r.id}, {"emoji", r.emoji.toStdString()}};
+}
+inline Json show(const models::ChatMessage& c)
+{
+    return Json{{"chat", c.id.toStdString()}, {"text", c.text.toStdString()}};
+}
+inline Json show(const models::PredictionsView& p)
+{
+    return Json{{"predictions", p.items.size()}, {"revealed", p.revealed}};
+}
 template <typename T> Json show(const std::optional<T>& v)
 {
     return v ? show(*v) : Json(nullptr);

@@ -1,0 +1,17 @@
+#include "app/requests_entry.h"
+
+#include "api/api_entries.h"
+#include "app/auth_controller.h"
+
+namespace ombla {
+
+QCoro::Task<QList<models::MediaRequest>> loadRequests(reg::Ref ref)
+{
+    const auto api = ref.watch(apiProvider);
+    ref.watch(authProvider, [](const AuthState& s) { return s.token; });
+    auto pending = api->requests();
+    QList<models::MediaRequest> requests = co_await std::move(pending);
+    co_return requests;
+}
+
+} // namespace ombla
