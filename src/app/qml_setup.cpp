@@ -13,6 +13,7 @@ void prepareQmlEngine(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Artwork through the process-wide disk cache: "image://art/...".
     engine.addImageProvider(QStringLiteral("art"), new ArtImageProvider);
+    engine.addImageProvider(QStringLiteral("artplaceholder"), new ArtPlaceholderProvider);
 }
 
 } // namespace ombla

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPointer>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
@@ -28,6 +30,12 @@ constexpr Gradient kPlaceholderGradients[] = {
     {0xFF3A1C1C, 0xFF0B0809}, {0xFF1C2A3A, 0xFF100C0D}, {0xFF2B1C3A, 0xFF0B0809},
     {0xFF1C3A2E, 0xFF100C0D}, {0xFF3A301C, 0xFF0B0809},
 };
+
+// |seed| modulo the table, without overflow for the most negative seed.
+int placeholderRow(int seed)
+{
+    return int(std::abs(qint64(seed)) % qint64(std::size(kPlaceholderGradients)));
+}
 
 // FNV-1a over the UTF-16 text: the same on every run and every platform.
 int stableHash(const QString& text)
@@ -169,10 +177,31 @@ int ArtHelper::placeholderSeed(const QVariant& seed, const QString& label,
 
 QVariantList ArtHelper::placeholderGradient(int seed) const
 {
-    // |seed| without overflow for the most negative seed.
-    const qint64 row = std::abs(qint64(seed)) % qint64(std::size(kPlaceholderGradients));
-    const Gradient& g = kPlaceholderGradients[row];
+    const Gradient& g = kPlaceholderGradients[placeholderRow(seed)];
     return {QColor::fromRgba(g.from), QColor::fromRgba(g.to)};
+}
+
+QUrl ArtHelper::placeholderSource(int seed) const
+{
+    return QUrl(QStringLiteral("image://artplaceholder/%1").arg(placeholderRow(seed)));
+}
+
+QImage ArtPlaceholderProvider::requestImage(const QString& id, QSize* size, const QSize&)
+{
+    bool ok = false;
+    const int row = id.toInt(&ok);
+    const Gradient& g = kPlaceholderGradients[ok ? placeholderRow(row) : 0];
+    constexpr int kSide = 64;
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, kSide, kSide);
+    gradient.setColorAt(0, QColor::fromRgba(g.from));
+    gradient.setColorAt(1, QColor::fromRgba(g.to));
+    p.fillRect(image.rect(), gradient);
+    p.end();
+    if (size)
+        *size = image.size();
+    return image;
 }
 
 QQuickImageResponse* ArtImageProvider::requestImageResponse(const QString& id, const QSize&)

@@ -50,6 +50,17 @@ public:
                                     const QString& path) const;
     // The gradient of a placeholder row: [from, to] as colours.
     Q_INVOKABLE QVariantList placeholderGradient(int seed) const;
+    // The picture of that gradient: "image://artplaceholder/<row>".
+    Q_INVOKABLE QUrl placeholderSource(int seed) const;
+};
+
+// The five placeholder gradients as small pictures, top-left to
+// bottom-right, for views to stretch over their box.
+class ArtPlaceholderProvider : public QQuickImageProvider
+{
+public:
+    ArtPlaceholderProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };
 
 // The "art" image provider: loads through the process-wide DiskArtCache on

@@ -20,7 +20,8 @@ Item {
     readonly property bool failed: shown.status === Image.Error
 
     property bool _built: false
-    property url _previous: ""
+    // The last picture that was ready, shown only while its successor loads.
+    property url _lastReady: ""
 
     ArtPlaceholder {
         anchors.fill: parent
@@ -29,15 +30,15 @@ Item {
     }
 
     // The previous picture, held until the new one is ready.
-    Image {
-        id: previous
+    Loader {
         anchors.fill: parent
-        visible: root._previous != "" && shown.status === Image.Loading
-        source: root._previous
-        asynchronous: true
-        fillMode: root.fit
-        horizontalAlignment: root.horizontalAlignment
-        verticalAlignment: root.verticalAlignment
+        active: shown.status === Image.Loading && root._lastReady != ""
+        sourceComponent: Image {
+            source: root._lastReady
+            fillMode: root.fit
+            horizontalAlignment: root.horizontalAlignment
+            verticalAlignment: root.verticalAlignment
+        }
     }
 
     Image {
@@ -55,9 +56,9 @@ Item {
                 if (root._built) {
                     fade.restart()
                 }
-                root._previous = source
+                root._lastReady = source
             } else if (status === Image.Error) {
-                root._previous = ""
+                root._lastReady = ""
             }
         }
         NumberAnimation on opacity {
