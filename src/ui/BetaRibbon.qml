@@ -8,8 +8,8 @@ Item {
     id: root
     // The window's top system inset (none on desktop windows).
     property real topInset: 0
-    property string fontFamily: "Roboto"
-    property color accent: "#FFFFB53D"
+    property string fontFamily: Theme.data.fontFamily
+    property color accent: Theme.accent
 
     EntryWatch { id: beta; entry: "betaBuildProvider" }
     EntryWatch { id: players; entry: "playerOpenProvider" }

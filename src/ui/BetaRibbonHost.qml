@@ -6,8 +6,8 @@ Item {
     id: host
     default property alias content: holder.data
     property real topInset: 0
-    property string fontFamily: "Roboto"
-    property color accent: "#FFFFB53D"
+    property string fontFamily: Theme.data.fontFamily
+    property color accent: Theme.accent
 
     Item {
         id: holder
