@@ -1,5 +1,7 @@
 #include "app/qml_setup.h"
 
+#include "ui/art_view.h"
+
 #include <QQmlEngine>
 
 namespace ombla {
@@ -9,6 +11,9 @@ void prepareQmlEngine(QQmlEngine& engine)
     // Qt 6.4 puts the module's qmldir at qrc:/Ombla; the engine does not
     // look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Artwork through the process-wide disk cache: "image://art/...".
+    engine.addImageProvider(QStringLiteral("art"), new ArtImageProvider);
+    engine.addImageProvider(QStringLiteral("artplaceholder"), new ArtPlaceholderProvider);
 }
 
 } // namespace ombla

@@ -1,0 +1,225 @@
+#include "ui/art_view.h"
+
+#include "core/async.h"
+#include "ui/art_cache.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickImageResponse>
+#include <QQuickTextureFactory>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace ombla {
+
+namespace {
+
+const QString kProviderPrefix = QStringLiteral("image://art/");
+
+struct Gradient
+{
+    QRgb from;
+    QRgb to;
+};
+constexpr Gradient kPlaceholderGradients[] = {
+    {0xFF3A1C1C, 0xFF0B0809}, {0xFF1C2A3A, 0xFF100C0D}, {0xFF2B1C3A, 0xFF0B0809},
+    {0xFF1C3A2E, 0xFF100C0D}, {0xFF3A301C, 0xFF0B0809},
+};
+
+// |seed| modulo the table, without overflow for the most negative seed.
+int placeholderRow(int seed)
+{
+    return int(std::abs(qint64(seed)) % qint64(std::size(kPlaceholderGradients)));
+}
+
+// FNV-1a over the UTF-16 text: the same on every run and every platform.
+int stableHash(const QString& text)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : text) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return static_cast<int>(h);
+}
+
+// Loads on the GUI thread (the cache lives there) and hands the picture to
+// the image reader, whichever thread asked for it.
+class ArtImageResponse : public QQuickImageResponse
+{
+    Q_OBJECT
+public:
+    explicit ArtImageResponse(ArtImage source) : m_source(std::move(source)) {}
+
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override { return m_error; }
+
+    Q_INVOKABLE void start()
+    {
+        detach(run(QPointer<ArtImageResponse>(this), m_source), QStringLiteral("art"));
+    }
+
+private:
+    static QCoro::Task<void> run(QPointer<ArtImageResponse> self, ArtImage source)
+    {
+        QImage image;
+        if (DiskArtCache* cache = DiskArtCache::instance()) {
+            auto loading = cache->load(source.path, source.width);
+            const std::optional<QByteArray> bytes = co_await std::move(loading);
+            if (bytes && !bytes->isEmpty()) {
+                auto decoding = QtConcurrent::run([data = *bytes]() {
+                    QImage decoded = QImage::fromData(data);
+                    decoded.setDevicePixelRatio(1.0);
+                    return decoded;
+                });
+                image = co_await std::move(decoding);
+            }
+        }
+        if (!self)
+            co_return;
+        if (image.isNull())
+            self->m_error = artUnavailableMessage(source.path);
+        else
+            self->m_image = std::move(image);
+        Q_EMIT self->finished();
+    }
+
+    ArtImage m_source;
+    QImage m_image;
+    QString m_error;
+};
+
+class FailedResponse : public QQuickImageResponse
+{
+public:
+    explicit FailedResponse(QString error) : m_error(std::move(error)) {}
+    QQuickTextureFactory* textureFactory() const override { return nullptr; }
+    QString errorString() const override { return m_error; }
+    void emitLater()
+    {
+        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
+    }
+
+private:
+    QString m_error;
+};
+
+} // namespace
+
+QUrl ArtImage::url() const
+{
+    const QString w = width ? QString::number(*width) : QStringLiteral("n");
+    const QByteArray p =
+        path.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return QUrl(kProviderPrefix + w + QLatin1Char('/') + QString::fromLatin1(p));
+}
+
+std::optional<ArtImage> ArtImage::fromId(const QString& id)
+{
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return std::nullopt;
+    ArtImage out;
+    const QString w = id.left(slash);
+    if (w != QLatin1String("n")) {
+        bool ok = false;
+        const int width = w.toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        out.width = width;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(
+        id.mid(slash + 1).toLatin1(),
+        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    out.path = QString::fromUtf8(*decoded);
+    return out;
+}
+
+QString artUnavailableMessage(const QString& path)
+{
+    return QStringLiteral("art unavailable: ") + path;
+}
+
+int artPlaceholderSeed(const QVariant& seed, const QString& label, const QString& path)
+{
+    if (seed.isValid() && !seed.isNull())
+        return seed.toInt();
+    return stableHash(!label.isEmpty() ? label : path);
+}
+
+int ArtHelper::bucket(int width) const
+{
+    return art::bucket(width);
+}
+
+QUrl ArtHelper::source(const QString& path, int width) const
+{
+    if (path.isEmpty())
+        return {};
+    return ArtImage{path, width > 0 ? std::optional<int>(width) : std::nullopt}.url();
+}
+
+int ArtHelper::placeholderSeed(const QVariant& seed, const QString& label,
+                               const QString& path) const
+{
+    return artPlaceholderSeed(seed, label, path);
+}
+
+QVariantList ArtHelper::placeholderGradient(int seed) const
+{
+    const Gradient& g = kPlaceholderGradients[placeholderRow(seed)];
+    return {QColor::fromRgba(g.from), QColor::fromRgba(g.to)};
+}
+
+QUrl ArtHelper::placeholderSource(int seed) const
+{
+    return QUrl(QStringLiteral("image://artplaceholder/%1").arg(placeholderRow(seed)));
+}
+
+QImage ArtPlaceholderProvider::requestImage(const QString& id, QSize* size, const QSize&)
+{
+    bool ok = false;
+    const int row = id.toInt(&ok);
+    const Gradient& g = kPlaceholderGradients[ok ? placeholderRow(row) : 0];
+    constexpr int kSide = 64;
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, kSide, kSide);
+    gradient.setColorAt(0, QColor::fromRgba(g.from));
+    gradient.setColorAt(1, QColor::fromRgba(g.to));
+    p.fillRect(image.rect(), gradient);
+    p.end();
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+QQuickImageResponse* ArtImageProvider::requestImageResponse(const QString& id, const QSize&)
+{
+    const auto source = ArtImage::fromId(id);
+    if (!source) {
+        auto* failed = new FailedResponse(artUnavailableMessage(id));
+        failed->emitLater();
+        return failed;
+    }
+    auto* response = new ArtImageResponse(*source);
+    // The reader may ask from its own thread; the cache answers on the GUI one.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        response->moveToThread(QCoreApplication::instance()->thread());
+    QMetaObject::invokeMethod(response, "start", Qt::QueuedConnection);
+    return response;
+}
+
+} // namespace ombla
+
+#include "art_view.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QQuickAsyncImageProvider>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace ombla {
+
+// One artwork at one width as an image source. Equal sources make equal
+// addresses, so a view handed an equal source keeps its picture.
+struct ArtImage
+{
+    QString path;
+    std::optional<int> width;
+
+    bool operator==(const ArtImage&) const = default;
+
+    // "image://art/<width or n>/<path in base64url>": the path travels
+    // opaque, whatever characters it holds.
+    QUrl url() const;
+    static std::optional<ArtImage> fromId(const QString& id);
+};
+
+// The message of a picture that could not be had.
+QString artUnavailableMessage(const QString& path);
+
+// The placeholder's gradient row for a view: its seed when given, else a
+// stable hash of its label, or of its path when it has no label.
+int artPlaceholderSeed(const QVariant& seed, const QString& label, const QString& path);
+
+// Artwork helpers for views: Art.bucket(width), Art.source(path, width).
+class ArtHelper : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Art)
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE int bucket(int width) const;
+    // The image address of path at width (a width of 0 or less: none);
+    // empty for an empty path.
+    Q_INVOKABLE QUrl source(const QString& path, int width = 0) const;
+    Q_INVOKABLE int placeholderSeed(const QVariant& seed, const QString& label,
+                                    const QString& path) const;
+    // The gradient of a placeholder row: [from, to] as colours.
+    Q_INVOKABLE QVariantList placeholderGradient(int seed) const;
+    // The picture of that gradient: "image://artplaceholder/<row>".
+    Q_INVOKABLE QUrl placeholderSource(int seed) const;
+};
+
+// The five placeholder gradients as small pictures, top-left to
+// bottom-right, for views to stretch over their box.
+class ArtPlaceholderProvider : public QQuickImageProvider
+{
+public:
+    ArtPlaceholderProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+// The "art" image provider: loads through the process-wide DiskArtCache on
+// the GUI thread and decodes the bytes at their own size off it.
+class ArtImageProvider : public QQuickAsyncImageProvider
+{
+public:
+    QQuickImageResponse* requestImageResponse(const QString& id,
+                                              const QSize& requestedSize) override;
+};
+
+} // namespace ombla

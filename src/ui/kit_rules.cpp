@@ -1,0 +1,219 @@
+#include "ui/kit_rules.h"
+
+#include "core/format.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace ombla {
+
+const std::vector<AvatarPreset>& AvatarPreset::all()
+{
+    static const std::vector<AvatarPreset> presets = {
+        {QStringLiteral("smile"), QStringLiteral("Smile"), 0xFFFFB53D, 0xFFFF5A36,
+         QStringLiteral("sentiment_very_satisfied")},
+        {QStringLiteral("heart"), QStringLiteral("Heart"), 0xFFFF4F8B, 0xFFB3155C,
+         QStringLiteral("favorite")},
+        {QStringLiteral("star"), QStringLiteral("Star"), 0xFFFFC247, 0xFFE07A00,
+         QStringLiteral("star")},
+        {QStringLiteral("moon"), QStringLiteral("Moon"), 0xFF5B6CFF, 0xFF2A2F8F,
+         QStringLiteral("nightlight_round")},
+        {QStringLiteral("sun"), QStringLiteral("Sun"), 0xFFFF9A3C, 0xFFE0461B,
+         QStringLiteral("wb_sunny")},
+        {QStringLiteral("paw"), QStringLiteral("Paw"), 0xFF1FB5A8, 0xFF0B6B63,
+         QStringLiteral("pets")},
+        {QStringLiteral("flower"), QStringLiteral("Flower"), 0xFFB26BFF, 0xFF6A2BB8,
+         QStringLiteral("local_florist")},
+        {QStringLiteral("icecream"), QStringLiteral("Ice cream"), 0xFF7EE3C1, 0xFF2E9E7A,
+         QStringLiteral("icecream")},
+        {QStringLiteral("rocket"), QStringLiteral("Rocket"), 0xFF3AA0FF, 0xFF1455B8,
+         QStringLiteral("rocket_launch")},
+        {QStringLiteral("music"), QStringLiteral("Music"), 0xFF4CD964, 0xFF1E8C3A,
+         QStringLiteral("music_note")},
+        {QStringLiteral("coffee"), QStringLiteral("Coffee"), 0xFFB07A52, 0xFF5C3A21,
+         QStringLiteral("coffee")},
+        {QStringLiteral("film"), QStringLiteral("Film"), 0xFF6B7A90, 0xFF2B3340,
+         QStringLiteral("movie")},
+    };
+    return presets;
+}
+
+std::optional<AvatarPreset> AvatarPreset::of(const QString& avatar)
+{
+    const QLatin1String prefix("preset:");
+    if (!avatar.startsWith(prefix))
+        return std::nullopt;
+    const QStringView id = QStringView(avatar).mid(prefix.size());
+    for (const AvatarPreset& p : all()) {
+        if (p.id == id)
+            return p;
+    }
+    return std::nullopt;
+}
+
+AvatarKind avatarKind(const QString& avatar)
+{
+    if (AvatarPreset::of(avatar))
+        return AvatarKind::Preset;
+    if (avatar.startsWith(QLatin1String("/art/")))
+        return AvatarKind::Photo;
+    return AvatarKind::Initials;
+}
+
+int avatarPhotoWidth(double size)
+{
+    for (int w : {92, 185, 342, 500}) {
+        if (w >= 2 * size)
+            return w;
+    }
+    return 500;
+}
+
+QString avatarInitials(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = finder.toNextBoundary();
+    return name.left(end > 0 ? end : name.size()).toUpper();
+}
+
+std::vector<MetaItem> metaLineItems(const models::TitleCard& card, const QString& qualityLabel)
+{
+    std::vector<MetaItem> out;
+    if (card.rating && *card.rating > 0)
+        out.push_back({MetaItem::Rating, formatRating(card.rating)});
+    if (card.year)
+        out.push_back({MetaItem::Text, QString::number(*card.year)});
+    if (card.contentRating)
+        out.push_back({MetaItem::Badge, *card.contentRating});
+    if (card.kind == QLatin1String("show")) {
+        if (card.seasonCount && *card.seasonCount > 0) {
+            const qint64 n = *card.seasonCount;
+            out.push_back({MetaItem::Text,
+                           QString::number(n) +
+                               (n == 1 ? QStringLiteral(" Season") : QStringLiteral(" Seasons"))});
+        }
+    } else if (card.runtimeMin) {
+        const QString runtime =
+            formatRuntime(int(std::clamp<qint64>(*card.runtimeMin, INT_MIN, INT_MAX)));
+        // A runtime of none or zero formats to nothing, and shows nothing.
+        if (!runtime.isEmpty())
+            out.push_back({MetaItem::Text, runtime});
+    }
+    if (!qualityLabel.isEmpty())
+        out.push_back({MetaItem::Badge, qualityLabel});
+    return out;
+}
+
+QString genreLineText(const QStringList& genres, int maxCount)
+{
+    return genres.mid(0, std::max(0, maxCount)).join(QStringLiteral("  \u2022  "));
+}
+
+QString genreLineStyled(const QStringList& genres, int maxCount)
+{
+    QStringList escaped;
+    for (const QString& g : genres.mid(0, std::max(0, maxCount)))
+        escaped << g.toHtmlEscaped();
+    return escaped.join(
+        QStringLiteral("<font color=\"#646464\">&nbsp;&nbsp;\u2022&nbsp;&nbsp;</font>"));
+}
+
+double progressFraction(double value)
+{
+    if (!(value > 0)) // NaN reads as empty
+        return 0;
+    return std::min(value, 1.0);
+}
+
+bool tileRowStacks(double width, bool hasTrailing)
+{
+    return hasTrailing && width < 520;
+}
+
+QString iconGlyph(const QString& name)
+{
+    // Code points of the Material Icons font for the icons the kit and its
+    // users draw; other names go through the font's ligatures.
+    static const QHash<QString, char16_t> glyphs = {
+        {QStringLiteral("sentiment_very_satisfied"), 0xe815},
+        {QStringLiteral("favorite"), 0xe87d},
+        {QStringLiteral("star"), 0xe838},
+        {QStringLiteral("nightlight_round"), 0xef5e},
+        {QStringLiteral("wb_sunny"), 0xe430},
+        {QStringLiteral("pets"), 0xe91d},
+        {QStringLiteral("local_florist"), 0xe545},
+        {QStringLiteral("icecream"), 0xea69},
+        {QStringLiteral("rocket_launch"), 0xeb9b},
+        {QStringLiteral("music_note"), 0xe405},
+        {QStringLiteral("coffee"), 0xefef},
+        {QStringLiteral("movie"), 0xe02c},
+        {QStringLiteral("play_arrow"), 0xe037},
+        {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("close"), 0xe5cd},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("info"), 0xe88e},
+        {QStringLiteral("download"), 0xf090},
+        {QStringLiteral("inbox"), 0xe156},
+        {QStringLiteral("person"), 0xe7fd},
+    };
+    const auto it = glyphs.constFind(name);
+    return it == glyphs.constEnd() ? name : QString(QChar(*it));
+}
+
+QString KitRules::avatarKind(const QString& avatar) const
+{
+    switch (ombla::avatarKind(avatar)) {
+    case AvatarKind::Preset:
+        return QStringLiteral("preset");
+    case AvatarKind::Photo:
+        return QStringLiteral("photo");
+    case AvatarKind::Initials:
+        break;
+    }
+    return QStringLiteral("initials");
+}
+
+namespace {
+QVariantMap presetMap(const AvatarPreset& p)
+{
+    return {{QStringLiteral("id"), p.id},
+            {QStringLiteral("label"), p.label},
+            {QStringLiteral("from"), QColor::fromRgba(p.from)},
+            {QStringLiteral("to"), QColor::fromRgba(p.to)},
+            {QStringLiteral("icon"), p.icon}};
+}
+} // namespace
+
+QVariant KitRules::avatarPreset(const QString& avatar) const
+{
+    const auto p = AvatarPreset::of(avatar);
+    return p ? QVariant(presetMap(*p)) : QVariant();
+}
+
+QVariantList KitRules::avatarPresets() const
+{
+    QVariantList out;
+    for (const AvatarPreset& p : AvatarPreset::all())
+        out << presetMap(p);
+    return out;
+}
+
+QVariantList KitRules::metaItems(const QVariant& titleCard, const QString& qualityLabel) const
+{
+    if (!titleCard.canConvert<models::TitleCard>())
+        return {};
+    static const QString kinds[] = {QStringLiteral("rating"), QStringLiteral("text"),
+                                    QStringLiteral("badge")};
+    QVariantList out;
+    for (const MetaItem& item : metaLineItems(titleCard.value<models::TitleCard>(), qualityLabel))
+        out << QVariantMap{{QStringLiteral("kind"), kinds[item.kind]},
+                           {QStringLiteral("text"), item.text}};
+    return out;
+}
+
+} // namespace ombla

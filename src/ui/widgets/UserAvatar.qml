@@ -1,0 +1,78 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Ombla
+
+// A round avatar: a preset's gradient and icon, a photo from the server over
+// the initials, or the initials alone.
+Item {
+    id: root
+    property string name: ""
+    property string avatar: ""
+    property real size: 40
+
+    readonly property string kind: KitRules.avatarKind(avatar)
+    readonly property var preset: KitRules.avatarPreset(avatar)
+    readonly property int photoWidth: KitRules.photoWidth(size)
+    readonly property url photoSource: kind === "photo" ? Art.source(avatar, photoWidth) : ""
+
+    width: size
+    height: size
+
+    Item {
+        objectName: root.kind === "preset" ? "avatar-preset-" + root.preset.id : ""
+        anchors.fill: parent
+        visible: root.kind === "preset"
+        DiagonalDisc {
+            anchors.fill: parent
+            from: root.preset ? root.preset.from : "transparent"
+            to: root.preset ? root.preset.to : "transparent"
+        }
+        KitIcon {
+            anchors.centerIn: parent
+            name: root.preset ? root.preset.icon : ""
+            size: root.size * 0.55
+            color: "white"
+        }
+    }
+
+    AvatarInitials {
+        objectName: root.kind === "photo" ? "avatar-photo" : "avatar-initials"
+        anchors.fill: parent
+        visible: root.kind !== "preset"
+        name: root.name
+        size: root.size
+
+        Image {
+            id: photo
+            objectName: "avatarPhoto"
+            anchors.fill: parent
+            source: root.photoSource
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+            visible: false
+            property url lastReady: ""
+            onStatusChanged: if (status === Image.Ready) lastReady = source
+        }
+        // The old picture stays while a new one loads; a failed one draws
+        // nothing over the initials.
+        Image {
+            id: held
+            anchors.fill: parent
+            source: photo.status === Image.Loading ? photo.lastReady : ""
+            fillMode: Image.PreserveAspectCrop
+            visible: false
+        }
+        Rectangle {
+            id: circle
+            anchors.fill: parent
+            radius: width / 2
+            visible: false
+        }
+        OpacityMask {
+            anchors.fill: parent
+            visible: root.kind === "photo" && (photo.status === Image.Ready || held.status === Image.Ready)
+            source: photo.status === Image.Ready ? photo : held
+            maskSource: circle
+        }
+    }
+}
