@@ -1,5 +1,7 @@
 #include "ui/art_cache.h"
 
+#include "core/app_writers.h"
+
 #include "api/server_client.h"
 #include "core/app_log.h"
 #include "core/async.h"
@@ -256,7 +258,7 @@ bool DiskArtCache::legacyAllowed(const QString& origin) const
         QFile f(marker);
         if (f.open(QIODevice::ReadOnly)) {
             m_legacyOrigin = QString::fromUtf8(f.readAll()).trimmed();
-        } else if (!origin.isEmpty()) {
+        } else if (!origin.isEmpty() && !appWriters::stopped()) {
             try {
                 const QString tmp = marker + QStringLiteral(".tmp");
                 writeAtomically(marker, origin.toUtf8(), tmp);
@@ -417,7 +419,8 @@ QCoro::Task<std::optional<QByteArray>> DiskArtCache::store(QString file, QByteAr
 {
     if (body.isEmpty())
         co_return std::nullopt;
-    if (file.isEmpty())
+    // Nothing more is kept once the app's data is being removed.
+    if (file.isEmpty() || appWriters::stopped())
         co_return body;
     const QString tmp = QStringLiteral("%1.%2-%3.tmp")
                             .arg(file)

@@ -3,6 +3,7 @@
 // belongs to.
 
 #include "api/server_client.h"
+#include "core/app_writers.h"
 #include "core/json.h"
 #include "core/scheduler.h"
 #include "integration/support/test_server.h"
@@ -138,6 +139,14 @@ TEST_F(ArtCache, EmptyBodyIsNotStoredAndDoesNotFallBack)
     EXPECT_EQ(readFile(cache.filePath(kPoster, 342)), "home poster");
     EXPECT_TRUE(run(cache.prefetch(kPoster, 342)));
     EXPECT_EQ(count(*home, kPoster), 3u) << "a saved file is not fetched by a prefetch";
+}
+
+TEST_F(ArtCache, NothingIsKeptWhileTheAppsDataIsRemoved)
+{
+    appWriters::stopAll();
+    EXPECT_EQ(load(kPoster, 342), std::optional<QByteArray>("home poster"));
+    EXPECT_FALSE(QFile::exists(cache.filePath(kPoster, 342)));
+    appWriters::resetForTests();
 }
 
 TEST_F(ArtCache, FailedLoadFallsBackToTheNearestSavedWidth)
