@@ -1,10 +1,11 @@
 #pragma once
 
-// Request building shared by the administration families: paths from
-// fixed segments and ids, the JSON body helpers, upload forms and the
-// raw-bytes call. Internal to src/api/ombla_api_admin_*.cpp.
+// What the administration families add to the common request kit
+// (ombla_api_ops.h): admin paths, upload forms and the raw-bytes call.
+// Internal to src/api/ombla_api_admin_*.cpp.
 
 #include "api/ombla_api.h"
+#include "api/ombla_api_ops.h"
 #include "api/upload_types.h"
 
 #include <QStringList>
@@ -12,6 +13,12 @@
 namespace ombla::admin {
 
 using http::Request;
+using ops::bare;
+using ops::get;
+using ops::ids;
+using ops::nothing;
+using ops::text;
+using ops::withBody;
 
 // "/api/admin/" + the segments joined with "/". Ids go in as decimals;
 // text ids are percent-encoded so a "/" or "?" in one cannot reach
@@ -31,46 +38,14 @@ struct Path
     }
     Path& operator/(const QString& id)
     {
-        text += QLatin1Char('/') + http::pathSegment(id);
+        text += QLatin1Char('/') + ops::seg(id);
         return *this;
     }
+    operator QString() const { return text; }
 };
 inline Path path()
 {
     return {};
-}
-
-inline Request get(const Path& p, http::QueryItems query = {})
-{
-    auto r = Request::get(p.text);
-    r.query = std::move(query);
-    return r;
-}
-
-// A request without any body: deletes, and actions without data.
-inline Request bare(const char* method, const Path& p, http::QueryItems query = {})
-{
-    auto r = get(p, std::move(query));
-    r.method = method;
-    return r;
-}
-
-inline Request withJson(const char* method, const Path& p, Json body)
-{
-    return Request::withJson(method, p.text, std::move(body));
-}
-
-inline Json text(const QString& value)
-{
-    return Json(json::str(value));
-}
-
-inline Json ids(const QList<qint64>& values)
-{
-    Json out = Json::array();
-    for (qint64 v : values)
-        out.push_back(v);
-    return out;
 }
 
 inline Json texts(const QStringList& values)
@@ -80,8 +55,6 @@ inline Json texts(const QStringList& values)
         out.push_back(json::str(v));
     return out;
 }
-
-inline void ignoreBody(const Json&) {}
 
 // One file part: named after the path's last segment, typed by `typeOf`.
 // The client opens every file before the first byte goes out, so a file
@@ -94,7 +67,7 @@ inline http::FormPart filePart(const QString& field, const QString& path,
 
 inline Request form(const Path& p, std::vector<http::FormPart> parts)
 {
-    auto r = bare("POST", p);
+    auto r = ops::bare("POST", p);
     r.multipart = true;
     r.form = std::move(parts);
     return r;

@@ -30,7 +30,7 @@ QCoro::Task<Json> HttpOmblaApi::adminStartScan(bool acceptRemovals)
     body["full"] = false;
     if (acceptRemovals)
         body["accept_removals"] = true;
-    return _call<Json>(m_client, withJson("POST", path() / "scan", std::move(body)), _json);
+    return _call<Json>(m_client, withBody("POST", path() / "scan", std::move(body)), _json);
 }
 
 // ---- titles --------------------------------------------------------------------------
@@ -51,7 +51,7 @@ QCoro::Task<Json> HttpOmblaApi::adminTitle(qint64 titleId)
 
 QCoro::Task<Json> HttpOmblaApi::adminPatchTitle(qint64 titleId, Json fields)
 {
-    return _call<Json>(m_client, withJson("PATCH", path() / "titles" / titleId, std::move(fields)),
+    return _call<Json>(m_client, withBody("PATCH", path() / "titles" / titleId, std::move(fields)),
                        _json);
 }
 
@@ -59,7 +59,7 @@ QCoro::Task<Json> HttpOmblaApi::adminUnlockTitle(qint64 titleId, QStringList fie
 {
     return _call<Json>(
         m_client,
-        withJson("POST", path() / "titles" / titleId / "unlock", Json{{"fields", texts(fields)}}),
+        withBody("POST", path() / "titles" / titleId / "unlock", Json{{"fields", texts(fields)}}),
         _json);
 }
 
@@ -72,7 +72,7 @@ QCoro::Task<Json> HttpOmblaApi::adminMatchTitle(qint64 titleId, qint64 tmdbId)
 {
     return _call<Json>(
         m_client,
-        withJson("POST", path() / "titles" / titleId / "match", Json{{"tmdb_id", tmdbId}}), _json);
+        withBody("POST", path() / "titles" / titleId / "match", Json{{"tmdb_id", tmdbId}}), _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminTmdbSearch(QString text, QString kind)
@@ -91,7 +91,7 @@ QCoro::Task<Json> HttpOmblaApi::adminTitleImages(qint64 titleId, QString type)
 QCoro::Task<Json> HttpOmblaApi::adminSetTitleImage(qint64 titleId, QString type, QString url)
 {
     return _call<Json>(m_client,
-                       withJson("PUT", path() / "titles" / titleId / "images" / type,
+                       withBody("PUT", path() / "titles" / titleId / "images" / type,
                                 Json{{"url", admin::text(url)}}),
                        _json);
 }
@@ -127,7 +127,7 @@ QCoro::Task<Json> HttpOmblaApi::adminUploadSubtitle(qint64 mediaFileId, QString 
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteSubtitle(qint64 subtitleId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "subtitles" / subtitleId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "subtitles" / subtitleId), nothing);
 }
 
 // ---- collections (home rows) -------------------------------------------------------------
@@ -137,45 +137,45 @@ QCoro::Task<Json> HttpOmblaApi::adminCreateCollection(QString name, QString note
     Json body = Json::object();
     body["name"] = text(name.trimmed());
     body["note"] = text(note.trimmed());
-    return _call<Json>(m_client, withJson("POST", path() / "collections", std::move(body)), _json);
+    return _call<Json>(m_client, withBody("POST", path() / "collections", std::move(body)), _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminUpdateCollection(qint64 collectionId, Json fields)
 {
     return _call<Json>(m_client,
-                       withJson("PATCH", path() / "collections" / collectionId, std::move(fields)),
+                       withBody("PATCH", path() / "collections" / collectionId, std::move(fields)),
                        _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminSetCollectionItems(qint64 collectionId, QList<qint64> titleIds)
 {
     return _call<void>(m_client,
-                       withJson("PUT", path() / "collections" / collectionId / "items",
+                       withBody("PUT", path() / "collections" / collectionId / "items",
                                 Json{{"title_ids", ids(titleIds)}}),
-                       ignoreBody);
+                       nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteCollection(qint64 collectionId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "collections" / collectionId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "collections" / collectionId), nothing);
 }
 
 // ---- schedule ------------------------------------------------------------------------------
 
 QCoro::Task<Json> HttpOmblaApi::adminCreateSchedule(Json fields)
 {
-    return _call<Json>(m_client, withJson("POST", path() / "schedule", std::move(fields)), _json);
+    return _call<Json>(m_client, withBody("POST", path() / "schedule", std::move(fields)), _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminUpdateSchedule(qint64 entryId, Json fields)
 {
     return _call<Json>(m_client,
-                       withJson("PATCH", path() / "schedule" / entryId, std::move(fields)), _json);
+                       withBody("PATCH", path() / "schedule" / entryId, std::move(fields)), _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteSchedule(qint64 entryId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "schedule" / entryId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "schedule" / entryId), nothing);
 }
 
 // ---- media requests ------------------------------------------------------------------------
@@ -183,7 +183,7 @@ QCoro::Task<void> HttpOmblaApi::adminDeleteSchedule(qint64 entryId)
 QCoro::Task<models::MediaRequest> HttpOmblaApi::adminApproveRequest(qint64 requestId)
 {
     return _call<models::MediaRequest>(
-        m_client, withJson("POST", path() / "requests" / requestId / "approve", Json::object()),
+        m_client, withBody("POST", path() / "requests" / requestId / "approve", Json::object()),
         requestFromAnswer);
 }
 
@@ -193,7 +193,7 @@ QCoro::Task<models::MediaRequest> HttpOmblaApi::adminDeclineRequest(qint64 reque
     body["status"] = "declined";
     body["admin_note"] = text(note.trimmed());
     return _call<models::MediaRequest>(
-        m_client, withJson("PATCH", path() / "requests" / requestId, std::move(body)),
+        m_client, withBody("PATCH", path() / "requests" / requestId, std::move(body)),
         requestFromAnswer);
 }
 

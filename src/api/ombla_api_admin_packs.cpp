@@ -26,19 +26,19 @@ QCoro::Task<Json> HttpOmblaApi::adminCreatePack(models::PackKind kind, QString n
     Json body = Json::object();
     body["kind"] = text(models::wireName(kind));
     body["name"] = text(name.trimmed());
-    return _call<Json>(m_client, withJson("POST", path() / "packs", std::move(body)), _json);
+    return _call<Json>(m_client, withBody("POST", path() / "packs", std::move(body)), _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminRenamePack(QString packId, QString name)
 {
     return _call<Json>(
         m_client,
-        withJson("PATCH", path() / "packs" / packId, Json{{"name", text(name.trimmed())}}), _json);
+        withBody("PATCH", path() / "packs" / packId, Json{{"name", text(name.trimmed())}}), _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeletePack(QString packId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "packs" / packId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "packs" / packId), nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminUploadPackItems(QString packId, QStringList paths,
@@ -58,13 +58,13 @@ QCoro::Task<Json> HttpOmblaApi::adminUpdatePackItem(QString packId, qint64 itemI
 {
     return _call<Json>(
         m_client,
-        withJson("PATCH", path() / "packs" / packId / "items" / itemId, std::move(fields)), _json);
+        withBody("PATCH", path() / "packs" / packId / "items" / itemId, std::move(fields)), _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeletePackItem(QString packId, qint64 itemId)
 {
     return _call<void>(m_client, bare("DELETE", path() / "packs" / packId / "items" / itemId),
-                       ignoreBody);
+                       nothing);
 }
 
 // ---- avatar packs ----------------------------------------------------------------------
@@ -87,38 +87,35 @@ QCoro::Task<Json> HttpOmblaApi::adminRenameAvatarPack(QString packId, QString na
 {
     return _call<Json>(
         m_client,
-        withJson("PATCH", path() / "avatar-packs" / packId, Json{{"name", text(name.trimmed())}}),
+        withBody("PATCH", path() / "avatar-packs" / packId, Json{{"name", text(name.trimmed())}}),
         _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteAvatarPack(QString packId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "avatar-packs" / packId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "avatar-packs" / packId), nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteAvatar(QString packId, QString avatarId)
 {
-    return _call<void>(m_client,
-                       bare("DELETE", path() / "avatar-packs" / packId / "avatars" / avatarId),
-                       ignoreBody);
+    return _call<void>(
+        m_client, bare("DELETE", path() / "avatar-packs" / packId / "avatars" / avatarId), nothing);
 }
 
 // ---- reaction trays --------------------------------------------------------------------
 
 QCoro::Task<void> HttpOmblaApi::adminPutReactions(QStringList entries)
 {
-    return _call<void>(m_client,
-                       withJson("PUT", path() / "reactions", Json{{"items", texts(entries)}}),
-                       ignoreBody);
+    return _call<void>(
+        m_client, withBody("PUT", path() / "reactions", Json{{"items", texts(entries)}}), nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::putCircleReactions(qint64 circleId, QStringList entries)
 {
     return _call<void>(m_client,
-                       Request::withJson("PUT",
-                                         QStringLiteral("/api/circles/%1/reactions").arg(circleId),
-                                         Json{{"items", texts(entries)}}),
-                       ignoreBody);
+                       withBody("PUT", QStringLiteral("/api/circles/%1/reactions").arg(circleId),
+                                Json{{"items", texts(entries)}}),
+                       nothing);
 }
 
 } // namespace ombla

@@ -41,13 +41,13 @@ QCoro::Task<Json> HttpOmblaApi::adminUsers()
 
 QCoro::Task<Json> HttpOmblaApi::adminUpdateUser(qint64 userId, Json fields)
 {
-    return _call<Json>(m_client, withJson("PATCH", path() / "users" / userId, std::move(fields)),
+    return _call<Json>(m_client, withBody("PATCH", path() / "users" / userId, std::move(fields)),
                        _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteUser(qint64 userId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "users" / userId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "users" / userId), nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminMakeOwner(qint64 userId)
@@ -71,25 +71,25 @@ QCoro::Task<Json> HttpOmblaApi::adminCreateInvite(QString displayName, models::R
         body["display_name"] = text(name);
     if (shareHost)
         body["share_host"] = true;
-    return _call<Json>(m_client, withJson("POST", path() / "invites", std::move(body)), _json);
+    return _call<Json>(m_client, withBody("POST", path() / "invites", std::move(body)), _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminRevokeInvite(qint64 inviteId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "invites" / inviteId), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "invites" / inviteId), nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminApproveInvite(qint64 inviteId, bool connectMe)
 {
     return _call<Json>(m_client,
-                       withJson("POST", path() / "invites" / inviteId / "approve",
+                       withBody("POST", path() / "invites" / inviteId / "approve",
                                 Json{{"connect_me", connectMe}}),
                        _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDenyInvite(qint64 inviteId)
 {
-    return _call<void>(m_client, bare("POST", path() / "invites" / inviteId / "deny"), ignoreBody);
+    return _call<void>(m_client, bare("POST", path() / "invites" / inviteId / "deny"), nothing);
 }
 
 // ---- access and password-reset requests ----------------------------------------------
@@ -102,7 +102,7 @@ QCoro::Task<Json> HttpOmblaApi::adminAccessRequests()
 QCoro::Task<Json> HttpOmblaApi::adminApproveAccess(qint64 requestId, models::Role role)
 {
     return _call<Json>(m_client,
-                       withJson("POST", path() / "access-requests" / requestId / "approve",
+                       withBody("POST", path() / "access-requests" / requestId / "approve",
                                 Json{{"role", text(models::wireName(role))}}),
                        _json);
 }
@@ -120,8 +120,7 @@ QCoro::Task<Json> HttpOmblaApi::adminPasswordResets()
 
 QCoro::Task<void> HttpOmblaApi::adminDismissPasswordReset(qint64 requestId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "password-resets" / requestId),
-                       ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "password-resets" / requestId), nothing);
 }
 
 // ---- connections between people ------------------------------------------------------
@@ -142,13 +141,13 @@ QCoro::Task<Json> HttpOmblaApi::adminLinkPeople(qint64 a, qint64 b, QString mode
     body["mode"] = text(mode);
     // Only "connect" skips asking the two people.
     body["override"] = mode == u"connect";
-    return _call<Json>(m_client, withJson("POST", path() / "connections", std::move(body)), _json);
+    return _call<Json>(m_client, withBody("POST", path() / "connections", std::move(body)), _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminRemoveConnection(qint64 userId, qint64 otherUserId)
 {
     return _call<void>(m_client, bare("DELETE", path() / "connections" / userId / otherUserId),
-                       ignoreBody);
+                       nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminAudit()
@@ -174,15 +173,15 @@ QCoro::Task<void> HttpOmblaApi::adminRevokeDevice(qint64 deviceId, bool purge)
     if (purge)
         q.append({QStringLiteral("purge"), QStringLiteral("1")});
     return _call<void>(m_client, bare("DELETE", path() / "devices" / deviceId, std::move(q)),
-                       ignoreBody);
+                       nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminPushQueue(qint64 deviceId, QList<qint64> mediaFileIds)
 {
     return _call<void>(m_client,
-                       withJson("POST", path() / "devices" / deviceId / "push-queue",
+                       withBody("POST", path() / "devices" / deviceId / "push-queue",
                                 Json{{"media_file_ids", ids(mediaFileIds)}}),
-                       ignoreBody);
+                       nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminAppVersions()

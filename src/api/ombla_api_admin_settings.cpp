@@ -51,7 +51,7 @@ QCoro::Task<Json> HttpOmblaApi::adminSettings()
 
 QCoro::Task<Json> HttpOmblaApi::adminPutSettings(Json changes)
 {
-    return _call<Json>(m_client, withJson("PUT", path() / "settings", std::move(changes)), _json);
+    return _call<Json>(m_client, withBody("PUT", path() / "settings", std::move(changes)), _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminMetrics()
@@ -79,7 +79,7 @@ QCoro::Task<Json> HttpOmblaApi::adminIntegrationOptions(QString integrationId)
 QCoro::Task<Json> HttpOmblaApi::adminPutIntegration(QString integrationId, Json fields)
 {
     return _call<Json>(m_client,
-                       withJson("PUT", path() / "integrations" / integrationId, std::move(fields)),
+                       withBody("PUT", path() / "integrations" / integrationId, std::move(fields)),
                        _json);
 }
 
@@ -87,14 +87,13 @@ QCoro::Task<Json> HttpOmblaApi::adminTestIntegration(QString integrationId, Json
 {
     return _call<Json>(
         m_client,
-        withJson("POST", path() / "integrations" / integrationId / "test", std::move(fields)),
+        withBody("POST", path() / "integrations" / integrationId / "test", std::move(fields)),
         _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteIntegration(QString integrationId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "integrations" / integrationId),
-                       ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "integrations" / integrationId), nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminRotateWebhook()
@@ -110,21 +109,20 @@ QCoro::Task<Json> HttpOmblaApi::adminRequestProfiles()
 
 QCoro::Task<Json> HttpOmblaApi::adminCreateRequestProfile(Json fields)
 {
-    return _call<Json>(m_client, withJson("POST", path() / "request-profiles", std::move(fields)),
+    return _call<Json>(m_client, withBody("POST", path() / "request-profiles", std::move(fields)),
                        _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminUpdateRequestProfile(qint64 profileId, Json fields)
 {
     return _call<Json>(
-        m_client, withJson("PATCH", path() / "request-profiles" / profileId, std::move(fields)),
+        m_client, withBody("PATCH", path() / "request-profiles" / profileId, std::move(fields)),
         _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteRequestProfile(qint64 profileId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "request-profiles" / profileId),
-                       ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "request-profiles" / profileId), nothing);
 }
 
 // ---- outgoing mail ---------------------------------------------------------------------
@@ -137,19 +135,19 @@ QCoro::Task<Json> HttpOmblaApi::adminSmtp()
 QCoro::Task<Json> HttpOmblaApi::adminPutSmtp(Json fields)
 {
     return _call<Json>(m_client,
-                       withJson("PUT", path() / "integrations" / "smtp", std::move(fields)), _json);
+                       withBody("PUT", path() / "integrations" / "smtp", std::move(fields)), _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminTestSmtp(Json fields)
 {
     return _call<Json>(
-        m_client, withJson("POST", path() / "integrations" / "smtp" / "test", std::move(fields)),
+        m_client, withBody("POST", path() / "integrations" / "smtp" / "test", std::move(fields)),
         _json);
 }
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteSmtp()
 {
-    return _call<void>(m_client, bare("DELETE", path() / "integrations" / "smtp"), ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "integrations" / "smtp"), nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminNotifications()
@@ -187,7 +185,7 @@ QString levelFromAnswer(const Json& body, const QString& sent)
 QCoro::Task<QString> HttpOmblaApi::adminSetLogLevel(QString level)
 {
     return _call<QString>(m_client,
-                          withJson("PUT", path() / "logs" / "level", Json{{"level", text(level)}}),
+                          withBody("PUT", path() / "logs" / "level", Json{{"level", text(level)}}),
                           [level](const Json& body) { return levelFromAnswer(body, level); });
 }
 
@@ -203,8 +201,7 @@ QCoro::Task<QByteArray> HttpOmblaApi::adminLogReportFile(qint64 reportId)
 
 QCoro::Task<void> HttpOmblaApi::adminDeleteLogReport(qint64 reportId)
 {
-    return _call<void>(m_client, bare("DELETE", path() / "logs" / "reports" / reportId),
-                       ignoreBody);
+    return _call<void>(m_client, bare("DELETE", path() / "logs" / "reports" / reportId), nothing);
 }
 
 // ---- server update ---------------------------------------------------------------------
@@ -222,14 +219,14 @@ QCoro::Task<Json> HttpOmblaApi::adminServerUpdateCheck()
 QCoro::Task<Json> HttpOmblaApi::adminServerUpdateStart(QString when)
 {
     return _call<Json>(m_client,
-                       withJson("POST", path() / "server" / "update", Json{{"when", text(when)}}),
+                       withBody("POST", path() / "server" / "update", Json{{"when", text(when)}}),
                        _json);
 }
 
 QCoro::Task<Json> HttpOmblaApi::adminServerUpdateSchedule(Json schedule)
 {
     return _call<Json>(
-        m_client, withJson("PUT", path() / "server" / "update" / "schedule", std::move(schedule)),
+        m_client, withBody("PUT", path() / "server" / "update" / "schedule", std::move(schedule)),
         _json);
 }
 
