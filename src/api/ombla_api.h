@@ -8,8 +8,10 @@
 #include "api/models/fun_models.h"
 #include "api/models/game_models.h"
 #include "api/models/import_models.h"
+#include "api/models/pack_models.h"
 #include "api/models/people_models.h"
 #include "api/models/request_models.h"
+#include "api/models/role_models.h"
 #include "api/models/title_models.h"
 #include "api/models/together_models.h"
 #include "api/models/user_models.h"
@@ -19,6 +21,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <functional>
@@ -30,6 +33,9 @@
 #include <qcoro/qcorotask.h>
 
 namespace ombla {
+
+// Upload progress of a whole form: bytes sent so far, bytes in the body.
+using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 
 // The filters and page of a list of titles.
 struct TitlesQuery
@@ -274,6 +280,128 @@ public:
     virtual QCoro::Task<models::MovieDate> startNextInLineup(qint64 dateId) = 0;
     // "yes" or "no".
     virtual QCoro::Task<void> respondDate(qint64 dateId, QString response) = 0;
+
+    // ---- administration (ombla_api_admin_*.cpp) ------------------------------
+    // Everything under /api/admin/ plus the circle tray. The operations
+    // check no rights; the server answers 403 to a non-admin. Answers typed
+    // Json are the body when it is an object, else an empty object; the
+    // admin pages read them into their records.
+
+    // People, invites, access, devices, connections and reactions.
+    virtual QCoro::Task<Json> adminOverview() = 0;
+    virtual QCoro::Task<Json> adminSetupChecklist() = 0;
+    virtual QCoro::Task<Json> adminUsers() = 0;
+    virtual QCoro::Task<Json> adminUpdateUser(qint64 userId, Json fields) = 0;
+    virtual QCoro::Task<void> adminDeleteUser(qint64 userId) = 0;
+    virtual QCoro::Task<Json> adminMakeOwner(qint64 userId) = 0;
+    virtual QCoro::Task<Json> adminInvites() = 0;
+    virtual QCoro::Task<Json> adminCreateInvite(QString displayName, models::Role role,
+                                                bool shareHost) = 0;
+    virtual QCoro::Task<void> adminRevokeInvite(qint64 inviteId) = 0;
+    virtual QCoro::Task<Json> adminApproveInvite(qint64 inviteId, bool connectMe) = 0;
+    virtual QCoro::Task<void> adminDenyInvite(qint64 inviteId) = 0;
+    virtual QCoro::Task<Json> adminAccessRequests() = 0;
+    virtual QCoro::Task<Json> adminApproveAccess(qint64 requestId, models::Role role) = 0;
+    virtual QCoro::Task<Json> adminDenyAccess(qint64 requestId) = 0;
+    virtual QCoro::Task<Json> adminPasswordResets() = 0;
+    virtual QCoro::Task<void> adminDismissPasswordReset(qint64 requestId) = 0;
+    virtual QCoro::Task<Json> adminConnections(std::optional<qint64> userId = std::nullopt) = 0;
+    virtual QCoro::Task<Json> adminLinkPeople(qint64 a, qint64 b, QString mode) = 0;
+    virtual QCoro::Task<void> adminRemoveConnection(qint64 userId, qint64 otherUserId) = 0;
+    virtual QCoro::Task<Json> adminAudit() = 0;
+    virtual QCoro::Task<Json> adminDevices() = 0;
+    virtual QCoro::Task<Json> adminDevice(qint64 deviceId) = 0;
+    virtual QCoro::Task<void> adminRevokeDevice(qint64 deviceId, bool purge = false) = 0;
+    virtual QCoro::Task<void> adminPushQueue(qint64 deviceId, QList<qint64> mediaFileIds) = 0;
+    virtual QCoro::Task<Json> adminAppVersions() = 0;
+    virtual QCoro::Task<Json> adminReactionCounts(std::optional<qint64> titleId,
+                                                  std::optional<qint64> userId) = 0;
+    // How many reactions the server deleted.
+    virtual QCoro::Task<qint64> adminClearReactions(std::optional<qint64> titleId,
+                                                    std::optional<qint64> userId) = 0;
+
+    // Library, titles, subtitles, collections, schedule and requests.
+    virtual QCoro::Task<Json> adminLibraryHealth() = 0;
+    virtual QCoro::Task<Json> adminStartScan(bool acceptRemovals = false) = 0;
+    virtual QCoro::Task<Json> adminTitles(QString match) = 0;
+    virtual QCoro::Task<Json> adminTitle(qint64 titleId) = 0;
+    virtual QCoro::Task<Json> adminPatchTitle(qint64 titleId, Json fields) = 0;
+    virtual QCoro::Task<Json> adminUnlockTitle(qint64 titleId, QStringList fields) = 0;
+    virtual QCoro::Task<Json> adminRefreshTitle(qint64 titleId) = 0;
+    virtual QCoro::Task<Json> adminMatchTitle(qint64 titleId, qint64 tmdbId) = 0;
+    virtual QCoro::Task<Json> adminTmdbSearch(QString text, QString kind) = 0;
+    // type: "poster", "backdrop" or "logo".
+    virtual QCoro::Task<Json> adminTitleImages(qint64 titleId, QString type) = 0;
+    virtual QCoro::Task<Json> adminSetTitleImage(qint64 titleId, QString type, QString url) = 0;
+    virtual QCoro::Task<Json> adminUploadTitleImage(qint64 titleId, QString type, QString path) = 0;
+    virtual QCoro::Task<Json> adminFileSubtitles(qint64 mediaFileId) = 0;
+    virtual QCoro::Task<Json> adminUploadSubtitle(qint64 mediaFileId, QString path, bool forced,
+                                                  QString language) = 0;
+    virtual QCoro::Task<void> adminDeleteSubtitle(qint64 subtitleId) = 0;
+    virtual QCoro::Task<Json> adminCreateCollection(QString name, QString note) = 0;
+    virtual QCoro::Task<Json> adminUpdateCollection(qint64 collectionId, Json fields) = 0;
+    virtual QCoro::Task<void> adminSetCollectionItems(qint64 collectionId,
+                                                      QList<qint64> titleIds) = 0;
+    virtual QCoro::Task<void> adminDeleteCollection(qint64 collectionId) = 0;
+    virtual QCoro::Task<Json> adminCreateSchedule(Json fields) = 0;
+    virtual QCoro::Task<Json> adminUpdateSchedule(qint64 entryId, Json fields) = 0;
+    virtual QCoro::Task<void> adminDeleteSchedule(qint64 entryId) = 0;
+    virtual QCoro::Task<models::MediaRequest> adminApproveRequest(qint64 requestId) = 0;
+    virtual QCoro::Task<models::MediaRequest> adminDeclineRequest(qint64 requestId,
+                                                                  QString note) = 0;
+    virtual QCoro::Task<models::MediaRequest> adminRetryRequest(qint64 requestId) = 0;
+
+    // Settings, integrations, mail, logs and the server's own update.
+    virtual QCoro::Task<Json> adminSettings() = 0;
+    virtual QCoro::Task<Json> adminPutSettings(Json changes) = 0;
+    virtual QCoro::Task<Json> adminMetrics() = 0;
+    virtual QCoro::Task<Json> adminMetricsPreview() = 0;
+    virtual QCoro::Task<Json> adminIntegrations() = 0;
+    virtual QCoro::Task<Json> adminIntegrationOptions(QString integrationId) = 0;
+    virtual QCoro::Task<Json> adminPutIntegration(QString integrationId, Json fields) = 0;
+    virtual QCoro::Task<Json> adminTestIntegration(QString integrationId, Json fields) = 0;
+    virtual QCoro::Task<void> adminDeleteIntegration(QString integrationId) = 0;
+    virtual QCoro::Task<Json> adminRotateWebhook() = 0;
+    virtual QCoro::Task<Json> adminRequestProfiles() = 0;
+    virtual QCoro::Task<Json> adminCreateRequestProfile(Json fields) = 0;
+    virtual QCoro::Task<Json> adminUpdateRequestProfile(qint64 profileId, Json fields) = 0;
+    virtual QCoro::Task<void> adminDeleteRequestProfile(qint64 profileId) = 0;
+    virtual QCoro::Task<Json> adminSmtp() = 0;
+    virtual QCoro::Task<Json> adminPutSmtp(Json fields) = 0;
+    virtual QCoro::Task<Json> adminTestSmtp(Json fields) = 0;
+    virtual QCoro::Task<void> adminDeleteSmtp() = 0;
+    virtual QCoro::Task<Json> adminNotifications() = 0;
+    // filter: an object of query keys, cleaned by _logQuery.
+    virtual QCoro::Task<Json> adminLogs(Json filter) = 0;
+    virtual QCoro::Task<QByteArray> adminDownloadLogs(Json filter, QString format) = 0;
+    // The level the server reports back, else the one sent.
+    virtual QCoro::Task<QString> adminSetLogLevel(QString level) = 0;
+    virtual QCoro::Task<Json> adminLogReports() = 0;
+    virtual QCoro::Task<QByteArray> adminLogReportFile(qint64 reportId) = 0;
+    virtual QCoro::Task<void> adminDeleteLogReport(qint64 reportId) = 0;
+    virtual QCoro::Task<Json> adminServerUpdate() = 0;
+    virtual QCoro::Task<Json> adminServerUpdateCheck() = 0;
+    virtual QCoro::Task<Json> adminServerUpdateStart(QString when) = 0;
+    virtual QCoro::Task<Json> adminServerUpdateSchedule(Json schedule) = 0;
+
+    // Packs, avatar packs and reaction trays. Uploads report (bytes sent,
+    // bytes total) of the whole form while it is written.
+    virtual QCoro::Task<Json> adminCreatePack(models::PackKind kind, QString name) = 0;
+    virtual QCoro::Task<Json> adminRenamePack(QString packId, QString name) = 0;
+    virtual QCoro::Task<void> adminDeletePack(QString packId) = 0;
+    virtual QCoro::Task<Json> adminUploadPackItems(QString packId, QStringList paths,
+                                                   UploadProgress progress = {}) = 0;
+    virtual QCoro::Task<Json> adminUpdatePackItem(QString packId, qint64 itemId, Json fields) = 0;
+    virtual QCoro::Task<void> adminDeletePackItem(QString packId, qint64 itemId) = 0;
+    virtual QCoro::Task<Json> adminCreateAvatarPack(QString name, QStringList paths,
+                                                    UploadProgress progress = {}) = 0;
+    virtual QCoro::Task<Json> adminRenameAvatarPack(QString packId, QString name) = 0;
+    virtual QCoro::Task<void> adminDeleteAvatarPack(QString packId) = 0;
+    virtual QCoro::Task<void> adminDeleteAvatar(QString packId, QString avatarId) = 0;
+    // entries: the whole tray, in order.
+    virtual QCoro::Task<void> adminPutReactions(QStringList entries) = 0;
+    virtual QCoro::Task<void> putCircleReactions(qint64 circleId, QStringList entries) = 0;
+    // ---- end of administration -------------------------------------------------
 };
 
 // OmblaApi over one configured client, and nothing else: it keeps no state
@@ -473,6 +601,111 @@ public:
     QCoro::Task<models::MovieDate> updateDate(qint64 dateId, Json items) override;
     QCoro::Task<models::MovieDate> startNextInLineup(qint64 dateId) override;
     QCoro::Task<void> respondDate(qint64 dateId, QString response) override;
+
+    // ---- administration (ombla_api_admin_*.cpp) --------------------------------
+    QCoro::Task<Json> adminOverview() override;
+    QCoro::Task<Json> adminSetupChecklist() override;
+    QCoro::Task<Json> adminUsers() override;
+    QCoro::Task<Json> adminUpdateUser(qint64 userId, Json fields) override;
+    QCoro::Task<void> adminDeleteUser(qint64 userId) override;
+    QCoro::Task<Json> adminMakeOwner(qint64 userId) override;
+    QCoro::Task<Json> adminInvites() override;
+    QCoro::Task<Json> adminCreateInvite(QString displayName, models::Role role,
+                                        bool shareHost) override;
+    QCoro::Task<void> adminRevokeInvite(qint64 inviteId) override;
+    QCoro::Task<Json> adminApproveInvite(qint64 inviteId, bool connectMe) override;
+    QCoro::Task<void> adminDenyInvite(qint64 inviteId) override;
+    QCoro::Task<Json> adminAccessRequests() override;
+    QCoro::Task<Json> adminApproveAccess(qint64 requestId, models::Role role) override;
+    QCoro::Task<Json> adminDenyAccess(qint64 requestId) override;
+    QCoro::Task<Json> adminPasswordResets() override;
+    QCoro::Task<void> adminDismissPasswordReset(qint64 requestId) override;
+    QCoro::Task<Json> adminConnections(std::optional<qint64> userId = std::nullopt) override;
+    QCoro::Task<Json> adminLinkPeople(qint64 a, qint64 b, QString mode) override;
+    QCoro::Task<void> adminRemoveConnection(qint64 userId, qint64 otherUserId) override;
+    QCoro::Task<Json> adminAudit() override;
+    QCoro::Task<Json> adminDevices() override;
+    QCoro::Task<Json> adminDevice(qint64 deviceId) override;
+    QCoro::Task<void> adminRevokeDevice(qint64 deviceId, bool purge = false) override;
+    QCoro::Task<void> adminPushQueue(qint64 deviceId, QList<qint64> mediaFileIds) override;
+    QCoro::Task<Json> adminAppVersions() override;
+    QCoro::Task<Json> adminReactionCounts(std::optional<qint64> titleId,
+                                          std::optional<qint64> userId) override;
+    QCoro::Task<qint64> adminClearReactions(std::optional<qint64> titleId,
+                                            std::optional<qint64> userId) override;
+    QCoro::Task<Json> adminLibraryHealth() override;
+    QCoro::Task<Json> adminStartScan(bool acceptRemovals = false) override;
+    QCoro::Task<Json> adminTitles(QString match) override;
+    QCoro::Task<Json> adminTitle(qint64 titleId) override;
+    QCoro::Task<Json> adminPatchTitle(qint64 titleId, Json fields) override;
+    QCoro::Task<Json> adminUnlockTitle(qint64 titleId, QStringList fields) override;
+    QCoro::Task<Json> adminRefreshTitle(qint64 titleId) override;
+    QCoro::Task<Json> adminMatchTitle(qint64 titleId, qint64 tmdbId) override;
+    QCoro::Task<Json> adminTmdbSearch(QString text, QString kind) override;
+    QCoro::Task<Json> adminTitleImages(qint64 titleId, QString type) override;
+    QCoro::Task<Json> adminSetTitleImage(qint64 titleId, QString type, QString url) override;
+    QCoro::Task<Json> adminUploadTitleImage(qint64 titleId, QString type, QString path) override;
+    QCoro::Task<Json> adminFileSubtitles(qint64 mediaFileId) override;
+    QCoro::Task<Json> adminUploadSubtitle(qint64 mediaFileId, QString path, bool forced,
+                                          QString language) override;
+    QCoro::Task<void> adminDeleteSubtitle(qint64 subtitleId) override;
+    QCoro::Task<Json> adminCreateCollection(QString name, QString note) override;
+    QCoro::Task<Json> adminUpdateCollection(qint64 collectionId, Json fields) override;
+    QCoro::Task<void> adminSetCollectionItems(qint64 collectionId, QList<qint64> titleIds) override;
+    QCoro::Task<void> adminDeleteCollection(qint64 collectionId) override;
+    QCoro::Task<Json> adminCreateSchedule(Json fields) override;
+    QCoro::Task<Json> adminUpdateSchedule(qint64 entryId, Json fields) override;
+    QCoro::Task<void> adminDeleteSchedule(qint64 entryId) override;
+    QCoro::Task<models::MediaRequest> adminApproveRequest(qint64 requestId) override;
+    QCoro::Task<models::MediaRequest> adminDeclineRequest(qint64 requestId, QString note) override;
+    QCoro::Task<models::MediaRequest> adminRetryRequest(qint64 requestId) override;
+    QCoro::Task<Json> adminSettings() override;
+    QCoro::Task<Json> adminPutSettings(Json changes) override;
+    QCoro::Task<Json> adminMetrics() override;
+    QCoro::Task<Json> adminMetricsPreview() override;
+    QCoro::Task<Json> adminIntegrations() override;
+    QCoro::Task<Json> adminIntegrationOptions(QString integrationId) override;
+    QCoro::Task<Json> adminPutIntegration(QString integrationId, Json fields) override;
+    QCoro::Task<Json> adminTestIntegration(QString integrationId, Json fields) override;
+    QCoro::Task<void> adminDeleteIntegration(QString integrationId) override;
+    QCoro::Task<Json> adminRotateWebhook() override;
+    QCoro::Task<Json> adminRequestProfiles() override;
+    QCoro::Task<Json> adminCreateRequestProfile(Json fields) override;
+    QCoro::Task<Json> adminUpdateRequestProfile(qint64 profileId, Json fields) override;
+    QCoro::Task<void> adminDeleteRequestProfile(qint64 profileId) override;
+    QCoro::Task<Json> adminSmtp() override;
+    QCoro::Task<Json> adminPutSmtp(Json fields) override;
+    QCoro::Task<Json> adminTestSmtp(Json fields) override;
+    QCoro::Task<void> adminDeleteSmtp() override;
+    QCoro::Task<Json> adminNotifications() override;
+    QCoro::Task<Json> adminLogs(Json filter) override;
+    QCoro::Task<QByteArray> adminDownloadLogs(Json filter, QString format) override;
+    QCoro::Task<QString> adminSetLogLevel(QString level) override;
+    QCoro::Task<Json> adminLogReports() override;
+    QCoro::Task<QByteArray> adminLogReportFile(qint64 reportId) override;
+    QCoro::Task<void> adminDeleteLogReport(qint64 reportId) override;
+    QCoro::Task<Json> adminServerUpdate() override;
+    QCoro::Task<Json> adminServerUpdateCheck() override;
+    QCoro::Task<Json> adminServerUpdateStart(QString when) override;
+    QCoro::Task<Json> adminServerUpdateSchedule(Json schedule) override;
+    QCoro::Task<Json> adminCreatePack(models::PackKind kind, QString name) override;
+    QCoro::Task<Json> adminRenamePack(QString packId, QString name) override;
+    QCoro::Task<void> adminDeletePack(QString packId) override;
+    QCoro::Task<Json> adminUploadPackItems(QString packId, QStringList paths,
+                                           UploadProgress progress = {}) override;
+    QCoro::Task<Json> adminUpdatePackItem(QString packId, qint64 itemId, Json fields) override;
+    QCoro::Task<void> adminDeletePackItem(QString packId, qint64 itemId) override;
+    QCoro::Task<Json> adminCreateAvatarPack(QString name, QStringList paths,
+                                            UploadProgress progress = {}) override;
+    QCoro::Task<Json> adminRenameAvatarPack(QString packId, QString name) override;
+    QCoro::Task<void> adminDeleteAvatarPack(QString packId) override;
+    QCoro::Task<void> adminDeleteAvatar(QString packId, QString avatarId) override;
+    QCoro::Task<void> adminPutReactions(QStringList entries) override;
+    QCoro::Task<void> putCircleReactions(qint64 circleId, QStringList entries) override;
+    // Cleans a log filter into its query: null and empty-text entries go,
+    // the rest keep their order and their value written as text.
+    static http::QueryItems _logQuery(const Json& filter);
+    // ---- end of administration ----------------------------------------------
 
     // ---- readers ----------------------------------------------------------
 

@@ -109,6 +109,9 @@ class ServerApp:
             mod.register(self.router)
         from . import intake
         intake.register(self.router)
+        from . import api_admin_library, api_admin_packs, api_admin_people, api_admin_settings
+        for mod in (api_admin_people, api_admin_library, api_admin_settings, api_admin_packs):
+            mod.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------

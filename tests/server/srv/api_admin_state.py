@@ -1,0 +1,99 @@
+"""The administration side of the world: seeded records the admin routes read and change.
+
+Rebuilt on first use after every reset (the app's generation changes), so tests start from the
+same records each time. Everything here is guarded by the world lock.
+"""
+
+from .http import error, json_response
+from .util import iso_utc
+
+SEED = {
+    "invites": [{"id": 501, "code": "ADMIN-INV-1", "role": "member", "display_name": "Nell",
+                 "status": "pending_approval", "created_at": "2024-02-01T00:00:00.000Z"}],
+    "access_requests": [{"id": 601, "name": "Rae", "username": "rae", "email": "rae@example.org",
+                         "status": "pending", "created_at": "2024-02-02T00:00:00.000Z"}],
+    "password_resets": [{"id": 701, "user_id": 3, "username": "sam", "created_at": "2024-02-03T00:00:00.000Z"}],
+    "devices": [{"id": 801, "user_id": 3, "name": "Sam's laptop", "platform": "linux", "app_version": "1.4.0"}],
+    "links": [{"a": 1, "b": 2, "since": "2024-01-05T00:00:00.000Z"}],
+    "audit": [{"id": 1, "action": "connect", "actor_id": 1, "a": 1, "b": 2, "at": "2024-01-05T00:00:00.000Z"}],
+    "reactions": [{"user_id": 3, "title_id": 1, "emoji": "\U0001F602"}, {"user_id": 3, "title_id": 2, "emoji": "\U0001F631"},
+                  {"user_id": 2, "title_id": 1, "emoji": "\U0001F44F"}],
+    "subtitles": [{"id": 901, "media_file_id": 11, "language": "en", "forced": False, "sdh": False,
+                   "file_name": "alpha.en.srt"}],
+    "collections": [{"id": 21, "name": "Cosy nights", "note": "", "title_ids": [1, 2]}],
+    "schedule": [{"id": 31, "kind": "release", "date": "2024-03-01", "note": "", "title_id": 3}],
+    "requests": [{"id": 41, "kind": "movie", "title": "Delta Film", "status": "pending", "user_id": 3},
+                 {"id": 42, "kind": "movie", "title": "Epsilon Film", "status": "failed", "user_id": 3}],
+    "profiles": [{"id": 51, "name": "HD", "service": "radarr", "quality_profile_id": 4,
+                  "root_folder_path": "/movies", "is_default": True}],
+    "integrations": {"radarr": {"id": "radarr", "enabled": False, "base_url": ""},
+                     "sonarr": {"id": "sonarr", "enabled": False, "base_url": ""}},
+    "webhook": "http://127.0.0.1/hooks/arr/initial",
+    "smtp": {"enabled": False, "host": "", "port": 587, "security": "starttls"},
+    "mails": [{"id": 1, "to": "sam@example.org", "subject": "Welcome", "status": "sent",
+               "at": "2024-02-04T00:00:00.000Z"}],
+    "settings": {"server_name": "Ombla Test Server", "people_directory": "on", "scan_interval_min": 60,
+                 "features": {}},
+    "metrics": [{"sent_at": "2024-02-05T00:00:00.000Z", "ok": True}],
+    "log_level": "info",
+    "log_reports": [{"id": 61, "user_id": 3, "file_name": "ombla-app.log", "size": 24,
+                     "created_at": "2024-02-06T00:00:00.000Z", "body": "line one\nline two\n"}],
+    "update": {"current": "1.4.0", "latest": "1.5.0", "state": "ready",
+               "schedule": {"mode": "manual", "hour": 3, "auto": False}},
+    "packs": {"pk-fun": {"id": "pk-fun", "kind": "emoji", "name": "Fun", "items": [
+        {"id": 71, "name": "wave", "shortcode": "wave", "sort": 0},
+        {"id": 72, "name": "grin", "shortcode": "grin", "sort": 1}]}},
+    "avatar_packs": {"ap-cats": {"id": "ap-cats", "name": "Cats", "avatars": [{"id": "av-1", "file_name": "tabby.png"}]}},
+    "tray": [],
+    "circle_trays": {},
+}
+
+
+class AdminState:
+    def __init__(self, generation):
+        import copy
+        self.generation = generation
+        self.__dict__.update(copy.deepcopy(SEED))
+
+
+def state(ctx):
+    """The admin records of the world as it stands since the last reset."""
+    w = ctx.world
+    with w.lock:
+        st = getattr(w, "_admin_state", None)
+        if st is None or st.generation != ctx.app.generation:
+            st = AdminState(ctx.app.generation)
+            w._admin_state = st
+            # Access requests arrive through the public intake into the world itself.
+            w.access_requests.extend(st.__dict__.pop("access_requests"))
+        return st
+
+
+def find(rows, rid, key="id"):
+    for r in rows:
+        if r.get(key) == rid:
+            return r
+    return None
+
+
+def not_found(what="That"):
+    return error(404, "not_found", "%s is gone." % what)
+
+
+def bad(message):
+    return error(400, "bad_request", message)
+
+
+def ok(**extra):
+    body = {"ok": True}
+    body.update(extra)
+    return json_response(body)
+
+
+def no_content():
+    from .http import Response
+    return Response(204, b"", None)
+
+
+def stamp():
+    return iso_utc()

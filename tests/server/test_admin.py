@@ -1,0 +1,104 @@
+"""Self-test of the admin routes: they answer what the app sends and turn down what it never does.
+
+Run from this folder: python3 -m unittest test_admin -v
+"""
+
+import unittest
+
+from peer import Peer
+
+OWNER = "tok-olive"
+
+
+def form(*parts):
+    """A multipart body from (name, filename or None, content type, bytes) parts."""
+    boundary = "bnd7MA4YWxkTrZu0gW"
+    out = b""
+    for name, filename, ctype, data in parts:
+        out += b"--" + boundary.encode() + b"\r\n"
+        disp = 'form-data; name="%s"' % name
+        if filename is not None:
+            disp += '; filename="%s"' % filename
+        out += ("Content-Disposition: %s\r\n" % disp).encode()
+        if ctype:
+            out += ("Content-Type: %s\r\n" % ctype).encode()
+        out += b"\r\n" + data + b"\r\n"
+    out += b"--" + boundary.encode() + b"--\r\n"
+    return out, {"content-type": "multipart/form-data; boundary=" + boundary}
+
+
+class AdminRoutesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Peer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.stop()
+
+    def setUp(self):
+        self.s.ctl("POST", "reset")
+
+    def test_json_routes(self):
+        cases = [  # (method, path, body, status)
+            ("PATCH", "/api/admin/users/3", {"role": "admin"}, 200),
+            ("PATCH", "/api/admin/users/3", {"role": "boss"}, 400),
+            ("PATCH", "/api/admin/users/3", {"nickname": "x"}, 400),
+            ("PATCH", "/api/admin/users/99", {"label": "x"}, 404),
+            ("POST", "/api/admin/invites/501/approve", {"connect_me": False}, 200),
+            ("POST", "/api/admin/invites/501/approve", {}, 400),
+            ("POST", "/api/admin/connections", {"a": 3, "b": 4, "mode": "introduce", "override": False}, 200),
+            ("POST", "/api/admin/connections", {"a": 3, "b": 4, "mode": "introduce"}, 400),
+            ("POST", "/api/admin/scan", {"full": False}, 202),
+            ("POST", "/api/admin/scan", {"full": True}, 400),
+            ("POST", "/api/admin/requests/41/approve", {}, 200),
+            ("PATCH", "/api/admin/requests/41", {"status": "declined"}, 400),
+            ("PUT", "/api/admin/logs/level", {"level": "loud"}, 400),
+            ("PUT", "/api/admin/server/update/schedule", {"mode": "nightly", "hour": 3, "weekday": 2}, 400),
+            ("PUT", "/api/admin/server/update/schedule", {"mode": "weekly", "hour": 3, "weekday": 2}, 200),
+            ("PUT", "/api/admin/reactions", {"items": [1]}, 400),
+            ("PUT", "/api/circles/7/reactions", {"items": []}, 204),
+        ]
+        for method, path, body, status in cases:
+            with self.subTest(method=method, path=path, body=body):
+                got, _ = self.s.json(method, path, body, token=OWNER)
+                self.assertEqual(got, status)
+
+    def test_queries(self):
+        cases = [
+            ("DELETE", "/api/admin/devices/801?purge=1", 204),
+            ("DELETE", "/api/admin/devices/801?purge=true", 400),
+            ("GET", "/api/admin/logs?q=", 400),
+            ("GET", "/api/admin/logs?level=warn&limit=200", 200),
+            ("GET", "/api/admin/logs/download?format=zip", 200),
+            ("GET", "/api/admin/titles?match=some", 400),
+        ]
+        for method, path, status in cases:
+            with self.subTest(path=path):
+                got, _, _ = self.s.call(method, path, token=OWNER)
+                self.assertEqual(got, status)
+
+    def test_avatar_pack_wants_the_name_first(self):
+        name = ("name", None, None, b"Cats")
+        pic = ("files", "tabby.png", "image/png", b"\x89PNG")
+        for parts, status in [((name, pic), 201), ((pic, name), 400), ((name,), 201)]:
+            with self.subTest(parts=[p[0] for p in parts]):
+                body, headers = form(*parts)
+                got, _, _ = self.s.call("POST", "/api/admin/avatar-packs", body, OWNER, headers)
+                self.assertEqual(got, status)
+
+    def test_removals_take_effect(self):
+        self.assertEqual(self.s.call("DELETE", "/api/admin/reactions?user_id=3", token=OWNER)[0], 200)
+        _, counts = self.s.json("GET", "/api/admin/reactions/counts", token=OWNER)
+        self.assertEqual(counts["total"], 1)
+        self.assertEqual(self.s.call("DELETE", "/api/admin/collections/21", token=OWNER)[0], 204)
+        self.assertEqual(self.s.call("DELETE", "/api/admin/collections/21", token=OWNER)[0], 404)
+
+    def test_members_are_turned_away(self):
+        for token in ("tok-sam", "tok-gus"):
+            with self.subTest(token=token):
+                self.assertEqual(self.s.call("GET", "/api/admin/invites", token=token)[0], 403)
+
+
+if __name__ == "__main__":
+    unittest.main()
