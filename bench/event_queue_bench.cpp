@@ -51,41 +51,36 @@ Json fullOutbox()
     return items;
 }
 
-void BM_AddWithFullOutbox(benchmark::State& state)
+// Each iteration times one add and one plain write of the events as the
+// queue holds them, back to back, so drift of a shared machine hits both.
+void BM_AddVersusWriteSync(benchmark::State& state)
 {
     const QString path = g_dir->filePath(QStringLiteral("events-outbox.json"));
+    const QString plain = g_dir->filePath(QStringLiteral("plain.json"));
     JsonFile::writeSync(path, fullOutbox(), false);
     EventQueue queue(path, [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
     queue.setEnabled(false); // nothing leaves: every add meets 5,000 waiting
     const Json payload = eventFor(0)["payload"];
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         queue.add(QStringLiteral("download_completed"), payload);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         g_add.seconds += took.count();
         ++g_add.calls;
-    }
-    if (queue.size() != static_cast<std::size_t>(kWaiting))
-        state.SkipWithError("the outbox did not stay at its cap");
-}
 
-void BM_WriteSyncSameEvents(benchmark::State& state)
-{
-    // The events as the queue holds them: read back from a stored outbox.
-    const QString path = g_dir->filePath(QStringLiteral("plain.json"));
-    JsonFile::writeSync(path, fullOutbox(), false);
-    const Json items = JsonFile::readSync(path).value_or(Json::array());
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        JsonFile::writeSync(path, items, false);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        start = std::chrono::steady_clock::now();
+        JsonFile::writeSync(plain, queue.items(), false);
+        took = std::chrono::steady_clock::now() - start;
         g_write.seconds += took.count();
         ++g_write.calls;
     }
+    if (queue.size() != static_cast<std::size_t>(kWaiting))
+        state.SkipWithError("the outbox did not stay at its cap");
+    state.counters["add_ms"] = g_add.perCall() * 1e3;
+    state.counters["write_ms"] = g_write.perCall() * 1e3;
 }
 
-BENCHMARK(BM_AddWithFullOutbox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteSyncSameEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddVersusWriteSync)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
