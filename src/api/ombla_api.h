@@ -57,6 +57,41 @@ public:
     // cancelling it ends the request. No receive time-out: the reader
     // watches the stream for silence itself.
     virtual QCoro::Task<std::shared_ptr<http::ByteStream>> live() = 0;
+
+    // ---- account: sign-in, session and the signed-in user's settings -------
+    // (ombla_api_account.cpp). Answers typed Json are the body when it is an
+    // object, else an empty object.
+
+    virtual QCoro::Task<Json> login(QString username, QString password, Json device) = 0;
+    virtual QCoro::Task<Json> join(QString code, Json device, QString displayName, QString password,
+                                   QString username) = 0;
+    virtual QCoro::Task<Json> setupStatus() = 0;
+    virtual QCoro::Task<Json> setup(QString code, Json device, QString displayName,
+                                    QString password, bool referred,
+                                    std::optional<QString> timezone, QString username) = 0;
+    virtual QCoro::Task<void> requestAccess(QString email, QString message, QString name,
+                                            QString password, QString username) = 0;
+    virtual QCoro::Task<void> forgotPassword(QString usernameOrEmail) = 0;
+    virtual QCoro::Task<Json> resetPassword(QString newPassword, QString code) = 0;
+    virtual QCoro::Task<Json> me() = 0;
+    virtual QCoro::Task<Json> refreshSession() = 0;
+    virtual QCoro::Task<void> logout() = 0;
+    virtual QCoro::Task<void> logoutAndForgetDevice() = 0;
+    virtual QCoro::Task<void> changePassword(QString currentPassword, QString newPassword) = 0;
+    virtual QCoro::Task<Json> myNotifications() = 0;
+    virtual QCoro::Task<Json> setMyEmail(QString email, QString currentPassword) = 0;
+    virtual QCoro::Task<Json> setMyLabel(std::optional<QString> label) = 0;
+    virtual QCoro::Task<models::User> uploadAvatar(QString path) = 0;
+    virtual QCoro::Task<models::User> setAvatarPreset(std::optional<QString> preset) = 0;
+    virtual QCoro::Task<Json> setPrivacy(QString place) = 0;
+    virtual QCoro::Task<Json> updatePrivacy(Json privacy) = 0;
+    virtual QCoro::Task<Json> setPlace(std::optional<QString> city) = 0;
+    virtual QCoro::Task<Json> widgets() = 0;
+    virtual QCoro::Task<Json> setClockWidget(QList<qint64> userIds) = 0;
+    virtual QCoro::Task<Json> setMyTimezone(QString timezone,
+                                            QString source = QStringLiteral("auto"),
+                                            bool followDevice = false) = 0;
+    // ---- end of account ------------------------------------------------------
 };
 
 // OmblaApi over one configured client, and nothing else: it keeps no state
@@ -88,6 +123,41 @@ public:
     QCoro::Task<Json> sendLogReport(QByteArray bytes, QString fileName, QString note) override;
     // ---- end of server, devices, events and log reports ------------------
     QCoro::Task<std::shared_ptr<http::ByteStream>> live() override;
+
+    // ---- account (ombla_api_account.cpp) --------------------------------------
+    QCoro::Task<Json> login(QString username, QString password, Json device) override;
+    QCoro::Task<Json> join(QString code, Json device, QString displayName, QString password,
+                           QString username) override;
+    QCoro::Task<Json> setupStatus() override;
+    QCoro::Task<Json> setup(QString code, Json device, QString displayName, QString password,
+                            bool referred, std::optional<QString> timezone,
+                            QString username) override;
+    QCoro::Task<void> requestAccess(QString email, QString message, QString name, QString password,
+                                    QString username) override;
+    QCoro::Task<void> forgotPassword(QString usernameOrEmail) override;
+    QCoro::Task<Json> resetPassword(QString newPassword, QString code) override;
+    QCoro::Task<Json> me() override;
+    QCoro::Task<Json> refreshSession() override;
+    QCoro::Task<void> logout() override;
+    QCoro::Task<void> logoutAndForgetDevice() override;
+    QCoro::Task<void> changePassword(QString currentPassword, QString newPassword) override;
+    QCoro::Task<Json> myNotifications() override;
+    QCoro::Task<Json> setMyEmail(QString email, QString currentPassword) override;
+    QCoro::Task<Json> setMyLabel(std::optional<QString> label) override;
+    QCoro::Task<models::User> uploadAvatar(QString path) override;
+    QCoro::Task<models::User> setAvatarPreset(std::optional<QString> preset) override;
+    QCoro::Task<Json> setPrivacy(QString place) override;
+    QCoro::Task<Json> updatePrivacy(Json privacy) override;
+    QCoro::Task<Json> setPlace(std::optional<QString> city) override;
+    QCoro::Task<Json> widgets() override;
+    QCoro::Task<Json> setClockWidget(QList<qint64> userIds) override;
+    QCoro::Task<Json> setMyTimezone(QString timezone, QString source = QStringLiteral("auto"),
+                                    bool followDevice = false) override;
+    // The content type of an uploaded picture: by the image rule for jpg,
+    // jpeg, png, webp and gif (any letter case), else the MIME table by
+    // extension, else application/octet-stream.
+    static QString imageContentType(const QString& path);
+    // ---- end of account -------------------------------------------------------
 
     // ---- readers ----------------------------------------------------------
 

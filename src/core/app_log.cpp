@@ -375,6 +375,14 @@ void AppLog::openFile(const QString& base, int part)
     }
 }
 
+void AppLog::stopFiles()
+{
+    cancelFlushTimer();
+    closeSink();
+    m_folder.clear();
+    m_openDay.clear();
+}
+
 void AppLog::closeSink()
 {
     // Closing a buffered file writes out its buffer first, so the switch to

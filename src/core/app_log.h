@@ -127,6 +127,10 @@ public:
     // caller also reads recent(), so no record is seen twice.
     QMetaObject::Connection listen(QObject* context, std::function<void(const LogRecord&)> fn);
 
+    // Writes out what is buffered and stops writing files: the log goes on
+    // in memory only (the app's data is being removed).
+    void stopFiles();
+
     // The logs folder; empty while the log is memory only.
     QString folder() const { return m_folder; }
 

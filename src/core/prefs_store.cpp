@@ -1,5 +1,7 @@
 #include "core/prefs_store.h"
 
+#include "core/app_writers.h"
+
 #include "core/app_log.h"
 #include "core/scheduler.h"
 #include "downloads/json_file.h"
@@ -73,6 +75,9 @@ void PrefsStore::keepBrokenAside() const
 
 void PrefsStore::save(const AppPrefs& prefs) const
 {
+    // The app's data is being removed: a save now would bring it back.
+    if (appWriters::stopped())
+        return;
     try {
         JsonFile::writeSync(m_path, prefs.toJson(), true);
     } catch (const std::exception& e) {

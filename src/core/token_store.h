@@ -29,7 +29,8 @@ class SecureTokenStore final : public TokenStore
 {
 public:
     static constexpr const char* kKey = "absuf_cgtnx";
-    explicit SecureTokenStore(std::shared_ptr<SecureStorage> storage = std::make_shared<SecureStorage>());
+    explicit SecureTokenStore(
+        std::shared_ptr<SecureStorage> storage = std::make_shared<SecureStorage>());
     QCoro::Task<std::optional<QString>> read() override;
     QCoro::Task<void> write(std::optional<QString> token) override;
 
@@ -41,7 +42,9 @@ private:
 class MemoryTokenStore final : public TokenStore
 {
 public:
-    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
+    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt)
+        : m_token(std::move(token))
+    {}
     QCoro::Task<std::optional<QString>> read() override;
     QCoro::Task<void> write(std::optional<QString> token) override;
     const std::optional<QString>& token() const { return m_token; }
@@ -49,5 +52,17 @@ public:
 private:
     std::optional<QString> m_token;
 };
+
+// A sign-out whose token removal failed leaves this file ("signed-out") in
+// the support folder, so the next start does not sign the old token in.
+QString signedOutMarkerPath(const QString& supportDir);
+// Never throws; a marker that cannot be written is logged.
+void writeSignedOutMarker(const QString& markerPath);
+
+// The token to start with. While the marker of a failed sign-out exists the
+// stored token is deleted and the app starts signed out; the marker goes
+// once the deletion succeeded.
+QCoro::Task<std::optional<QString>> readBootToken(std::shared_ptr<TokenStore> store,
+                                                  QString supportDir);
 
 } // namespace ombla

@@ -107,6 +107,11 @@ void JsonFile::writeSync(const QString& path, const Json& value, bool flush)
     _writeAndReplace(_fsPath(path + QStringLiteral(".tmp")), _fsPath(path), bytes, flush);
 }
 
+void JsonFile::writeBytesSync(const QString& path, const QByteArray& bytes, bool flush)
+{
+    _writeAndReplace(_fsPath(path + QStringLiteral(".tmp")), _fsPath(path), bytes, flush);
+}
+
 QCoro::Task<void> JsonFile::write(QString path, Json value)
 {
     const QByteArray bytes = json::dump(value);

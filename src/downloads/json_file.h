@@ -31,6 +31,10 @@ public:
     // temporary of its own (`<path>.<micros>.tmp`) so overlapping writes of
     // one path never share one; that temporary is removed when it fails.
     static QCoro::Task<void> write(QString path, Json value);
+
+    // Any bytes the same way as writeSync (a saved log bundle, a cached
+    // crash report), for files that are not JSON state.
+    static void writeBytesSync(const QString& path, const QByteArray& bytes, bool flush = true);
 };
 
 } // namespace ombla

@@ -6,8 +6,7 @@ namespace ombla {
 
 SecureProfileSecrets::SecureProfileSecrets(std::shared_ptr<SecureStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> SecureProfileSecrets::read(QString key)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/secure_storage.h"
+#include "registry/registry.h"
 
 #include <QString>
 
@@ -26,7 +27,8 @@ public:
 class SecureProfileSecrets final : public ProfileSecrets
 {
 public:
-    explicit SecureProfileSecrets(std::shared_ptr<SecureStorage> storage = std::make_shared<SecureStorage>());
+    explicit SecureProfileSecrets(
+        std::shared_ptr<SecureStorage> storage = std::make_shared<SecureStorage>());
     static QString entryName(const QString& key) { return QStringLiteral("ombla_profile_") + key; }
     // A failing read yields none; a failing write or delete is logged and
     // otherwise ignored (the profile then asks for its password again).
@@ -46,5 +48,13 @@ public:
 private:
     std::map<QString, QString> m_tokens;
 };
+
+// The couch profiles' token store; start-up gives it a SecureProfileSecrets
+// on the same keyring as the sign-in token, else it lives in memory.
+inline const reg::ValueProvider<std::shared_ptr<ProfileSecrets>>
+    profileSecretsProvider("profileSecretsProvider",
+                           [](reg::Ref&) -> std::shared_ptr<ProfileSecrets> {
+                               return std::make_shared<MemoryProfileSecrets>();
+                           });
 
 } // namespace ombla

@@ -105,6 +105,8 @@ class ServerApp:
         from . import api_account, api_catalog, api_server, files, control
         for mod in (api_account, api_catalog, api_server, files):
             mod.register(self.router)
+        from . import intake
+        intake.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------

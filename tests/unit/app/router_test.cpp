@@ -21,24 +21,61 @@ TEST(RouteTable, PathsGiveScreensArgumentsAndKeys)
     const RouteCase cases[] = {
         {"/", "HomeScreen", "desktop", {}, "", false},
         {"/movies", "BrowseScreen", "desktop", {{"kind", "movie"}}, "movies", false},
-        {"/play/42?start=12.5&together=1", "PlayerScreen", "",
-         {{"mediaFileId", qint64(42)}, {"start", 12.5}, {"together", true}}, "/play/42?start=12.5&together=1", false},
-        {"/play/42?together=true", "PlayerScreen", "",
-         {{"mediaFileId", qint64(42)}, {"start", QVariant()}, {"together", false}}, "/play/42?together=true", false},
-        {"/admin/avatars", "AdminScreen", "", {{"page", "packs"}, {"segment", "avatars"}}, "", true},
-        {"/admin/nothing", "AdminScreen", "", {{"page", "overview"}, {"segment", "nothing"}}, "", true},
+        {"/play/42?start=12.5&together=1",
+         "PlayerScreen",
+         "",
+         {{"mediaFileId", qint64(42)}, {"start", 12.5}, {"together", true}},
+         "/play/42?start=12.5&together=1",
+         false},
+        {"/play/42?together=true",
+         "PlayerScreen",
+         "",
+         {{"mediaFileId", qint64(42)}, {"start", QVariant()}, {"together", false}},
+         "/play/42?together=true",
+         false},
+        {"/admin/avatars",
+         "AdminScreen",
+         "",
+         {{"page", "packs"}, {"segment", "avatars"}},
+         "",
+         true},
+        {"/admin/nothing",
+         "AdminScreen",
+         "",
+         {{"page", "overview"}, {"segment", "nothing"}},
+         "",
+         true},
         {"/admin/title", "AdminScreen", "", {{"page", "overview"}, {"segment", "title"}}, "", true},
-        {"/admin/title/7", "AdminScreen", "", {{"page", "overview"}, {"titleId", qint64(7)}}, "", true},
+        {"/admin/title/7",
+         "AdminScreen",
+         "",
+         {{"page", "overview"}, {"titleId", qint64(7)}},
+         "",
+         true},
         {"/trips/abc", "TripScreen", "desktop", {{"id", qint64(0)}}, "trip-abc", false},
-        {"/recap?year=2025", "RecapScreen", "", {{"year", qint64(2025)}}, "/recap?year=2025", false},
+        {"/recap?year=2025",
+         "RecapScreen",
+         "",
+         {{"year", qint64(2025)}},
+         "/recap?year=2025",
+         false},
         {"/recap?year=soon", "RecapScreen", "", {{"year", QVariant()}}, "/recap?year=soon", false},
         {"/search?q=star+wars", "SearchScreen", "desktop", {{"q", "star wars"}}, "", true},
         {"/search", "SearchScreen", "desktop", {{"q", ""}}, "", true},
         {"/requests?tab=ready", "RequestsScreen", "desktop", {{"tab", "ready"}}, "ready", false},
-        {"/tv/title/9?play=3", "TvTitleScreen", "tv", {{"id", qint64(9)}, {"play", qint64(3)}, {"episode", QVariant()}},
-         "/tv/title/9?play=3", false},
+        {"/tv/title/9?play=3",
+         "TvTitleScreen",
+         "tv",
+         {{"id", qint64(9)}, {"play", qint64(3)}, {"episode", QVariant()}},
+         "/tv/title/9?play=3",
+         false},
         {"/title/12", "TitleScreen", "desktop", {{"id", qint64(12)}}, "12", false},
-        {"/together?date=1", "TogetherLobbyScreen", "", {{"fromDate", true}}, "/together?date=1", false},
+        {"/together?date=1",
+         "TogetherLobbyScreen",
+         "",
+         {{"fromDate", true}},
+         "/together?date=1",
+         false},
     };
     for (const auto& c : cases) {
         const RoutePage page = matchRoute(QString::fromLatin1(c.address));
@@ -47,7 +84,8 @@ TEST(RouteTable, PathsGiveScreensArgumentsAndKeys)
         EXPECT_EQ(page.key, QString::fromLatin1(c.key)) << c.address;
         EXPECT_EQ(page.instant, c.instant) << c.address;
         for (auto it = c.args.begin(); it != c.args.end(); ++it)
-            EXPECT_EQ(page.args.value(it.key()), it.value()) << c.address << " " << it.key().toStdString();
+            EXPECT_EQ(page.args.value(it.key()), it.value())
+                << c.address << " " << it.key().toStdString();
         EXPECT_FALSE(page.notFound) << c.address;
     }
     for (const char* missing : {"/nowhere", "/title/abc", "/play/x", "/title"})
@@ -102,7 +140,8 @@ TEST(Router, GoPushPopAndRefreshFollowTheRedirect)
 {
     RedirectInputs state{.signedIn = false};
     Router router([&] { return state; });
-    EXPECT_EQ(router.location(), QStringLiteral("/login")) << "a signed-out start lands on the sign-in page";
+    EXPECT_EQ(router.location(), QStringLiteral("/login"))
+        << "a signed-out start lands on the sign-in page";
     state.signedIn = true;
     router.refresh();
     EXPECT_EQ(router.location(), QStringLiteral("/"));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "api/models/circle_models.h"
+#include "registry/registry.h"
+
+namespace ombla {
+
+// The group every scoped social request is about. The people feature
+// derives it from the chosen circle or the picked people; until then it
+// is the default scope.
+inline const reg::ValueProvider<models::GroupScope>
+    groupScopeProvider("groupScopeProvider", [](reg::Ref&) { return models::GroupScope{}; });
+
+} // namespace ombla

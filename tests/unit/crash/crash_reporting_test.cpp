@@ -1,0 +1,150 @@
+#include "core/app_paths.h"
+#include "core/crash_client.h"
+#include "core/crash_known_values.h"
+#include "core/crash_reporting.h"
+#include "downloads/json_file.h"
+#include "support/async_test.h"
+#include "unit/core/scoped_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ombla;
+
+namespace {
+
+class CrashReportingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        crashReporting::configure(QStringLiteral("77"), {}, dir.path(), QStringLiteral("1.4.0"),
+                                  QString());
+    }
+    void TearDown() override { test::run(crashReporting::resetForTests()); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(CrashReportingTest, ReleaseAndCacheFolder)
+{
+    EXPECT_EQ(crashReporting::releaseName(), "ombla@1.4.0+77");
+    EXPECT_EQ(crashReporting::cacheFolder(), QDir(dir.path()).filePath("crash-reports"));
+    crashReporting::configure(QString(), {}, dir.path(), QStringLiteral("1.4.0"), QString());
+    EXPECT_EQ(crashReporting::releaseName(), "ombla@1.4.0");
+}
+
+TEST_F(CrashReportingTest, SwitchStepsEndInTheLastCall)
+{
+    const struct
+    {
+        std::vector<bool> calls;
+        bool started;
+    } cases[] = {
+        {{true}, true},
+        {{true, false}, false},
+        {{true, false, true}, true},
+        {{false, true, false}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<QCoro::Task<void>> steps;
+        for (bool on : c.calls)
+            steps.push_back(crashReporting::setEnabled(on));
+        test::run(std::move(steps.back()));
+        for (auto& step : steps)
+            (void)step; // the earlier steps ran before the last one finished
+        EXPECT_EQ(crashReporting::started(), c.started);
+        EXPECT_EQ(CrashClient::instance().running(), c.started);
+        EXPECT_EQ(crashReporting::enabled(), c.calls.back());
+        test::run(crashReporting::setEnabled(false));
+    }
+}
+
+TEST_F(CrashReportingTest, HookDropsWhileOffAndScrubsWhileOn)
+{
+    const Json event = {{"event_id", "e"}, {"request", {{"url", "x"}}}, {"message", "at 10.0.0.2"}};
+    test::run(crashReporting::setEnabled(true));
+    const auto on = crashReporting::_beforeSend(event);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->dump(), R"({"event_id":"e","message":"at <server>"})");
+    // Off drops at once, while the client is still running.
+    auto closing = crashReporting::setEnabled(false);
+    EXPECT_FALSE(crashReporting::_beforeSend(event));
+    test::run(std::move(closing));
+    EXPECT_FALSE(crashReporting::_beforeSend(Json::array()));
+}
+
+TEST_F(CrashReportingTest, OffDeletesCachedReports)
+{
+    const QString cache = crashReporting::cacheFolder();
+    QDir().mkpath(cache);
+    JsonFile::writeBytesSync(cache + "/native-1-2.crash", "ombla-crash 1\n");
+    JsonFile::writeBytesSync(cache + "/r.json", "{}");
+    test::run(crashReporting::setEnabled(false));
+    EXPECT_TRUE(QDir(cache).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CrashReportingTest, BreadcrumbsPassTheHookAndStayBounded)
+{
+    test::run(crashReporting::setEnabled(true));
+    crashReporting::addBreadcrumb("print", "dropped");
+    for (int i = 0; i < 40; ++i)
+        crashReporting::addBreadcrumb("nav", QStringLiteral("to 'Secret %1'").arg(i));
+    const Json crumbs = CrashClient::instance().breadcrumbs();
+    ASSERT_EQ(crumbs.size(), 30u);
+    EXPECT_EQ(crumbs.back()["message"], "to '<redacted>'");
+}
+
+TEST(CrashHomeAndKnownValues, HomeAndOrder)
+{
+    test::ScopedEnv env;
+    env.set("HOME", "/home/olivia");
+    env.set("USERPROFILE", "C:\\Users\\someone");
+    ASSERT_EQ(crashReporting::homeDir().value_or(""), "/home/olivia");
+
+    DeviceInfo device;
+    device.name = QStringLiteral("Den PC");
+    CrashKnownValues known(device, QStringLiteral("/home/olivia/.local/share/Ombla/Ombla"));
+    std::vector<std::pair<QString, QString>> got;
+    for (const KnownValue& v : known.values())
+        got.emplace_back(v.replacement, v.value);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"<server>", "http://127.0.0.1:8080"},
+        {"<server>", "127.0.0.1"},
+        {"<redacted>", "Den PC"},
+        {"<path>", "/home/olivia/.local/share/Ombla/Ombla"},
+        {"<path>", "/home/olivia"},
+        {"<redacted>", "olivia"},
+    };
+    EXPECT_EQ(got, expected);
+
+    env.unset("HOME");
+    EXPECT_FALSE(crashReporting::homeDir());
+}
+
+TEST(CrashKnownValuesRegistry, PrefsServersAndSignedInUser)
+{
+    QTemporaryDir dir;
+    JsonFile::writeSync(dir.filePath("prefs.json"),
+                        Json::parse(R"({"device_uid":"d","server_url":"https://films.example:8443",
+                          "download_dir":"/data/films",
+                          "recent_servers":[{"url":"http://nas.lan:8080","name":"Attic"}],
+                          "cached_user":{"username":"ada","display_name":"Ada L","email":"ada@x.org"}})"));
+    reg::Registry registry({reg::overrideValue(appPathsProvider, AppPaths(dir.path()))});
+    CrashKnownValues known(DeviceInfo{}, dir.path());
+    known.attach(&registry);
+    QStringList values;
+    for (const KnownValue& v : known.values())
+        values << v.value;
+    for (const char* v : {"https://films.example:8443", "films.example", "/data/films",
+                          "http://nas.lan:8080", "nas.lan", "Attic", "ada", "Ada L", "ada@x.org"})
+        EXPECT_TRUE(values.contains(QString::fromUtf8(v))) << v;
+    const CrashScrubber scrubber(known.provider());
+    EXPECT_EQ(scrubber.text("Ada L on Attic").toStdString(), "<redacted> on <redacted>");
+}
+
+} // namespace
