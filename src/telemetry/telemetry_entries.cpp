@@ -11,6 +11,7 @@
 #include "services/watch_store.h"
 #include "telemetry/usage_events.h"
 #include "travel/trip_passes.h"
+#include "tv/tv_mode.h"
 
 #include <QUrl>
 
@@ -120,8 +121,7 @@ TelemetryDeps telemetryDeps(reg::Registry& registry)
     };
     d.syncWatchStore = [r]() { return r->holder(watchStoreProvider).sync(); };
     d.nowPlaying = [r]() { return r->read(nowPlayingProvider); };
-    // TV mode is not part of the app yet: nothing plays on the TV canvas.
-    d.tvMode = []() { return false; };
+    d.tvMode = [r]() { return r->read(tvModeProvider).active; };
     d.companionSupported = [r]() { return r->read(companionSupportedProvider); };
     d.takeTripPasses = [r](std::vector<Json> passes) { takeTripPasses(*r, std::move(passes)); };
     d.addEvent = [r](QString type, Json payload) {

@@ -52,6 +52,14 @@ public:
         reports.push_back(rows);
         return doReport(this);
     }
+    // The sign-in's user refresh, which start-up runs: no server here.
+    QCoro::Task<Json> me() override { return offline(); }
+    std::vector<std::vector<Json>> eventBatches;
+    QCoro::Task<void> postEvents(std::vector<Json> events) override
+    {
+        eventBatches.push_back(events);
+        return done();
+    }
 
 private:
     static QCoro::Task<void> pause(qint64 ms)
@@ -83,6 +91,11 @@ private:
         co_return;
     }
     static QCoro::Task<void> done() { co_return; }
+    static QCoro::Task<Json> offline()
+    {
+        throw ApiException(std::nullopt, QStringLiteral("network"), QStringLiteral("offline"));
+        co_return Json();
+    }
 };
 
 // The download engine's interface with jobs the test sets.
