@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/registry.h"
+#include "services/server_compat.h"
 
 #include <QSet>
 #include <QString>
@@ -15,9 +16,13 @@ inline bool companionSupported(const QSet<QString>& capabilities)
     return capabilities.contains(kCompanionCapability);
 }
 
-// The connected server takes the phone companion. Off until the server's
-// capabilities are read into the registry; then this entry watches them.
-inline const reg::ValueProvider<bool> companionSupportedProvider("companionSupportedProvider",
-                                                                 [](reg::Ref&) { return false; });
+// The connected server takes the phone companion; off until the server
+// has told its capabilities.
+inline const reg::ValueProvider<bool>
+    companionSupportedProvider("companionSupportedProvider", [](reg::Ref& ref) {
+        const auto server =
+            ref.watch(compatProvider, [](const CompatState& s) { return s.server; });
+        return server ? companionSupported(server->capabilities) : false;
+    });
 
 } // namespace ombla

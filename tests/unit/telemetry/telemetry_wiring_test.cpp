@@ -9,7 +9,9 @@
 #include "api/connection_policy.h"
 #include "app/app_entries.h"
 #include "app/auth_controller.h"
+#include "companion/companion_support.h"
 #include "core/app_paths.h"
+#include "services/server_compat.h"
 #include "support/async_test.h"
 #include "travel/trip_passes.h"
 
@@ -108,6 +110,31 @@ TEST(TelemetryWiring, TripPassesAreTakenOnlyFromTheHomeServer)
         }(w.service().beat()));
         ASSERT_TRUE(p.done);
         EXPECT_EQ(w.registry->read(tripPassInboxProvider).size(), onTrip ? 0u : 1u);
+    }
+}
+
+} // namespace
+} // namespace ombla::test
+
+namespace ombla::test {
+namespace {
+
+TEST(TelemetryWiring, CompanionServersGetTheQuickerBeatWhilePlaying)
+{
+    for (bool companion : {false, true}) {
+        SCOPED_TRACE(companion ? "companion server" : "plain server");
+        Wired w;
+        Json caps = Json::array();
+        if (companion)
+            caps.push_back("companion.v1");
+        w.registry->holder(compatProvider).setServer(Json{{"capabilities", caps}});
+        EXPECT_EQ(w.registry->read(companionSupportedProvider), companion);
+        w.registry->holder(nowPlayingProvider).set(NowPlaying{5, 10.0, 100.0, false});
+        w.service().start();
+        w.clock->advance(2'000); // the start-up beat
+        const auto before = w.api->heartbeats.size();
+        w.clock->advance(13'000); // to the first 15 s tick
+        EXPECT_EQ(w.api->heartbeats.size() - before, companion ? 1u : 0u);
     }
 }
 
