@@ -65,6 +65,26 @@ public:
     // The server's self-description. With a base address, a probe of that
     // address, sent with no sign-in; without one, the configured server.
     virtual QCoro::Task<Json> serverInfo(QString baseUrl = {}) = 0;
+
+    // ---- server, devices, events and log reports (ombla_api_server.cpp) ----
+
+    // The health answer; the caller reads `version`.
+    virtual QCoro::Task<Json> health() = 0;
+    // How long a health check takes, in milliseconds, with a 10 s receive
+    // limit of its own; the answer body is not read.
+    virtual QCoro::Task<qint64> ping() = 0;
+    // This device's status, sent as given.
+    virtual QCoro::Task<models::HeartbeatResponse> heartbeat(Json status) = 0;
+    // Acknowledges items the server pushed to this device.
+    virtual QCoro::Task<void> ackPush(QList<qint64> ids) = 0;
+    // Replaces the server's copy of this device's download list.
+    virtual QCoro::Task<void> putDownloads(std::vector<Json> reports) = 0;
+    // One batch of usage events, as the outbox stores them.
+    virtual QCoro::Task<void> postEvents(std::vector<Json> events) = 0;
+    // A log report for the administrator: the bytes as a file part, the
+    // note (trimmed) only when something is left of it.
+    virtual QCoro::Task<Json> sendLogReport(QByteArray bytes, QString fileName, QString note) = 0;
+    // ---- end of server, devices, events and log reports ------------------
     // The live event connection's body, for one reader; dropping or
     // cancelling it ends the request. 45 s without the head or a piece of
     // the body ends it too.
@@ -421,6 +441,17 @@ public:
     QCoro::Task<QByteArray> bytes(QString path) override;
     QCoro::Task<qint64> serverTimeMs() override;
     QCoro::Task<Json> serverInfo(QString baseUrl = {}) override;
+
+    // ---- server, devices, events and log reports (ombla_api_server.cpp) ----
+    static constexpr qint64 kPingReceiveTimeoutMs = 10'000;
+    QCoro::Task<Json> health() override;
+    QCoro::Task<qint64> ping() override;
+    QCoro::Task<models::HeartbeatResponse> heartbeat(Json status) override;
+    QCoro::Task<void> ackPush(QList<qint64> ids) override;
+    QCoro::Task<void> putDownloads(std::vector<Json> reports) override;
+    QCoro::Task<void> postEvents(std::vector<Json> events) override;
+    QCoro::Task<Json> sendLogReport(QByteArray bytes, QString fileName, QString note) override;
+    // ---- end of server, devices, events and log reports ------------------
     QCoro::Task<std::shared_ptr<http::ByteStream>> live() override;
 
     // ---- account (ombla_api_account.cpp) --------------------------------------

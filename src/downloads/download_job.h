@@ -28,6 +28,8 @@ struct DownloadJob
     DownloadStatus status = DownloadStatus::queued;
     // Bytes of the file already on disk; kept in memory only.
     qint64 bytesDone = 0;
+    // Bytes per second; 0 unless downloading.
+    double speed = 0;
 
     bool operator==(const DownloadJob&) const = default;
 };

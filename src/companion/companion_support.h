@@ -1,0 +1,28 @@
+#pragma once
+
+#include "registry/registry.h"
+#include "services/server_compat.h"
+
+#include <QSet>
+#include <QString>
+
+namespace ombla {
+
+inline const QString kCompanionCapability = QStringLiteral("companion.v1");
+
+// Whether a server with these capabilities takes the phone companion.
+inline bool companionSupported(const QSet<QString>& capabilities)
+{
+    return capabilities.contains(kCompanionCapability);
+}
+
+// The connected server takes the phone companion; off until the server
+// has told its capabilities.
+inline const reg::ValueProvider<bool>
+    companionSupportedProvider("companionSupportedProvider", [](reg::Ref& ref) {
+        const auto server =
+            ref.watch(compatProvider, [](const CompatState& s) { return s.server; });
+        return server ? companionSupported(server->capabilities) : false;
+    });
+
+} // namespace ombla
