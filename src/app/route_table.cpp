@@ -1,5 +1,7 @@
 #include "app/route_table.h"
 
+#include "ui/admin/admin_page.h"
+
 #include <QStringList>
 #include <QUrl>
 
@@ -62,15 +64,10 @@ QString _query(const QUrlQuery& q, const char* name)
     return q.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
 }
 
-// The admin pages by wire name; the avatar packs live on the packs page.
+// The admin page a segment names.
 QString _adminPage(const QString& segment)
 {
-    static const QStringList pages = {"overview", "people",       "requests", "library", "schedule",
-                                      "collections", "devices", "travelBox", "integrations", "packs",
-                                      "updates", "logs", "settings"};
-    if (segment == QLatin1String("avatars"))
-        return QStringLiteral("packs");
-    return pages.contains(segment) ? segment : QStringLiteral("overview");
+    return adminPage::name(adminPage::parse(segment));
 }
 
 void _nothing(const Params&, RoutePage&) {}
@@ -173,7 +170,9 @@ const std::vector<Route>& _routes()
         {"/list", "WatchlistScreen", Shell::Desktop, false, _nothing},
         {"/badges", "BadgesScreen", Shell::Desktop, false, _nothing},
         {"/scrapbook", "ScrapbookScreen", Shell::Desktop, false,
-         [](const Params& p, RoutePage& page) { page.args["year"] = _optionalInt(p.loc.query, "year"); }},
+         [](const Params& p, RoutePage& page) {
+             page.args["year"] = _optionalInt(p.loc.query, "year");
+         }},
         {"/settings", "SettingsScreen", Shell::Desktop, false, _nothing},
         {"/settings/diagnostics", "DiagnosticsScreen", Shell::Desktop, false, _nothing},
         {"/trips", "TripsScreen", Shell::Desktop, false, _nothing},
@@ -232,6 +231,15 @@ QString _shellName(Shell s)
 }
 
 } // namespace
+
+QVariantMap RoutePage::toMap() const
+{
+    return {{QStringLiteral("screen"), screen}, {QStringLiteral("args"), args},
+            {QStringLiteral("key"), key},       {QStringLiteral("instant"), instant},
+            {QStringLiteral("shell"), shell},   {QStringLiteral("location"), location},
+            {QStringLiteral("path"), path},     {QStringLiteral("notFound"), notFound},
+            {QStringLiteral("uid"), uid}};
+}
 
 Location Location::parse(const QString& address)
 {

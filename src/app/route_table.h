@@ -23,6 +23,7 @@ struct RoutePage
     Q_PROPERTY(QString location MEMBER location)
     Q_PROPERTY(QString path MEMBER path)
     Q_PROPERTY(bool notFound MEMBER notFound)
+    Q_PROPERTY(int uid MEMBER uid)
 public:
     QString screen;   // QML component name of the screen
     QVariantMap args; // what the route passes
@@ -32,7 +33,16 @@ public:
     QString location; // the whole address
     QString path;     // the matched path
     bool notFound = false;
+    // The router's identity of the page: kept while later navigations show
+    // the same screen for the same matched path and key at the same place,
+    // so the view updates that screen instead of building a new one.
+    int uid = 0;
     bool operator==(const RoutePage&) const = default;
+    bool sameScreen(const RoutePage& o) const
+    {
+        return screen == o.screen && path == o.path && key == o.key && shell == o.shell;
+    }
+    QVariantMap toMap() const;
 };
 
 // Splits an address into its path and its (form-encoded) query.

@@ -1,18 +1,24 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Ombla
 
-Window {
-    id: root
+ApplicationWindow {
+    id: window
     width: 1440
     height: 900
     visible: true
-    color: "#0b0b0f"
     title: "Ombla"
+    color: Theme.background
+    font.family: Theme.data.fontFamily
 
-    Text {
-        anchors.centerIn: parent
-        color: "#e8e8ee"
-        font.pixelSize: 28
-        text: "Ombla"
+    // The app has only a dark theme; the system's light setting does not
+    // reach it.
+    Material.theme: Material.Dark
+    Material.accent: Theme.accent
+    Material.background: Theme.background
+
+    OmblaApp {
+        anchors.fill: parent
     }
 }

@@ -1,9 +1,12 @@
+#include "app/auth_controller.h"
 #include "app/qml_setup.h"
-#include "registry/registry.h"
+#include "core/app_paths.h"
 #include "model_test_hooks.h"
+#include "registry/registry.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 // Entries that only the view tests use: a counter family whose holders QML
@@ -25,6 +28,18 @@ const ombla::reg::ValueProvider<QString> qmlTestLabelProvider("qmlTestLabelProvi
     return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
 });
 
+// A user who is signed in from the start.
+class QmlTestSignedIn : public ombla::AuthController
+{
+public:
+    ombla::AuthState build(ombla::reg::Ref&) override
+    {
+        ombla::AuthState s;
+        s.token = QStringLiteral("qml-test");
+        return s;
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -36,12 +51,19 @@ public Q_SLOTS:
     {
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
-        m_registry = std::make_unique<ombla::reg::Registry>();
+        // The root view's tests: a fresh support folder and a signed-in user.
+        m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
+            ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
+            ombla::reg::overrideWith(ombla::authProvider,
+                                     std::function<std::unique_ptr<ombla::AuthController>()>(
+                                         [] { return std::make_unique<QmlTestSignedIn>(); })),
+        });
         ombla::reg::Registry::setCurrent(m_registry.get());
     }
     void cleanupTestCase() { }
 
 private:
+    QTemporaryDir m_support;
     std::unique_ptr<ombla::reg::Registry> m_registry;
 };
 

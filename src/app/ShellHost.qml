@@ -1,0 +1,47 @@
+import QtQuick
+import Ombla
+
+// A shell's place in the root navigator: the shell's frame with a navigator
+// of its own. Moving between the shell's routes changes only the page inside.
+Item {
+    id: host
+    property var entry: null
+    property var router: null
+    readonly property Item navigator: loader.item ? loader.item.navigator : null
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        sourceComponent: host.entry && host.entry.shell === "tv" ? tvShell : desktopShell
+    }
+
+    Component {
+        id: desktopShell
+        AppShell {
+            property alias navigator: inner
+            path: host.entry ? host.entry.path : ""
+            RouteNavigator {
+                id: inner
+                objectName: "desktopNavigator"
+                anchors.fill: parent
+                entries: host.entry ? host.entry.pages : []
+                router: host.router
+            }
+        }
+    }
+
+    Component {
+        id: tvShell
+        TvShell {
+            property alias navigator: inner
+            path: host.entry ? host.entry.path : ""
+            RouteNavigator {
+                id: inner
+                objectName: "tvNavigator"
+                anchors.fill: parent
+                entries: host.entry ? host.entry.pages : []
+                router: host.router
+            }
+        }
+    }
+}

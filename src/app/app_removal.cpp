@@ -1,0 +1,51 @@
+#include "app/app_removal.h"
+
+#include "api/api_entries.h"
+#include "app/app_entries.h"
+#include "core/app_paths.h"
+#include "core/prefs_store.h"
+#include "core/token_store.h"
+
+namespace ombla {
+
+namespace {
+
+QCoro::Task<void> forget(std::shared_ptr<OmblaApi> api)
+{
+    auto leaving = api->logoutAndForgetDevice();
+    co_await std::move(leaving);
+}
+
+QCoro::Task<void> clearToken(std::shared_ptr<TokenStore> store)
+{
+    auto clearing = store->write(std::nullopt);
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> nothingToStop()
+{
+    co_return;
+}
+
+} // namespace
+
+std::shared_ptr<Uninstaller> buildUninstaller(reg::Ref& ref)
+{
+    const UninstallHost host = ref.watch(uninstallHostProvider);
+    const QString support = ref.watch(appPathsProvider).root();
+    const std::shared_ptr<OmblaApi> api = ref.watch(apiProvider);
+    const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
+    const QString downloads = ref.watch(prefsProvider).downloadDir;
+    UninstallSteps steps;
+    steps.downloadDir = [downloads]() { return downloads; };
+    steps.forgetDevice = [api]() { return forget(api); };
+    // No download engine runs in this build yet.
+    steps.stopDownloads = nothingToStop;
+    steps.clearToken = [tokens]() { return clearToken(tokens); };
+    // The sign-in is the app's only keyring entry until couch profiles
+    // exist, and clearing the token store removed it.
+    steps.deleteSecrets = nullptr;
+    return std::make_shared<Uninstaller>(host, support, std::move(steps));
+}
+
+} // namespace ombla

@@ -1,0 +1,61 @@
+#include "app/root_view.h"
+
+#include "app/route_location.h"
+#include "app/router_provider.h"
+#include "core/next_frame.h"
+#include "core/scheduler.h"
+
+namespace ombla {
+
+RootViewState::RootViewState(QObject* parent) : QObject(parent) {}
+
+RootViewState::~RootViewState()
+{
+    if (m_router)
+        QObject::disconnect(m_router, nullptr, this, nullptr);
+}
+
+QObject* RootViewState::router() const
+{
+    if (!m_router) {
+        // Read once, at first use, and kept for the life of the view.
+        if (auto* registry = reg::Registry::current())
+            const_cast<RootViewState*>(this)->m_router = registry->read(routerProvider);
+    }
+    return m_router;
+}
+
+void RootViewState::setWindow(QQuickWindow* window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    setFrameWindow(window);
+    Q_EMIT windowChanged();
+}
+
+void RootViewState::componentComplete()
+{
+    if (!router())
+        return;
+    connect(m_router, &Router::changed, this, &RootViewState::trackRoute);
+    trackRoute();
+}
+
+void RootViewState::trackRoute()
+{
+    if (!m_router)
+        return;
+    const QString location = m_router->matchedLocation();
+    // Published after the current piece of work, and only while the view
+    // still exists.
+    QPointer<RootViewState> self(this);
+    Scheduler::instance().singleShot(0, [self, location]() {
+        if (!self)
+            return;
+        if (auto* registry = reg::Registry::current())
+            registry->holder(routeLocationProvider).set(location);
+    });
+}
+
+} // namespace ombla

@@ -1,0 +1,45 @@
+#include "core/next_frame.h"
+
+#include "core/scheduler.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace ombla {
+
+namespace {
+QPointer<QQuickWindow>& _window()
+{
+    static QPointer<QQuickWindow> window;
+    return window;
+}
+} // namespace
+
+void setFrameWindow(QQuickWindow* window)
+{
+    _window() = window;
+}
+
+void afterNextFrame(std::function<void()> fn)
+{
+    QQuickWindow* window = _window();
+    if (!window || !window->isVisible()) {
+        Scheduler::instance().singleShot(0, std::move(fn));
+        return;
+    }
+    // frameSwapped may come from the render thread; the queued connection
+    // brings the call back to the event loop, once.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [connection, fn = std::move(fn)]() {
+            QObject::disconnect(*connection);
+            fn();
+        },
+        Qt::QueuedConnection);
+    window->update();
+}
+
+} // namespace ombla

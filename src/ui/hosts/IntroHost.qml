@@ -1,0 +1,7 @@
+import QtQuick
+import Ombla
+
+PassThroughHost {
+    property var navigatorContext: null
+    property int waitMs: 0
+}

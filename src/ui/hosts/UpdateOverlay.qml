@@ -1,0 +1,6 @@
+import QtQuick
+import Ombla
+
+PassThroughHost {
+    property var navigatorContext: null
+}
