@@ -24,10 +24,9 @@ QString title(qint64 id)
     return QStringLiteral("title_") + QString::number(id);
 }
 
-QString letters(const std::optional<QString>& genre, const std::optional<QString>& kind)
+QString letters(const std::optional<QString>& genre, const QString& kind)
 {
-    return QStringLiteral("letters_") + kind.value_or(QString()) + QLatin1Char('_') +
-           genre.value_or(QString());
+    return QStringLiteral("letters_") + kind + QLatin1Char('_') + genre.value_or(QString());
 }
 
 QString home(const std::optional<models::GroupScope>& scope)

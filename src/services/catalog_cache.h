@@ -18,7 +18,7 @@ namespace catalogkey {
 QString titles(const std::optional<QString>& kind, const std::optional<QString>& genre,
                const QString& sort, const QString& order, qint64 page, qint64 pageSize);
 QString title(qint64 id);
-QString letters(const std::optional<QString>& genre, const std::optional<QString>& kind);
+QString letters(const std::optional<QString>& genre, const QString& kind);
 // "home" for no scope or the default one, else the scope's own key.
 QString home(const std::optional<models::GroupScope>& scope);
 inline const QString kGenres = QStringLiteral("genres");
