@@ -1,0 +1,40 @@
+#pragma once
+
+#include "api/models/catalog_models.h"
+#include "api/models/home_models.h"
+#include "api/models/title_models.h"
+#include "registry/registry.h"
+#include "services/catalog_repository.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace ombla {
+
+// The catalog of the signed-in account: a new repository (with no snapshot
+// read yet) for another account folder, another server or a trip route.
+// Its online reports reach the app-wide flag after the current piece of
+// work, never inside a request's own processing.
+std::shared_ptr<CatalogRepository> buildCatalog(reg::Ref& ref);
+inline const reg::ValueProvider<std::shared_ptr<CatalogRepository>>
+    catalogProvider("catalogProvider", buildCatalog);
+
+QCoro::Task<QList<models::Genre>> loadGenres(reg::Ref ref);
+inline const reg::AsyncProvider<QList<models::Genre>> genresProvider("genresProvider", loadGenres);
+
+QCoro::Task<QList<models::ScheduleEntry>> loadSchedule(reg::Ref ref);
+inline const reg::AsyncProvider<QList<models::ScheduleEntry>> scheduleProvider("scheduleProvider",
+                                                                               loadSchedule);
+
+// The home page of the chosen group (none for the default one); a new
+// sign-in loads it again.
+QCoro::Task<models::HomeData> loadHome(reg::Ref ref);
+inline const reg::AsyncProvider<models::HomeData> homeProvider("homeProvider", loadHome);
+
+// One title's page, merged with this device's finished downloads of it.
+QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId);
+inline const reg::AsyncFamily<models::TitleDetail, qint64>
+    titleDetailProvider("titleDetailProvider", loadTitleDetail);
+
+} // namespace ombla
