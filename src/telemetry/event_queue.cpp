@@ -1,5 +1,7 @@
 #include "telemetry/event_queue.h"
 
+#include "core/app_writers.h"
+
 #include "core/app_log.h"
 #include "downloads/json_file.h"
 
@@ -153,6 +155,9 @@ void EventQueue::_dropFront(std::size_t n)
 
 void EventQueue::_save()
 {
+    // The app's data is being removed: a save now would bring it back.
+    if (appWriters::stopped())
+        return;
     try {
         JsonFile::writeSync(m_path, m_items, false);
     } catch (...) {
@@ -204,7 +209,7 @@ void EventQueue::_loadOrigin()
 
 void EventQueue::_saveOrigin()
 {
-    if (!m_origin)
+    if (!m_origin || appWriters::stopped())
         return;
     Json side = Json::object();
     side["origin"] = json::str(*m_origin);

@@ -5,9 +5,11 @@
 #include "telemetry/usage_events.h"
 
 #include "core/app_log.h"
+#include "core/app_writers.h"
 #include "downloads/json_file.h"
 #include "support/async_test.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -421,6 +423,27 @@ TEST(EventQueue, EventsOfOneServerNeverGoToAnother)
         EXPECT_EQ(logCount(QStringLiteral("another server")) > before, c.dropLogged);
         EXPECT_TRUE(f.sender.batches.empty());
     }
+}
+
+} // namespace
+} // namespace ombla
+
+namespace ombla {
+namespace {
+
+// While the app's data is being removed the queue writes nothing, so the
+// outbox does not come back after its folder went.
+TEST(EventQueue, WritesNothingOnceTheAppsDataIsRemoved)
+{
+    Fixture f;
+    auto q = f.queue();
+    q->setEnabled(false);
+    appWriters::stopAll();
+    q->add(QStringLiteral("e"));
+    q->signedIn(QStringLiteral("http://a"));
+    EXPECT_FALSE(QFile::exists(f.path));
+    EXPECT_EQ(q->size(), 1u);
+    appWriters::resetForTests();
 }
 
 } // namespace
