@@ -1,0 +1,70 @@
+#include "app/first_frame_starts.h"
+
+#include "companion/companion_start.h"
+#include "core/app_log.h"
+#include "services/clock_sync_start.h"
+#include "services/live_channel_start.h"
+#include "services/offline_library_start.h"
+#include "services/people_events_start.h"
+#include "services/reactions_start.h"
+#include "services/requests_start.h"
+#include "services/server_compat_start.h"
+#include "services/session_refresh.h"
+#include "services/timezone_sync_start.h"
+#include "services/updater_start.h"
+#include "streaming/streaming_start.h"
+#include "telemetry/telemetry_start.h"
+#include "travel/travel_start.h"
+#include "tv/tv_mode_start.h"
+
+namespace ombla {
+
+namespace {
+template <void (*F)(reg::Registry&)> void _plain(reg::Registry& registry, std::shared_ptr<void>&)
+{
+    F(registry);
+}
+
+void _companion(reg::Registry& registry, std::shared_ptr<void>& keep)
+{
+    keep = startCompanionCommands(registry);
+}
+} // namespace
+
+const std::vector<StartItem>& firstFrameStartList()
+{
+    static const std::vector<StartItem> list = {
+        {"telemetry", _plain<startTelemetry>},
+        {"media requests", _plain<startRequestsService>},
+        {"offline library", _plain<startOfflineLibrary>},
+        {"live channel", _plain<startLiveChannel>},
+        {"server clock", _plain<startClockSync>},
+        {"reactions", _plain<startReactionsService>},
+        {"app updater", _plain<startUpdater>},
+        {"session refresh", _plain<startSessionRefresh>},
+        {"compatibility watch", _plain<startCompat>},
+        {"people events", _plain<startPeopleEvents>},
+        {"time-zone sync", _plain<startTimezoneSync>},
+        {"tv mode", _plain<startTvMode>},
+        {"companion commands", _companion},
+        {"travel routing", _plain<startTravel>},
+        {"streaming", _plain<startStreaming>},
+    };
+    return list;
+}
+
+void runFirstFrameStarts(reg::Registry& registry, std::shared_ptr<void>& keep,
+                         const std::vector<StartItem>& list)
+{
+    for (const auto& item : list) {
+        // One service that cannot start must not keep the others down.
+        try {
+            item.start(registry, keep);
+        } catch (const std::exception& e) {
+            appLog().warn(QStringLiteral("app"), QStringLiteral("service did not start"),
+                          {{"service", item.name}, {"error", std::string(e.what())}});
+        }
+    }
+}
+
+} // namespace ombla
