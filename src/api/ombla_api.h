@@ -2,12 +2,24 @@
 
 #include "api/api_exception.h"
 #include "api/http_client.h"
+#include "api/models/chat_models.h"
 #include "api/models/circle_models.h"
+#include "api/models/date_models.h"
+#include "api/models/fun_models.h"
+#include "api/models/game_models.h"
+#include "api/models/import_models.h"
+#include "api/models/people_models.h"
+#include "api/models/request_models.h"
+#include "api/models/title_models.h"
+#include "api/models/together_models.h"
 #include "api/models/user_models.h"
 #include "core/json.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 #include <memory>
@@ -18,6 +30,20 @@
 #include <qcoro/qcorotask.h>
 
 namespace ombla {
+
+// The filters and page of a list of titles.
+struct TitlesQuery
+{
+    // Sent whenever given, an empty text too.
+    std::optional<QString> kind;
+    // Both left out when empty.
+    std::optional<QString> genre;
+    std::optional<QString> q;
+    QString sort = QStringLiteral("added");
+    QString order = QStringLiteral("desc");
+    qint64 page = 1;
+    qint64 pageSize = 60;
+};
 
 // The app's one interface to its server. Every operation sends one request
 // and completes with its result or fails with ApiException (or a subclass).
@@ -72,6 +98,182 @@ public:
                                             QString source = QStringLiteral("auto"),
                                             bool followDevice = false) = 0;
     // ---- end of account ------------------------------------------------------
+
+    // ==== catalog =============================================================
+    // Most answers are handed back as the answer object, for the caller's
+    // own reader.
+
+    virtual QCoro::Task<Json> titles(TitlesQuery query = {}) = 0;
+    virtual QCoro::Task<Json> title(qint64 titleId) = 0;
+    virtual QCoro::Task<Json> titleLetters(std::optional<QString> genre, QString kind) = 0;
+    virtual QCoro::Task<Json> search(QString text) = 0;
+    virtual QCoro::Task<Json> media(qint64 mediaFileId) = 0;
+    // Results pair with the files by key, not by position.
+    virtual QCoro::Task<QList<models::MatchResult>> mediaMatch(QList<models::MatchFile> files) = 0;
+    virtual QCoro::Task<Json> genres() = 0;
+    virtual QCoro::Task<Json> collections() = 0;
+    virtual QCoro::Task<Json> home(std::optional<models::GroupScope> scope) = 0;
+    virtual QCoro::Task<Json> schedule() = 0;
+    // Plans a movie date for a schedule entry. The start time goes out in
+    // UTC; the release time is a local wall-clock time ("20:30").
+    virtual QCoro::Task<Json> planFromSchedule(qint64 scheduleId,
+                                               std::optional<QList<qint64>> guestIds,
+                                               QList<qint64> moreTitleIds,
+                                               std::optional<QTime> releaseTime, bool request,
+                                               std::optional<QDateTime> startsAt) = 0;
+    virtual QCoro::Task<Json> recap(qint64 year, std::optional<models::GroupScope> scope) = 0;
+    virtual QCoro::Task<Json> recapYears() = 0;
+    virtual QCoro::Task<Json> keepsakes(qint64 year) = 0;
+    virtual QCoro::Task<QList<models::TmdbResult>> tmdbSearch(QString text,
+                                                              std::optional<QString> kind) = 0;
+    virtual QCoro::Task<models::TmdbDetail> tmdbDetail(QString kind, qint64 tmdbId) = 0;
+    virtual QCoro::Task<QList<models::SubtitleSearchResult>> subtitleSearch(qint64 mediaFileId,
+                                                                            QString language) = 0;
+    virtual QCoro::Task<models::Subtitle> subtitleFetch(qint64 mediaFileId, QString providerId,
+                                                        QString language) = 0;
+
+    // ==== watch state, shared list, reactions, packs, requests, fun ===========
+
+    virtual QCoro::Task<QList<models::WatchState>> watchStates() = 0;
+    virtual QCoro::Task<models::WatchState> putWatchState(qint64 mediaFileId, bool completed,
+                                                          double durationS, double positionS) = 0;
+    // The entry the watch store built, sent as it is.
+    virtual QCoro::Task<void> postWatchHistory(Json entry) = 0;
+    virtual QCoro::Task<Json> watchlist(std::optional<models::GroupScope> scope) = 0;
+    virtual QCoro::Task<void> watchlistAdd(qint64 titleId) = 0;
+    virtual QCoro::Task<void> watchlistRemove(qint64 titleId) = 0;
+    // from: whose earlier reactions to replay (the user's privacy setting).
+    virtual QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
+                                        std::optional<QString> from) = 0;
+    virtual QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) = 0;
+    virtual QCoro::Task<models::Reaction> postReaction(QString emoji, std::optional<qint64> episodeId,
+                                                       std::optional<QString> sessionId,
+                                                       qint64 titleId, double positionS) = 0;
+    // All of the user's reactions, or those on one title; how many went.
+    virtual QCoro::Task<qint64> clearMyReactions(std::optional<qint64> titleId) = 0;
+    virtual QCoro::Task<void> setReactionsHidden(qint64 titleId, bool hidden) = 0;
+    virtual QCoro::Task<Json> packs(std::optional<qint64> circleId = std::nullopt) = 0;
+    virtual QCoro::Task<Json> avatarPacks() = 0;
+    virtual QCoro::Task<QList<models::MediaRequest>> requests() = 0;
+    // Fails with RequestConflict when the title is already asked for.
+    virtual QCoro::Task<models::MediaRequest> createRequest(models::RequestDraft draft) = 0;
+    virtual QCoro::Task<void> cancelRequest(qint64 requestId) = 0;
+    virtual QCoro::Task<models::RatingsView> ratings(qint64 titleId) = 0;
+    // The note is trimmed and left out when nothing remains.
+    virtual QCoro::Task<models::RatingsView> rate(qint64 titleId, QString note, double stars) = 0;
+    // A person to watch with wins over the circle.
+    virtual QCoro::Task<Json> tonight(std::optional<qint64> circleId, std::optional<QString> kind,
+                                      std::optional<models::Mood> mood,
+                                      std::optional<qint64> withUserId) = 0;
+    virtual QCoro::Task<Json> catchup(std::optional<models::GroupScope> scope) = 0;
+    virtual QCoro::Task<Json> feed() = 0;
+    virtual QCoro::Task<Json> streak(std::optional<models::GroupScope> scope) = 0;
+    virtual QCoro::Task<Json> badges(std::optional<models::GroupScope> scope) = 0;
+
+    // ==== watch-together sessions =============================================
+
+    virtual QCoro::Task<models::TogetherSession> togetherCreate(std::optional<qint64> circleId,
+                                                                std::optional<qint64> episodeId,
+                                                                QList<qint64> inviteUserIds,
+                                                                qint64 titleId) = 0;
+    // None when the user is in no session.
+    virtual QCoro::Task<std::optional<models::TogetherSession>> togetherCurrent() = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherJoin(QString sessionId) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherDecline(QString sessionId) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherLeave(QString sessionId) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherReady(QString sessionId, bool hasFile,
+                                                               bool ready) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherHeartbeat(QString sessionId) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherSettings(QString sessionId,
+                                                                  Json settings) = 0;
+    // The caller reads `strangers`: pairs of people who are not connected.
+    virtual QCoro::Task<Json> checkTogether(QList<qint64> userIds) = 0;
+    // Fails with ControlVoted when the group votes on the command instead.
+    virtual QCoro::Task<models::TogetherSession> togetherControl(QString sessionId, QString action,
+                                                                 double positionS) = 0;
+    virtual QCoro::Task<std::optional<models::ControlVote>>
+    togetherVote(QString sessionId, QString voteId, bool yes) = 0;
+    virtual QCoro::Task<void> togetherPosition(QString sessionId, double positionS) = 0;
+    virtual QCoro::Task<void> togetherPresence(QString sessionId, bool away) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherNext(QString sessionId, qint64 episodeId,
+                                                              qint64 fromEpisodeId) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherIntermission(QString sessionId,
+                                                                      qint64 minutes) = 0;
+    virtual QCoro::Task<models::TogetherSession> togetherBack(QString sessionId) = 0;
+    virtual QCoro::Task<models::TogetherSession>
+    togetherFinale(QString sessionId, QString action, std::optional<double> positionS) = 0;
+    virtual QCoro::Task<models::SessionRequest> togetherRequestRewind(QString sessionId,
+                                                                      qint64 seconds) = 0;
+    virtual QCoro::Task<models::SessionRequest> togetherProposeSwitch(QString sessionId,
+                                                                      qint64 titleId) = 0;
+    virtual QCoro::Task<void> togetherAnswer(QString sessionId, QString requestId, bool accept) = 0;
+    virtual QCoro::Task<void> togetherTyping(QString sessionId) = 0;
+    virtual QCoro::Task<QList<models::ChatMessage>> togetherChatHistory(QString sessionId) = 0;
+    virtual QCoro::Task<models::ChatMessage> togetherChatSend(QString sessionId, QString text) = 0;
+    virtual QCoro::Task<models::PredictionsView> togetherPredictions(QString sessionId) = 0;
+    // The next three read the predictions from their answer, or fetch them
+    // when the answer carries none.
+    virtual QCoro::Task<models::PredictionsView> togetherPredict(QString sessionId,
+                                                                 QString text) = 0;
+    virtual QCoro::Task<models::PredictionsView> togetherRevealPredictions(QString sessionId) = 0;
+    virtual QCoro::Task<models::PredictionsView>
+    togetherVerdict(QString sessionId, QString predictionId, models::Verdict verdict) = 0;
+    // An item id that reads as an integer goes out as a number.
+    virtual QCoro::Task<Json> togetherSound(QString sessionId, QString itemId) = 0;
+    virtual QCoro::Task<Json> togetherBigReaction(QString sessionId, QString kind) = 0;
+    // The note goes out as given, spaces and all.
+    virtual QCoro::Task<Json> togetherRate(QString sessionId, std::optional<QString> note,
+                                           double stars) = 0;
+    virtual QCoro::Task<void> togetherGuessYear(QString sessionId, qint64 year) = 0;
+
+    // ==== people, connections, circles, invites, dates ========================
+
+    virtual QCoro::Task<Json> people(std::optional<qint64> circleId) = 0;
+    virtual QCoro::Task<Json> searchPeople(QString text) = 0;
+    virtual QCoro::Task<Json> connections() = 0;
+    virtual QCoro::Task<Json> connectionRequests() = 0;
+    virtual QCoro::Task<Json> sendConnectionRequest(QString username) = 0;
+    virtual QCoro::Task<Json> answerConnectionRequest(qint64 requestId, bool accept) = 0;
+    virtual QCoro::Task<void> cancelConnectionRequest(qint64 requestId) = 0;
+    virtual QCoro::Task<void> disconnect(qint64 connectionId) = 0;
+    virtual QCoro::Task<void> introduce(qint64 userA, qint64 userB) = 0;
+    // No kind removes the label, whatever the word.
+    virtual QCoro::Task<Json> setLabel(qint64 connectionId, std::optional<QString> kind,
+                                       std::optional<QString> word) = 0;
+    virtual QCoro::Task<Json> setPartner(qint64 connectionId, bool on) = 0;
+    virtual QCoro::Task<void> setFollowing(qint64 userId, bool on) = 0;
+    virtual QCoro::Task<void> setBlocked(qint64 userId, bool on) = 0;
+    virtual QCoro::Task<Json> blocks() = 0;
+    virtual QCoro::Task<Json> myInvites() = 0;
+    virtual QCoro::Task<Json> createMemberInvite(QString displayName, bool shareHost) = 0;
+    virtual QCoro::Task<void> deleteMyInvite(qint64 inviteId) = 0;
+    virtual QCoro::Task<Json> circles() = 0;
+    // All four keys always go out; a missing colour or emoji as null.
+    virtual QCoro::Task<Json> createCircle(std::optional<QString> color,
+                                           std::optional<QString> emoji, QList<qint64> memberIds,
+                                           QString name) = 0;
+    virtual QCoro::Task<Json> updateCircle(qint64 circleId, Json fields) = 0;
+    virtual QCoro::Task<void> deleteCircle(qint64 circleId) = 0;
+    virtual QCoro::Task<void> leaveCircle(qint64 circleId) = 0;
+    virtual QCoro::Task<Json> acceptCircle(qint64 circleId) = 0;
+    virtual QCoro::Task<void> declineCircle(qint64 circleId) = 0;
+    virtual QCoro::Task<Json> addCircleMembers(qint64 circleId, QList<qint64> userIds) = 0;
+    virtual QCoro::Task<void> removeCircleMember(qint64 circleId, qint64 userId) = 0;
+    virtual QCoro::Task<QList<models::MovieDate>> dates(std::optional<qint64> circleId) = 0;
+    // The note is trimmed and left out when nothing remains.
+    virtual QCoro::Task<models::MovieDate> createDate(std::optional<qint64> circleId,
+                                                      std::optional<qint64> episodeId,
+                                                      std::optional<QList<qint64>> guestIds,
+                                                      QString note, QDateTime startsAt,
+                                                      qint64 titleId) = 0;
+    // items: the line-up, in order, as the caller built it.
+    virtual QCoro::Task<Json> createNight(std::optional<qint64> circleId,
+                                          std::optional<QList<qint64>> guestIds, Json items,
+                                          QString note, QDateTime startsAt) = 0;
+    virtual QCoro::Task<models::MovieDate> updateDate(qint64 dateId, Json items) = 0;
+    virtual QCoro::Task<models::MovieDate> startNextInLineup(qint64 dateId) = 0;
+    // "yes" or "no".
+    virtual QCoro::Task<void> respondDate(qint64 dateId, QString response) = 0;
 };
 
 // OmblaApi over one configured client, and nothing else: it keeps no state
@@ -127,6 +329,150 @@ public:
     // extension, else application/octet-stream.
     static QString imageContentType(const QString& path);
     // ---- end of account -------------------------------------------------------
+
+    // ==== catalog =============================================================
+    QCoro::Task<Json> titles(TitlesQuery query = {}) override;
+    QCoro::Task<Json> title(qint64 titleId) override;
+    QCoro::Task<Json> titleLetters(std::optional<QString> genre, QString kind) override;
+    QCoro::Task<Json> search(QString text) override;
+    QCoro::Task<Json> media(qint64 mediaFileId) override;
+    QCoro::Task<QList<models::MatchResult>> mediaMatch(QList<models::MatchFile> files) override;
+    QCoro::Task<Json> genres() override;
+    QCoro::Task<Json> collections() override;
+    QCoro::Task<Json> home(std::optional<models::GroupScope> scope) override;
+    QCoro::Task<Json> schedule() override;
+    QCoro::Task<Json> planFromSchedule(qint64 scheduleId, std::optional<QList<qint64>> guestIds,
+                                       QList<qint64> moreTitleIds, std::optional<QTime> releaseTime,
+                                       bool request, std::optional<QDateTime> startsAt) override;
+    QCoro::Task<Json> recap(qint64 year, std::optional<models::GroupScope> scope) override;
+    QCoro::Task<Json> recapYears() override;
+    QCoro::Task<Json> keepsakes(qint64 year) override;
+    QCoro::Task<QList<models::TmdbResult>> tmdbSearch(QString text,
+                                                      std::optional<QString> kind) override;
+    QCoro::Task<models::TmdbDetail> tmdbDetail(QString kind, qint64 tmdbId) override;
+    QCoro::Task<QList<models::SubtitleSearchResult>> subtitleSearch(qint64 mediaFileId,
+                                                                    QString language) override;
+    QCoro::Task<models::Subtitle> subtitleFetch(qint64 mediaFileId, QString providerId,
+                                                QString language) override;
+
+    // ==== watch state, shared list, reactions, packs, requests, fun ===========
+    QCoro::Task<QList<models::WatchState>> watchStates() override;
+    QCoro::Task<models::WatchState> putWatchState(qint64 mediaFileId, bool completed,
+                                                  double durationS, double positionS) override;
+    QCoro::Task<void> postWatchHistory(Json entry) override;
+    QCoro::Task<Json> watchlist(std::optional<models::GroupScope> scope) override;
+    QCoro::Task<void> watchlistAdd(qint64 titleId) override;
+    QCoro::Task<void> watchlistRemove(qint64 titleId) override;
+    QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
+                                std::optional<QString> from) override;
+    QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) override;
+    QCoro::Task<models::Reaction> postReaction(QString emoji, std::optional<qint64> episodeId,
+                                               std::optional<QString> sessionId, qint64 titleId,
+                                               double positionS) override;
+    QCoro::Task<qint64> clearMyReactions(std::optional<qint64> titleId) override;
+    QCoro::Task<void> setReactionsHidden(qint64 titleId, bool hidden) override;
+    QCoro::Task<Json> packs(std::optional<qint64> circleId = std::nullopt) override;
+    QCoro::Task<Json> avatarPacks() override;
+    QCoro::Task<QList<models::MediaRequest>> requests() override;
+    QCoro::Task<models::MediaRequest> createRequest(models::RequestDraft draft) override;
+    QCoro::Task<void> cancelRequest(qint64 requestId) override;
+    QCoro::Task<models::RatingsView> ratings(qint64 titleId) override;
+    QCoro::Task<models::RatingsView> rate(qint64 titleId, QString note, double stars) override;
+    QCoro::Task<Json> tonight(std::optional<qint64> circleId, std::optional<QString> kind,
+                              std::optional<models::Mood> mood,
+                              std::optional<qint64> withUserId) override;
+    QCoro::Task<Json> catchup(std::optional<models::GroupScope> scope) override;
+    QCoro::Task<Json> feed() override;
+    QCoro::Task<Json> streak(std::optional<models::GroupScope> scope) override;
+    QCoro::Task<Json> badges(std::optional<models::GroupScope> scope) override;
+
+    // ==== watch-together sessions =============================================
+    QCoro::Task<models::TogetherSession> togetherCreate(std::optional<qint64> circleId,
+                                                        std::optional<qint64> episodeId,
+                                                        QList<qint64> inviteUserIds,
+                                                        qint64 titleId) override;
+    QCoro::Task<std::optional<models::TogetherSession>> togetherCurrent() override;
+    QCoro::Task<models::TogetherSession> togetherJoin(QString sessionId) override;
+    QCoro::Task<models::TogetherSession> togetherDecline(QString sessionId) override;
+    QCoro::Task<models::TogetherSession> togetherLeave(QString sessionId) override;
+    QCoro::Task<models::TogetherSession> togetherReady(QString sessionId, bool hasFile,
+                                                       bool ready) override;
+    QCoro::Task<models::TogetherSession> togetherHeartbeat(QString sessionId) override;
+    QCoro::Task<models::TogetherSession> togetherSettings(QString sessionId,
+                                                          Json settings) override;
+    QCoro::Task<Json> checkTogether(QList<qint64> userIds) override;
+    QCoro::Task<models::TogetherSession> togetherControl(QString sessionId, QString action,
+                                                         double positionS) override;
+    QCoro::Task<std::optional<models::ControlVote>> togetherVote(QString sessionId, QString voteId,
+                                                                 bool yes) override;
+    QCoro::Task<void> togetherPosition(QString sessionId, double positionS) override;
+    QCoro::Task<void> togetherPresence(QString sessionId, bool away) override;
+    QCoro::Task<models::TogetherSession> togetherNext(QString sessionId, qint64 episodeId,
+                                                      qint64 fromEpisodeId) override;
+    QCoro::Task<models::TogetherSession> togetherIntermission(QString sessionId,
+                                                              qint64 minutes) override;
+    QCoro::Task<models::TogetherSession> togetherBack(QString sessionId) override;
+    QCoro::Task<models::TogetherSession> togetherFinale(QString sessionId, QString action,
+                                                        std::optional<double> positionS) override;
+    QCoro::Task<models::SessionRequest> togetherRequestRewind(QString sessionId,
+                                                              qint64 seconds) override;
+    QCoro::Task<models::SessionRequest> togetherProposeSwitch(QString sessionId,
+                                                              qint64 titleId) override;
+    QCoro::Task<void> togetherAnswer(QString sessionId, QString requestId, bool accept) override;
+    QCoro::Task<void> togetherTyping(QString sessionId) override;
+    QCoro::Task<QList<models::ChatMessage>> togetherChatHistory(QString sessionId) override;
+    QCoro::Task<models::ChatMessage> togetherChatSend(QString sessionId, QString text) override;
+    QCoro::Task<models::PredictionsView> togetherPredictions(QString sessionId) override;
+    QCoro::Task<models::PredictionsView> togetherPredict(QString sessionId, QString text) override;
+    QCoro::Task<models::PredictionsView> togetherRevealPredictions(QString sessionId) override;
+    QCoro::Task<models::PredictionsView> togetherVerdict(QString sessionId, QString predictionId,
+                                                         models::Verdict verdict) override;
+    QCoro::Task<Json> togetherSound(QString sessionId, QString itemId) override;
+    QCoro::Task<Json> togetherBigReaction(QString sessionId, QString kind) override;
+    QCoro::Task<Json> togetherRate(QString sessionId, std::optional<QString> note,
+                                   double stars) override;
+    QCoro::Task<void> togetherGuessYear(QString sessionId, qint64 year) override;
+
+    // ==== people, connections, circles, invites, dates ========================
+    QCoro::Task<Json> people(std::optional<qint64> circleId) override;
+    QCoro::Task<Json> searchPeople(QString text) override;
+    QCoro::Task<Json> connections() override;
+    QCoro::Task<Json> connectionRequests() override;
+    QCoro::Task<Json> sendConnectionRequest(QString username) override;
+    QCoro::Task<Json> answerConnectionRequest(qint64 requestId, bool accept) override;
+    QCoro::Task<void> cancelConnectionRequest(qint64 requestId) override;
+    QCoro::Task<void> disconnect(qint64 connectionId) override;
+    QCoro::Task<void> introduce(qint64 userA, qint64 userB) override;
+    QCoro::Task<Json> setLabel(qint64 connectionId, std::optional<QString> kind,
+                               std::optional<QString> word) override;
+    QCoro::Task<Json> setPartner(qint64 connectionId, bool on) override;
+    QCoro::Task<void> setFollowing(qint64 userId, bool on) override;
+    QCoro::Task<void> setBlocked(qint64 userId, bool on) override;
+    QCoro::Task<Json> blocks() override;
+    QCoro::Task<Json> myInvites() override;
+    QCoro::Task<Json> createMemberInvite(QString displayName, bool shareHost) override;
+    QCoro::Task<void> deleteMyInvite(qint64 inviteId) override;
+    QCoro::Task<Json> circles() override;
+    QCoro::Task<Json> createCircle(std::optional<QString> color, std::optional<QString> emoji,
+                                   QList<qint64> memberIds, QString name) override;
+    QCoro::Task<Json> updateCircle(qint64 circleId, Json fields) override;
+    QCoro::Task<void> deleteCircle(qint64 circleId) override;
+    QCoro::Task<void> leaveCircle(qint64 circleId) override;
+    QCoro::Task<Json> acceptCircle(qint64 circleId) override;
+    QCoro::Task<void> declineCircle(qint64 circleId) override;
+    QCoro::Task<Json> addCircleMembers(qint64 circleId, QList<qint64> userIds) override;
+    QCoro::Task<void> removeCircleMember(qint64 circleId, qint64 userId) override;
+    QCoro::Task<QList<models::MovieDate>> dates(std::optional<qint64> circleId) override;
+    QCoro::Task<models::MovieDate> createDate(std::optional<qint64> circleId,
+                                              std::optional<qint64> episodeId,
+                                              std::optional<QList<qint64>> guestIds, QString note,
+                                              QDateTime startsAt, qint64 titleId) override;
+    QCoro::Task<Json> createNight(std::optional<qint64> circleId,
+                                  std::optional<QList<qint64>> guestIds, Json items, QString note,
+                                  QDateTime startsAt) override;
+    QCoro::Task<models::MovieDate> updateDate(qint64 dateId, Json items) override;
+    QCoro::Task<models::MovieDate> startNextInLineup(qint64 dateId) override;
+    QCoro::Task<void> respondDate(qint64 dateId, QString response) override;
 
     // ---- readers ----------------------------------------------------------
 
