@@ -6,6 +6,7 @@
 #include "app/auth_controller.h"
 #include "core/app_log.h"
 #include "core/prefs_store.h"
+#include "services/server_compat.h"
 
 namespace ombla {
 
@@ -71,6 +72,7 @@ void appTooOld(const std::shared_ptr<Wiring>& w, const std::optional<Json>& body
         fields["min_app"] = json::member(*body, "min_app");
     appLog().warn(QStringLiteral("api"), QStringLiteral("server wants a newer app"),
                   std::move(fields));
+    w->registry->holder(compatProvider).appTooOld(body);
 }
 
 } // namespace

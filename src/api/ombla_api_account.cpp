@@ -51,7 +51,7 @@ void ignoreBody(const Json&) {}
 // show (the frame passes an ApiException through unchanged).
 models::User userFromAnswer(const Json& body)
 {
-    const Json& user = json::member(HttpOmblaApi::_json(body), "user");
+    const Json& user = json::member(json::objectOrEmpty(body), "user");
     if (!user.is_object()) {
         throw ApiException(std::nullopt, QStringLiteral("bad_response"),
                            QStringLiteral("Couldn't update your profile. Please try again."));

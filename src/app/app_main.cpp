@@ -148,8 +148,8 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
     auto secrets = std::make_shared<SecureProfileSecrets>(storage);
     const auto bootKey = bootProfileKey(paths, startup::_cachedUser(prefsFile));
 
-    registry = std::make_unique<reg::Registry>(startup::startOverrides(
-        {paths, device, tokenStore, bootToken, tvLaunch, secrets, bootKey}));
+    registry = std::make_unique<reg::Registry>(
+        startOverrides({paths, device, tokenStore, bootToken, tvLaunch, secrets, bootKey}));
     reg::Registry::setCurrent(registry.get());
     known->attach(registry.get());
     // The palette of the saved look is in place before the first frame.

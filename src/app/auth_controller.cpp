@@ -526,65 +526,6 @@ QCoro::Task<std::optional<QString>> AuthController::setMyEmail(QString email,
     co_return std::nullopt;
 }
 
-// ---- sentences ---------------------------------------------------------------
-
-QString AuthController::waitSentence(const std::optional<qint64>& retryAfterS)
-{
-    const qint64 seconds = retryAfterS.value_or(900);
-    // Ceiling division that also holds for zero and negative values.
-    const qint64 minutes = seconds / 60 + (seconds % 60 > 0 ? 1 : 0);
-    return QStringLiteral("Too many attempts. Please wait %1 minute%2 and try again.")
-        .arg(minutes)
-        .arg(minutes == 1 ? QString() : QStringLiteral("s"));
-}
-
-namespace {
-QString messageOr(const ApiException& e)
-{
-    return e.message().isEmpty() ? AuthController::kSomethingWrong : e.message();
-}
-} // namespace
-
-QString AuthController::friendlyLoginError(const ApiException& e)
-{
-    const QString& code = e.code();
-    if (code == u"invalid_credentials" || code == u"unauthorized")
-        return QStringLiteral("That username or password isn't right. Please try again.");
-    if (code == u"too_many_attempts")
-        return waitSentence(e.retryAfterS());
-    if (code == u"network")
-        return kNoConnection;
-    return messageOr(e);
-}
-
-QString AuthController::friendlyAccountError(const ApiException& e)
-{
-    const QString& code = e.code();
-    if (code == u"wrong_password")
-        return QStringLiteral("That password isn't right. Please try again.");
-    if (code == u"password_required")
-        return QStringLiteral("Enter your current password to make this change.");
-    if (code == u"too_many_attempts")
-        return waitSentence(e.retryAfterS());
-    if (code == u"network")
-        return kNoConnection;
-    return messageOr(e);
-}
-
-QString AuthController::friendlyAvatarError(const ApiException& e)
-{
-    if (!e.status())
-        return kNoConnection;
-    switch (*e.status()) {
-    case 413:
-        return QStringLiteral("That photo is too big. Please pick one under 15 MB.");
-    case 400:
-        return QStringLiteral("That picture didn't work. Try a JPEG, PNG, WebP or GIF image.");
-    default:
-        return kAvatarFailed;
-    }
-}
-
 // ---- views ------------------------------------------------------------------
 
 QCoro::QmlTask AuthController::signIn(const QString& username, const QString& password)
@@ -596,6 +537,29 @@ QCoro::QmlTask AuthController::joinWithCode(const QString& code, const QString& 
                                             const QString& password, const QString& username)
 {
     return asVariant(join(code, displayName, password, username));
+}
+
+QCoro::QmlTask AuthController::setupServer(const QString& code, const QString& displayName,
+                                           const QString& password, bool referred,
+                                           const QString& timezone, const QString& username)
+{
+    std::optional<QString> zone;
+    if (!timezone.isEmpty())
+        zone = timezone;
+    return asVariant(setup(code, displayName, password, referred, zone, username));
+}
+
+QCoro::QmlTask AuthController::uploadMyAvatar(const QString& path)
+{
+    return asVariant(uploadAvatar(path));
+}
+
+QCoro::QmlTask AuthController::chooseAvatarPreset(const QVariant& preset)
+{
+    std::optional<QString> name;
+    if (preset.isValid() && !preset.isNull())
+        name = preset.toString();
+    return asVariant(setAvatarPreset(name));
 }
 
 QCoro::QmlTask AuthController::signOut()

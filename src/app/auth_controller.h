@@ -96,7 +96,13 @@ public:
     Q_INVOKABLE QCoro::QmlTask signIn(const QString& username, const QString& password);
     Q_INVOKABLE QCoro::QmlTask joinWithCode(const QString& code, const QString& displayName,
                                             const QString& password, const QString& username);
+    Q_INVOKABLE QCoro::QmlTask setupServer(const QString& code, const QString& displayName,
+                                           const QString& password, bool referred,
+                                           const QString& timezone, const QString& username);
     Q_INVOKABLE QCoro::QmlTask signOut();
+    Q_INVOKABLE QCoro::QmlTask uploadMyAvatar(const QString& path);
+    // An undefined or null preset removes it.
+    Q_INVOKABLE QCoro::QmlTask chooseAvatarPreset(const QVariant& preset);
     Q_INVOKABLE QCoro::QmlTask changeMyPassword(const QString& current, const QString& next);
     Q_INVOKABLE QCoro::QmlTask changeMyEmail(const QString& email, const QString& currentPassword);
 

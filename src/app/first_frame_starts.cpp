@@ -2,13 +2,13 @@
 
 #include "companion/companion_start.h"
 #include "core/app_log.h"
-#include "services/clock_sync_start.h"
-#include "services/live_channel_start.h"
+#include "services/clock_sync.h"
+#include "services/live_channel.h"
 #include "services/offline_library_start.h"
 #include "services/people_events_start.h"
 #include "services/reactions_start.h"
 #include "services/requests_start.h"
-#include "services/server_compat_start.h"
+#include "services/server_compat.h"
 #include "services/session_refresh.h"
 #include "services/timezone_sync_start.h"
 #include "services/updater_start.h"
@@ -20,14 +20,41 @@
 namespace ombla {
 
 namespace {
-template <void (*F)(reg::Registry&)> void _plain(reg::Registry& registry, std::shared_ptr<void>&)
+template<void (*F)(reg::Registry&)>
+void _plain(reg::Registry& registry, KeepList&)
 {
     F(registry);
 }
 
-void _companion(reg::Registry& registry, std::shared_ptr<void>& keep)
+template<typename T>
+void _hold(KeepList& keep, T value)
 {
-    keep = startCompanionCommands(registry);
+    keep.push_back(std::make_shared<T>(std::move(value)));
+}
+
+void _liveChannel(reg::Registry& registry, KeepList& keep)
+{
+    _hold(keep, startLiveChannel(registry));
+}
+
+void _clockSync(reg::Registry& registry, KeepList&)
+{
+    registry.read(clockSyncProvider)->start();
+}
+
+void _compat(reg::Registry& registry, KeepList& keep)
+{
+    auto channel = registry.read(liveChannelProvider);
+    _hold(keep, startCompat(registry, channel->connectedChanges()));
+    // The watch listens to the channel's broadcast, so the channel is held
+    // as long as the watch.
+    keep.push_back(channel);
+}
+
+void _companion(reg::Registry& registry, KeepList& keep)
+{
+    if (auto sub = startCompanionCommands(registry))
+        keep.push_back(std::move(sub));
 }
 } // namespace
 
@@ -37,12 +64,12 @@ const std::vector<StartItem>& firstFrameStartList()
         {"telemetry", _plain<startTelemetry>},
         {"media requests", _plain<startRequestsService>},
         {"offline library", _plain<startOfflineLibrary>},
-        {"live channel", _plain<startLiveChannel>},
-        {"server clock", _plain<startClockSync>},
+        {"live channel", _liveChannel},
+        {"server clock", _clockSync},
         {"reactions", _plain<startReactionsService>},
         {"app updater", _plain<startUpdater>},
         {"session refresh", _plain<startSessionRefresh>},
-        {"compatibility watch", _plain<startCompat>},
+        {"compatibility watch", _compat},
         {"people events", _plain<startPeopleEvents>},
         {"time-zone sync", _plain<startTimezoneSync>},
         {"tv mode", _plain<startTvMode>},
@@ -53,7 +80,7 @@ const std::vector<StartItem>& firstFrameStartList()
     return list;
 }
 
-void runFirstFrameStarts(reg::Registry& registry, std::shared_ptr<void>& keep,
+void runFirstFrameStarts(reg::Registry& registry, KeepList& keep,
                          const std::vector<StartItem>& list)
 {
     for (const auto& item : list) {

@@ -7,11 +7,15 @@
 
 namespace ombla {
 
+// What services hand back for the root view to hold: their watches end
+// when it lets go.
+using KeepList = std::vector<std::shared_ptr<void>>;
+
 // One background service the root view starts after its first frame.
 struct StartItem
 {
     const char* name;
-    void (*start)(reg::Registry& registry, std::shared_ptr<void>& keep);
+    void (*start)(reg::Registry& registry, KeepList& keep);
 };
 
 // The background services in the order they start: the one place where
@@ -19,8 +23,9 @@ struct StartItem
 const std::vector<StartItem>& firstFrameStartList();
 
 // Runs the list in one go. keep receives what a service hands back for the
-// root view to hold (the companion commands' subscription).
-void runFirstFrameStarts(reg::Registry& registry, std::shared_ptr<void>& keep,
+// root view to hold (the live channel's, the compatibility watch's and the
+// companion commands' subscriptions).
+void runFirstFrameStarts(reg::Registry& registry, KeepList& keep,
                          const std::vector<StartItem>& list = firstFrameStartList());
 
 } // namespace ombla

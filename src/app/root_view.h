@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 namespace ombla {
 
@@ -56,7 +57,7 @@ private:
     bool m_complete = false;
     bool m_armed = false;
     // What a service hands back to be held for the life of the view.
-    std::shared_ptr<void> m_keep;
+    std::vector<std::shared_ptr<void>> m_keep;
 };
 
 } // namespace ombla

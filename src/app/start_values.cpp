@@ -80,6 +80,10 @@ QString processEnv(const char* name)
     return qEnvironmentVariable(name);
 }
 
+} // namespace ombla::startup
+
+namespace ombla {
+
 std::vector<reg::Override> startOverrides(const StartValues& v)
 {
     return {
@@ -93,4 +97,4 @@ std::vector<reg::Override> startOverrides(const StartValues& v)
     };
 }
 
-} // namespace ombla::startup
+} // namespace ombla

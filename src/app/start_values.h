@@ -41,7 +41,12 @@ bool decideTvLaunch(const QStringList& arguments, const EnvFn& env);
 // The process environment.
 QString processEnv(const char* name);
 
-// What start-up hands the registry as start values, in this order.
+} // namespace ombla::startup
+
+namespace ombla {
+
+// What start-up learned before the registry exists, handed to it as the
+// start values of seven entries.
 struct StartValues
 {
     AppPaths paths;
@@ -55,4 +60,4 @@ struct StartValues
 
 std::vector<reg::Override> startOverrides(const StartValues& values);
 
-} // namespace ombla::startup
+} // namespace ombla

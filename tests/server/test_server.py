@@ -317,6 +317,43 @@ class ServerTest(unittest.TestCase):
         self.assertGreaterEqual(t1 - t0, 0.3)
         self.assertTrue(t0 * 1000 + 59000 <= body["now_ms"] <= t1 * 1000 + 61000)
 
+    def test_clock_jitter_is_seeded(self):
+        from srv.live import ClockJitter
+        a, b = ClockJitter(), ClockJitter()
+        a.reseed(7)
+        b.reseed(7)
+        first = [a.delay_ms(50, 20) for _ in range(50)]
+        self.assertEqual(first, [b.delay_ms(50, 20) for _ in range(50)])
+        self.assertTrue(all(30 <= d <= 70 for d in first))
+        self.assertGreater(max(first) - min(first), 20)
+        self.assertEqual(a.delay_ms(50, 0), 50.0)
+
+    def test_clock_read_part_way(self):
+        # The reading sits read_at of the way through the delay: with 0.5 and
+        # 600 ms it is far from both ends of the round trip, whatever the load.
+        for read_at, lo, hi in ((0.5, 0.2, 0.4), (1.0, 0.5, 0.7)):
+            with self.subTest(read_at=read_at):
+                self.s.ctl("POST", "clock", {"skew_ms": 5000, "delay_ms": 600, "read_at": read_at})
+                t0 = time.time()
+                _, body = self.s.json("GET", "/api/time")
+                t1 = time.time()
+                self.assertGreaterEqual(t1 - t0, 0.6)
+                at = (body["now_ms"] - 5000) / 1000.0 - t0
+                self.assertTrue(lo <= at <= hi + (t1 - t0 - 0.6), (at, t1 - t0))
+
+    def test_live_streams_opened_per_token(self):
+        for _ in range(2):
+            c, _ = self._open_live("tok-sam")
+            c.close()
+        c, _ = self._open_live("tok-olive")
+        try:
+            opened = self.s.ctl("GET", "live")["opened"]
+            self.assertEqual((opened.get("tok-sam"), opened.get("tok-olive")), (2, 1))
+        finally:
+            c.close()
+        self.s.ctl("POST", "reset")
+        self.assertEqual(self.s.ctl("GET", "live")["opened"], {})
+
     def test_keep_alive(self):
         c = self.s.conn()
         try:

@@ -1,6 +1,13 @@
+#include "app/app_entries.h"
+#include "app/auth_controller.h"
+#include "core/app_paths.h"
+#include "core/prefs_store.h"
 #include "core/token_store.h"
 #include "support/async_test.h"
 #include "tv/profile_secrets.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,79 @@ QString phase()
     return qEnvironmentVariable("OMBLA_KEYRING_PHASE");
 }
 
+// The support folder lives in the throw-away home that all phases share.
+QString supportDir()
+{
+    const QString dir = QDir::home().filePath(QStringLiteral("ombla-support"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+ombla::Json user()
+{
+    return ombla::Json{{"id", 7}, {"username", "ada"}};
+}
+
+std::unique_ptr<ombla::reg::Registry> appRegistry(std::optional<QString> bootToken)
+{
+    using namespace ombla;
+    // A closed loopback port: the sign-out call fails at once.
+    PrefsStore prefsFile(AppPaths(supportDir()).prefsFile());
+    AppPrefs prefs = prefsFile.load();
+    prefs.serverUrl = QStringLiteral("http://127.0.0.1:9");
+    prefsFile.save(prefs);
+    return std::make_unique<reg::Registry>(std::vector<reg::Override>{
+        reg::overrideValue(appPathsProvider, AppPaths(supportDir())),
+        reg::overrideValue(bootTokenProvider, bootToken),
+    });
+}
+
+// Runs before the store-level test, whose read phase removes the token.
+// The sign-in through the app: the sign-in state saved in one run is the boot
+// token of the next; with no keyring the app stays signed in for the run,
+// says so once, and a sign-out it cannot store is undone at the next start.
+TEST(Keyring, SignInAcrossARestart)
+{
+    using namespace ombla;
+    const QString p = phase();
+    if (p.isEmpty())
+        GTEST_SKIP() << "run through tests/integration/keyring/run.sh";
+    auto store = std::make_shared<SecureTokenStore>();
+    if (p == "write") {
+        auto registry = appRegistry(std::nullopt);
+        test::run(registry->holder(authProvider).adopt(QString::fromLatin1(kToken), user()));
+        EXPECT_TRUE(registry->read(authProvider).signedIn());
+        EXPECT_FALSE(registry->read(signInStorageNoticeProvider));
+    } else if (p == "read") {
+        const auto boot = test::run(readBootToken(store, supportDir()));
+        EXPECT_EQ(boot, QString::fromLatin1(kToken));
+        auto registry = appRegistry(boot);
+        const AuthState s = registry->read(authProvider);
+        EXPECT_TRUE(s.signedIn());
+        ASSERT_TRUE(s.user) << "the cached user comes back with the token";
+        EXPECT_EQ(s.user->id, 7);
+        // This phase ends by removing the token (the test above), so the
+        // keyring is clean for the next run.
+    } else if (p == "none") {
+        auto registry = appRegistry(std::nullopt);
+        auto& auth = registry->holder(authProvider);
+        int notices = 0;
+        auto sub = registry->listen(signInStorageNoticeProvider,
+                                    [&](auto&&, const auto& next) { notices += next.has_value(); });
+        test::run(auth.adopt(QString::fromLatin1(kToken), user()), 60000);
+        EXPECT_TRUE(registry->read(authProvider).signedIn()) << "signed in for this run";
+        EXPECT_EQ(auth.bearer(), QString::fromLatin1(kToken));
+        EXPECT_EQ(registry->read(signInStorageNoticeProvider), SignInStorageNotice::kSentence);
+        test::run(auth.adopt(QString::fromLatin1(kToken), user()), 60000);
+        registry->flush();
+        EXPECT_EQ(notices, 1) << "said once per run";
+        test::run(auth.logout(), 60000);
+        EXPECT_FALSE(registry->read(authProvider).signedIn());
+        // Nothing to restore at the next start: no keyring, no token.
+        EXPECT_EQ(test::run(readBootToken(store, supportDir()), 60000), std::nullopt);
+    }
+}
+
 TEST(Keyring, TokenSurvivesARestartAndNoKeyringIsReported)
 {
     const QString p = phase();
@@ -29,13 +109,15 @@ TEST(Keyring, TokenSurvivesARestartAndNoKeyringIsReported)
         EXPECT_EQ(ombla::test::run(store.read()), QString::fromLatin1(kToken));
     } else if (p == "read") {
         EXPECT_EQ(ombla::test::run(store.read()), QString::fromLatin1(kToken));
-        EXPECT_EQ(ombla::test::run(profiles.read(QStringLiteral("u7"))), QStringLiteral("profile-token-u7"));
+        EXPECT_EQ(ombla::test::run(profiles.read(QStringLiteral("u7"))),
+                  QStringLiteral("profile-token-u7"));
         // Removing is idempotent: a second delete of a missing entry is fine.
         ombla::test::run(store.write(std::nullopt));
         ombla::test::run(store.write(std::nullopt));
         EXPECT_EQ(ombla::test::run(store.read()), std::nullopt);
     } else if (p == "none") {
-        EXPECT_THROW(ombla::test::run(store.write(QString::fromLatin1(kToken)), 60000), ombla::SecureStorageError)
+        EXPECT_THROW(ombla::test::run(store.write(QString::fromLatin1(kToken)), 60000),
+                     ombla::SecureStorageError)
             << "without a keyring the write must fail, never fall back to a file";
         EXPECT_EQ(ombla::test::run(store.read(), 60000), std::nullopt);
         // The profile store swallows the failure (the profile signs in again).

@@ -39,4 +39,4 @@ if grep -rqs "tok-keyring-secret-7f3a" "$HOME" 2>/dev/null; then
   echo "the token was written to a plain file" >&2
   exit 1
 fi
-echo "keyring: 1 passed, 0 failed"
+echo "keyring: all phases passed"

@@ -12,9 +12,15 @@ from .views import user_json
 
 def server_time(ctx):
     s = ctx.app.settings
-    if s.time_delay_ms:
-        ctx.app.stopping.wait(s.time_delay_ms / 1000.0)
+    # The delay is split around the clock reading: time_read_at of it passes
+    # before the reading, the rest after, like a trip there and back.
+    delay = ctx.app.clock.delay_ms(s.time_delay_ms, s.time_jitter_ms) / 1000.0
+    before = delay * min(1.0, max(0.0, float(s.time_read_at)))
+    if before:
+        ctx.app.stopping.wait(before)
     ms = now_ms() + int(s.time_skew_ms)
+    if delay - before:
+        ctx.app.stopping.wait(delay - before)
     return json_response({"now_ms": ms, "now": iso_utc(ms / 1000.0)})
 
 

@@ -7,7 +7,7 @@ import threading
 
 from .faults import Rules
 from .http import Handler, error
-from .live import LiveHub
+from .live import ClockJitter, LiveHub
 from .record import Recorder
 from .util import app_version_of, version_below
 from .world import World
@@ -26,7 +26,8 @@ class Settings:
 
     def __init__(self, min_app=None, keepalive_s=15.0):
         self._start = dict(min_app=min_app, keepalive_s=keepalive_s, live_hello=True, presence=True,
-                           time_skew_ms=0, time_delay_ms=0)
+                           time_skew_ms=0, time_delay_ms=0, time_jitter_ms=0, time_seed=None,
+                           time_read_at=1.0)
         self.reset()
 
     def reset(self):
@@ -97,6 +98,7 @@ class ServerApp:
         self.recorder = Recorder()
         self.rules = Rules()
         self.hub = LiveHub()
+        self.clock = ClockJitter()
         self.stopping = threading.Event()
         self.generation = 0
         self.listeners = []
@@ -168,7 +170,9 @@ class ServerApp:
         self.rules.clear()
         self.recorder.clear()
         self.hub.close_all()
+        self.hub.reset_counts()
         self.settings.reset()
+        self.clock.reseed(None)
         self.world.load()
 
     def stop(self):

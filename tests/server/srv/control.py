@@ -79,7 +79,8 @@ def _route(app, ctx):
         return json_response({"ids": [app.rules.add(s) for s in specs]})
     if p == "/__test/live":
         if m == "GET":
-            return json_response({"streams": app.hub.list(), "online": app.hub.online()})
+            return json_response({"streams": app.hub.list(), "online": app.hub.online(),
+                                  "opened": app.hub.opened()})
         return inject(app, b)
     if p == "/__test/live/close":
         target = _target(app, b)
@@ -102,14 +103,26 @@ def _route(app, ctx):
                 app.hub.push(CLOSE, token=t)
         return json_response({"revoked": gone})
     if p == "/__test/clock":
+        st = app.settings
         if "skew_ms" in b:
-            app.settings.time_skew_ms = int(b["skew_ms"])
+            st.time_skew_ms = int(b["skew_ms"])
         if "delay_ms" in b:
-            app.settings.time_delay_ms = int(b["delay_ms"])
-        return json_response({"skew_ms": app.settings.time_skew_ms, "delay_ms": app.settings.time_delay_ms})
+            st.time_delay_ms = int(b["delay_ms"])
+        if "jitter_ms" in b:
+            st.time_jitter_ms = int(b["jitter_ms"])
+        if "read_at" in b:
+            st.time_read_at = float(b["read_at"])
+        if "seed" in b:
+            st.time_seed = b["seed"]
+            app.clock.reseed(b["seed"])
+        return json_response({"skew_ms": st.time_skew_ms, "delay_ms": st.time_delay_ms,
+                              "jitter_ms": st.time_jitter_ms, "read_at": st.time_read_at,
+                              "seed": st.time_seed})
     if p == "/__test/config":
         if m != "GET":
             app.settings.update(b)
+            if "time_seed" in b:
+                app.clock.reseed(b["time_seed"])
         return json_response(app.settings.as_json())
     if p == "/__test/media":
         media = w.media.get(int(b["id"]))

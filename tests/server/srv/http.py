@@ -79,6 +79,10 @@ class Ctx:
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "OmblaTestServer/1.0"
+    # The head and the body go out in separate writes; with Nagle's algorithm
+    # the body would wait for the client's delayed ACK (40 ms on Linux), which
+    # skews every timed answer.
+    disable_nagle_algorithm = True
     sys_version = ""
 
     def log_message(self, fmt, *args):

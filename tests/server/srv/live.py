@@ -1,7 +1,10 @@
-"""The live event hub: one queue per open GET /api/live answer."""
+"""The live event hub (one queue per open GET /api/live answer) and the
+timing of /api/time answers."""
 
+import collections
 import itertools
 import queue
+import random
 import threading
 
 from .util import dumps
@@ -35,6 +38,7 @@ class LiveHub:
         self._lock = threading.Lock()
         self._subs = {}
         self._ids = itertools.count(1)
+        self._opened = collections.Counter()  # streams ever opened, per token
 
     def online(self):
         with self._lock:
@@ -45,9 +49,18 @@ class LiveHub:
             return [{"id": s.id, "user_id": s.user_id, "token": s.token,
                      "sent_events": s.sent_events} for s in self._subs.values()]
 
+    def opened(self):
+        with self._lock:
+            return dict(self._opened)
+
+    def reset_counts(self):
+        with self._lock:
+            self._opened.clear()
+
     def open(self, user_id, token):
         """Register a stream; returns (subscriber, first stream of this user)."""
         with self._lock:
+            self._opened[token] += 1
             first = not any(s.user_id == user_id for s in self._subs.values())
             sub = Subscriber(next(self._ids), user_id, token)
             self._subs[sub.id] = sub
@@ -80,3 +93,23 @@ class LiveHub:
 
     def close_all(self):
         return self.push(CLOSE, everyone=True)
+
+
+class ClockJitter:
+    """Per-answer delays of /api/time: the base delay plus a uniform jitter
+    drawn from one seeded generator, so a test run is repeatable."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._rng = random.Random()
+
+    def reseed(self, seed):
+        with self._lock:
+            self._rng = random.Random(seed)
+
+    def delay_ms(self, base_ms, jitter_ms):
+        if not jitter_ms:
+            return max(0.0, float(base_ms))
+        with self._lock:
+            j = self._rng.uniform(-float(jitter_ms), float(jitter_ms))
+        return max(0.0, float(base_ms) + j)

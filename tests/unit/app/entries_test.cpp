@@ -1,6 +1,7 @@
 // The small app-wide entries: feature flags, session refresh, the online
 // flag, the boot profile, free disk space.
 
+#include "app/start_values.h"
 #include "auth_fixture.h"
 #include "core/disk_space.h"
 #include "peers/group_scope_entry.h"
@@ -158,6 +159,28 @@ TEST(DefaultEntries, WithoutStartValues)
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "appPathsProvider must be overridden");
     }
+}
+
+TEST(DefaultEntries, StartValuesReachTheirEntriesAndSeedTheSignIn)
+{
+    QTemporaryDir dir;
+    StartValues v{AppPaths(dir.path())};
+    v.device.name = QStringLiteral("Den");
+    v.tokenStore = std::make_shared<MemoryTokenStore>(QStringLiteral("tok"));
+    v.bootToken = QStringLiteral("tok");
+    v.tvLaunch = true;
+    v.profileSecrets = std::make_shared<MemoryProfileSecrets>();
+    v.bootAccountKey = QStringLiteral("u9");
+    reg::Registry r(startOverrides(v));
+    EXPECT_EQ(r.read(deviceInfoProvider).name, "Den");
+    EXPECT_EQ(r.read(tokenStoreProvider), v.tokenStore);
+    EXPECT_TRUE(r.read(tvLaunchProvider));
+    EXPECT_EQ(r.read(profileSecretsProvider), v.profileSecrets);
+    EXPECT_EQ(r.read(activeAccountKeyProvider), QStringLiteral("u9"));
+    EXPECT_EQ(r.read(accountPathsProvider), AppPaths(dir.path()).forAccount(QStringLiteral("u9")));
+    EXPECT_EQ(r.read(authProvider).token, QStringLiteral("tok"));
+    EXPECT_EQ(userAgentFor(r.read(deviceInfoProvider)), "Ombla/1.0.0 (windows)");
+    EXPECT_EQ(appHeaderFor(r.read(deviceInfoProvider)), "1.0.0; windows");
 }
 
 } // namespace

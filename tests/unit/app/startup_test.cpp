@@ -162,23 +162,22 @@ TEST(StartupFirstFrame, ServicesStartInOrder)
     static std::vector<std::string>* calls = nullptr;
     std::vector<std::string> seen;
     calls = &seen;
-    std::vector<StartItem> list = {
-        {"a", [](reg::Registry&, std::shared_ptr<void>&) { calls->push_back("a"); }},
-        {"b",
-         [](reg::Registry&, std::shared_ptr<void>&) {
-             calls->push_back("b");
-             throw std::runtime_error("down");
-         }},
-        {"c", [](reg::Registry&, std::shared_ptr<void>& keep) {
-             calls->push_back("c");
-             keep = std::make_shared<int>(1);
-         }}};
+    std::vector<StartItem> list = {{"a", [](reg::Registry&, KeepList&) { calls->push_back("a"); }},
+                                   {"b",
+                                    [](reg::Registry&, KeepList&) {
+                                        calls->push_back("b");
+                                        throw std::runtime_error("down");
+                                    }},
+                                   {"c", [](reg::Registry&, KeepList& keep) {
+                                        calls->push_back("c");
+                                        keep.push_back(std::make_shared<int>(1));
+                                    }}};
     QTemporaryDir dir;
     reg::Registry registry({reg::overrideValue(appPathsProvider, AppPaths(dir.path()))});
-    std::shared_ptr<void> keep;
+    KeepList keep;
     runFirstFrameStarts(registry, keep, list);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_TRUE(keep);
+    EXPECT_EQ(keep.size(), 1u);
     calls = nullptr;
 }
 
