@@ -5,9 +5,14 @@ import Ombla
 // changes with every palette swap, so a new look rebuilds everything below.
 Item {
     id: app
+    // Set by the app's own window: start the background services after the
+    // first frame.
+    property bool startsServices: false
+    readonly property bool servicesStarted: rootState.servicesStarted
 
     RootViewState {
         id: rootState
+        startsServices: app.startsServices
         window: app.Window.window
     }
 

@@ -20,6 +20,12 @@ Item {
         AppShell {
             property alias navigator: inner
             path: host.entry ? host.entry.path : ""
+            pageArgs: host.entry && host.entry.pages.length > 0
+                      ? host.entry.pages[host.entry.pages.length - 1].args : ({})
+            router: host.router
+            pageFlickable: inner.currentItem && inner.currentItem.screen
+                           && inner.currentItem.screen.pageFlickable !== undefined
+                           ? inner.currentItem.screen.pageFlickable : null
             RouteNavigator {
                 id: inner
                 objectName: "desktopNavigator"

@@ -1,5 +1,6 @@
 #include "app/root_view.h"
 
+#include "app/first_frame_starts.h"
 #include "app/route_location.h"
 #include "app/router_provider.h"
 #include "core/next_frame.h"
@@ -31,15 +32,42 @@ void RootViewState::setWindow(QQuickWindow* window)
         return;
     m_window = window;
     setFrameWindow(window);
+    armStarts();
     Q_EMIT windowChanged();
 }
 
 void RootViewState::componentComplete()
 {
+    m_complete = true;
+    armStarts();
     if (!router())
         return;
     connect(m_router, &Router::changed, this, &RootViewState::trackRoute);
     trackRoute();
+}
+
+void RootViewState::armStarts()
+{
+    // Armed once, when both the view and its window exist, so the services
+    // start after the frame that shows the first screen.
+    if (!m_startsServices || m_armed || !m_complete || !m_window)
+        return;
+    m_armed = true;
+    QPointer<RootViewState> self(this);
+    afterNextFrame([self]() {
+        if (self)
+            self->startServices();
+    });
+}
+
+void RootViewState::startServices()
+{
+    auto* registry = reg::Registry::current();
+    if (m_servicesStarted || !registry)
+        return;
+    m_servicesStarted = true;
+    runFirstFrameStarts(*registry, m_keep);
+    Q_EMIT servicesStartedChanged();
 }
 
 void RootViewState::trackRoute()

@@ -1,7 +1,86 @@
 #include "app/start_values.h"
 
 #include "app/app_entries.h"
+#include "core/prefs.h"
+#include "downloads/json_file.h"
 #include "tv/boot_profile.h"
+
+namespace ombla::startup {
+
+namespace {
+std::optional<Json> _prefsObject(const QString& prefsPath)
+{
+    try {
+        auto value = JsonFile::readSync(prefsPath);
+        if (value && value->is_object())
+            return value;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString _savedDownloadDir(const QString& prefsPath)
+{
+    if (const auto prefs = _prefsObject(prefsPath)) {
+        const auto it = prefs->find("download_dir");
+        if (it != prefs->end() && it->is_string() && !it->get<std::string>().empty())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return defaultDownloadDir();
+}
+
+bool _crashReportsOn(const QString& prefsPath)
+{
+    const auto prefs = _prefsObject(prefsPath);
+    if (!prefs)
+        return true;
+    const auto it = prefs->find("crash_reports");
+    return !(it != prefs->end() && it->is_boolean() && !it->get<bool>());
+}
+
+std::optional<Json> _cachedUser(const QString& prefsPath)
+{
+    if (const auto prefs = _prefsObject(prefsPath)) {
+        const auto it = prefs->find("cached_user");
+        if (it != prefs->end() && it->is_object())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+bool isLinkArgument(const QString& argument)
+{
+    return argument.startsWith(QLatin1String("ombla:"), Qt::CaseInsensitive);
+}
+
+QStringList linkArguments(const QStringList& arguments)
+{
+    QStringList out;
+    for (const auto& a : arguments) {
+        if (isLinkArgument(a))
+            out.push_back(a);
+    }
+    return out;
+}
+
+bool decideTvLaunch(const QStringList& arguments, const EnvFn& env)
+{
+    for (const auto& a : arguments) {
+        if (isLinkArgument(a))
+            break;
+        if (a == QLatin1String("--tv") || a == QLatin1String("--kiosk"))
+            return true;
+    }
+    return env("OMBLA_TV") == QLatin1String("1") || env("OMBLA_KIOSK") == QLatin1String("1");
+}
+
+QString processEnv(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+} // namespace ombla::startup
 
 namespace ombla {
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "registry/registry.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+// Stand-in until the download file-name migration arrives; start-up already calls it in its place.
+// Renames download files of older name schemes once; never fails.
+inline QCoro::Task<void> migrateDownloadFileNames(QString /*downloadFolder*/,
+                                                  QString /*supportFolder*/)
+{
+    co_return;
+}
+// Builds the download engine, which starts reloading its saved jobs.
+inline void startDownloadEngine(reg::Registry&) {}
+
+} // namespace ombla

@@ -1,0 +1,31 @@
+import QtQuick
+import Ombla
+
+// The phone layout's frame, until it arrives: the page under a plain bar
+// with the offline banner.
+Item {
+    id: phone
+    property string location
+    default property alias content: page.data
+
+    Item {
+        id: page
+        anchors.fill: parent
+    }
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        Rectangle {
+            width: parent.width
+            height: 56
+            color: Theme.background
+            Wordmark {
+                x: 16
+                markHeight: 26
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        CompatNotice {}
+        OfflineBanner { width: parent.width }
+    }
+}
