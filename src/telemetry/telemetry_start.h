@@ -6,13 +6,10 @@
 
 namespace ombla {
 
-// Stand-in until the telemetry service arrives; start-up already calls it in its place.
-inline void startTelemetry(reg::Registry&) {}
-// One heartbeat: pings the server and sets the online flag. Completes at once
-// for now.
-inline QCoro::Task<void> telemetryBeat(reg::Registry&)
-{
-    co_return;
-}
+// Starts the heartbeat, download reports and housekeeping of the telemetry
+// service (from the first-frame start list).
+void startTelemetry(reg::Registry& registry);
+// One heartbeat: pings the server and sets the online flag; never fails.
+QCoro::Task<void> telemetryBeat(reg::Registry& registry);
 
 } // namespace ombla

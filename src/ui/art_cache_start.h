@@ -4,8 +4,8 @@
 
 namespace ombla {
 
-// Stand-in until the artwork disk cache arrives; start-up already calls it in its place.
-// Creates the process-wide artwork cache on the app's client and folder.
-inline void createArtCache(reg::Registry&) {}
+// Creates the process-wide artwork cache on the app's client and folder,
+// before the first screen asks it for a picture.
+void createArtCache(reg::Registry& registry);
 
 } // namespace ombla
