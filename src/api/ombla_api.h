@@ -172,7 +172,8 @@ public:
     virtual QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
                                         std::optional<QString> from) = 0;
     virtual QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) = 0;
-    virtual QCoro::Task<models::Reaction> postReaction(QString emoji, std::optional<qint64> episodeId,
+    virtual QCoro::Task<models::Reaction> postReaction(QString emoji,
+                                                       std::optional<qint64> episodeId,
                                                        std::optional<QString> sessionId,
                                                        qint64 titleId, double positionS) = 0;
     // All of the user's reactions, or those on one title; how many went.
@@ -778,6 +779,10 @@ namespace detail {
 inline QCoro::Task<http::Response> sendOne(std::shared_ptr<http::HttpClient> client,
                                            http::Request request)
 {
+    // An API object made without a client (a test's stand-in) fails the
+    // call like an unreachable server instead of crashing.
+    if (!client)
+        throw std::runtime_error("no HTTP client");
     auto pending = client->send(std::move(request));
     http::Response response = co_await std::move(pending);
     co_return response;

@@ -3,6 +3,7 @@
 #include "api/api_entries.h"
 #include "app/app_entries.h"
 #include "app/auth_controller.h"
+#include "app/catalog_entries.h"
 #include "companion/companion_support.h"
 #include "core/app_paths.h"
 #include "core/prefs_store.h"
@@ -140,8 +141,23 @@ TelemetryDeps telemetryDeps(reg::Registry& registry)
                 service.authChanged(prev ? std::optional<bool>(prev->signedIn()) : std::nullopt,
                                     next.signedIn());
             }));
-        // The home rows and the release schedule join here once the catalog
-        // entries exist (homeChanged, scheduleChanged, fired at once).
+        // The home rows and the release schedule, from their first answer on.
+        subs.push_back(r->listen(
+            homeProvider,
+            [&service](const std::optional<reg::AsyncValue<models::HomeData>>&,
+                       const reg::AsyncValue<models::HomeData>& next) {
+                if (next.state == reg::AsyncValue<models::HomeData>::State::Data)
+                    service.homeChanged(*next.value);
+            },
+            true));
+        subs.push_back(r->listen(
+            scheduleProvider,
+            [&service](const std::optional<reg::AsyncValue<QList<models::ScheduleEntry>>>&,
+                       const reg::AsyncValue<QList<models::ScheduleEntry>>& next) {
+                if (next.state == reg::AsyncValue<QList<models::ScheduleEntry>>::State::Data)
+                    service.scheduleChanged(*next.value);
+            },
+            true));
         return subs;
     };
     return d;
