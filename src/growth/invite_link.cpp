@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVariantMap>
 
 namespace ombla {
 
@@ -124,6 +125,12 @@ std::optional<QString> InviteLink::_cleanServer(const QString& text)
 QString InviteLink::toString() const
 {
     return QStringLiteral("InviteLink(%1, %2)").arg(server.value_or(QStringLiteral("-")), code);
+}
+
+QVariant InviteLink::toVariant() const
+{
+    return QVariantMap{{QStringLiteral("server"), server ? QVariant(*server) : QVariant()},
+                       {QStringLiteral("code"), code}};
 }
 
 size_t qHash(const InviteLink& link, size_t seed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -28,6 +29,8 @@ struct InviteLink
     static std::optional<QString> normCode(const QString& text);
 
     QString toString() const;
+    // {"server", "code"} for views; "server" is undefined when none.
+    QVariant toVariant() const;
     bool operator==(const InviteLink&) const = default;
 
     static std::optional<InviteLink> _fromDeepLink(QString text);

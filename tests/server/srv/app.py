@@ -109,6 +109,8 @@ class ServerApp:
             mod.register(self.router)
         from . import intake
         intake.register(self.router)
+        from . import api_invites
+        api_invites.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------
