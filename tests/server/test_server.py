@@ -72,6 +72,24 @@ class ServerTest(unittest.TestCase):
         self.s.ctl("POST", "reset")
         self.assertEqual(self.s.json("GET", "/api/me", token="tok-olive")[0], 200)
 
+    def test_invite_preview(self):
+        accept = {"Accept": "application/json"}
+        cases = [  # (code, headers, status, body or None)
+            ("ABCD-EFGH", accept, 200, {"host": "Mara Quill", "server_name": "Test Home", "server_icon": None,
+                                        "expires_at": "2030-01-01T00:00:00Z"}),
+            ("WXYZ-2345", accept, 200, {"host": None, "server_name": "Test Home", "server_icon": None}),
+            ("ZZZZ-ZZZZ", accept, 404, None),
+            ("ABCD-EFGH", None, 200, None),  # a browser gets the web page
+        ]
+        for code, headers, status, body in cases:
+            with self.subTest(code=code, headers=headers):
+                got, ctype, data = self.s.call("GET", "/join/" + code, None, None, headers)
+                self.assertEqual(got, status)
+                if body is not None:
+                    self.assertEqual(json.loads(data), body)
+                if headers is None:
+                    self.assertIn(b"<html>", data)
+
     def test_app_too_old(self):
         self.s.ctl("POST", "config", {"min_app": "1.2.0"})
         cases = [  # (x-ombla-app, path, status)

@@ -112,6 +112,8 @@ class ServerApp:
         from . import api_admin_library, api_admin_packs, api_admin_people, api_admin_settings
         for mod in (api_admin_people, api_admin_library, api_admin_settings, api_admin_packs):
             mod.register(self.router)
+        from . import api_invites
+        api_invites.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------

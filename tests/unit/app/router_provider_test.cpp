@@ -39,7 +39,12 @@ public:
 class InvitedGrowth : public GrowthNotifier
 {
 public:
-    GrowthState build(reg::Ref&) override { return {QStringLiteral("invite")}; }
+    GrowthState build(reg::Ref&) override
+    {
+        GrowthState invited;
+        invited.welcomeFrom = QStringLiteral("invite");
+        return invited;
+    }
 };
 
 class TestProfiles : public ProfilesNotifier
