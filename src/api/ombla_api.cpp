@@ -8,8 +8,18 @@ namespace {
 
 constexpr qint64 kServerTimeReceiveMs = 5'000;
 constexpr qint64 kProbeTimeoutMs = 4'000;
+// A probe asks an address nobody vouched for; its answer is small when it
+// comes from a server of ours, so anything bigger is cut off.
+constexpr qint64 kProbeAnswerCapBytes = 1024 * 1024;
 
-http::Request probeRequest(const QString& baseUrl, const QString& path)
+struct ProbeCap
+{
+    CancelToken cancel;
+    bool tripped = false;
+};
+
+http::Request probeRequest(const QString& baseUrl, const QString& path,
+                           const std::shared_ptr<ProbeCap>& cap)
 {
     auto r = http::Request::get(path);
     // A typed address is not the configured server: it is asked with no
@@ -18,6 +28,15 @@ http::Request probeRequest(const QString& baseUrl, const QString& path)
     r.withoutSignIn = !baseUrl.isEmpty();
     r.sendTimeoutMs = kProbeTimeoutMs;
     r.receiveTimeoutMs = kProbeTimeoutMs;
+    r.cancel = cap->cancel;
+    std::weak_ptr<ProbeCap> weak = cap;
+    r.onReceiveProgress = [weak](qint64 received, qint64 total) {
+        auto c = weak.lock();
+        if (c && !c->tripped && (received > kProbeAnswerCapBytes || total > kProbeAnswerCapBytes)) {
+            c->tripped = true;
+            c->cancel.cancel();
+        }
+    };
     return r;
 }
 
@@ -30,11 +49,34 @@ Json parseServerInfo(const Json& body)
     return body;
 }
 
+[[noreturn]] void throwTooBig()
+{
+    // Something answered, only not like a server of ours.
+    throw ApiException(200, QStringLiteral("not_ombla"),
+                       QStringLiteral("That address doesn't look like a Ombla server."));
+}
+
+QCoro::Task<Json> probePath(std::shared_ptr<http::HttpClient> client, QString baseUrl, QString path)
+{
+    auto cap = std::make_shared<ProbeCap>();
+    std::exception_ptr failure;
+    try {
+        auto info =
+            HttpOmblaApi::_call<Json>(client, probeRequest(baseUrl, path, cap), parseServerInfo);
+        Json body = co_await std::move(info);
+        co_return body;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cap->tripped)
+        throwTooBig();
+    std::rethrow_exception(failure);
+}
+
 QCoro::Task<Json> probe(std::shared_ptr<http::HttpClient> client, QString baseUrl)
 {
     try {
-        auto info = HttpOmblaApi::_call<Json>(
-            client, probeRequest(baseUrl, QStringLiteral("/api/server/info")), parseServerInfo);
+        auto info = probePath(client, baseUrl, QStringLiteral("/api/server/info"));
         Json body = co_await std::move(info);
         co_return body;
     } catch (const ApiException& e) {
@@ -42,8 +84,7 @@ QCoro::Task<Json> probe(std::shared_ptr<http::HttpClient> client, QString baseUr
             throw;
     }
     // Older servers have no info route; their health check tells as much.
-    auto health = HttpOmblaApi::_call<Json>(
-        client, probeRequest(baseUrl, QStringLiteral("/api/health")), parseServerInfo);
+    auto health = probePath(client, baseUrl, QStringLiteral("/api/health"));
     Json body = co_await std::move(health);
     co_return body;
 }

@@ -63,6 +63,10 @@ TestServer::TestServer(QStringList extraArgs) : m_manager(std::make_unique<QNetw
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("PORT="))
             m_port = line.mid(5).toInt();
+        else if (line.startsWith("TLS_PORT="))
+            m_tlsPort = line.mid(9).toInt();
+        else if (line.startsWith("TLS_CERT="))
+            m_tlsCert = QString::fromUtf8(line.mid(9));
     }
     if (m_port <= 0)
         throw std::runtime_error("the test server printed no port");

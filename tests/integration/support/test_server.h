@@ -24,6 +24,10 @@ public:
     TestServer& operator=(const TestServer&) = delete;
 
     int port() const { return m_port; }
+    // With "--tls-port 0": the secure listener's port and its certificate
+    // file (0 and empty otherwise).
+    int tlsPort() const { return m_tlsPort; }
+    QString tlsCertPath() const { return m_tlsCert; }
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;
 
@@ -47,6 +51,8 @@ private:
     QProcess m_process;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     int m_port = 0;
+    int m_tlsPort = 0;
+    QString m_tlsCert;
 };
 
 } // namespace ombla::test
