@@ -484,10 +484,6 @@ public:
     QCoro::Task<Json> setClockWidget(QList<qint64> userIds) override;
     QCoro::Task<Json> setMyTimezone(QString timezone, QString source = QStringLiteral("auto"),
                                     bool followDevice = false) override;
-    // The content type of an uploaded picture: by the image rule for jpg,
-    // jpeg, png, webp and gif (any letter case), else the MIME table by
-    // extension, else application/octet-stream.
-    static QString imageContentType(const QString& path);
     // ---- end of account -------------------------------------------------------
 
     // ==== catalog =============================================================

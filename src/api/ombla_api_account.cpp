@@ -1,9 +1,9 @@
 // Signing in, the session and the signed-in user's own settings.
 
 #include "api/ombla_api.h"
+#include "api/upload_types.h"
 
 #include <QFileInfo>
-#include <QMimeDatabase>
 
 namespace ombla {
 
@@ -183,29 +183,12 @@ QCoro::Task<Json> HttpOmblaApi::setMyLabel(std::optional<QString> label)
                        _json);
 }
 
-QString HttpOmblaApi::imageContentType(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
-    if (ext == u"jpg" || ext == u"jpeg")
-        return QStringLiteral("image/jpeg");
-    if (ext == u"png" || ext == u"webp" || ext == u"gif")
-        return QStringLiteral("image/") + ext;
-    if (!ext.isEmpty()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault())
-            return type.name();
-    }
-    return QStringLiteral("application/octet-stream");
-}
-
 QCoro::Task<models::User> HttpOmblaApi::uploadAvatar(QString path)
 {
     auto request = bare("POST", "/api/auth/me/avatar");
     request.multipart = true;
     request.form.push_back(http::FormPart::file(
-        QStringLiteral("file"), path, QFileInfo(path).fileName(), imageContentType(path)));
+        QStringLiteral("file"), path, QFileInfo(path).fileName(), upload::imageType(path)));
     return _call<models::User>(m_client, std::move(request), userFromAnswer);
 }
 

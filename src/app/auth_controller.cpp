@@ -37,48 +37,6 @@ std::optional<QString> nonEmptyText(const Json& value)
     return json::qstr(value.get<std::string>());
 }
 
-// Waits for a task, or for ms at most; the task runs on to its end either
-// way. Its failure is dropped: callers use this for best-effort calls.
-struct Race
-{
-    bool done = false;
-    std::coroutine_handle<> waiter;
-    void finish()
-    {
-        if (done)
-            return;
-        done = true;
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
-    }
-};
-
-struct RaceAwaiter
-{
-    std::shared_ptr<Race> race;
-    bool await_ready() const { return race->done; }
-    void await_suspend(std::coroutine_handle<> h) { race->waiter = h; }
-    void await_resume() const {}
-};
-
-QCoro::Task<void> runThenFinish(QCoro::Task<void> task, std::shared_ptr<Race> race)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-    race->finish();
-}
-
-QCoro::Task<void> waitAtMost(QCoro::Task<void> task, qint64 ms)
-{
-    auto race = std::make_shared<Race>();
-    Timer timer = Timer::singleShot(ms, [race]() { race->finish(); });
-    detach(runThenFinish(std::move(task), race), kComponent);
-    RaceAwaiter awaiter{race};
-    co_await awaiter;
-}
-
 QVariant toVariant(const std::optional<QString>& sentence)
 {
     return sentence ? QVariant(*sentence) : QVariant();
@@ -459,14 +417,15 @@ void AuthController::onUnauthorized()
     setState(next);
 }
 
-QCoro::Task<std::optional<QString>> AuthController::uploadAvatar(QString path)
+QCoro::Task<std::optional<QString>>
+AuthController::_changeAvatar(std::function<QCoro::Task<models::User>(OmblaApi&)> call)
 {
     auto alive = m_life.watch();
     std::optional<models::User> user;
     try {
         auto api = ref().read(apiProvider);
-        auto call = api->uploadAvatar(path);
-        user = co_await std::move(call);
+        auto changing = call(*api);
+        user = co_await std::move(changing);
     } catch (const ApiException& e) {
         co_return friendlyAvatarError(e);
     } catch (...) {
@@ -477,22 +436,14 @@ QCoro::Task<std::optional<QString>> AuthController::uploadAvatar(QString path)
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> AuthController::uploadAvatar(QString path)
+{
+    return _changeAvatar([path](OmblaApi& api) { return api.uploadAvatar(path); });
+}
+
 QCoro::Task<std::optional<QString>> AuthController::setAvatarPreset(std::optional<QString> preset)
 {
-    auto alive = m_life.watch();
-    std::optional<models::User> user;
-    try {
-        auto api = ref().read(apiProvider);
-        auto call = api->setAvatarPreset(preset);
-        user = co_await std::move(call);
-    } catch (const ApiException& e) {
-        co_return friendlyAvatarError(e);
-    } catch (...) {
-        co_return kAvatarFailed;
-    }
-    if (alive)
-        setUser(*user);
-    co_return std::nullopt;
+    return _changeAvatar([preset](OmblaApi& api) { return api.setAvatarPreset(preset); });
 }
 
 QCoro::Task<std::optional<QString>> AuthController::changePassword(QString current, QString next)

@@ -18,6 +18,8 @@
 
 namespace ombla {
 
+class OmblaApi;
+
 // Who is signed in. Signed in means a token is present; the user may be
 // missing until it has been fetched. The token is not offered to views.
 struct AuthState
@@ -107,6 +109,11 @@ public:
     Q_INVOKABLE QCoro::QmlTask changeMyEmail(const QString& email, const QString& currentPassword);
 
 private:
+    // Runs a change of the user's picture and takes the user it answers;
+    // the sentence of a failure, or none.
+    QCoro::Task<std::optional<QString>>
+    _changeAvatar(std::function<QCoro::Task<models::User>(OmblaApi&)> call);
+
     QCoro::Task<std::optional<QString>> _finishSignIn(Json answer);
     // Writes to the token store; a failure is reported, never thrown.
     QCoro::Task<void> _storeToken(std::optional<QString> token);

@@ -1,6 +1,9 @@
 #include "core/async.h"
 
 #include "core/app_log.h"
+#include "core/scheduler.h"
+
+#include <coroutine>
 
 namespace ombla {
 
@@ -46,7 +49,8 @@ namespace detail {
 
 void logDetachedFailure(const QString& component, const QString& what)
 {
-    appLog().warn(component, QStringLiteral("background task failed"), Json{{"error", what.toStdString()}});
+    appLog().warn(component, QStringLiteral("background task failed"),
+                  Json{{"error", what.toStdString()}});
 }
 
 QCoro::Task<void> runDetached(QCoro::Task<void> task, QString component)
@@ -63,4 +67,49 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QString component)
 }
 
 } // namespace detail
+namespace {
+
+struct Race
+{
+    bool done = false;
+    std::coroutine_handle<> waiter;
+    void finish()
+    {
+        if (done)
+            return;
+        done = true;
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+struct RaceAwaiter
+{
+    std::shared_ptr<Race> race;
+    bool await_ready() const { return race->done; }
+    void await_suspend(std::coroutine_handle<> h) { race->waiter = h; }
+    void await_resume() const {}
+};
+
+QCoro::Task<void> runThenFinish(QCoro::Task<void> task, std::shared_ptr<Race> race)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+    race->finish();
+}
+
+} // namespace
+
+QCoro::Task<void> waitAtMost(QCoro::Task<void> task, qint64 ms)
+{
+    auto race = std::make_shared<Race>();
+    Timer timer = Timer::singleShot(ms, [race]() { race->finish(); });
+    detach(runThenFinish(std::move(task), race), QStringLiteral("async"));
+    // Named, not a temporary: g++ 12 mishandles temporary awaiters.
+    RaceAwaiter awaiter{race};
+    co_await awaiter;
+}
+
 } // namespace ombla

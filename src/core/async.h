@@ -53,8 +53,7 @@ private:
 namespace detail {
 void logDetachedFailure(const QString& component, const QString& what);
 QCoro::Task<void> runDetached(QCoro::Task<void> task, QString component);
-template<typename T>
-QCoro::Task<void> runDetachedValue(QCoro::Task<T> task, QString component)
+template <typename T> QCoro::Task<void> runDetachedValue(QCoro::Task<T> task, QString component)
 {
     try {
         co_await std::move(task);
@@ -74,11 +73,15 @@ inline void detach(QCoro::Task<void>&& task, const QString& component)
 {
     detail::runDetached(std::move(task), component);
 }
-template<typename T>
-void detach(QCoro::Task<T>&& task, const QString& component)
+template <typename T> void detach(QCoro::Task<T>&& task, const QString& component)
 {
     detail::runDetachedValue<T>(std::move(task), component);
 }
+
+// Waits for the task, or for ms at most on the scheduler; the task runs on
+// to its end either way, and its failure is dropped: for best-effort calls
+// (a sign-out on the server) that must not hold up what follows.
+QCoro::Task<void> waitAtMost(QCoro::Task<void> task, qint64 ms);
 
 // A flag an object clears in its destructor (or dispose) so coroutines it
 // started can tell after each co_await whether `this` is still there.

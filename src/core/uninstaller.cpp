@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -18,8 +17,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-
-#include <qcoro/qcorosignal.h>
 
 namespace ombla {
 
@@ -52,46 +49,23 @@ QString normalised(const QString& path)
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-// Settles once: when the work ends or when the time is up.
-class Race : public QObject
-{
-    Q_OBJECT
-public:
-    bool settled = false;
-    void settle()
-    {
-        if (settled)
-            return;
-        settled = true;
-        Q_EMIT done();
-    }
-Q_SIGNALS:
-    void done();
-};
-
-QCoro::Task<void> runInto(QCoro::Task<void> task, std::shared_ptr<Race> race)
+// The step's failure is noted in the log; removal goes on either way.
+QCoro::Task<void> logged(std::function<QCoro::Task<void>()> work)
 {
     try {
-        co_await std::move(task);
+        auto running = work();
+        co_await std::move(running);
     } catch (const std::exception& e) {
         appLog().info(kComponent, QStringLiteral("step failed"), {{"error", e.what()}});
-    } catch (...) {
     }
-    race->settle();
 }
 
-// Waits for the work at most ms; its failures and its lateness are ignored.
-QCoro::Task<void> waitAtMost(std::function<QCoro::Task<void>()> work, qint64 ms)
+QCoro::Task<void> waitForStep(std::function<QCoro::Task<void>()> work, qint64 ms)
 {
     if (!work)
         co_return;
-    auto race = std::make_shared<Race>();
-    Timer timer = Timer::singleShot(ms, [race]() { race->settle(); });
-    detach(runInto(work(), race), kComponent);
-    if (!race->settled) {
-        auto waiting = qCoro(race.get(), &Race::done);
-        co_await std::move(waiting);
-    }
+    auto waiting = waitAtMost(logged(std::move(work)), ms);
+    co_await std::move(waiting);
 }
 
 void deletePath(const QString& path)
@@ -357,10 +331,10 @@ QCoro::Task<RemovalOutcome> Uninstaller::remove(bool deleteDownloads, bool forge
 {
     const QString downloadDir = m_steps.downloadDir ? m_steps.downloadDir() : QString();
     if (forgetDevice) {
-        auto forgetting = waitAtMost(m_steps.forgetDevice, kForgetWaitMs);
+        auto forgetting = waitForStep(m_steps.forgetDevice, kForgetWaitMs);
         co_await std::move(forgetting);
     }
-    auto stopping = waitAtMost(m_steps.stopDownloads, kStopDownloadsWaitMs);
+    auto stopping = waitForStep(m_steps.stopDownloads, kStopDownloadsWaitMs);
     co_await std::move(stopping);
     // The one step whose failure ends removal: deleting the files while the
     // sign-in stays stored would sign the next installation in.
@@ -396,5 +370,3 @@ QCoro::Task<RemovalOutcome> Uninstaller::remove(bool deleteDownloads, bool forge
 }
 
 } // namespace ombla
-
-#include "uninstaller.moc"

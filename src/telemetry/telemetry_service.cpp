@@ -293,16 +293,9 @@ QCoro::Task<void> TelemetryService::_handlePush(QList<models::PushItem> items)
             kept << item.id;
             continue;
         }
-        bool queued = false;
-        try {
-            if (!m_deps.downloadFileId)
-                throw std::runtime_error("downloads are not available");
-            auto queueing = m_deps.downloadFileId(item.mediaFileId);
-            co_await std::move(queueing);
-            queued = true;
-        } catch (...) {
-            // The server offers the item again with a later heartbeat.
-        }
+        // Not queued: the server offers the item again with a later heartbeat.
+        auto queueing = _queueFile(item.mediaFileId);
+        const bool queued = co_await std::move(queueing);
         if (!alive)
             co_return;
         if (queued)
@@ -318,6 +311,19 @@ QCoro::Task<void> TelemetryService::_handlePush(QList<models::PushItem> items)
     }
 }
 
+QCoro::Task<bool> TelemetryService::_queueFile(qint64 mediaFileId)
+{
+    if (!m_deps.downloadFileId)
+        co_return false;
+    try {
+        auto queueing = m_deps.downloadFileId(mediaFileId);
+        co_await std::move(queueing);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<void> TelemetryService::_handleAuto(QList<models::AutoQueueItem> items)
 {
     const auto alive = m_life.watch();
@@ -328,16 +334,9 @@ QCoro::Task<void> TelemetryService::_handleAuto(QList<models::AutoQueueItem> ite
             continue;
         bool handled = true;
         if (!_jobFor(item.mediaFileId)) {
-            handled = false;
-            try {
-                if (!m_deps.downloadFileId)
-                    throw std::runtime_error("downloads are not available");
-                auto queueing = m_deps.downloadFileId(item.mediaFileId);
-                co_await std::move(queueing);
-                handled = true;
-            } catch (...) {
-                // Left out, so the next heartbeat tries again.
-            }
+            // Left out when not queued, so the next heartbeat tries again.
+            auto queueing = _queueFile(item.mediaFileId);
+            handled = co_await std::move(queueing);
             if (!alive)
                 co_return;
         }

@@ -111,6 +111,8 @@ private:
     QCoro::Task<void> _beatOnce();
     QCoro::Task<void> _handlePush(QList<models::PushItem> items);
     QCoro::Task<void> _handleAuto(QList<models::AutoQueueItem> items);
+    // Hands one file to the download engine; false when that failed.
+    QCoro::Task<bool> _queueFile(qint64 mediaFileId);
     QCoro::Task<void> _startup();
     QCoro::Task<void> _afterSignIn();
     QCoro::Task<void> _sendReports(std::vector<Json> rows);
