@@ -65,6 +65,9 @@ struct World
         return std::make_unique<SignInPage>(s);
     }
     void settle() { clock->advance(20'000); }
+    // A probe the page gave up on keeps waiting for its fake server; let those
+    // finish too, or their frames are still suspended when the clock goes away.
+    ~World() { clock->advance(120'000); }
 };
 
 RecentServer recent(const char* url, const char* name)
