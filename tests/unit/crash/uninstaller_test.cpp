@@ -219,6 +219,9 @@ TEST(Uninstall, UnreachableServerWaitsAtMostEightSeconds)
     EXPECT_EQ(outcome, RemovalOutcome::uninstallerStarted);
     EXPECT_EQ(started, (QStringList{uninstaller, "/SILENT", "/NORESTART"}));
     EXPECT_TRUE(exited);
+    // The sign-out that was given up on still runs on the clock; let it end
+    // before the clock goes, or its frames are never freed.
+    clock->advance(60'000);
     appWriters::resetForTests();
 }
 

@@ -309,6 +309,13 @@ TEST(EventQueue, ABatchComingBackRemovesOnlyItsOwnEvents)
     f.clock->advance(1'000);
     ASSERT_GE(f.sender.batches.size(), 2u);
     EXPECT_EQ(payloadIndex(f.sender.batches[1][0]), 100) << "event 100 was never sent";
+
+    // The queue goes while that next batch is out: the send still comes
+    // back, and the flush ends without touching the queue.
+    q.reset();
+    f.clock->advance(1'000);
+    EXPECT_TRUE(p.done);
+    EXPECT_EQ(p.value, false);
 }
 
 // ---- origin ---------------------------------------------------------------

@@ -127,6 +127,15 @@ TEST(KitGallery, EveryControlRendersInItsStates)
         if (!out.isEmpty()) {
             EXPECT_TRUE(frame.save(QString::fromLocal8Bit(out)));
         }
+
+        // Qt's software scene graph frees the texture of an image that left
+        // the image cache at its next frame, and a window purges that cache
+        // only in its destructor, after its last frame: those textures would
+        // never be freed. Drop the scene, purge, and render once more while
+        // the window is still here.
+        root.reset();
+        window.releaseResources();
+        (void)window.grabWindow();
     }
     ombla::reg::Registry::setCurrent(nullptr);
 }
