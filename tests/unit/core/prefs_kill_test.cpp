@@ -1,93 +1,143 @@
 #include "core/prefs_store.h"
 #include "downloads/json_file.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <string>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ombla;
 
 namespace {
 
-constexpr const char* kChildEnv = "OMBLA_PREFS_WRITER";
+// Only a writer that hangs takes this long; a healthy one answers well
+// within a second, also in the sanitizer build.
+constexpr int kHangMs = 30000;
 
-// The child: saves prefs.json over and over with the volume counting up,
-// and acknowledges each finished save on stdout. It runs before the test
-// main (from a static initializer) when the variable names a file, so the
-// test binary needs no second executable.
-[[noreturn]] void _writerChild(const QString& path)
+void _ack(int fd, const std::string& line)
 {
+    const std::string out = line + "\n";
+    // One short write per line: a pipe never splits it.
+    if (::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
+        ::_exit(1);
+}
+
+// The writer: saves prefs.json over and over with the volume counting up,
+// and acknowledges each finished save on the pipe. It is a fork of the
+// test process rather than a new start of the binary: loading the
+// sanitizer build takes seconds, and the test starts fifty writers.
+[[noreturn]] void _writerChild(const QString& path, int ackFd)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a crashed test
     const PrefsStore store(path);
     AppPrefs prefs = store.load();
     auto value = static_cast<long long>(prefs.volume);
-    std::printf("start %lld\n", value);
-    std::fflush(stdout);
+    _ack(ackFd, "start " + std::to_string(value));
     for (;;) {
         prefs.volume = static_cast<double>(++value);
         store.save(prefs);
-        std::printf("%lld\n", value);
-        std::fflush(stdout);
+        _ack(ackFd, std::to_string(value));
     }
 }
 
-const bool g_isWriterChild = [] {
-    const QByteArray path = qgetenv(kChildEnv);
-    if (!path.isEmpty())
-        _writerChild(QString::fromLocal8Bit(path));
-    return false;
-}();
-
-// Follows the child's acknowledgements. A line only counts once it is
-// complete: a save is acknowledged after it returned.
-struct AckReader
+// One writer process and its acknowledgements. A line only counts once it
+// is complete: a save is acknowledged after it returned.
+struct Writer
 {
-    QProcess& child;
+    pid_t pid = -1;
+    int fd = -1;
+    std::string pending;
     long long last = -1; // the value the child started from, then the last acknowledged
     int acks = 0;
 
-    void consume()
+    explicit Writer(const QString& path)
     {
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line.startsWith("start ")) {
-                last = line.mid(6).toLongLong();
-            } else if (!line.isEmpty()) {
-                last = line.toLongLong();
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            _writerChild(path, ends[1]);
+        }
+        ::close(ends[1]);
+        fd = ends[0];
+    }
+    Writer(const Writer&) = delete;
+    ~Writer()
+    {
+        kill();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    bool started() const { return pid > 0 && fd >= 0; }
+
+    // Reads what is there; false at the end of the pipe.
+    bool readSome()
+    {
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            return true;
+        if (n <= 0)
+            return false;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (line.rfind("start ", 0) == 0) {
+                last = std::stoll(line.substr(6));
+            } else if (!line.empty()) {
+                last = std::stoll(line);
                 ++acks;
             }
         }
+        return true;
     }
-    // Waits (at most 10 s) until the child started and acknowledged `more`
-    // further saves.
+    // Waits until the child started and acknowledged `more` further saves.
     bool waitFor(int more)
     {
         const int goal = acks + more;
-        QElapsedTimer spent;
-        spent.start();
-        for (;;) {
-            consume();
-            if (last >= 0 && acks >= goal)
-                return true;
-            if (spent.elapsed() > 10000)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+        while (!(last >= 0 && acks >= goal)) {
+            if (std::chrono::steady_clock::now() > until)
                 return false;
-            child.waitForReadyRead(100);
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0 && !readSome())
+                return false; // the child died
+        }
+        return true;
+    }
+    // Kills the child and reads what it wrote before it died.
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+        while (fd >= 0 && readSome()) {
         }
     }
 };
 
 TEST(PrefsKill, AKilledWriterAlwaysLeavesTheOldOrTheNewValue)
 {
-    ASSERT_FALSE(g_isWriterChild);
     QTemporaryDir dir;
     const QString path = dir.filePath("prefs.json");
     AppPrefs first = AppPrefs::fromJson(Json{{"device_uid", "kill-test"}}, randomDeviceId);
@@ -100,26 +150,17 @@ TEST(PrefsKill, AKilledWriterAlwaysLeavesTheOldOrTheNewValue)
     long long confirmed = 0;
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildEnv), path);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        ASSERT_TRUE(child.waitForStarted(10000));
-
-        AckReader reader{child};
-        ASSERT_TRUE(reader.waitFor(0)) << "the child did not start";
+        Writer writer(path);
+        ASSERT_TRUE(writer.started());
+        ASSERT_TRUE(writer.waitFor(0)) << "the child did not start";
         // The child read back what the last kill left.
-        EXPECT_GE(reader.last, confirmed) << "a kill lost an acknowledged save";
+        EXPECT_GE(writer.last, confirmed) << "a kill lost an acknowledged save";
 
-        ASSERT_TRUE(reader.waitFor(static_cast<int>(random.bounded(1, 40))));
+        ASSERT_TRUE(writer.waitFor(static_cast<int>(random.bounded(1, 40))));
         // Somewhere inside the next save (or between two).
         QThread::usleep(random.bounded(0, 3000));
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        ASSERT_TRUE(child.waitForFinished(10000));
-        reader.consume(); // what it printed before it died
-        const long long last = reader.last;
+        writer.kill(); // and reads what it acknowledged before it died
+        const long long last = writer.last;
         confirmed = last;
 
         // prefs.json itself is always whole: the temporary only ever
