@@ -172,6 +172,10 @@ Item {
             font.pixelSize: 15
             placeholderTextColor: Theme.data.fieldHint
             selectByMouse: true
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 10
+            bottomPadding: 10
             onTextEdited: field.edited(text)
             onAccepted: field.submitted()
             background: Rectangle {

@@ -40,7 +40,18 @@ Popup {
                 objectName: "invite-name"
                 width: parent.width
                 placeholderText: "Their name (optional)"
+                placeholderTextColor: Theme.data.fieldHint
                 color: "white"
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 10
+                bottomPadding: 10
+                background: Rectangle {
+                    radius: Theme.data.fieldRadius
+                    color: Theme.data.fieldFill
+                    border.width: name.activeFocus ? 1.4 : 0
+                    border.color: Theme.data.fieldFocusBorder
+                }
             }
             ComboBox {
                 id: role
