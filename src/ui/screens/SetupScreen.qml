@@ -8,6 +8,7 @@ import Ombla
 // sentence live in SetupPage; this view lays out the step it names.
 Item {
     id: screen
+    objectName: "SetupScreen"
     property var route: ({})
     property var router: null
     // Opens the invite dialog; tests replace it.
