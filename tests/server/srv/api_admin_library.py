@@ -1,7 +1,8 @@
 """Administration of the library: health, scans, titles and artwork, subtitles, collections,
 the schedule and media-request decisions."""
 
-from .api_admin_state import bad, find, no_content, not_found, stamp, state
+from . import api_setup
+from .api_admin_state import bad, find, no_content, not_found, state
 from .http import json_response
 
 ART_TYPES = ("poster", "backdrop", "logo")
@@ -31,9 +32,7 @@ def start_scan(ctx):
     b = ctx.json
     if b.get("full") is not False or set(b) - {"full", "accept_removals"}:
         return bad("A scan takes full false and optionally accept_removals.")
-    st = state(ctx)
-    st.scan = {"running": True, "started_at": stamp(), "accept_removals": b.get("accept_removals") is True}
-    return json_response({"started": True, "scan": st.scan}, 202)
+    return api_setup.start_scan(ctx, b.get("accept_removals") is True)
 
 
 # titles ----------------------------------------------------------------------------------------

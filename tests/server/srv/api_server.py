@@ -4,6 +4,7 @@ and the few admin answers a demo needs."""
 import queue
 import time
 
+from . import api_setup
 from .http import Response, error, json_response
 from .live import CLOSE, frame
 from .util import drop_none, iso_utc, now_ms
@@ -147,7 +148,8 @@ def log_report(ctx):
 def admin_overview(ctx):
     w = ctx.world
     return json_response({"server": _info(ctx), "users": len(w.users), "titles": len(w.titles),
-                          "media_files": len(w.media), "online": ctx.app.hub.online()})
+                          "media_files": len(w.media), "online": ctx.app.hub.online(),
+                          "scan": api_setup.overview_scan(ctx)})
 
 
 def admin_users(ctx):
