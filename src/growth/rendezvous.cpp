@@ -57,7 +57,6 @@ QCoro::Task<RendezvousAnswer> sendRendezvous(LinkRendezvous link, QString server
 {
     http::HttpClientOptions options;
     options.connectTimeoutMs = rendezvous::kConnectTimeoutMs;
-    options.redirects = http::RedirectPolicy::None;
     auto client = std::make_shared<http::HttpClient>(options);
 
     http::Request request;
@@ -69,7 +68,6 @@ QCoro::Task<RendezvousAnswer> sendRendezvous(LinkRendezvous link, QString server
     request.acceptAnyStatus = true;
     request.sendTimeoutMs = rendezvous::kConnectTimeoutMs;
     request.receiveTimeoutMs = rendezvous::kAnswerTimeoutMs;
-    request.redirects = http::RedirectPolicy::None;
     CancelToken cancel;
     request.cancel = cancel;
 

@@ -15,6 +15,7 @@ Popup {
     anchors.centerIn: parent
     width: 380
     modal: true
+    focus: true
     visible: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 24

@@ -33,23 +33,20 @@ Item {
         model: host.dialogs
         delegate: Loader {
             required property var modelData
-            anchors.fill: parent
             sourceComponent: modelData.kind === "signIn" ? signInDialog : approveDialog
-            property QtObject flow: modelData.flow
+            // The dialog places itself on the window's overlay, so it gets
+            // its flow here rather than from its parent.
+            onLoaded: item.flow = modelData.flow
         }
     }
 
     Component {
         id: signInDialog
-        LinkSignInDialog {
-            flow: parent ? parent.flow : null
-        }
+        LinkSignInDialog {}
     }
     Component {
         id: approveDialog
-        LinkApproveDialog {
-            flow: parent ? parent.flow : null
-        }
+        LinkApproveDialog {}
     }
 
     // The notice of a device link that could not be handled.
