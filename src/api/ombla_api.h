@@ -423,6 +423,19 @@ public:
     virtual QCoro::Task<void> adminPutReactions(QStringList entries) = 0;
     virtual QCoro::Task<void> putCircleReactions(qint64 circleId, QStringList entries) = 0;
     // ---- end of administration -------------------------------------------------
+
+    // ---- code sign-in and remote pairing ---------------------------------------
+    // Asks for a code this new device shows; {"code", "link_id", "secret"}.
+    virtual QCoro::Task<Json> linkStart(Json device) = 0;
+    // The sign-in answer once the code was approved (status 200 with a
+    // token); none for any other successful answer.
+    virtual QCoro::Task<std::optional<Json>> linkPoll(QString linkId, QString secret) = 0;
+    // What the server knows of the device behind a code.
+    virtual QCoro::Task<Json> linkLookup(QString code) = 0;
+    virtual QCoro::Task<void> linkApprove(QString code) = 0;
+    // Pairs this device as a remote control of the TV showing the code.
+    virtual QCoro::Task<Json> remotePair(QString code) = 0;
+    // ---- end of code sign-in and remote pairing --------------------------------
 };
 
 // OmblaApi over one configured client, and nothing else: it keeps no state
@@ -734,6 +747,14 @@ public:
     // the rest keep their order and their value written as text.
     static http::QueryItems _logQuery(const Json& filter);
     // ---- end of administration ----------------------------------------------
+
+    // ---- code sign-in and remote pairing (ombla_api_links.cpp) ----------------
+    QCoro::Task<Json> linkStart(Json device) override;
+    QCoro::Task<std::optional<Json>> linkPoll(QString linkId, QString secret) override;
+    QCoro::Task<Json> linkLookup(QString code) override;
+    QCoro::Task<void> linkApprove(QString code) override;
+    QCoro::Task<Json> remotePair(QString code) override;
+    // ---- end of code sign-in and remote pairing --------------------------------
 
     // ---- readers ----------------------------------------------------------
 

@@ -69,4 +69,11 @@ Item {
             }
         }
     }
+
+    // The code sign-in and device approval dialogs and the device-link
+    // notice, above every page.
+    LinkDialogHost {
+        objectName: "linkDialogHost"
+        anchors.fill: parent
+    }
 }

@@ -85,6 +85,13 @@ public:
     QCoro::Task<std::optional<QString>> changePassword(QString current, QString next);
     QCoro::Task<std::optional<QString>> setMyEmail(QString email, QString currentPassword);
 
+    // Signs in with a sign-in answer got some other way than a password
+    // (a code approved on another device); the sentence to show, or none.
+    QCoro::Task<std::optional<QString>> completeSignIn(Json answer)
+    {
+        return _finishSignIn(std::move(answer));
+    }
+
     // Run after every completed sign-in and profile switch, in order.
     void addSignInListener(std::function<void()> listener);
 

@@ -387,6 +387,58 @@ class ServerTest(unittest.TestCase):
             c.close()
 
 
+class LinkSignInTest(unittest.TestCase):
+    """Code sign-in, remote pairing and the fake TV of the device-link rendezvous."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Peer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.stop()
+
+    def setUp(self):
+        self.s.ctl("POST", "reset")
+
+    def test_code_sign_in_round(self):
+        st, start = self.s.json("POST", "/api/auth/link/start", {"device": {"name": "Den TV", "device_uid": "d9"}})
+        self.assertEqual((st, len(start["code"])), (200, 6))
+        poll = {"link_id": start["link_id"], "secret": start["secret"]}
+        self.assertEqual(self.s.json("POST", "/api/auth/link/poll", poll)[0], 202)
+        self.assertEqual(self.s.json("POST", "/api/auth/link/poll", dict(poll, secret="x"))[0], 404)
+        self.assertEqual(self.s.json("GET", "/api/auth/link/" + start["code"])[0], 401)
+        st, found = self.s.json("GET", "/api/auth/link/" + start["code"], token="tok-sam")
+        self.assertEqual((st, found["device"]["name"]), (200, "Den TV"))
+        self.assertEqual(self.s.json("POST", "/api/auth/link/approve", {"code": "000000"}, token="tok-sam")[0], 404)
+        self.assertEqual(self.s.json("POST", "/api/auth/link/approve", {"code": start["code"]}, token="tok-sam")[0],
+                         200)
+        st, signed = self.s.json("POST", "/api/auth/link/poll", poll)
+        self.assertEqual((st, signed["user"]["username"]), (200, "sam"))
+        self.assertEqual(self.s.json("GET", "/api/me", token=signed["token"])[0], 200)
+        self.assertEqual(self.s.json("POST", "/api/auth/link/poll", poll)[0], 410)
+        self.assertEqual(self.s.json("GET", "/api/auth/link/" + start["code"], token="tok-sam")[0], 404)
+
+    def test_remote_pair(self):
+        st, body = self.s.json("POST", "/api/remote/pair", {"code": "AB12"}, token="tok-sam")
+        self.assertEqual((st, body["device_id"]), (200, "tv-ab12"))
+        self.assertEqual(self.s.json("POST", "/api/remote/pair", {"code": "A"}, token="tok-sam")[0], 404)
+
+    def test_fake_tv_modes(self):
+        st, body = self.s.json("POST", "/ombla-link/v1", {"rid": "r", "server": "http://h"})
+        self.assertEqual((st, len(body["code"]), body["name"]), (200, 6, "Living room TV"))
+        cases = [("refuse", 403, "message"), ("no_code", 200, "name"), ("bad_code", 200, "code")]
+        for mode, status, key in cases:
+            with self.subTest(mode=mode):
+                self.assertEqual(self.s.json("POST", "/fake-tv/mode", {"mode": mode})[0], 200)
+                st, body = self.s.json("POST", "/ombla-link/v1", {"rid": "r", "server": "http://h"})
+                self.assertEqual(st, status)
+                self.assertIn(key, body)
+        self.assertEqual(self.s.json("POST", "/fake-tv/mode", {"mode": "dance"})[0], 400)
+        self.s.ctl("POST", "reset")
+        self.assertEqual(self.s.json("POST", "/ombla-link/v1", {"rid": "r", "server": "http://h"})[0], 200)
+
+
 class StartStopTest(unittest.TestCase):
     def test_min_app_switch_and_clean_stop(self):
         s = Peer("--min-app", "2.0.0", "--keepalive", "0.2")

@@ -16,6 +16,7 @@ from .world import World
 PUBLIC = {
     "/api/server/info", "/api/health", "/api/time", "/api/auth/login", "/api/auth/join",
     "/api/setup", "/api/access-requests", "/api/auth/forgot", "/api/auth/reset",
+    "/api/auth/link/start", "/api/auth/link/poll",
 }
 # Paths that never answer 426, so that an old app can still learn what the server needs.
 NO_426 = {"/api/server/info", "/api/health"}
@@ -114,6 +115,10 @@ class ServerApp:
             mod.register(self.router)
         from . import api_invites
         api_invites.register(self.router)
+        # Code sign-in, remote pairing and the fake TV of the device-link rendezvous.
+        from . import api_links, fake_tv
+        api_links.register(self.router)
+        fake_tv.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------
