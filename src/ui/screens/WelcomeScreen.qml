@@ -19,41 +19,32 @@ Rectangle {
             screen.router.go(route)
     }
 
-    // A slowly drifting glow stands in for the server's artwork.
-    Rectangle {
-        id: glow
-        width: 900
-        height: 900
-        radius: 450
-        color: "#22FFB53D"
-        property real t: 0
-        x: screen.width / 2 - width / 2 + Math.sin(t) * screen.width * 0.15
-        y: screen.height * 0.2 - height / 2 + Math.cos(t) * screen.height * 0.1
-        NumberAnimation on t { from: 0; to: Math.PI * 2; duration: 40000; loops: Animation.Infinite }
+    // No artwork here: the backdrop's drifting glows.
+    SignInBackdrop {
+        id: backdrop
+        anchors.fill: parent
     }
 
     Flickable {
+        id: scroller
         anchors.fill: parent
+        contentWidth: width
         contentHeight: Math.max(height, card.height + 64)
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        Rectangle {
+        GlassCard {
             id: card
-            width: Math.min(screen.width - 48, 440)
-            height: people.height + 64
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(32, (screen.height - height) / 2)
-            radius: 20
-            color: "#B3141414"
-            border.width: 1
-            border.color: "#1FFFFFFF"
+            width: Math.min(440, scroller.width - 24)
+            x: (scroller.width - width) / 2
+            y: Math.max(32, (scroller.height - height) / 2)
+            behind: backdrop
 
             Column {
                 id: people
                 objectName: "welcome-people"
-                x: 32
-                y: 32
-                width: card.width - 64
+                width: card.width - 2 * card.padding
                 spacing: 0
 
                 Text {
@@ -192,28 +183,18 @@ Rectangle {
                     }
                 }
                 Item { width: 1; height: 24 }
-                PrimaryButton {
+                GlowButton {
                     objectName: "welcome-start"
                     width: parent.width
                     label: "Start watching"
-                    action: function() { screen.done("/") }
+                    pressAction: function() { screen.done("/") }
                 }
                 Item { width: 1; height: 12 }
-                Text {
+                AuthLink {
                     objectName: "welcome-people-link"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "See your people"
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 14
-                    font.underline: linkMouse.containsMouse
-                    MouseArea {
-                        id: linkMouse
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: screen.done("/people")
-                    }
+                    label: "See your people"
+                    pressAction: function() { screen.done("/people") }
                 }
             }
         }
