@@ -1,7 +1,9 @@
 // Bundled release notes: which assets count, how they are ordered and
 // cleaned, and which release the what's-new prompt presents.
 #include "core/device_info.h"
+#include "core/scheduler.h"
 #include "growth/release_notes.h"
+#include "ui/welcome/whats_new_history.h"
 
 #include <QMap>
 
@@ -178,4 +180,54 @@ TEST(ReleaseNotes, ReleaseMadeFromNotes)
     EXPECT_EQ(r.size, 0);
     EXPECT_FALSE(r.mandatory || r.critical);
     EXPECT_FALSE(r.signature || r.minServer || r.title || r.createdAt);
+}
+
+namespace {
+
+struct History
+{
+    ScopedVirtualScheduler clock;
+    std::unique_ptr<reg::Registry> registry;
+    std::unique_ptr<WhatsNewHistoryState> history;
+
+    explicit History(NotesLoader loader)
+    {
+        DeviceInfo device;
+        device.appVersion = QStringLiteral("1.9.2+40");
+        registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+            reg::overrideValue(deviceInfoProvider, device),
+            reg::overrideValue(releaseNotesLoaderProvider, std::move(loader)),
+        });
+        reg::Registry::setCurrent(registry.get());
+        history = std::make_unique<WhatsNewHistoryState>();
+        clock->runDue();
+        registry->flush();
+        clock->runDue();
+    }
+    ~History()
+    {
+        history.reset();
+        reg::Registry::setCurrent(nullptr);
+    }
+};
+
+} // namespace
+
+TEST(ReleaseNotes, HistoryMarksTheRunningVersion)
+{
+    History h([] {
+        return QList<ReleaseNotes>{{"1.10.0", "Ten"}, {"1.9.2", "Nine"}, {"1.0.0", ""}};
+    });
+    EXPECT_FALSE(h.history->loading());
+    QStringList lines;
+    for (const QVariant& e : h.history->entries()) {
+        const auto m = e.toMap();
+        lines << m.value("version").toString() + (m.value("current").toBool() ? " *" : "");
+    }
+    // An entry with an empty body is still listed.
+    EXPECT_EQ(lines, (QStringList{"1.10.0", "1.9.2 *", "1.0.0"}));
+
+    History failed([]() -> QList<ReleaseNotes> { throw std::runtime_error("no bundle"); });
+    EXPECT_FALSE(failed.history->loading());
+    EXPECT_TRUE(failed.history->entries().isEmpty());
 }
