@@ -1,6 +1,7 @@
 #include "app/auth_controller.h"
 #include "app/qml_setup.h"
 #include "core/app_paths.h"
+#include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "sign_in_test_hooks.h"
 #include "registry/registry.h"
@@ -52,6 +53,7 @@ public Q_SLOTS:
     {
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
+        ombla::test::registerIntroTestHooks();
         ombla::test::registerSignInTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
@@ -73,4 +75,5 @@ QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
 
 #include "qml_test_main.moc"
 #include "moc_model_test_hooks.cpp"
+#include "moc_intro_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
