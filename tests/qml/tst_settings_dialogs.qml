@@ -26,6 +26,11 @@ TestCase {
         SettingsScreen { width: 900; height: 700 }
     }
     Component {
+        id: nudgeComponent
+        HostNudgeCard { width: 860 }
+    }
+    EntryWatch { id: growth; entry: "growthProvider" }
+    Component {
         id: diagnosticsComponent
         DiagnosticsScreen { width: 900; height: 700 }
     }
@@ -119,5 +124,23 @@ TestCase {
         verify(page !== null)
         verify(findChild(page, "diag-send") !== null)
         verify(findChild(page, "diag-level-all") !== null)
+    }
+
+    function test_hostCardCountsItsShowingAndCloses() {
+        // A member of the test registry with three good evenings behind them.
+        var card = createTemporaryObject(nudgeComponent, testCase)
+        verify(!card.visible)
+        for (var i = 0; i < 3; ++i)
+            growth.holder.sessionFinished()
+        tryVerify(function() { return card.visible })
+        tryVerify(function() { return growth.value.nudgeShown === 1 })
+        // Shown again in the same run without a second count.
+        var again = createTemporaryObject(nudgeComponent, testCase)
+        verify(again.visible)
+        wait(50)
+        compare(growth.value.nudgeShown, 1)
+        mouseClick(findChild(card, "host-nudge-close"))
+        tryVerify(function() { return !card.visible && !again.visible })
+        compare(growth.value.nudgeDismissed, false)
     }
 }
