@@ -51,7 +51,7 @@ Item {
                 spacing: 12
                 ToolButton {
                     objectName: "diag-back"
-                    text: "\u2190"
+                    contentItem: KitIcon { name: "arrow_back"; size: 24; color: "#FFF4EEEB" }
                     ToolTip.visible: hovered
                     ToolTip.text: "Back to Settings"
                     onClicked: {
@@ -94,7 +94,13 @@ Item {
                 }
                 ToolButton {
                     objectName: "diag-copy"
-                    text: "\u29C9"
+                    anchors.verticalCenter: parent.verticalCenter
+                    contentItem: KitIcon {
+                        name: "content_copy"
+                        size: 22
+                        color: "#FFF4EEEB"
+                        opacity: parent.enabled ? 1 : 0.4
+                    }
                     enabled: page.matchCount > 0
                     ToolTip.visible: hovered
                     ToolTip.text: "Copy these lines"

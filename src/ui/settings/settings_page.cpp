@@ -61,7 +61,6 @@ SettingsPage::SettingsPage(QObject* parent) : QObject(parent)
         m_subs.push_back(r->listen(authProvider, again));
         m_subs.push_back(r->listen(compatProvider, again));
         m_subs.push_back(r->listen(deviceInfoProvider, again));
-        m_subs.push_back(r->listen(myEmailProvider, again));
     }
     refresh();
 }
@@ -82,6 +81,11 @@ void SettingsPage::refresh()
         }
     }
     m_sections = settingsSections(facts);
+    m_signedIn = facts.signedIn;
+    if (auto* r = registry(); r && m_signedIn && !m_emailSub.active())
+        m_emailSub = r->listen(myEmailProvider, [this](const auto&, const auto&) { refresh(); });
+    else if (!m_signedIn)
+        m_emailSub = {};
     Q_EMIT changed();
 }
 
@@ -169,19 +173,26 @@ QVariant SettingsPage::avatar() const
     return u && u->avatar ? QVariant(*u->avatar) : QVariant();
 }
 
+reg::AsyncValue<std::optional<QString>> SettingsPage::emailEntry() const
+{
+    if (!m_signedIn)
+        return reg::AsyncValue<std::optional<QString>>::loading();
+    return readOr(myEmailProvider);
+}
+
 QString SettingsPage::emailSubtitle() const
 {
-    return ombla::emailSubtitle(readOr(myEmailProvider));
+    return ombla::emailSubtitle(emailEntry());
 }
 
 bool SettingsPage::emailKnown() const
 {
-    return ombla::emailKnown(readOr(myEmailProvider));
+    return ombla::emailKnown(emailEntry());
 }
 
 QVariant SettingsPage::email() const
 {
-    const auto e = readOr(myEmailProvider);
+    const auto e = emailEntry();
     return e.hasValue() && *e.value ? QVariant(**e.value) : QVariant();
 }
 
@@ -386,7 +397,7 @@ QCoro::Task<void> SettingsPage::_runAvatar(QPointer<SettingsPage> self, AvatarCh
 
 void SettingsPage::emailSaved()
 {
-    if (auto* r = registry())
+    if (auto* r = registry(); r && m_signedIn)
         r->invalidate(myEmailProvider);
     say(QStringLiteral("Email updated"));
 }

@@ -121,11 +121,16 @@ Q_SIGNALS:
 private:
     static QCoro::Task<void> _runAvatar(QPointer<SettingsPage> self, AvatarChange change);
     void refresh();
+    reg::AsyncValue<std::optional<QString>> emailEntry() const;
     void say(const QString& text) { Q_EMIT snack(text); }
 
     QList<SettingsSection> m_sections;
     bool m_avatarBusy = false;
+    bool m_signedIn = false;
     std::vector<reg::Subscription> m_subs;
+    // Held only while the account rows are shown, so the e-mail is asked
+    // for only when there is an account to ask about.
+    reg::Subscription m_emailSub;
 };
 
 } // namespace ombla

@@ -162,5 +162,102 @@ TEST(SettingsPage, OnePictureChangeAtATime)
     EXPECT_EQ(page.avatar().toString(), "preset:moon");
 }
 
+// Answers the e-mail question from a script and counts the questions.
+class EmailApi final : public HttpOmblaApi
+{
+public:
+    EmailApi() : HttpOmblaApi(nullptr) {}
+    std::function<Json()> answer;
+    int asked = 0;
+    QCoro::Task<Json> myNotifications() override
+    {
+        ++asked;
+        co_return answer();
+    }
+};
+
+struct EmailKit
+{
+    explicit EmailKit(bool withUser)
+    {
+        PrefsStore store(AppPaths(dir.path()).prefsFile());
+        AppPrefs prefs = store.load();
+        if (withUser)
+            prefs.cachedUser = userJson(3, "ada");
+        store.save(prefs);
+        registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+            reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
+            reg::overrideValue(bootTokenProvider, std::optional<QString>("tok")),
+            reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api)),
+        });
+        reg::Registry::setCurrent(registry.get());
+    }
+    ~EmailKit() { reg::Registry::setCurrent(nullptr); }
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<EmailApi> api = std::make_shared<EmailApi>();
+    std::unique_ptr<reg::Registry> registry;
+};
+
+TEST(SettingsPage, EmailRowLoadsOnlyForAnAccount)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Json()> answer;
+        QString subtitle;
+        bool known;
+    };
+    const std::vector<Case> cases = {
+        {"an address",
+         [] {
+             return Json{{"email", "ada@example.org"}};
+         },
+         "ada@example.org", true},
+        {"an empty address is none",
+         [] {
+             return Json{{"email", ""}};
+         },
+         "None yet. It lets you reset a forgotten password.", true},
+        {"a failed load", []() -> Json { throw ApiException(std::nullopt, "network", "offline"); },
+         "Couldn't load your email right now.", false},
+    };
+    for (const auto& c : cases) {
+        EmailKit kit(true);
+        kit.api->answer = c.answer;
+        SettingsPage page;
+        kit.settle();
+        EXPECT_EQ(page.emailSubtitle(), c.subtitle) << c.name;
+        EXPECT_EQ(page.emailKnown(), c.known) << c.name;
+    }
+    // Without a user record there are no account rows and nothing is asked.
+    EmailKit kit(false);
+    kit.api->answer = [] { return Json::object(); };
+    SettingsPage page;
+    kit.settle();
+    EXPECT_EQ(kit.api->asked, 0);
+}
+
+TEST(SettingsPage, EmailSavedReloadsTheAddress)
+{
+    EmailKit kit(true);
+    QString address = "old@example.org";
+    kit.api->answer = [&] { return Json{{"email", address.toStdString()}}; };
+    SettingsPage page;
+    kit.settle();
+    EXPECT_EQ(page.email().toString(), "old@example.org");
+    QSignalSpy snack(&page, &SettingsPage::snack);
+    address = "new@example.org";
+    page.emailSaved();
+    kit.settle();
+    EXPECT_EQ(page.email().toString(), "new@example.org");
+    ASSERT_EQ(snack.count(), 1);
+    EXPECT_EQ(snack.at(0).at(0).toString(), "Email updated");
+}
+
 } // namespace
 } // namespace ombla::test
