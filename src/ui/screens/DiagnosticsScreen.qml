@@ -7,7 +7,9 @@ import Ombla
 // or send it to the server's owner with a note.
 Item {
     id: screen
+    property var route: ({})
     property var router: null
+    objectName: "DiagnosticsScreen"
 
     DiagnosticsPage {
         id: page

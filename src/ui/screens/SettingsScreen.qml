@@ -7,7 +7,9 @@ import Ombla
 // row storing its value the moment it changes. No Save button.
 Item {
     id: screen
+    property var route: ({})
     property var router: null
+    objectName: "SettingsScreen"
 
     SettingsPage {
         id: page
