@@ -213,7 +213,8 @@ QCoro::Task<bool> _saveWithPicker(QString suggestedName, QByteArray bytes)
     } catch (const std::exception& e) {
         appLog().warn(QStringLiteral("diagnostics"), QStringLiteral("save failed"),
                       Json{{"error", e.what()}});
-        co_return false;
+        // A failed write is not a cancel: the caller tells the user.
+        throw;
     }
     co_return true;
 }

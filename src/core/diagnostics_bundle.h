@@ -49,7 +49,8 @@ using SaveLocationPicker =
 void setSaveLocationPicker(SaveLocationPicker picker);
 
 // Asks for a place and writes the bytes there in one step (a file already
-// there is replaced whole); false when cancelled or when writing failed.
+// there is replaced whole); false when cancelled, and the write's error
+// thrown when writing failed.
 QCoro::Task<bool> saveBytesToFile(QString suggestedName, QByteArray bytes);
 // Replaces saveBytesToFile (tests); an empty function restores the default.
 using SaveBytes = std::function<QCoro::Task<bool>(QString suggestedName, QByteArray bytes)>;

@@ -4,6 +4,7 @@
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "sign_in_test_hooks.h"
+#include "settings_test_hooks.h"
 #include "registry/registry.h"
 
 #include <QQmlContext>
@@ -55,6 +56,7 @@ public Q_SLOTS:
         ombla::test::registerModelTestHooks();
         ombla::test::registerIntroTestHooks();
         ombla::test::registerSignInTestHooks();
+        ombla::test::registerSettingsTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -77,3 +79,4 @@ QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
 #include "moc_model_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
+#include "moc_settings_test_hooks.cpp"

@@ -139,7 +139,7 @@ TEST(DiagnosticsBundle, SaveReplacesWholeAndReportsFailure)
     QFile blocker(dir.filePath("not-a-dir.zip"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(test::run(saveBytesToFile("x.zip", "new")));
+    EXPECT_ANY_THROW(test::run(saveBytesToFile("x.zip", "new")));
 
     chosen.clear(); // cancelled
     EXPECT_FALSE(test::run(saveBytesToFile("x.zip", "new")));
