@@ -25,23 +25,6 @@ bool isSixDigits(const QString& text)
 
 } // namespace
 
-QString adminErrorText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        if (!e.status())
-            return QStringLiteral("Can't reach the server right now.");
-        if (*e.status() == 403 && e.code() == u"lan_only")
-            return QStringLiteral("Admin is only available on your home network.");
-        if (*e.status() == 403)
-            return QStringLiteral("You don't have permission to do that.");
-        return e.message().isEmpty() ? kSomethingWrong : e.message();
-    } catch (...) {
-        return kSomethingWrong;
-    }
-}
-
 LinkApproveFlow::LinkApproveFlow(LinkApproveSeams seams, LinkApproveArgs args, QObject* parent)
     : QObject(parent), m_seams(std::move(seams)), m_args(std::move(args))
 {

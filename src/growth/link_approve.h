@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/admin/admin_error_text.h"
+
 #include "core/async.h"
 #include "core/json.h"
 #include "growth/rendezvous.h"
@@ -36,9 +38,6 @@ struct LinkApproveSeams
     // The signed-in user's display name, else the username, else "you".
     std::function<QString()> who;
 };
-
-// The administration's sentence for a failed call.
-QString adminErrorText(const std::exception_ptr& failure);
 
 // The approving device's side: takes a code (typed, from a link or from a
 // TV), shows whose device it is and signs it in.

@@ -1,4 +1,4 @@
-#include "services/updater_support.h"
+#include "services/updater_state.h"
 
 #include <QtGlobal>
 

@@ -25,25 +25,6 @@ QCoro::Task<Json> askCreate(std::shared_ptr<OmblaApi> api, QString name, models:
 
 } // namespace
 
-QString adminErrorText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        if (!e.status())
-            return QStringLiteral("Can't reach the server right now.");
-        if (*e.status() == 403) {
-            if (e.code() == u"forbidden_network" ||
-                e.message().contains(QStringLiteral("network"), Qt::CaseInsensitive))
-                return QStringLiteral("Admin is only available on your home network.");
-            return QStringLiteral("You don't have permission to do that.");
-        }
-        return e.message().isEmpty() ? kSomethingWrong : e.message();
-    } catch (...) {
-        return kSomethingWrong;
-    }
-}
-
 QString inviteDeepLink(const QString& code, const QString& server)
 {
     // Every reserved character is encoded, so the server address survives

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/admin/admin_error_text.h"
+
 // Making one invite for one person with a role, as the invite dialog does
 // it: the code and the link to pass on, or the sentence of a failure.
 
@@ -17,9 +19,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace ombla {
-
-// The sentence an administration screen shows for a failure.
-QString adminErrorText(const std::exception_ptr& failure);
 
 // "ombla://join?code=…&server=…", the link that opens the app on the invite.
 QString inviteDeepLink(const QString& code, const QString& server);

@@ -6,7 +6,7 @@
 #include "core/device_info.h"
 #include "core/prefs_store.h"
 #include "services/server_compat.h"
-#include "services/updater_support.h"
+#include "services/updater_state.h"
 #include "ui/signin/server_probe.h"
 #include "ui/signin/sign_in_look.h"
 

@@ -9,7 +9,7 @@
 #include "growth/release_notes.h"
 #include "playback/now_playing.h"
 #include "tv/tv_mode.h"
-#include "ui/welcome/updater_state.h"
+#include "services/updater_state.h"
 
 #include <QQuickWindow>
 #include <QVariantMap>

@@ -167,7 +167,7 @@ TEST(LinkApprove, TheLookUpNamesTheDeviceOrSaysWhyNot)
         {"not at home",
          plain,
          {},
-         apiError(403, "lan_only", "Home only."),
+         apiError(403, "forbidden_network", "Home only."),
          {},
          QStringLiteral("Admin is only available on your home network.")},
         {"server message",

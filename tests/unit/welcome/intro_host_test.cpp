@@ -10,7 +10,7 @@
 #include "playback/now_playing.h"
 #include "tv/tv_mode.h"
 #include "ui/welcome/intro_host_state.h"
-#include "ui/welcome/updater_state.h"
+#include "services/updater_state.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -20,6 +20,11 @@ class Updater : public reg::StateHolder<UpdateState>
 {
     Q_OBJECT
 public:
+    // True when this build has an update feed and this platform's installer
+    // can update this installation; Linux installations are updated by the
+    // system's packages.
+    static bool supported();
+
     UpdateState build(reg::Ref&) override { return {}; }
     void setJustUpdated(std::optional<models::AppRelease> release)
     {
