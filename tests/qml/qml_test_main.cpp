@@ -2,6 +2,7 @@
 #include "app/qml_setup.h"
 #include "core/app_paths.h"
 #include "model_test_hooks.h"
+#include "sign_in_test_hooks.h"
 #include "registry/registry.h"
 
 #include <QQmlContext>
@@ -51,6 +52,7 @@ public Q_SLOTS:
     {
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
+        ombla::test::registerSignInTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -71,3 +73,4 @@ QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
 
 #include "qml_test_main.moc"
 #include "moc_model_test_hooks.cpp"
+#include "moc_sign_in_test_hooks.cpp"

@@ -157,6 +157,14 @@ QVariantList SignInPage::recents() const
     return out;
 }
 
+QString SignInPage::statusLine() const
+{
+    if (m_unreachable)
+        return *m_unreachable;
+    const QString host = serverHost(m_url);
+    return m_connected ? host + QStringLiteral(" · connected") : host;
+}
+
 void SignInPage::go(int step, const QVariant& note)
 {
     m_step = LoginStep(std::clamp(step, 0, int(LoginStep::requested)));
@@ -206,7 +214,7 @@ void SignInPage::forget(const QString& url)
         next.recentServers.removeIf([&](const RecentServer& r) { return r.url == url; });
         return next;
     });
-    emit changed();
+    emit recentsChanged();
 }
 
 void SignInPage::remember()
@@ -217,7 +225,7 @@ void SignInPage::remember()
         next.recentServers = RecentServer::remember(p.recentServers, entry);
         return next;
     });
-    emit changed();
+    emit recentsChanged();
 }
 
 void SignInPage::useServer(const QString& url)
@@ -359,7 +367,14 @@ QCoro::Task<void> SignInPage::connectTask(QString exact)
         emit changed();
         co_return;
     }
-    useServer(won->first);
+    try {
+        useServer(won->first);
+    } catch (...) {
+        // Saving the address failed: the page stays usable and says so.
+        m_error = kSomethingWrong;
+        emit changed();
+        co_return;
+    }
     m_serverText = won->first;
     m_info = won->second.info;
     if (won->second.info.setupNeeded) {

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -66,6 +67,8 @@ struct SignInPageSeams
 class SignInPage : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by SignInPages.create")
     Q_PROPERTY(int step READ step NOTIFY changed)
     Q_PROPERTY(QString stepName READ stepName NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -82,7 +85,11 @@ class SignInPage : public QObject
     Q_PROPERTY(QString serverName READ serverName NOTIFY changed)
     Q_PROPERTY(QVariant serverIcon READ serverIcon NOTIFY changed)
     Q_PROPERTY(QString setupOffer READ setupOffer NOTIFY changed)
-    Q_PROPERTY(QVariantList recents READ recents NOTIFY changed)
+    // Its own signal, so the recent tiles are rebuilt only when the list changes.
+    Q_PROPERTY(QVariantList recents READ recents NOTIFY recentsChanged)
+    // The server header's status line and the address field's example.
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+    Q_PROPERTY(QString exampleHost READ exampleHost CONSTANT)
     // ---- The later steps ----
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
@@ -140,6 +147,8 @@ public:
     QVariant serverIcon() const;
     QString setupOffer() const;
     QVariantList recents() const;
+    QString statusLine() const;
+    QString exampleHost() const { return kExampleHost; }
     const std::optional<models::ServerInfo>& info() const { return m_info; }
 
     // Whether the start step wants a probe of the saved server.
@@ -243,6 +252,7 @@ public:
 
 signals:
     void changed();
+    void recentsChanged();
     void setupRequested();
     void fieldsChanged();
 

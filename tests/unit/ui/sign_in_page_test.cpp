@@ -9,6 +9,7 @@
 
 #include <map>
 #include <ostream>
+#include <stdexcept>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -202,6 +203,29 @@ TEST(SignInPage, EnterWhileBusyStartsNothing)
     EXPECT_EQ(p->stepName(), QStringLiteral("signIn"));
 }
 
+TEST(SignInPage, AFailureOutsideTheProbeLeavesThePageUsable)
+{
+    World w;
+    SignInPageSeams s;
+    s.prefs = [&w]() { return w.prefs; };
+    s.updatePrefs = [](const std::function<AppPrefs(const AppPrefs&)>&) {
+        throw std::runtime_error("disk gone");
+    };
+    s.fetch = [](QString url) { return fakeFetch(Answer{10}, url); };
+    SignInPage page(s);
+    page.connectServer(QStringLiteral("http://box:1"));
+    w.settle();
+    EXPECT_FALSE(page.busy());
+    EXPECT_FALSE(page.checking());
+    EXPECT_EQ(page.error().toString(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(page.stepName(), QStringLiteral("server"));
+    // The next try is not blocked by the failed one.
+    page.connectServer(QStringLiteral("http://box:1"));
+    EXPECT_TRUE(page.busy());
+    w.settle();
+    EXPECT_FALSE(page.busy());
+}
+
 TEST(SignInPage, SetupOfferStaysAndEscapeRules)
 {
     World w;
@@ -259,12 +283,13 @@ TEST(SignInPage, RefreshOfTheSavedServer)
         std::optional<Answer> answer;
         QVariant unreachable;
         bool connected;
+        QString statusLine;
     };
     const Case cases[] = {
-        {"answers", Answer{10}, QVariant(), true},
+        {"answers", Answer{10}, QVariant(), true, QStringLiteral("box:9 · connected")},
         {"no answer within 12 s", std::nullopt, QStringLiteral("Can't reach box:9 right now."),
-         false},
-        {"answered with a failure", Answer{10, 500}, QVariant(), false},
+         false, QStringLiteral("Can't reach box:9 right now.")},
+        {"answered with a failure", Answer{10, 500}, QVariant(), false, QStringLiteral("box:9")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +304,7 @@ TEST(SignInPage, RefreshOfTheSavedServer)
         EXPECT_FALSE(p->checking());
         EXPECT_EQ(p->unreachable(), c.unreachable);
         EXPECT_EQ(p->connected(), c.connected);
+        EXPECT_EQ(p->statusLine(), c.statusLine);
         w.clock->advance(60'000);
     }
 }
