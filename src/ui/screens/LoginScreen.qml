@@ -22,7 +22,14 @@ FocusScope {
     // Each step is its own view in src/ui/signin; a step without one shows
     // an empty card.
     readonly property var stepViews: ({
-        "server": "qrc:/Ombla/ServerStep.qml"
+        "server": "qrc:/Ombla/ServerStep.qml",
+        "signIn": "qrc:/Ombla/SignInStep.qml",
+        "join": "qrc:/Ombla/JoinStep.qml",
+        "forgot": "qrc:/Ombla/ForgotStep.qml",
+        "reset": "qrc:/Ombla/ResetStep.qml",
+        "resetAsked": "qrc:/Ombla/ResetAskedStep.qml",
+        "request": "qrc:/Ombla/RequestStep.qml",
+        "requested": "qrc:/Ombla/RequestedStep.qml"
     })
 
     function goSetup() {
@@ -35,7 +42,14 @@ FocusScope {
             page = SignInPages.create(screen)
         if (page && page.stepName === "signIn")
             Qt.callLater(screen._refreshSaved)
-        // Opening a waiting invite (and listening for new ones) joins here.
+        // The page listens for new invites itself; the one that waited for
+        // it opens after the first frame.
+        if (page)
+            Qt.callLater(screen._openWaitingInvite)
+    }
+    function _openWaitingInvite() {
+        if (page && screen.visible)
+            page.openWaitingInvite()
     }
     function _refreshSaved() {
         if (page && screen.visible)
