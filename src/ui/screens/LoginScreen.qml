@@ -113,6 +113,11 @@ FocusScope {
                         width: parent.width
                         page: screen.page
                     }
+                    // Asks before an invite for another server replaces the chosen one.
+                    InviteQuestion {
+                        width: parent.width
+                        page: screen.page
+                    }
                     Loader {
                         id: stepLoader
                         objectName: "login-step-" + screen.stepName

@@ -15,7 +15,6 @@ Column {
         title: "Forgot your password?"
         text: step.page ? step.page.forgotText : ""
     }
-    InviteQuestion { page: step.page }
     AuthBanner {
         message: step.page ? step.page.error : undefined
     }

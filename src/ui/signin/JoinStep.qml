@@ -17,7 +17,6 @@ Column {
         title: step.page ? step.page.joinTitle : "Join with an invite"
         text: step.page ? step.page.joinText : ""
     }
-    InviteQuestion { page: step.page }
     AuthBanner {
         objectName: "login-note"
         success: true

@@ -16,7 +16,6 @@ Column {
         title: "Request access"
         text: step.page ? step.page.requestText : ""
     }
-    InviteQuestion { page: step.page }
     AuthBanner {
         message: step.page ? step.page.error : undefined
     }

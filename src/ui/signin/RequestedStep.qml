@@ -19,7 +19,6 @@ Column {
         title: "Request sent"
         text: step.page ? step.page.requestedText : ""
     }
-    InviteQuestion { page: step.page }
     Item { width: 1; height: 22 }
     GlowButton {
         id: done

@@ -19,7 +19,6 @@ Column {
         title: "We've let your admin know"
         text: "They'll set a new password and tell you what it is. Then sign in as usual (you can change it in Settings)."
     }
-    InviteQuestion { page: step.page }
     Item { width: 1; height: 22 }
     GlowButton {
         id: done

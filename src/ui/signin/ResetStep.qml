@@ -20,7 +20,6 @@ Column {
         title: "Check your email"
         text: step.page ? step.page.resetText : ""
     }
-    InviteQuestion { page: step.page }
     AuthBanner {
         message: step.page ? step.page.error : undefined
     }

@@ -16,7 +16,6 @@ Column {
         title: "Sign in"
         text: "Welcome back."
     }
-    InviteQuestion { page: step.page }
     AuthBanner {
         objectName: "login-note"
         success: true
