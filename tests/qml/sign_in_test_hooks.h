@@ -5,6 +5,7 @@
 // exactly when each probe ends.
 
 #include "api/api_exception.h"
+#include "ui/signin/sign_in_look.h"
 #include "ui/signin/sign_in_page.h"
 
 #include <QObject>
@@ -92,6 +93,11 @@ public:
             if (auto h = std::exchange(g->waiter, {}))
                 h.resume();
         }
+    }
+    // What the platform says about reduced motion, from now on.
+    Q_INVOKABLE void setReduceMotion(bool on)
+    {
+        signin::setReduceMotionSource([on]() { return on; });
     }
     // What the page saved as the server address.
     Q_INVOKABLE QString savedUrl() const { return m_world ? m_world->prefs.serverUrl : QString(); }

@@ -175,7 +175,8 @@ TestCase {
         mouseClick(find("use-different-address"))
         verify(!page.setupNeeded)
         compare(SignInTestHooks.savedUrl(), "http://new:1", "the saved address stays")
-        screen.forceActiveFocus()
+        // Escape reaches the page from inside the address field too.
+        field.input.forceActiveFocus()
         keyClick(Qt.Key_Escape)
         compare(page.stepName, "signIn", "facts known, no offer: Escape goes to sign-in")
 

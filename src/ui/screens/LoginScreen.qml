@@ -20,7 +20,9 @@ FocusScope {
     readonly property bool stepSettling: stepIn.running
 
     // Each step is its own view in src/ui/signin; a step without one shows
-    // an empty card.
+    // an empty card. A step view gets `page` and, when it declares one,
+    // `login` (this screen); every step but the first sits under the server
+    // header, which the card shows by itself.
     readonly property var stepViews: ({
         "server": "qrc:/Ombla/ServerStep.qml",
         "signIn": "qrc:/Ombla/SignInStep.qml",

@@ -15,15 +15,15 @@ AbstractButton {
     readonly property var look: SignInLook.buttonLook(busy, hovered)
 
     text: label
+    // A busy button takes no presses and reads as disabled to assistive
+    // technology; its look stays the resting one.
+    enabled: !busy
     implicitHeight: 52
     implicitWidth: 200
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.ignored: false
-    // Assistive technology hears it enabled exactly when it is not busy.
-    readonly property bool accessibleEnabled: !busy
     HoverHandler { cursorShape: button.busy ? Qt.ArrowCursor : Qt.PointingHandCursor }
 
     background: Item {

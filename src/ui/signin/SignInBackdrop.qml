@@ -21,7 +21,7 @@ Item {
         id: glowLayer
         anchors.fill: parent
         active: !backdrop.hasArtwork
-        sourceComponent: AmbientGlow {}
+        sourceComponent: AmbientGlow { objectName: "ambient-glow" }
     }
 
     Item {
@@ -103,7 +103,8 @@ Item {
         }
         function follow() {
             if (SignInLook.reduceMotion()) {
-                drift.pause()
+                if (drift.running && !drift.paused)
+                    drift.pause()
             } else if (drift.paused) {
                 drift.resume()
             } else if (!drift.running) {
@@ -127,6 +128,9 @@ Item {
                 y: (ambient.height - height) * (at.y + 1) / 2
                 RadialGradient {
                     anchors.fill: parent
+                    // Transparent at the rim of the disc, not at the corners.
+                    horizontalRadius: width / 2
+                    verticalRadius: height / 2
                     gradient: Gradient {
                         GradientStop { position: 0; color: g.color }
                         GradientStop { position: 1; color: g.clear }

@@ -53,17 +53,28 @@ TEST(SignInConnect, TypedAddressAgainstTheTestServer)
         const char* name;
         Json rule; // null: the server answers as itself
         std::optional<QString> error;
+        QVariant compatNote; // after a connect that worked
     };
     const Case cases[] = {
-        {"our server answers", nullptr, std::nullopt},
+        {"our server answers", nullptr, std::nullopt, QVariant()},
+        {"our server, too new for this app",
+         {{"rules",
+           Json::array(
+               {{{"path", "/api/server/info"},
+                 {"status", 200},
+                 {"body", {{"product", "Ombla"}, {"name", "Test Home"}, {"min_app", "9.0.0"}}}}})}},
+         std::nullopt,
+         QStringLiteral("This server needs Ombla 9.0 or later. Install the latest Ombla.")},
         {"another product answers",
          {{"rules", Json::array({{{"path", "/api/server/info"},
                                   {"status", 200},
                                   {"body", {{"product", "Other"}}}}})}},
-         notOurs},
+         notOurs,
+         QVariant()},
         {"a listener that never answers",
          {{"path", "/api/server/info"}, {"hold", true}, {"sticky", true}},
-         unreachable},
+         unreachable,
+         QVariant()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +105,7 @@ TEST(SignInConnect, TypedAddressAgainstTheTestServer)
             EXPECT_EQ(page.serverText(), winner);
             EXPECT_EQ(page.serverName(), QStringLiteral("Test Home"));
             EXPECT_EQ(PrefsStore(w.prefsFile()).load().serverUrl, winner);
+            EXPECT_EQ(page.compatNote(), c.compatNote);
         }
         w.server.reset();
     }
