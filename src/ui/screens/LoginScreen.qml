@@ -24,7 +24,14 @@ FocusScope {
     // `login` (this screen); every step but the first sits under the server
     // header, which the card shows by itself.
     readonly property var stepViews: ({
-        "server": "qrc:/Ombla/ServerStep.qml"
+        "server": "qrc:/Ombla/ServerStep.qml",
+        "signIn": "qrc:/Ombla/SignInStep.qml",
+        "join": "qrc:/Ombla/JoinStep.qml",
+        "forgot": "qrc:/Ombla/ForgotStep.qml",
+        "reset": "qrc:/Ombla/ResetStep.qml",
+        "resetAsked": "qrc:/Ombla/ResetAskedStep.qml",
+        "request": "qrc:/Ombla/RequestStep.qml",
+        "requested": "qrc:/Ombla/RequestedStep.qml"
     })
 
     function goSetup() {
@@ -37,7 +44,14 @@ FocusScope {
             page = SignInPages.create(screen)
         if (page && page.stepName === "signIn")
             Qt.callLater(screen._refreshSaved)
-        // Opening a waiting invite (and listening for new ones) joins here.
+        // The page listens for new invites itself; the one that waited for
+        // it opens after the first frame.
+        if (page)
+            Qt.callLater(screen._openWaitingInvite)
+    }
+    function _openWaitingInvite() {
+        if (page && screen.visible)
+            page.openWaitingInvite()
     }
     function _refreshSaved() {
         if (page && screen.visible)
@@ -98,6 +112,11 @@ FocusScope {
                     spacing: 22
                     ServerHeader {
                         visible: screen.stepName !== "server"
+                        width: parent.width
+                        page: screen.page
+                    }
+                    // Asks before an invite for another server replaces the chosen one.
+                    InviteQuestion {
                         width: parent.width
                         page: screen.page
                     }

@@ -112,6 +112,7 @@ SignInPage::SignInPage(SignInPageSeams seams, QObject* parent)
             break;
         }
     }
+    startInvites();
 }
 
 QString SignInPage::stepName() const
@@ -170,6 +171,7 @@ void SignInPage::go(int step, const QVariant& note)
     m_error.reset();
     m_note =
         note.isValid() && !note.isNull() ? std::optional<QString>(note.toString()) : std::nullopt;
+    m_showPassword = false;
     emit changed();
 }
 

@@ -56,6 +56,7 @@ SignInPageSeams appSignInSeams(reg::Registry& registry)
                              r->read(deviceInfoProvider).appVersion, clock(),
                              compatTail(Updater::supported()));
     };
+    wireAccountSeams(s, registry);
     return s;
 }
 
