@@ -51,6 +51,8 @@ TestCase {
         compare(banner.height, 0, "no message, no height")
         banner.message = "Enter the address of your Ombla server."
         tryVerify(function() { return banner.height > 40 })
+        compare(banner._text, "Enter the address of your Ombla server.",
+                "a message set after the banner exists is drawn")
         var full = banner.height
         banner.success = true
         compare(banner.height, full, "the success flag only changes icon and tint")

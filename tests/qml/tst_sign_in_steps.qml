@@ -47,8 +47,8 @@ TestCase {
     function test_eachStepShowsItsControls_data() {
         return [
             { tag: "signIn", step: 1, keys: ["login-username", "login-password", "forgot-password",
-                                             "login-submit", "toggle-join"],
-              hidden: ["request-access", "link-sign-in"] },
+                                             "login-submit", "toggle-join", "link-sign-in"],
+              hidden: ["request-access"] },
             { tag: "join", step: 2, keys: ["join-code", "join-paste-invite", "join-name",
                                            "login-username", "login-password", "login-submit",
                                            "back-to-sign-in"], hidden: [] },
@@ -94,7 +94,8 @@ TestCase {
         mouseClick(find("back-to-sign-in"))
         compare(page.stepName, "signIn")
 
-        tryVerify(function() { return shown("toggle-join") })
+        tryVerify(function() { return shown("toggle-join") && shown("link-sign-in") })
+        waitForRendering(find("toggle-join"))
         mouseClick(find("toggle-join"))
         compare(page.stepName, "join")
     }

@@ -8,11 +8,14 @@ Item {
     property var message: undefined
     property bool success: false
 
-    readonly property bool shown: message !== undefined && message !== null && message !== ""
+    readonly property bool shown: _has(message)
     // The last message stays drawn while the banner shrinks away.
     property string _text: ""
-    onMessageChanged: if (shown) _text = String(message)
-    Component.onCompleted: if (shown) _text = String(message)
+    function _has(m) { return m !== undefined && m !== null && m !== "" }
+    // Tests the message itself: the change handler can run before the
+    // binding of shown has caught up.
+    onMessageChanged: if (_has(message)) _text = String(message)
+    Component.onCompleted: if (_has(message)) _text = String(message)
 
     readonly property color tint: success ? "#FF6FF0D2" : "#FFFF5A5F"
     readonly property real _full: box.height + 16

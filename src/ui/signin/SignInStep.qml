@@ -8,6 +8,8 @@ Column {
     property SignInPage page: null
     property Item login: null
     readonly property bool busy: page ? page.busy : false
+    // The code sign-in dialog's holder; the link shows when the app has one.
+    EntryWatch { id: linkDialogs; entry: "linkDialogsProvider" }
 
     width: parent ? parent.width : 376
     spacing: 0
@@ -87,14 +89,10 @@ Column {
         AuthLink {
             id: device
             objectName: "link-sign-in"
-            // Shown once the code sign-in dialog is part of the app.
-            visible: step.page ? step.page.deviceSignInAvailable : false
+            visible: !!linkDialogs.holder
             label: "Use another device"
             strong: true
-            pressAction: step.busy ? null : function() {
-                if (step.login && typeof step.login.showLinkSignIn === "function")
-                    step.login.showLinkSignIn()
-            }
+            pressAction: step.busy ? null : function() { linkDialogs.holder.openSignIn() }
         }
         SeparatorDot { visible: access.visible }
         AuthLink {

@@ -114,7 +114,6 @@ class SignInPage : public QObject
     Q_PROPERTY(QVariant signInError READ signInError NOTIFY changed)
     Q_PROPERTY(bool takesAccessRequests READ takesAccessRequests NOTIFY changed)
     // The code sign-in dialog is not part of the app yet; its link stays hidden.
-    Q_PROPERTY(bool deviceSignInAvailable READ deviceSignInAvailable CONSTANT)
     Q_PROPERTY(bool emailReset READ emailReset NOTIFY changed)
     Q_PROPERTY(QString forgotText READ forgotText NOTIFY changed)
     Q_PROPERTY(QString forgotLabel READ forgotLabel NOTIFY changed)
@@ -208,7 +207,6 @@ public:
     // state's notice.
     QVariant signInError() const;
     bool takesAccessRequests() const { return m_info && m_info->accessRequests; }
-    bool deviceSignInAvailable() const { return false; }
     bool emailReset() const { return m_info && m_info->passwordReset == u"email"; }
     QString forgotText() const;
     QString forgotLabel() const;

@@ -88,7 +88,6 @@ TEST(SignInSteps, SignInStepBannerLinksAndBusy)
     p->refreshInfo();
     w.settle();
     EXPECT_TRUE(p->takesAccessRequests());
-    EXPECT_FALSE(p->deviceSignInAvailable());
 
     // Enter while a sign-in runs starts nothing, and the links do nothing.
     p->setUsername(QStringLiteral(" ada "));
