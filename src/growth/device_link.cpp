@@ -16,15 +16,6 @@ const QRegularExpression& linkPattern()
     return rx;
 }
 
-bool allDigits(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 bool isHex32(const QString& text)
 {
     static const QRegularExpression rx(QStringLiteral("^[0-9a-fA-F]{32}$"));
@@ -89,7 +80,7 @@ std::optional<DeviceLinkRequest> DeviceLinkRequest::parse(const QString& input)
         if (tv && rid && isHex32(*rid) && deviceLink::isLocalTvAddress(*tv))
             return DeviceLinkRequest{LinkRendezvous{*tv, *rid}, name};
         const QString code = queryValue(query, "code").value_or(QString());
-        if (server && code.size() == 6 && allDigits(code))
+        if (server && deviceLink::isSixDigits(code))
             return DeviceLinkRequest{LinkApprove{*server, code}, name};
         return std::nullopt;
     }
@@ -112,6 +103,15 @@ QString DeviceLinkRequest::kindName() const
 }
 
 namespace deviceLink {
+
+bool allDigits(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return !text.isEmpty();
+}
 
 std::optional<QString> cleanServer(const QString& text)
 {
@@ -137,7 +137,7 @@ bool isLocalTvAddress(const QString& tv)
     if (colon <= 0)
         return false;
     const QString portText = tv.mid(colon + 1);
-    if (!allDigits(portText) || portText.size() > 5)
+    if (!deviceLink::allDigits(portText) || portText.size() > 5)
         return false;
     const int port = portText.toInt();
     if (port < 1 || port > 65535)

@@ -51,6 +51,15 @@ struct DeviceLinkRequest
 
 namespace deviceLink {
 
+// Whether a text is a non-empty run of the digits 0-9 (nothing else: no
+// signs, spaces or other scripts' digits).
+bool allDigits(const QString& text);
+// The form of every sign-in and approval code.
+inline bool isSixDigits(const QString& text)
+{
+    return text.size() == 6 && allDigits(text);
+}
+
 // An http(s) server address from a link, its path dropped and trailing
 // "/", "?" and "#" removed; none when it is not one.
 std::optional<QString> cleanServer(const QString& text);

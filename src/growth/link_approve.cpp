@@ -12,17 +12,6 @@ namespace {
 
 const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
 
-bool isSixDigits(const QString& text)
-{
-    if (text.size() != 6)
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 LinkApproveFlow::LinkApproveFlow(LinkApproveSeams seams, LinkApproveArgs args, QObject* parent)
@@ -106,7 +95,7 @@ QCoro::Task<void> LinkApproveFlow::lookup()
     auto alive = m_life.watch();
     const QString code = m_code.trimmed();
     // Only a code the server could have made is ever sent.
-    if (!isSixDigits(code)) {
+    if (!deviceLink::isSixDigits(code)) {
         m_busy = false;
         m_error = kWrongCode;
         Q_EMIT changed();
@@ -150,7 +139,7 @@ QCoro::Task<void> LinkApproveFlow::approve()
 {
     auto alive = m_life.watch();
     const QString code = m_code.trimmed();
-    if (!isSixDigits(code)) {
+    if (!deviceLink::isSixDigits(code)) {
         m_error = kWrongCode;
         Q_EMIT changed();
         co_return;

@@ -3,6 +3,7 @@
 #include "api/http_client.h"
 #include "core/json.h"
 #include "core/scheduler.h"
+#include "growth/device_link.h"
 
 namespace ombla {
 
@@ -10,17 +11,6 @@ namespace {
 
 using http::FailureKind;
 using http::HttpError;
-
-bool isSixDigits(const QString& text)
-{
-    if (text.size() != 6)
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
 
 struct Exchange
 {
@@ -118,7 +108,7 @@ QCoro::Task<RendezvousAnswer> sendRendezvous(LinkRendezvous link, QString server
         RendezvousAnswer result;
         result.code = json::qstr(code.get<std::string>());
         // A code the approval could not use is no answer at all.
-        if (!isSixDigits(result.code))
+        if (!deviceLink::isSixDigits(result.code))
             throw RendezvousFailure(rendezvous::kRefused);
         if (const Json& name = json::member(*decoded, "name"); name.is_string())
             result.name = json::qstr(name.get<std::string>());

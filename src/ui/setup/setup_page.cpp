@@ -362,6 +362,9 @@ QCoro::Task<void> SetupPage::createOwner()
                          referred,
                          zone.isEmpty() ? std::nullopt : std::optional<QString>(zone),
                          m_username};
+    // Held here: the referral is marked as sent even when the page is gone
+    // by the time the owner exists.
+    const std::function<void()> referredWasSent = m_seams.referredWasSent;
     std::optional<QString> answer;
     try {
         auto making = m_seams.createOwner(std::move(account));
@@ -371,8 +374,8 @@ QCoro::Task<void> SetupPage::createOwner()
         // must not leave the page stuck busy.
         answer = kSomethingWrong;
     }
-    if (!answer && referred && m_seams.referredWasSent)
-        m_seams.referredWasSent();
+    if (!answer && referred && referredWasSent)
+        referredWasSent();
     if (!self)
         co_return;
     m_busy = false;
