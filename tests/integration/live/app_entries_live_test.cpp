@@ -57,8 +57,13 @@ TEST(LiveAppEntries, SignedInServicesReachTheServer)
     }));
     EXPECT_FALSE(registry.read(belowServerMinAppProvider));
     EXPECT_FALSE(registry.read(compatProvider).tooOld);
-    EXPECT_TRUE(run(sync->sync()));
-    EXPECT_TRUE(sync->accepted().has_value());
+    // The clock's own start-up pass may still be out (a second pass then
+    // returns at once), so ask again until a sample is taken.
+    EXPECT_TRUE(waitUntil(*clock, [&]() {
+        if (!sync->accepted())
+            detach(sync->sync(), QStringLiteral("test"));
+        return sync->accepted().has_value();
+    }));
     const auto seen = server.requests(QStringLiteral("/api/live"));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(TestServer::header(seen.back(), QStringLiteral("authorization")), "Bearer tok-olive");
