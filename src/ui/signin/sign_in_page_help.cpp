@@ -19,6 +19,22 @@ QString thisServer(const std::optional<models::ServerInfo>& info)
     return info ? info->name : QStringLiteral("this server");
 }
 
+// Runs one help request and gives the sentence for its failure, or none.
+// The request is made inside, so a seam that throws at once is caught too.
+QCoro::Task<std::optional<QString>> helpOutcome(std::function<QCoro::Task<void>()> send,
+                                                QString fallback)
+{
+    try {
+        auto sending = send();
+        co_await std::move(sending);
+    } catch (const ApiException& e) {
+        co_return SignInPage::helpError(e, fallback);
+    } catch (...) {
+        co_return kSomethingWrong;
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 QString SignInPage::helpError(const ApiException& e, const QString& fallback)
@@ -118,15 +134,9 @@ QCoro::Task<void> SignInPage::forgotTask()
     m_busy = true;
     m_error.reset();
     emit changed();
-    std::optional<QString> failure;
-    try {
-        auto asking = m_seams.forgot(who);
-        co_await std::move(asking);
-    } catch (const ApiException& e) {
-        failure = helpError(e, QStringLiteral("That didn't go through. Please try again."));
-    } catch (...) {
-        failure = kSomethingWrong;
-    }
+    auto asking = helpOutcome([forgot = m_seams.forgot, who]() { return forgot(who); },
+                              QStringLiteral("That didn't go through. Please try again."));
+    const std::optional<QString> failure = co_await std::move(asking);
     if (!self)
         co_return;
     m_busy = false;
@@ -225,16 +235,12 @@ QCoro::Task<void> SignInPage::requestTask()
     m_busy = true;
     m_error.reset();
     emit changed();
-    std::optional<QString> failure;
-    try {
-        auto sending = m_seams.request(m_requestEmail, m_requestNote, m_requestName,
-                                       m_requestPassword, m_requestUsername);
-        co_await std::move(sending);
-    } catch (const ApiException& e) {
-        failure = helpError(e, QStringLiteral("Your request didn't go through. Please try again."));
-    } catch (...) {
-        failure = kSomethingWrong;
-    }
+    auto sending = helpOutcome(
+        [request = m_seams.request, email = m_requestEmail, note = m_requestNote,
+         name = m_requestName, password = m_requestPassword,
+         username = m_requestUsername]() { return request(email, note, name, password, username); },
+        QStringLiteral("Your request didn't go through. Please try again."));
+    const std::optional<QString> failure = co_await std::move(sending);
     if (!self)
         co_return;
     m_busy = false;
