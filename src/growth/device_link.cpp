@@ -1,5 +1,7 @@
 #include "growth/device_link.h"
 
+#include "growth/invite_link.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
@@ -55,18 +57,11 @@ std::optional<DeviceLinkRequest> DeviceLinkRequest::parse(const QString& input)
     const auto match = linkPattern().match(input.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
-    QString text = match.captured(0);
-    static const QString trailing = QStringLiteral(").,;!");
-    while (!text.isEmpty() && trailing.contains(text.back()))
-        text.chop(1);
-
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != u"ombla")
+    const auto link = omblaLinkTarget(match.captured(0));
+    if (!link)
         return std::nullopt;
-    QString word = url.host();
-    if (word.isEmpty())
-        word = url.path().remove(QLatin1Char('/'));
-    word = word.toLower();
+    const QString& word = link->first;
+    const QUrl& url = link->second;
 
     const QUrlQuery query(url);
     const std::optional<QString> name = queryValue(query, "name");

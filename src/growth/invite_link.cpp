@@ -75,21 +75,28 @@ std::optional<InviteLink> InviteLink::parse(const QString& input)
     return std::nullopt;
 }
 
-std::optional<InviteLink> InviteLink::_fromDeepLink(QString text)
+std::optional<std::pair<QString, QUrl>> omblaLinkTarget(QString text)
 {
     // Punctuation that follows a link in a sentence.
     static const QString trailing = QStringLiteral(").,;!");
     while (!text.isEmpty() && trailing.contains(text.back()))
         text.chop(1);
 
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != u"ombla")
         return std::nullopt;
     QString target = url.host();
     if (target.isEmpty())
         target = url.path().remove(QLatin1Char('/'));
-    if (target.toLower() != u"join")
+    return std::pair{target.toLower(), std::move(url)};
+}
+
+std::optional<InviteLink> InviteLink::_fromDeepLink(QString text)
+{
+    const auto link = omblaLinkTarget(std::move(text));
+    if (!link || link->first != u"join")
         return std::nullopt;
+    const QUrl& url = link->second;
 
     const QUrlQuery query(url);
     const auto code = normCode(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));

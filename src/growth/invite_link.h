@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace ombla {
 
@@ -40,5 +42,10 @@ struct InviteLink
 };
 
 size_t qHash(const InviteLink& link, size_t seed = 0);
+
+// An "ombla:" link as written in text (punctuation that follows it in a
+// sentence dropped): what it opens, in lower case ("join", "link"), and the
+// link itself; none when it is not one.
+std::optional<std::pair<QString, QUrl>> omblaLinkTarget(QString text);
 
 } // namespace ombla
