@@ -12,6 +12,12 @@
 
 namespace ombla {
 
+// The sentence a screen shows for a failure that has none of its own.
+inline QString somethingWentWrong()
+{
+    return QStringLiteral("Something went wrong. Please try again.");
+}
+
 // The failure of every HTTP client of the app. Screens branch on code() and
 // status(), never on message(), which is a sentence they may show as is.
 class ApiException : public std::exception

@@ -10,7 +10,7 @@ namespace ombla {
 const QString ApiLogInterceptor::kStartProperty = QStringLiteral("ombla_t0");
 
 namespace {
-const QString kComponent = QStringLiteral("api");
+const QString kApiLogInterceptorLog = QStringLiteral("api");
 }
 
 bool ApiLogInterceptor::_quiet(const QString& path)
@@ -49,7 +49,7 @@ void ApiLogInterceptor::onResponse(const http::Response& response)
     const auto& request = response.request;
     if (_quiet(request.path))
         return;
-    appLog().debug(kComponent, message(request),
+    appLog().debug(kApiLogInterceptorLog, message(request),
                    Json{{"status", response.status}, {"ms", _ms(request)}});
 }
 
@@ -63,7 +63,7 @@ void ApiLogInterceptor::onError(const http::HttpError& error)
     fields["status"] = answer ? Json(answer->status) : Json(nullptr);
     fields["ms"] = _ms(request);
     fields["error"] = answer ? Json(nullptr) : Json(json::str(http::failureKindName(error.kind())));
-    appLog().warn(kComponent, message(request) + QStringLiteral(" failed"), std::move(fields));
+    appLog().warn(kApiLogInterceptorLog, message(request) + QStringLiteral(" failed"), std::move(fields));
 }
 
 } // namespace ombla

@@ -1,6 +1,7 @@
 // Signing in, the session and the signed-in user's own settings.
 
 #include "api/ombla_api.h"
+#include "api/ombla_api_ops.h"
 #include "api/upload_types.h"
 
 #include <QFileInfo>
@@ -11,10 +12,7 @@ namespace {
 
 using http::Request;
 
-Json text(const QString& value)
-{
-    return Json(json::str(value));
-}
+using ops::text;
 
 // JSON null for none, so the server clears the value.
 Json textOrNull(const std::optional<QString>& value)
@@ -44,8 +42,6 @@ Request bare(const char* method, const char* path)
     r.method = method;
     return r;
 }
-
-void ignoreBody(const Json&) {}
 
 // The user-update answer: its `user` object, or a failure the screens can
 // show (the frame passes an ApiException through unchanged).
@@ -117,14 +113,14 @@ QCoro::Task<void> HttpOmblaApi::requestAccess(QString email, QString message, QS
         body["email"] = text(e);
     if (const QString m = message.trimmed(); !m.isEmpty())
         body["message"] = text(m);
-    return _call<void>(m_client, post("/api/access-requests", std::move(body)), ignoreBody);
+    return _call<void>(m_client, post("/api/access-requests", std::move(body)), ops::nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::forgotPassword(QString usernameOrEmail)
 {
     Json body = Json::object();
     body["username_or_email"] = text(usernameOrEmail.trimmed());
-    return _call<void>(m_client, post("/api/auth/forgot", std::move(body)), ignoreBody);
+    return _call<void>(m_client, post("/api/auth/forgot", std::move(body)), ops::nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::resetPassword(QString newPassword, QString code)
@@ -147,12 +143,12 @@ QCoro::Task<Json> HttpOmblaApi::refreshSession()
 
 QCoro::Task<void> HttpOmblaApi::logout()
 {
-    return _call<void>(m_client, bare("POST", "/api/auth/logout"), ignoreBody);
+    return _call<void>(m_client, bare("POST", "/api/auth/logout"), ops::nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::logoutAndForgetDevice()
 {
-    return _call<void>(m_client, post("/api/auth/logout", Json{{"forget", true}}), ignoreBody);
+    return _call<void>(m_client, post("/api/auth/logout", Json{{"forget", true}}), ops::nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::changePassword(QString currentPassword, QString newPassword)
@@ -160,7 +156,7 @@ QCoro::Task<void> HttpOmblaApi::changePassword(QString currentPassword, QString 
     Json body = Json::object();
     body["current_password"] = text(currentPassword);
     body["new_password"] = text(newPassword);
-    return _call<void>(m_client, post("/api/auth/password", std::move(body)), ignoreBody);
+    return _call<void>(m_client, post("/api/auth/password", std::move(body)), ops::nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::myNotifications()

@@ -2,14 +2,13 @@
 // pairing this device as a TV's remote control.
 
 #include "api/ombla_api.h"
+#include "api/ombla_api_ops.h"
 
 namespace ombla {
 
 namespace {
 
 using http::Request;
-
-void ignoreBody(const Json&) {}
 
 // The poll needs the status of a successful answer (200 carries the
 // sign-in, others mean "not yet"), which the frame does not hand to the
@@ -67,7 +66,7 @@ QCoro::Task<void> HttpOmblaApi::linkApprove(QString code)
     return _call<void>(m_client,
                        Request::withJson("POST", QStringLiteral("/api/auth/link/approve"),
                                          Json{{"code", json::str(code.trimmed())}}),
-                       ignoreBody);
+                       ops::nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::remotePair(QString code)

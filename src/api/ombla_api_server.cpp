@@ -2,6 +2,7 @@
 // heartbeat with its answer, push acknowledgements, the download list, usage
 // events and log reports.
 #include "api/ombla_api.h"
+#include "api/ombla_api_ops.h"
 #include "core/scheduler.h"
 
 #include <QMimeDatabase>
@@ -9,8 +10,6 @@
 namespace ombla {
 
 namespace {
-
-void ignoreBody(const Json&) {}
 
 QString contentTypeFor(const QString& fileName)
 {
@@ -27,7 +26,7 @@ QCoro::Task<qint64> timedHealth(std::shared_ptr<http::HttpClient> client)
     request.receiveTimeoutMs = HttpOmblaApi::kPingReceiveTimeoutMs;
     auto& clock = Scheduler::instance();
     const qint64 started = clock.monotonicMs();
-    auto call = HttpOmblaApi::_call<void>(std::move(client), std::move(request), ignoreBody);
+    auto call = HttpOmblaApi::_call<void>(std::move(client), std::move(request), ops::nothing);
     co_await std::move(call);
     co_return Scheduler::instance().monotonicMs() - started;
 }
@@ -70,7 +69,7 @@ QCoro::Task<void> HttpOmblaApi::ackPush(QList<qint64> ids)
                        http::Request::withJson("POST",
                                                QStringLiteral("/api/devices/me/push-queue/ack"),
                                                Json{{"ids", std::move(list)}}),
-                       ignoreBody);
+                       ops::nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::putDownloads(std::vector<Json> reports)
@@ -78,7 +77,7 @@ QCoro::Task<void> HttpOmblaApi::putDownloads(std::vector<Json> reports)
     return _call<void>(m_client,
                        http::Request::withJson("PUT", QStringLiteral("/api/devices/me/downloads"),
                                                Json{{"downloads", arrayOf(std::move(reports))}}),
-                       ignoreBody);
+                       ops::nothing);
 }
 
 QCoro::Task<void> HttpOmblaApi::postEvents(std::vector<Json> events)
@@ -86,7 +85,7 @@ QCoro::Task<void> HttpOmblaApi::postEvents(std::vector<Json> events)
     return _call<void>(m_client,
                        http::Request::withJson("POST", QStringLiteral("/api/events"),
                                                Json{{"events", arrayOf(std::move(events))}}),
-                       ignoreBody);
+                       ops::nothing);
 }
 
 QCoro::Task<Json> HttpOmblaApi::sendLogReport(QByteArray bytes, QString fileName, QString note)

@@ -38,7 +38,7 @@
 namespace ombla {
 
 namespace {
-const QString kComponent = QStringLiteral("app");
+const QString kAppMainLog = QStringLiteral("app");
 
 QQuickWindow* _window(QQmlApplicationEngine& engine)
 {
@@ -118,7 +118,7 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
 
     auto loading = DeviceInfo::load();
     const DeviceInfo device = co_await std::move(loading);
-    appLog().info(kComponent, QStringLiteral("started"),
+    appLog().info(kAppMainLog, QStringLiteral("started"),
                   {{"version", device.appVersion.toStdString()},
                    {"build", device.build.toStdString()},
                    {"platform", device.platform.toStdString()},
@@ -140,7 +140,7 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
         auto reading = readBootToken(tokenStore, support);
         bootToken = co_await std::move(reading);
     } catch (const std::exception& e) {
-        appLog().warn(kComponent, QStringLiteral("stored sign-in not readable"),
+        appLog().warn(kAppMainLog, QStringLiteral("stored sign-in not readable"),
                       {{"error", std::string(e.what())}});
     }
 
@@ -206,7 +206,7 @@ int appMain(int argc, char** argv)
         engine.load(QUrl(QStringLiteral("qrc:/Ombla/Main.qml")));
         if (engine.rootObjects().isEmpty())
             return 1;
-        detach(_run(&engine, support, arguments, &registry, &handed), kComponent);
+        detach(_run(&engine, support, arguments, &registry, &handed), kAppMainLog);
         code = app.exec();
     }
     handed.registry = nullptr;

@@ -27,7 +27,7 @@ const QString AuthController::kAvatarFailed =
 
 namespace {
 
-const QString kComponent = QStringLiteral("app");
+const QString kAuthControllerLog = QStringLiteral("app");
 constexpr qint64 kLogoutWaitMs = 5000;
 
 std::optional<QString> nonEmptyText(const Json& value)
@@ -147,13 +147,13 @@ QCoro::Task<void> AuthController::_storeToken(std::optional<QString> token)
     }
     if (!token) {
         // The old token is still stored: the next start must not sign it in.
-        appLog().warn(kComponent, QStringLiteral("stored sign-in not removed"),
+        appLog().warn(kAuthControllerLog, QStringLiteral("stored sign-in not removed"),
                       Json{{"error", json::str(failure)}});
         if (marker)
             writeSignedOutMarker(*marker);
         co_return;
     }
-    appLog().warn(kComponent, QStringLiteral("sign-in not saved"),
+    appLog().warn(kAuthControllerLog, QStringLiteral("sign-in not saved"),
                   Json{{"error", json::str(failure)}});
     if (!alive || m_storageWarned)
         co_return;
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<QString>> AuthController::_finishSignIn(Json answer)
     const auto token = nonEmptyText(json::member(answer, "token"));
     if (!token)
         co_return kNotUpToDate;
-    appLog().info(kComponent, QStringLiteral("signed in"));
+    appLog().info(kAuthControllerLog, QStringLiteral("signed in"));
     auto store = _storeToken(token);
     co_await std::move(store);
     if (!alive)
@@ -191,7 +191,7 @@ QCoro::Task<std::optional<QString>> AuthController::_finishSignIn(Json answer)
     next.user = user;
     setState(next);
     _runSignInListeners();
-    detach(refreshMe(), kComponent);
+    detach(refreshMe(), kAuthControllerLog);
     co_return std::nullopt;
 }
 
@@ -282,7 +282,7 @@ QCoro::Task<std::optional<QString>> AuthController::join(QString code, QString d
 QCoro::Task<void> AuthController::adopt(QString token, Json userJson)
 {
     auto alive = m_life.watch();
-    appLog().info(kComponent, QStringLiteral("switched profile"));
+    appLog().info(kAuthControllerLog, QStringLiteral("switched profile"));
     auto store = _storeToken(token);
     co_await std::move(store);
     if (!alive)
@@ -301,7 +301,7 @@ QCoro::Task<void> AuthController::adopt(QString token, Json userJson)
     next.user = user;
     setState(next);
     _runSignInListeners();
-    detach(refreshMe(), kComponent);
+    detach(refreshMe(), kAuthControllerLog);
 }
 
 QCoro::Task<void> AuthController::refreshMe()
@@ -385,7 +385,7 @@ void AuthController::setUser(models::User user)
 QCoro::Task<void> AuthController::logout()
 {
     auto alive = m_life.watch();
-    appLog().info(kComponent, QStringLiteral("signed out"));
+    appLog().info(kAuthControllerLog, QStringLiteral("signed out"));
     try {
         auto api = ref().read(apiProvider);
         auto wait = waitAtMost(api->logout(), kLogoutWaitMs);
@@ -408,8 +408,8 @@ void AuthController::onUnauthorized()
 {
     if (!hasState() || !state().token)
         return;
-    appLog().warn(kComponent, QStringLiteral("session ended by the server"));
-    detach(_storeToken(std::nullopt), kComponent);
+    appLog().warn(kAuthControllerLog, QStringLiteral("session ended by the server"));
+    detach(_storeToken(std::nullopt), kAuthControllerLog);
     m_renewedToken.reset();
     _resetMeAnswer();
     AuthState next;

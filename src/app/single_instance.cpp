@@ -22,7 +22,7 @@
 namespace ombla {
 
 namespace {
-const QString kComponent = QStringLiteral("app");
+const QString kSingleInstanceLog = QStringLiteral("app");
 // A hand-off message is one JSON line; anything longer is not ours.
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 } // namespace
@@ -71,7 +71,7 @@ bool SingleInstance::acquire()
     const QByteArray path = joinPath(m_folder, QString::fromLatin1(kLockName)).toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        appLog().warn(kComponent, QStringLiteral("lock file cannot be opened"));
+        appLog().warn(kSingleInstanceLog, QStringLiteral("lock file cannot be opened"));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -86,7 +86,7 @@ bool SingleInstance::acquire()
     const QString socket = socketPath(m_folder);
     QLocalServer::removeServer(socket);
     if (!m_server.listen(socket))
-        appLog().warn(kComponent, QStringLiteral("hand-off socket not available"),
+        appLog().warn(kSingleInstanceLog, QStringLiteral("hand-off socket not available"),
                       {{"error", m_server.errorString().toStdString()}});
     return true;
 }

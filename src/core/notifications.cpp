@@ -23,7 +23,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("notifications");
+const QString kNotificationsLog = QStringLiteral("notifications");
 
 #ifdef Q_OS_WIN
 // Shell notifications through a notification-area icon of the app.
@@ -65,10 +65,10 @@ QCoro::Task<void> LocalAppNotifications::show(QString title, QString body)
         co_await backend->notify(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                  std::move(title), std::move(body));
     } catch (const std::exception& e) {
-        appLog().debug(kComponent, QStringLiteral("notification not shown"),
+        appLog().debug(kNotificationsLog, QStringLiteral("notification not shown"),
                        {{"error", std::string(e.what())}});
     } catch (...) {
-        appLog().debug(kComponent, QStringLiteral("notification not shown"));
+        appLog().debug(kNotificationsLog, QStringLiteral("notification not shown"));
     }
 }
 

@@ -14,7 +14,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("prefs");
+const QString kPrefsStoreLog = QStringLiteral("prefs");
 
 bool _hasDeviceId(const Json& value)
 {
@@ -65,10 +65,10 @@ void PrefsStore::keepBrokenAside() const
     for (int n = 2; QFile::exists(aside) && n < 100; ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(broken, aside)) {
-        appLog().warn(kComponent, QStringLiteral("unreadable preferences kept aside"),
+        appLog().warn(kPrefsStoreLog, QStringLiteral("unreadable preferences kept aside"),
                       {{"file", json::str(aside)}});
     } else {
-        appLog().warn(kComponent, QStringLiteral("unreadable preferences could not be kept aside"),
+        appLog().warn(kPrefsStoreLog, QStringLiteral("unreadable preferences could not be kept aside"),
                       {{"file", json::str(broken)}});
     }
 }
@@ -81,10 +81,10 @@ void PrefsStore::save(const AppPrefs& prefs) const
     try {
         JsonFile::writeSync(m_path, prefs.toJson(), true);
     } catch (const std::exception& e) {
-        appLog().warn(kComponent, QStringLiteral("saving preferences failed"),
+        appLog().warn(kPrefsStoreLog, QStringLiteral("saving preferences failed"),
                       {{"error", std::string(e.what())}});
     } catch (...) {
-        appLog().warn(kComponent, QStringLiteral("saving preferences failed"));
+        appLog().warn(kPrefsStoreLog, QStringLiteral("saving preferences failed"));
     }
 }
 

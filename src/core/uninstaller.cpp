@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kComponent = QStringLiteral("uninstall");
+const QString kUninstallerLog = QStringLiteral("uninstall");
 
 fs::path fsPath(const QString& path)
 {
@@ -56,7 +56,7 @@ QCoro::Task<void> logged(std::function<QCoro::Task<void>()> work)
         auto running = work();
         co_await std::move(running);
     } catch (const std::exception& e) {
-        appLog().info(kComponent, QStringLiteral("step failed"), {{"error", e.what()}});
+        appLog().info(kUninstallerLog, QStringLiteral("step failed"), {{"error", e.what()}});
     }
 }
 
@@ -80,7 +80,7 @@ void deletePath(const QString& path)
     else
         fs::remove(p, ec);
     if (ec)
-        appLog().info(kComponent, QStringLiteral("could not delete"), {{"error", ec.message()}});
+        appLog().info(kUninstallerLog, QStringLiteral("could not delete"), {{"error", ec.message()}});
 }
 
 bool isEmptyDir(const fs::path& p)
@@ -311,7 +311,7 @@ QCoro::Task<void> Uninstaller::deleteAppData()
     for (const QString& target : paths.targets) {
         const QString shown = QDir::toNativeSeparators(target);
         if (!isRemovableAppFolder(QDir::fromNativeSeparators(target))) {
-            appLog().warn(kComponent,
+            appLog().warn(kUninstallerLog,
                           QStringLiteral("refused to delete a folder that is not the app's"),
                           {{"path", shown.toStdString()}});
             continue;
@@ -347,7 +347,7 @@ QCoro::Task<RemovalOutcome> Uninstaller::remove(bool deleteDownloads, bool forge
             auto deleting = m_steps.deleteSecrets();
             co_await std::move(deleting);
         } catch (const std::exception& e) {
-            appLog().info(kComponent, QStringLiteral("secrets not deleted"), {{"error", e.what()}});
+            appLog().info(kUninstallerLog, QStringLiteral("secrets not deleted"), {{"error", e.what()}});
         }
     }
     if (deleteDownloads) {

@@ -12,7 +12,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("window");
+const QString kWindowControlLog = QStringLiteral("window");
 
 bool _ordinary(const QWindow* w)
 {
@@ -65,7 +65,7 @@ QCoro::Task<void> DesktopWindowControl::setFullScreen(bool on)
         if (!w->isVisible())
             w->setVisible(true);
     } catch (const std::exception& e) {
-        appLog().debug(kComponent, QStringLiteral("full screen request dropped"),
+        appLog().debug(kWindowControlLog, QStringLiteral("full screen request dropped"),
                        {{"error", std::string(e.what())}});
     }
     co_return;
@@ -92,13 +92,13 @@ QCoro::Task<void> setupMainWindow(QWindow* window)
         try {
             _requestDarkFrame(w);
         } catch (const std::exception& e) {
-            appLog().debug(kComponent, QStringLiteral("dark frame refused"),
+            appLog().debug(kWindowControlLog, QStringLiteral("dark frame refused"),
                            {{"error", std::string(e.what())}});
         }
         w->show();
         w->requestActivate();
     } catch (const std::exception& e) {
-        appLog().debug(kComponent, QStringLiteral("window preparation failed"),
+        appLog().debug(kWindowControlLog, QStringLiteral("window preparation failed"),
                        {{"error", std::string(e.what())}});
     }
     co_return;

@@ -41,7 +41,7 @@ QString validatorPath(const QString& target)
 
 namespace {
 
-const QString kComponent = QStringLiteral("download");
+const QString kResumableDownloadLog = QStringLiteral("download");
 // Bytes of an unwanted answer read before the connection is simply dropped.
 constexpr qint64 kDiscardBytes = 64 * 1024;
 
@@ -453,7 +453,7 @@ QCoro::Task<void> resumableDownload(std::shared_ptr<http::HttpClient> client, QS
                                QStringLiteral("Couldn't download the update: ") + text);
         }
         const qint64 waitMs = resumable::retryWaitMs(failures);
-        appLog().info(kComponent, QStringLiteral("waiting to retry"),
+        appLog().info(kResumableDownloadLog, QStringLiteral("waiting to retry"),
                       Json{{"attempt", failures},
                            {"wait_ms", waitMs},
                            {"reason", describe(answer, text).toStdString()}});

@@ -12,7 +12,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("links");
+const QString kDeviceLinkHandlerLog = QStringLiteral("links");
 
 QCoro::Task<QString> pairOnServer(std::shared_ptr<OmblaApi> api, QString code)
 {
@@ -50,9 +50,9 @@ bool handleDeviceLink(reg::Registry& registry, const QString& text)
     auto link = DeviceLinkRequest::parse(text);
     if (!link)
         return false;
-    appLog().info(kComponent, QStringLiteral("device link opened"),
+    appLog().info(kDeviceLinkHandlerLog, QStringLiteral("device link opened"),
                   {{"kind", link->kindName().toStdString()}});
-    detach(dispatchDeviceLink(registry.read(deviceLinkHostProvider), std::move(*link)), kComponent);
+    detach(dispatchDeviceLink(registry.read(deviceLinkHostProvider), std::move(*link)), kDeviceLinkHandlerLog);
     return true;
 }
 

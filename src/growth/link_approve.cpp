@@ -10,8 +10,6 @@ namespace rd = models::reading;
 
 namespace {
 
-const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
-
 } // namespace
 
 LinkApproveFlow::LinkApproveFlow(LinkApproveSeams seams, LinkApproveArgs args, QObject* parent)

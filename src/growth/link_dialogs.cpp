@@ -11,7 +11,7 @@
 namespace ombla {
 
 namespace {
-const QString kComponent = QStringLiteral("links");
+const QString kLinkDialogsLog = QStringLiteral("links");
 } // namespace
 
 LinkDialogsState LinkDialogs::build(reg::Ref&)
@@ -102,7 +102,7 @@ QCoro::Task<bool> LinkDialogs::showSignIn()
     auto alive = m_life.watch();
     QPointer<LinkSignInFlow> flow = new LinkSignInFlow(signInSeams(), this);
     add(QStringLiteral("signIn"), flow);
-    detach(flow->start(), kComponent);
+    detach(flow->start(), kLinkDialogsLog);
     auto closing = qCoro(flow.data(), &LinkSignInFlow::finished);
     const bool signedIn = co_await std::move(closing);
     if (!alive || !flow)
@@ -117,7 +117,7 @@ QCoro::Task<bool> LinkDialogs::showApprove(LinkApproveArgs args)
     auto alive = m_life.watch();
     QPointer<LinkApproveFlow> flow = new LinkApproveFlow(approveSeams(), std::move(args), this);
     add(QStringLiteral("approve"), flow);
-    detach(flow->opened(), kComponent);
+    detach(flow->opened(), kLinkDialogsLog);
     auto closing = qCoro(flow.data(), &LinkApproveFlow::finished);
     const bool approved = co_await std::move(closing);
     if (!alive || !flow)

@@ -17,7 +17,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("links");
+const QString kNativeBridgeLog = QStringLiteral("links");
 constexpr int kRegTimeoutMs = 15'000;
 
 using host::MethodResult;
@@ -153,7 +153,7 @@ QCoro::Task<QStringList> NativeBridge::listen(std::function<void(QString)> onOpe
     case MethodResult::Kind::NotImplemented:
         break;
     case MethodResult::Kind::Error:
-        appLog().warn(kComponent, QStringLiteral("initial links failed"),
+        appLog().warn(kNativeBridgeLog, QStringLiteral("initial links failed"),
                       {{"error", errorText(result).toStdString()}});
         break;
     case MethodResult::Kind::Success:
@@ -180,7 +180,7 @@ QCoro::Task<bool> NativeBridge::copyImage(QByteArray png, std::optional<QByteArr
     auto asking = link->invoke(QStringLiteral("copyImage"), Value(std::move(args)));
     const MethodResult result = co_await std::move(asking);
     if (result.kind == MethodResult::Kind::Error) {
-        appLog().warn(kComponent, QStringLiteral("copy image failed"),
+        appLog().warn(kNativeBridgeLog, QStringLiteral("copy image failed"),
                       {{"error", errorText(result).toStdString()}});
         co_return false;
     }
@@ -265,12 +265,12 @@ QCoro::Task<void> registerWindowsScheme(SchemeHost host)
             auto write = host.run(reg, args);
             co_await std::move(write);
         }
-        appLog().info(kComponent, QStringLiteral("ombla links registered"));
+        appLog().info(kNativeBridgeLog, QStringLiteral("ombla links registered"));
     } catch (const std::exception& e) {
-        appLog().warn(kComponent, QStringLiteral("registering ombla links failed"),
+        appLog().warn(kNativeBridgeLog, QStringLiteral("registering ombla links failed"),
                       {{"error", std::string(e.what())}});
     } catch (...) {
-        appLog().warn(kComponent, QStringLiteral("registering ombla links failed"),
+        appLog().warn(kNativeBridgeLog, QStringLiteral("registering ombla links failed"),
                       {{"error", "unknown failure"}});
     }
 }

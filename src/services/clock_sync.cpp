@@ -10,7 +10,7 @@
 namespace ombla {
 
 namespace {
-const QString kComponent = QStringLiteral("clock");
+const QString kClockSyncLog = QStringLiteral("clock");
 }
 
 std::optional<ClockSample> ClockSample::best(const std::vector<ClockSample>& samples)
@@ -45,12 +45,12 @@ qint64 ClockSync::serverNow() const
 void ClockSync::start()
 {
     if (!m_syncTimer.isActive())
-        m_syncTimer = Timer::periodic(kSyncPeriodMs, [this]() { detach(sync(), kComponent); });
+        m_syncTimer = Timer::periodic(kSyncPeriodMs, [this]() { detach(sync(), kClockSyncLog); });
     if (!m_jumpTimer.isActive())
         m_jumpTimer = Timer::periodic(kJumpCheckMs, [this]() { checkJump(); });
     // Sets the reference the next jump check measures from.
     (void)clock().jumpMs();
-    detach(sync(), kComponent);
+    detach(sync(), kClockSyncLog);
 }
 
 void ClockSync::stop()
@@ -65,7 +65,7 @@ void ClockSync::checkJump()
     if (std::llabs(jump) < kJumpLimitMs)
         return;
     syncLog(QStringLiteral("clock-jump"), Json{{"jump_ms", jump}});
-    detach(sync(true), kComponent);
+    detach(sync(true), kClockSyncLog);
 }
 
 QCoro::Task<bool> ClockSync::sync(bool force)

@@ -13,7 +13,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("live");
+const QString kLiveChannelLog = QStringLiteral("live");
 
 class ByteStreamLive final : public LiveStream
 {
@@ -66,7 +66,7 @@ void LiveChannel::start()
     m_running = true;
     ++m_generation;
     m_stopped = CancelToken();
-    detach(_loop(m_generation, m_stopped), kComponent);
+    detach(_loop(m_generation, m_stopped), kLiveChannelLog);
 }
 
 void LiveChannel::stop()
@@ -139,12 +139,12 @@ QCoro::Task<void> LiveChannel::_connect(std::uint64_t generation)
         co_return;
     }
     if (failure || !stream) {
-        appLog().warn(kComponent, QStringLiteral("connect failed"),
+        appLog().warn(kLiveChannelLog, QStringLiteral("connect failed"),
                       Json{{"error", json::str(failure ? failureText(failure)
                                                        : QStringLiteral("no stream"))}});
         co_return;
     }
-    appLog().info(kComponent, QStringLiteral("connected"));
+    appLog().info(kLiveChannelLog, QStringLiteral("connected"));
     if (!current(generation)) {
         stream->cancel();
         co_return;
@@ -174,7 +174,7 @@ QCoro::Task<void> LiveChannel::_connect(std::uint64_t generation)
         const QString text = decoder.decode(*chunk);
         const auto events = parser.add(text);
         for (const LiveEvent& event : events) {
-            appLog().debug(kComponent, QStringLiteral("event"),
+            appLog().debug(kLiveChannelLog, QStringLiteral("event"),
                            Json{{"type", json::str(event.type)}});
             if (event.type == QLatin1String("hello")) {
                 m_attempt = 0;
@@ -183,7 +183,7 @@ QCoro::Task<void> LiveChannel::_connect(std::uint64_t generation)
             m_events.add(event);
         }
         if (parser.overflowed()) {
-            appLog().warn(kComponent, QStringLiteral("frame too large"),
+            appLog().warn(kLiveChannelLog, QStringLiteral("frame too large"),
                           Json{{"limit_bytes", SseParser::kMaxBytes}});
             break;
         }

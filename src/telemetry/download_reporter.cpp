@@ -3,7 +3,7 @@
 namespace ombla {
 
 namespace {
-const QString kComponent = QStringLiteral("telemetry");
+const QString kDownloadReporterLog = QStringLiteral("telemetry");
 }
 
 DownloadReporter::DownloadReporter(ListenFn changes, std::function<bool()> isActive, SendFn send,
@@ -29,7 +29,7 @@ void DownloadReporter::dispose()
 void DownloadReporter::_notice(bool statusChanged)
 {
     if (statusChanged)
-        detach(sendNow(), kComponent);
+        detach(sendNow(), kDownloadReporterLog);
     else if (m_isActive && m_isActive())
         _throttled();
 }
@@ -40,7 +40,7 @@ void DownloadReporter::_arm(qint64 ms)
         return;
     m_timer = Timer::singleShot(ms, [this]() {
         m_timer = Timer();
-        detach(sendNow(), kComponent);
+        detach(sendNow(), kDownloadReporterLog);
     });
 }
 
@@ -48,7 +48,7 @@ void DownloadReporter::_throttled()
 {
     const qint64 now = Scheduler::instance().monotonicMs();
     if (!m_lastSent || now - *m_lastSent >= kMinIntervalMs) {
-        detach(sendNow(), kComponent);
+        detach(sendNow(), kDownloadReporterLog);
         return;
     }
     if (!m_timer.isActive())

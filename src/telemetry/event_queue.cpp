@@ -10,7 +10,7 @@
 namespace ombla {
 
 namespace {
-const QString kComponent = QStringLiteral("events");
+const QString kEventQueueLog = QStringLiteral("events");
 } // namespace
 
 EventQueue::EventQueue(QString path, SendFn send) : EventQueue(std::move(path), std::move(send), {})
@@ -80,7 +80,7 @@ void EventQueue::_schedule(qint64 delayMs)
 {
     if (!m_enabled)
         return;
-    m_flushTimer = Timer::singleShot(delayMs, [this]() { detach(flush(), kComponent); });
+    m_flushTimer = Timer::singleShot(delayMs, [this]() { detach(flush(), kEventQueueLog); });
 }
 
 void EventQueue::_armRetry()
@@ -89,7 +89,7 @@ void EventQueue::_armRetry()
         return;
     m_retryTimer = Timer::singleShot(kRetryDelayMs, [this]() {
         m_retryTimer = Timer();
-        detach(flush(), kComponent);
+        detach(flush(), kEventQueueLog);
     });
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<bool> EventQueue::flush()
             co_return false;
         }
         if (dropped) {
-            appLog().warn(kComponent, QStringLiteral("dropped a batch the server refused"),
+            appLog().warn(kEventQueueLog, QStringLiteral("dropped a batch the server refused"),
                           Json{{"count", n}, {"reason", json::str(*dropped)}});
         }
         // Only this batch's own events: a cap or a sign-in elsewhere may have
@@ -173,7 +173,7 @@ void EventQueue::signedIn(const QString& origin)
             m_originSignedIn = true; // nothing left to count down while dropping
             _dropFront(tied);
             _save();
-            appLog().info(kComponent, QStringLiteral("dropped events queued for another server"),
+            appLog().info(kEventQueueLog, QStringLiteral("dropped events queued for another server"),
                           Json{{"count", tied}});
         }
     }

@@ -11,7 +11,7 @@ namespace ombla {
 
 namespace {
 
-const QString kComponent = QStringLiteral("telemetry");
+const QString kTelemetryServiceLog = QStringLiteral("telemetry");
 
 // The last `cap` of the list.
 QList<qint64> lastOf(QList<qint64> ids, int cap)
@@ -121,17 +121,17 @@ void TelemetryService::start()
         [this](std::vector<Json> rows) { return _sendReports(std::move(rows)); },
         [engine]() { return engine ? engine->reports() : std::vector<Json>{}; });
 
-    m_beatTimer = Timer::periodic(kBeatMs, [this]() { detach(beat(), kComponent); });
+    m_beatTimer = Timer::periodic(kBeatMs, [this]() { detach(beat(), kTelemetryServiceLog); });
     m_playingTimer = Timer::periodic(kPlayingBeatMs, [this]() {
         const auto playing = m_deps.nowPlaying ? m_deps.nowPlaying() : std::nullopt;
         if (playing && !playing->paused && m_deps.companionSupported && m_deps.companionSupported())
-            detach(beat(), kComponent);
+            detach(beat(), kTelemetryServiceLog);
     });
     m_cleanupTimer = Timer::periodic(
-        kCleanupMs, [this]() { detach(quietly(m_deps.cleanupWatched), kComponent); });
+        kCleanupMs, [this]() { detach(quietly(m_deps.cleanupWatched), kTelemetryServiceLog); });
     m_startupTimer = Timer::singleShot(kStartupDelayMs, [this]() {
         m_startupTimer = Timer();
-        detach(_startup(), kComponent);
+        detach(_startup(), kTelemetryServiceLog);
     });
     if (m_deps.attach)
         m_listeners = m_deps.attach(*this);
@@ -372,7 +372,7 @@ void TelemetryService::nowPlayingChanged(const std::optional<NowPlaying>& previo
     if (paused(previous) == paused(next) && file(previous) == file(next) &&
         !nowPlayingJumped(previous, next))
         return;
-    detach(beat(), kComponent);
+    detach(beat(), kTelemetryServiceLog);
 }
 
 void TelemetryService::authChanged(std::optional<bool> previousSignedIn, bool signedIn)
@@ -381,17 +381,17 @@ void TelemetryService::authChanged(std::optional<bool> previousSignedIn, bool si
         return;
     if (auto engine = m_deps.engine ? m_deps.engine() : nullptr)
         engine->resumeAuthPaused();
-    detach(beat(), kComponent);
+    detach(beat(), kTelemetryServiceLog);
     if (m_reporter)
-        detach(m_reporter->sendNow(), kComponent);
-    detach(quietly(m_deps.syncWatchStore), kComponent);
+        detach(m_reporter->sendNow(), kTelemetryServiceLog);
+    detach(quietly(m_deps.syncWatchStore), kTelemetryServiceLog);
 }
 
 void TelemetryService::_notify(const QString& title, const QString& body)
 {
     auto notifications = m_deps.notifications ? m_deps.notifications() : nullptr;
     if (notifications)
-        detach(notifications->show(title, body), kComponent);
+        detach(notifications->show(title, body), kTelemetryServiceLog);
 }
 
 void TelemetryService::homeChanged(const models::HomeData& home)

@@ -8,16 +8,6 @@ using reading::Fields;
 
 namespace {
 
-QStringList _nonEmptyTexts(const Json& v)
-{
-    QStringList out;
-    for (const auto& s : reading::texts(v)) {
-        if (!s.isEmpty())
-            out.push_back(s);
-    }
-    return out;
-}
-
 } // namespace
 
 AdminTitle AdminTitle::fromJson(const Json& object)
@@ -27,7 +17,7 @@ AdminTitle AdminTitle::fromJson(const Json& object)
     t.card = TitleCard::fromJson(object);
     t.matchStatus = f.nonEmptyText("match_status").value_or(QStringLiteral("matched"));
     t.folderPath = f.nonEmptyText("folder_path");
-    t.folders = _nonEmptyTexts(f["folders"]);
+    t.folders = reading::nonEmptyTexts(f["folders"]);
     return t;
 }
 
@@ -43,7 +33,7 @@ AdminTitleDetail AdminTitleDetail::fromJson(const Json& object)
     d.detail = TitleDetail::fromJson(object);
     d.lockedFields = f.texts("locked_fields");
     d.folderPath = f.nonEmptyText("folder_path");
-    d.folders = _nonEmptyTexts(f["folders"]);
+    d.folders = reading::nonEmptyTexts(f["folders"]);
     for (const auto& file : d.detail.files)
         d.files.push_back({file, file.fileName});
     for (const auto& episode : d.detail.allEpisodes()) {

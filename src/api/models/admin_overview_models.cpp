@@ -10,16 +10,6 @@ namespace {
 
 constexpr qsizetype kMaxHealthExamples = 5;
 
-QStringList _nonEmptyTexts(const Json& v)
-{
-    QStringList out;
-    for (const auto& s : reading::texts(v)) {
-        if (!s.isEmpty())
-            out.push_back(s);
-    }
-    return out;
-}
-
 std::optional<NowPlayingEntry> _nowPlaying(const Json& entry)
 {
     const Fields f(entry);
@@ -152,8 +142,8 @@ SetupStatus SetupStatus::fromJson(const Json& object)
     const Fields detected = library.fields("detected");
     SetupStatus s;
     s.needed = f.flag("needed");
-    s.movieRoots = _nonEmptyTexts(library["movie_roots"]);
-    s.tvRoots = _nonEmptyTexts(library["tv_roots"]);
+    s.movieRoots = reading::nonEmptyTexts(library["movie_roots"]);
+    s.tvRoots = reading::nonEmptyTexts(library["tv_roots"]);
     s.moviesFiles = detected.whole("movies_files").value_or(0);
     s.tvFiles = detected.whole("tv_files").value_or(0);
     return s;

@@ -156,6 +156,13 @@ QStringList texts(const Json& v)
     return out;
 }
 
+QStringList nonEmptyTexts(const Json& v)
+{
+    QStringList out = texts(v);
+    out.removeAll(QString());
+    return out;
+}
+
 QList<qint64> numberElements(const Json& v)
 {
     QList<qint64> out;

@@ -59,6 +59,8 @@ const Json& object(const Json& v);
 std::vector<Json> objects(const Json& v);
 // The string elements of a list, in order; empty for anything else.
 QStringList texts(const Json& v);
+// The same, without the empty strings.
+QStringList nonEmptyTexts(const Json& v);
 // The number elements of a list, each truncated toward zero; strings and
 // other elements (and numbers outside the 64-bit range) are skipped.
 QList<qint64> numberElements(const Json& v);

@@ -15,8 +15,6 @@ namespace ombla {
 
 namespace {
 
-const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
-
 QCoro::Task<Json> askCreate(std::shared_ptr<OmblaApi> api, QString name, models::Role role)
 {
     auto asking = api->adminCreateInvite(name, role, false);

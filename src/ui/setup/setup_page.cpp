@@ -11,8 +11,6 @@ namespace ombla {
 
 namespace {
 
-const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
-
 const char* const kStepNames[] = {"server", "code", "owner", "library", "keys", "invite", "done"};
 
 struct StepTexts
@@ -305,9 +303,9 @@ QCoro::Task<void> SetupPage::checkServer()
         else if (*e.status() == 404)
             failure = QStringLiteral("That server can't be set up from the app. Is it up to date?");
         else
-            failure = kSomethingWrong;
+            failure = somethingWentWrong();
     } catch (...) {
-        failure = kSomethingWrong;
+        failure = somethingWentWrong();
     }
     if (!self)
         co_return;
@@ -372,7 +370,7 @@ QCoro::Task<void> SetupPage::createOwner()
     } catch (...) {
         // Sign-in turns every server failure into a sentence; anything else
         // must not leave the page stuck busy.
-        answer = kSomethingWrong;
+        answer = somethingWentWrong();
     }
     if (!answer && referred && referredWasSent)
         referredWasSent();

@@ -13,8 +13,6 @@ namespace {
 
 constexpr qint64 kFetchLimitMs = 12'000;
 
-const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
-
 const char* const kStepNames[] = {"server", "signIn",     "join",    "forgot",
                                   "reset",  "resetAsked", "request", "requested"};
 
@@ -356,7 +354,7 @@ QCoro::Task<void> SignInPage::connectTask(QString exact)
                                        "the port, if it has one), and that the server is running.");
     } catch (...) {
         // Anything else must not leave the page stuck busy.
-        failure = kSomethingWrong;
+        failure = somethingWentWrong();
     }
     if (!self)
         co_return;
@@ -371,7 +369,7 @@ QCoro::Task<void> SignInPage::connectTask(QString exact)
         useServer(won->first);
     } catch (...) {
         // Saving the address failed: the page stays usable and says so.
-        m_error = kSomethingWrong;
+        m_error = somethingWentWrong();
         emit changed();
         co_return;
     }

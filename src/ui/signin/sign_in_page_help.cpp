@@ -3,6 +3,7 @@
 // by an e-mailed code or through an admin.
 
 #include "core/async.h"
+#include "api/api_exception.h"
 #include "ui/signin/sign_in_page.h"
 
 #include <QRegularExpression>
@@ -11,7 +12,6 @@ namespace ombla {
 
 namespace {
 
-const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
 const QString kShortPassword = QStringLiteral("Choose a password of at least 8 characters.");
 
 QString thisServer(const std::optional<models::ServerInfo>& info)
@@ -30,7 +30,7 @@ QCoro::Task<std::optional<QString>> helpOutcome(std::function<QCoro::Task<void>(
     } catch (const ApiException& e) {
         co_return SignInPage::helpError(e, fallback);
     } catch (...) {
-        co_return kSomethingWrong;
+        co_return somethingWentWrong();
     }
     co_return std::nullopt;
 }
@@ -176,7 +176,7 @@ QCoro::Task<void> SignInPage::resetTask()
     } catch (const ApiException& e) {
         failure = helpError(e, QStringLiteral("That code didn't work. Please try again."));
     } catch (...) {
-        failure = kSomethingWrong;
+        failure = somethingWentWrong();
     }
     if (!self)
         co_return;
@@ -193,7 +193,7 @@ QCoro::Task<void> SignInPage::resetTask()
         auto signing = m_seams.login(username, newPassword);
         refused = co_await std::move(signing);
     } catch (...) {
-        refused = kSomethingWrong;
+        refused = somethingWentWrong();
     }
     if (!self)
         co_return;

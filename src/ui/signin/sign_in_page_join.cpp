@@ -3,6 +3,7 @@
 // one pasted from the clipboard.
 
 #include "api/api_entries.h"
+#include "api/api_exception.h"
 #include "app/auth_controller.h"
 #include "core/async.h"
 #include "growth/growth_state.h"
@@ -15,8 +16,6 @@
 namespace ombla {
 
 namespace {
-
-const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
 
 // The address a fresh installation has, before anyone chose a server.
 bool noServerChosen(const QString& url)
@@ -181,7 +180,7 @@ void SignInPage::somethingWrong()
 {
     m_busy = false;
     m_checking = false;
-    m_error = kSomethingWrong;
+    m_error = somethingWentWrong();
     emit changed();
 }
 
@@ -244,7 +243,7 @@ QCoro::Task<void> SignInPage::signInTask()
         auto signing = m_seams.login(m_username, m_password);
         said = co_await std::move(signing);
     } catch (...) {
-        said = kSomethingWrong;
+        said = somethingWentWrong();
     }
     if (!self)
         co_return;
@@ -285,7 +284,7 @@ QCoro::Task<void> SignInPage::joinTask()
         auto joining = m_seams.join(m_code, m_name, m_password, m_username);
         said = co_await std::move(joining);
     } catch (...) {
-        said = kSomethingWrong;
+        said = somethingWentWrong();
     }
     if (said && joinFailed)
         joinFailed();

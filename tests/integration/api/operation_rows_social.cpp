@@ -9,7 +9,7 @@ namespace ombla::test::ops {
 
 namespace {
 
-const Json kOk{{"ok", true}};
+const Json kSocialOk{{"ok", true}};
 const Json kSession{{"id", "s1"}, {"title_id", 7}};
 const Json kShownSession{{"session", "s1"}, {"title_id", 7}};
 
@@ -19,7 +19,7 @@ Json sessionAnswer(const char* path)
     return answer(path, kSession);
 }
 
-QDateTime zagrebJustAfterMidnight()
+QDateTime socialZagrebJustAfterMidnight()
 {
     return QDateTime(QDate(2025, 3, 2), QTime(0, 30), QTimeZone("Europe/Zagreb"));
 }
@@ -205,11 +205,11 @@ const std::vector<Row>& togetherRows()
          answer("/api/together/s1/sound", Json::array()), Json::object()},
         {"togetherSound with a name sends the text",
          [](OmblaApi& a) { return shown(a.togetherSound("s1", "airhorn")); },
-         req("POST", "/api/together/s1/sound", {}, Json{{"item", "airhorn"}}), nullptr, kOk},
+         req("POST", "/api/together/s1/sound", {}, Json{{"item", "airhorn"}}), nullptr, kSocialOk},
         {"togetherBigReaction",
          [](OmblaApi& a) { return shown(a.togetherBigReaction("s1", "confetti")); },
          req("POST", "/api/together/s1/big_reaction", {}, Json{{"kind", "confetti"}}), nullptr,
-         kOk},
+         kSocialOk},
         {"togetherPredictions",
          [](OmblaApi& a) { return shown(a.togetherPredictions("s1")); },
          req("GET", "/api/together/s1/predictions"),
@@ -259,10 +259,10 @@ const std::vector<Row>& togetherRows()
         {"togetherRate sends a note of spaces unchanged",
          [](OmblaApi& a) { return shown(a.togetherRate("s1", "   ", 4.5)); },
          req("POST", "/api/together/s1/rate", {}, Json{{"stars", 4.5}, {"note", "   "}}), nullptr,
-         kOk},
+         kSocialOk},
         {"togetherRate without a note",
          [](OmblaApi& a) { return shown(a.togetherRate("s1", std::nullopt, 2.0)); },
-         req("POST", "/api/together/s1/rate", {}, Json{{"stars", 2.0}}), nullptr, kOk},
+         req("POST", "/api/together/s1/rate", {}, Json{{"stars", 2.0}}), nullptr, kSocialOk},
         {"togetherGuessYear", [](OmblaApi& a) { return shown(a.togetherGuessYear("s1", 1999)); },
          req("POST", "/api/together/s1/guess_year", {}, Json{{"year", 1999}}), nullptr, "done"},
     };
@@ -274,29 +274,29 @@ const std::vector<Row>& peopleRows()
     static const std::vector<Row> rows = {
         {"people without a circle sends no query",
          [](OmblaApi& a) { return shown(a.people(std::nullopt)); },
-         req("GET", "/api/people"), nullptr, kOk},
+         req("GET", "/api/people"), nullptr, kSocialOk},
         {"people of a circle",
          [](OmblaApi& a) { return shown(a.people(12)); },
-         req("GET", "/api/people", {{"circle", "12"}}), nullptr, kOk},
+         req("GET", "/api/people", {{"circle", "12"}}), nullptr, kSocialOk},
         {"searchPeople",
          [](OmblaApi& a) { return shown(a.searchPeople(" ada l ")); },
-         req("GET", "/api/people/search", {{"q", " ada l "}}), nullptr, kOk},
+         req("GET", "/api/people/search", {{"q", " ada l "}}), nullptr, kSocialOk},
         {"connections",
          [](OmblaApi& a) { return shown(a.connections()); },
-         req("GET", "/api/connections"), nullptr, kOk},
+         req("GET", "/api/connections"), nullptr, kSocialOk},
         {"connectionRequests",
          [](OmblaApi& a) { return shown(a.connectionRequests()); },
-         req("GET", "/api/connections/requests"), nullptr, kOk},
+         req("GET", "/api/connections/requests"), nullptr, kSocialOk},
         {"sendConnectionRequest",
          [](OmblaApi& a) { return shown(a.sendConnectionRequest("sam")); },
          req("POST", "/api/connections/requests", {}, Json{{"username", "sam"}}),
          answer("/api/connections/requests", {{"message", "Sent"}}), {{"message", "Sent"}}},
         {"answerConnectionRequest accept",
          [](OmblaApi& a) { return shown(a.answerConnectionRequest(5, true)); },
-         req("POST", "/api/connections/requests/5/accept"), nullptr, kOk},
+         req("POST", "/api/connections/requests/5/accept"), nullptr, kSocialOk},
         {"answerConnectionRequest decline",
          [](OmblaApi& a) { return shown(a.answerConnectionRequest(5, false)); },
-         req("POST", "/api/connections/requests/5/decline"), nullptr, kOk},
+         req("POST", "/api/connections/requests/5/decline"), nullptr, kSocialOk},
         {"cancelConnectionRequest",
          [](OmblaApi& a) { return shown(a.cancelConnectionRequest(5)); },
          req("DELETE", "/api/connections/requests/5"), nullptr, "done"},
@@ -308,21 +308,21 @@ const std::vector<Row>& peopleRows()
          req("POST", "/api/connections/introduce", {}, Json{{"a", 2}, {"b", 3}}), nullptr, "done"},
         {"setLabel without a kind deletes, with no body even given a word",
          [](OmblaApi& a) { return shown(a.setLabel(8, std::nullopt, "bestie")); },
-         req("DELETE", "/api/connections/8/label"), nullptr, kOk},
+         req("DELETE", "/api/connections/8/label"), nullptr, kSocialOk},
         {"setLabel with a kind and a word",
          [](OmblaApi& a) { return shown(a.setLabel(8, "custom", "bestie")); },
          req("PUT", "/api/connections/8/label", {}, Json{{"kind", "custom"}, {"word", "bestie"}}),
-         nullptr, kOk},
+         nullptr, kSocialOk},
         {"setLabel with a kind and no word sends null",
          [](OmblaApi& a) { return shown(a.setLabel(8, "sibling", std::nullopt)); },
          req("PUT", "/api/connections/8/label", {}, Json{{"kind", "sibling"}, {"word", nullptr}}),
-         nullptr, kOk},
+         nullptr, kSocialOk},
         {"setPartner on",
          [](OmblaApi& a) { return shown(a.setPartner(8, true)); },
-         req("PUT", "/api/connections/8/partner"), nullptr, kOk},
+         req("PUT", "/api/connections/8/partner"), nullptr, kSocialOk},
         {"setPartner off",
          [](OmblaApi& a) { return shown(a.setPartner(8, false)); },
-         req("DELETE", "/api/connections/8/partner"), nullptr, kOk},
+         req("DELETE", "/api/connections/8/partner"), nullptr, kSocialOk},
         {"setFollowing on",
          [](OmblaApi& a) { return shown(a.setFollowing(3, true)); },
          req("PUT", "/api/follows/3"), nullptr, "done"},
@@ -337,41 +337,41 @@ const std::vector<Row>& peopleRows()
          req("DELETE", "/api/blocks/3"), nullptr, "done"},
         {"blocks",
          [](OmblaApi& a) { return shown(a.blocks()); },
-         req("GET", "/api/blocks"), nullptr, kOk},
+         req("GET", "/api/blocks"), nullptr, kSocialOk},
         {"myInvites",
          [](OmblaApi& a) { return shown(a.myInvites()); },
-         req("GET", "/api/invites"), nullptr, kOk},
+         req("GET", "/api/invites"), nullptr, kSocialOk},
         {"createMemberInvite blank and without sharing posts an empty object",
          [](OmblaApi& a) { return shown(a.createMemberInvite("   ", false)); },
-         req("POST", "/api/invites", {}, Json::object()), nullptr, kOk},
+         req("POST", "/api/invites", {}, Json::object()), nullptr, kSocialOk},
         {"createMemberInvite with a name and sharing",
          [](OmblaApi& a) { return shown(a.createMemberInvite("  Nana ", true)); },
          req("POST", "/api/invites", {}, Json{{"display_name", "Nana"}, {"share_host", true}}),
-         nullptr, kOk},
+         nullptr, kSocialOk},
         {"deleteMyInvite",
          [](OmblaApi& a) { return shown(a.deleteMyInvite(4)); },
          req("DELETE", "/api/invites/4"), nullptr, "done"},
         {"circles",
          [](OmblaApi& a) { return shown(a.circles()); },
-         req("GET", "/api/circles"), nullptr, kOk},
+         req("GET", "/api/circles"), nullptr, kSocialOk},
         {"createCircle sends all four keys",
          [](OmblaApi& a) {
              return shown(a.createCircle("#FF8800", QStringLiteral("🎬"), {2, 3}, "Film club"));
          },
          req("POST", "/api/circles", {},
              Json{{"name", "Film club"}, {"emoji", "🎬"}, {"color", "#FF8800"}, {"member_ids", {2, 3}}}),
-         nullptr, kOk},
+         nullptr, kSocialOk},
         {"createCircle without colour or emoji sends them as null",
          [](OmblaApi& a) { return shown(a.createCircle(std::nullopt, std::nullopt, {}, "Us")); },
          req("POST", "/api/circles", {},
              Json{{"name", "Us"}, {"emoji", nullptr}, {"color", nullptr}, {"member_ids", Json::array()}}),
-         nullptr, kOk},
+         nullptr, kSocialOk},
         {"updateCircle sends the fields unchanged",
          [](OmblaApi& a) {
              return shown(a.updateCircle(12, Json{{"name", "X"}, {"emoji", "🍿"}, {"color", "#00FF00"}}));
          },
          req("PATCH", "/api/circles/12", {}, Json{{"name", "X"}, {"emoji", "🍿"}, {"color", "#00FF00"}}),
-         nullptr, kOk},
+         nullptr, kSocialOk},
         {"deleteCircle",
          [](OmblaApi& a) { return shown(a.deleteCircle(12)); },
          req("DELETE", "/api/circles/12"), nullptr, "done"},
@@ -380,13 +380,13 @@ const std::vector<Row>& peopleRows()
          req("POST", "/api/circles/12/leave"), nullptr, "done"},
         {"acceptCircle",
          [](OmblaApi& a) { return shown(a.acceptCircle(12)); },
-         req("POST", "/api/circles/12/accept"), nullptr, kOk},
+         req("POST", "/api/circles/12/accept"), nullptr, kSocialOk},
         {"declineCircle",
          [](OmblaApi& a) { return shown(a.declineCircle(12)); },
          req("POST", "/api/circles/12/decline"), nullptr, "done"},
         {"addCircleMembers",
          [](OmblaApi& a) { return shown(a.addCircleMembers(12, {4})); },
-         req("POST", "/api/circles/12/members", {}, Json{{"user_ids", Json::array({4})}}), nullptr, kOk},
+         req("POST", "/api/circles/12/members", {}, Json{{"user_ids", Json::array({4})}}), nullptr, kSocialOk},
         {"removeCircleMember",
          [](OmblaApi& a) { return shown(a.removeCircleMember(12, 4)); },
          req("DELETE", "/api/circles/12/members/4"), nullptr, "done"},
@@ -402,14 +402,14 @@ const std::vector<Row>& peopleRows()
         {"createDate for a film: title and start only, the start in UTC",
          [](OmblaApi& a) {
              return shown(a.createDate(std::nullopt, std::nullopt, std::nullopt, "  ",
-                                       zagrebJustAfterMidnight(), 7));
+                                       socialZagrebJustAfterMidnight(), 7));
          },
          req("POST", "/api/dates", {}, Json{{"title_id", 7}, {"starts_at", kStartsUtc}}),
          answer("/api/dates", {{"id", 30}}), {{"date", 30}}},
         {"createDate with everything",
          [](OmblaApi& a) {
              return shown(a.createDate(12, 301, QList<qint64>{2, 3}, " popcorn ",
-                                       zagrebJustAfterMidnight(), 3));
+                                       socialZagrebJustAfterMidnight(), 3));
          },
          req("POST", "/api/dates", {},
              Json{{"title_id", 3},
@@ -421,7 +421,7 @@ const std::vector<Row>& peopleRows()
          answer("/api/dates", {{"id", 31}}), {{"date", 31}}},
         {"createNight",
          [](OmblaApi& a) {
-             return shown(a.createNight(12, QList<qint64>{2}, lineUp(), " ", zagrebJustAfterMidnight()));
+             return shown(a.createNight(12, QList<qint64>{2}, lineUp(), " ", socialZagrebJustAfterMidnight()));
          },
          req("POST", "/api/dates", {},
              Json{{"items", lineUp()}, {"starts_at", kStartsUtc}, {"guest_ids", Json::array({2})}, {"circle_id", 12}}),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ombla_api.h"
+#include "support/qt_print.h"
 #include "api/server_client.h"
 #include "core/scheduler.h"
 #include "integration/support/test_server.h"
@@ -13,12 +14,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable failure messages for QString comparisons.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace ombla::test {
 

@@ -4,6 +4,7 @@
 // scripted API and the keyring by a store the test controls.
 
 #include "api/api_entries.h"
+#include "support/qt_print.h"
 #include "app/app_entries.h"
 #include "app/auth_controller.h"
 #include "core/app_paths.h"
@@ -20,11 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace ombla::test {
 

@@ -1,6 +1,7 @@
 // AppLog on a virtual clock and a temporary folder: the ring, delivery of
 // changes, day files and parts, the flush timer, clean-up and reading back.
 #include "support/scoped_tz.h"
+#include "support/qt_print.h"
 #include "core/app_log.h"
 #include "core/async.h"
 #include "core/scheduler.h"
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 #include <cmath>
 #include <ctime>

@@ -1,16 +1,11 @@
 // The record side of the log: line format, reading lines back, display
 // lines and redaction.
 #include "core/app_log.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 #include <cmath>
 #include <limits>

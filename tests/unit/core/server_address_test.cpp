@@ -1,17 +1,13 @@
 // Typed server addresses: parsing, the local-network rule, the candidate
 // list, and the probe race on the virtual clock.
 #include "core/scheduler.h"
+#include "support/qt_print.h"
 #include "core/server_address.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace ombla;
 

@@ -2,15 +2,11 @@
 // server addresses are the same server.
 
 #include "growth/device_link.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace ombla {
 namespace {

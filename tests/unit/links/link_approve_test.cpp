@@ -10,7 +10,7 @@
 namespace ombla::test {
 namespace {
 
-struct Fixture
+struct ApproveFixture
 {
     std::vector<QString> lookups;
     std::vector<QString> approvals;
@@ -25,7 +25,7 @@ struct Fixture
     std::vector<bool> closes;
     std::unique_ptr<LinkApproveFlow> flow;
 
-    static QCoro::Task<Json> lookup(Fixture* f, QString code)
+    static QCoro::Task<Json> lookup(ApproveFixture* f, QString code)
     {
         f->lookups.push_back(code);
         if (f->lookupFailure)
@@ -33,14 +33,14 @@ struct Fixture
         Json answer = f->lookupAnswer; // co_return moves from what it is given
         co_return answer;
     }
-    static QCoro::Task<void> approve(Fixture* f, QString code)
+    static QCoro::Task<void> approve(ApproveFixture* f, QString code)
     {
         f->approvals.push_back(code);
         if (f->approveFailure)
             throw *f->approveFailure;
         co_return;
     }
-    static QCoro::Task<RendezvousAnswer> meet(Fixture* f, LinkRendezvous link, QString server)
+    static QCoro::Task<RendezvousAnswer> meet(ApproveFixture* f, LinkRendezvous link, QString server)
     {
         f->rendezvous.emplace_back(link, server);
         if (f->tvFailure)
@@ -83,7 +83,7 @@ TEST(LinkApprove, OnlyASixDigitCodeIsEverLookedUp)
         {QString(), std::nullopt},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        ApproveFixture f;
         auto& flow = f.open();
         flow.setCode(c.typed);
         run(flow.lookup());
@@ -184,7 +184,7 @@ TEST(LinkApprove, TheLookUpNamesTheDeviceOrSaysWhyNot)
          QStringLiteral("Something went wrong. Please try again.")},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        ApproveFixture f;
         f.lookupAnswer = c.answer;
         f.lookupFailure = c.failure;
         auto& flow = f.open(c.args);
@@ -200,7 +200,7 @@ TEST(LinkApprove, TheLookUpNamesTheDeviceOrSaysWhyNot)
 
 TEST(LinkApprove, ApprovingSignsTheDeviceInAsTheUser)
 {
-    Fixture f;
+    ApproveFixture f;
     f.who = QStringLiteral("olive");
     LinkApproveArgs args;
     args.code = QStringLiteral("123456");
@@ -218,7 +218,7 @@ TEST(LinkApprove, ApprovingSignsTheDeviceInAsTheUser)
 
 TEST(LinkApprove, AFailedApprovalStaysOnTheQuestion)
 {
-    Fixture f;
+    ApproveFixture f;
     f.approveFailure = apiError(403, "forbidden");
     LinkApproveArgs args;
     args.code = QStringLiteral("123456");
@@ -234,7 +234,7 @@ TEST(LinkApprove, AFailedApprovalStaysOnTheQuestion)
 
 TEST(LinkApprove, TheTvsCodeIsLookedUpOnceItAnswers)
 {
-    Fixture f;
+    ApproveFixture f;
     f.tv = RendezvousAnswer{QStringLiteral("654321"), QStringLiteral("Den TV")};
     f.lookupAnswer = Json{{"device", Json::object()}};
     LinkApproveArgs args;
@@ -262,7 +262,7 @@ TEST(LinkApprove, AnUnreachableTvLeavesTheCodeToTheUser)
          LinkApproveFlow::kNoTv},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        ApproveFixture f;
         f.tvFailure = c.failure;
         LinkApproveArgs args;
         args.rendezvous = LinkRendezvous{QStringLiteral("192.168.1.9:8095"), QString(32, u'a')};
@@ -279,7 +279,7 @@ TEST(LinkApprove, AnUnreachableTvLeavesTheCodeToTheUser)
 
 TEST(LinkApprove, StartsBusyOnlyWhileTheTvIsAsked)
 {
-    Fixture f;
+    ApproveFixture f;
     LinkApproveSeams seams;
     LinkApproveArgs withTv;
     withTv.rendezvous = LinkRendezvous{QStringLiteral("10.0.0.2:1"), QString(32, u'b')};

@@ -79,19 +79,19 @@ struct FakeApp
     }
 };
 
-struct Fixture
+struct IntakeFixture
 {
     ScopedVirtualScheduler clock;
     FakeApp app;
     std::shared_ptr<HostChannel> channel = std::make_shared<HostChannel>();
     reg::Registry registry{{reg::overrideValue(deviceLinkHostProvider, app.host())}};
 
-    Fixture()
+    IntakeFixture()
     {
         NativeBridge::setChannel(channel);
         reg::Registry::setCurrent(&registry);
     }
-    ~Fixture()
+    ~IntakeFixture()
     {
         reg::Registry::setCurrent(nullptr);
         NativeBridge::setChannel(nullptr);
@@ -104,7 +104,7 @@ const QString kApprove = QStringLiteral("ombla://link?server=https://home.exampl
 
 TEST(LinkIntake, StartArgumentsNeedTheSchemeAndKeepTheirCase)
 {
-    Fixture f;
+    IntakeFixture f;
     const QString invite =
         QStringLiteral("OMBLA://JOIN?code=abcd-efgh&server=https://home.example");
     run(startInviteLinks(f.registry,
@@ -120,7 +120,7 @@ TEST(LinkIntake, StartArgumentsNeedTheSchemeAndKeepTheirCase)
 
 TEST(LinkIntake, DeviceLinksGoToTheHandlerAndNeverBecomeInvites)
 {
-    Fixture f;
+    IntakeFixture f;
     f.channel->initial = {QStringLiteral("WXYZ-2345")}; // the host's links skip the prefix test
     run(startInviteLinks(f.registry, {kApprove}));
     f.settle();
@@ -132,7 +132,7 @@ TEST(LinkIntake, DeviceLinksGoToTheHandlerAndNeverBecomeInvites)
 
 TEST(LinkIntake, ALinkHandedOverLaterIsRoutedOnce)
 {
-    Fixture f;
+    IntakeFixture f;
     run(startInviteLinks(f.registry, {}));
     ASSERT_TRUE(f.channel->handler);
     f.channel->handler({"open", Value(kApprove.toStdString())});
@@ -154,7 +154,7 @@ TEST(LinkIntake, ALinkHandedOverLaterIsRoutedOnce)
 
 TEST(DeviceLinkDispatch, NobodySignedInGetsTheNoticeOnceTheInterfaceIsUp)
 {
-    Fixture f;
+    IntakeFixture f;
     f.app.up = false;
     f.app.signedIn = false;
     EXPECT_TRUE(handleDeviceLink(f.registry, kApprove));
@@ -171,7 +171,7 @@ TEST(DeviceLinkDispatch, NobodySignedInGetsTheNoticeOnceTheInterfaceIsUp)
 
 TEST(DeviceLinkDispatch, WithoutAnInterfaceTheLinkIsDroppedSilently)
 {
-    Fixture f;
+    IntakeFixture f;
     f.app.up = false;
     EXPECT_TRUE(handleDeviceLink(f.registry, kApprove));
     f.clock->advance(60000);
@@ -181,7 +181,7 @@ TEST(DeviceLinkDispatch, WithoutAnInterfaceTheLinkIsDroppedSilently)
 
 TEST(DeviceLinkDispatch, ASignInDuringTheWaitOpensTheDialog)
 {
-    Fixture f;
+    IntakeFixture f;
     f.app.signedIn = false;
     EXPECT_TRUE(handleDeviceLink(f.registry, kApprove + QStringLiteral("&name=Kitchen")));
     f.clock->advance(1000);
@@ -195,7 +195,7 @@ TEST(DeviceLinkDispatch, ASignInDuringTheWaitOpensTheDialog)
 TEST(DeviceLinkDispatch, EachKindOpensWhatItNeeds)
 {
     {
-        Fixture f;
+        IntakeFixture f;
         f.app.server = QStringLiteral("https://HOME.example:443/");
         handleDeviceLink(f.registry,
                          QStringLiteral("ombla://link?server=https://cabin.example&code=654321"));
@@ -206,7 +206,7 @@ TEST(DeviceLinkDispatch, EachKindOpensWhatItNeeds)
         EXPECT_EQ(f.app.approvals[1].otherServer, std::nullopt);
     }
     {
-        Fixture f;
+        IntakeFixture f;
         const QString rid(32, u'c');
         handleDeviceLink(f.registry, QStringLiteral("ombla://link?tv=10.1.2.3:8095&rid=") + rid +
                                          QStringLiteral("&name=Den"));
@@ -218,7 +218,7 @@ TEST(DeviceLinkDispatch, EachKindOpensWhatItNeeds)
         EXPECT_EQ(f.app.approvals[0].code, std::nullopt);
     }
     {
-        Fixture f;
+        IntakeFixture f;
         handleDeviceLink(f.registry,
                          QStringLiteral("ombla://remote?server=https://cabin.example&code=TV42"));
         f.settle();
@@ -236,7 +236,7 @@ TEST(DeviceLinkDispatch, AFailedPairingNamesTheOtherServer)
          QStringLiteral("That TV uses another Ombla server (cabin.example).")},
     };
     for (const auto& [server, sentence] : cases) {
-        Fixture f;
+        IntakeFixture f;
         f.app.pairFailure = apiError(404, "not_found");
         handleDeviceLink(f.registry, QStringLiteral("ombla://remote?code=TV42&server=") + server);
         f.settle();
@@ -247,7 +247,7 @@ TEST(DeviceLinkDispatch, AFailedPairingNamesTheOtherServer)
 
 TEST(DeviceLinkDispatch, OtherTextsAreNotDeviceLinks)
 {
-    Fixture f;
+    IntakeFixture f;
     EXPECT_FALSE(handleDeviceLink(f.registry, QStringLiteral("ombla://join?code=ABCD-EFGH")));
     EXPECT_FALSE(handleDeviceLink(f.registry, QStringLiteral("ombla://link?code=123456")));
     f.clock->advance(20000);

@@ -17,7 +17,7 @@ namespace {
 // One scripted poll answer: none (not yet), a sign-in answer, or a failure.
 using PollStep = std::variant<std::monostate, Json, ApiException>;
 
-struct Fixture
+struct SignInFixture
 {
     ScopedVirtualScheduler clock;
     std::optional<ApiException> startFailure;
@@ -32,14 +32,14 @@ struct Fixture
     std::vector<bool> closes;
     std::unique_ptr<LinkSignInFlow> flow;
 
-    static QCoro::Task<Json> start(Fixture* f, Json)
+    static QCoro::Task<Json> start(SignInFixture* f, Json)
     {
         if (f->startFailure)
             throw *f->startFailure;
         Json answer = f->startAnswer; // co_return moves from what it is given
         co_return answer;
     }
-    static QCoro::Task<std::optional<Json>> poll(Fixture* f, QString id, QString secret)
+    static QCoro::Task<std::optional<Json>> poll(SignInFixture* f, QString id, QString secret)
     {
         ++f->pollCalls;
         f->pollArgs.emplace_back(id, secret);
@@ -58,7 +58,7 @@ struct Fixture
         }
         co_return std::nullopt;
     }
-    static QCoro::Task<std::optional<QString>> finish(Fixture* f, Json answer)
+    static QCoro::Task<std::optional<QString>> finish(SignInFixture* f, Json answer)
     {
         f->finished.push_back(std::move(answer));
         std::optional<QString> problem = f->finishProblem;
@@ -102,7 +102,7 @@ TEST(LinkSignIn, AFailedStartShowsItsSentenceAndNeverPolls)
         {"no connection", apiError(std::nullopt, "network", ""), AuthController::kNoConnection},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        SignInFixture f;
         f.startFailure = c.failure;
         f.open();
         EXPECT_EQ(f.flow->error(), c.sentence) << c.what;
@@ -116,7 +116,7 @@ TEST(LinkSignIn, AFailedStartShowsItsSentenceAndNeverPolls)
 
 TEST(LinkSignIn, TheTokenOnTheThirdPollSignsInOnceAndCloses)
 {
-    Fixture f;
+    SignInFixture f;
     f.polls = {PollStep{}, PollStep{}, PollStep{kToken}};
     f.open();
     EXPECT_EQ(f.flow->code(), QStringLiteral("482913"));
@@ -136,7 +136,7 @@ TEST(LinkSignIn, TheTokenOnTheThirdPollSignsInOnceAndCloses)
 
 TEST(LinkSignIn, ASlowPollIsNeverOvertaken)
 {
-    Fixture f;
+    SignInFixture f;
     Gate gate;
     f.slow = &gate;
     f.polls = {PollStep{kToken}, PollStep{kToken}};
@@ -169,7 +169,7 @@ TEST(LinkSignIn, OnlyAnExpiredCodeStopsThePolling)
         {"401", apiError(401, "unauthorized"), false},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        SignInFixture f;
         f.polls = {PollStep{c.failure}};
         f.open();
         f.tick(4);
@@ -182,7 +182,7 @@ TEST(LinkSignIn, OnlyAnExpiredCodeStopsThePolling)
 
 TEST(LinkSignIn, AProblemOfTheSignInStaysOnTheDialog)
 {
-    Fixture f;
+    SignInFixture f;
     f.finishProblem = QStringLiteral("This version of Ombla is not up to date.");
     f.polls = {PollStep{kToken}};
     f.open();
@@ -196,7 +196,7 @@ TEST(LinkSignIn, AProblemOfTheSignInStaysOnTheDialog)
 
 TEST(LinkSignIn, ATokenArrivingAfterTheDialogClosedSignsNobodyIn)
 {
-    Fixture f;
+    SignInFixture f;
     Gate gate;
     f.slow = &gate;
     f.polls = {PollStep{kToken}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_exception.h"
+#include "support/qt_print.h"
 #include "core/json.h"
 
 #include <QObject>
@@ -9,11 +10,6 @@
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace ombla::test {
 

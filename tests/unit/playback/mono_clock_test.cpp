@@ -1,18 +1,13 @@
 // MonoClock against a virtual clock whose wall time the test can set
 // forward and back, and the sync log's route into the app log.
 #include "core/app_log.h"
+#include "support/qt_print.h"
 #include "core/scheduler.h"
 #include "playback/mono_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace ombla;
 

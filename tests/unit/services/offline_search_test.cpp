@@ -14,7 +14,7 @@ using namespace ombla;
 
 namespace {
 
-void putFile(const QString& path, const QByteArray& bytes)
+void putSearchFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -36,28 +36,28 @@ struct CacheFolder
     QTemporaryDir dir;
     CacheFolder()
     {
-        putFile(dir.filePath("titles_all__added_desc_1_60.json"),
+        putSearchFile(dir.filePath("titles_all__added_desc_1_60.json"),
                 R"({"items":[{"id":1,"kind":"movie","name":"Alien","year":1979},
                              {"id":2,"kind":"show","name":"Bluey","year":2018}],"total":2})");
         // A title page: the card and the cards it nests.
-        putFile(dir.filePath("title_3.json"),
+        putSearchFile(dir.filePath("title_3.json"),
                 R"({"id":3,"kind":"movie","name":"Heat","year":1995,
                     "similar":[{"id":4,"kind":"movie","name":"Aliens","year":1986}],
                     "seasons":[{"id":9,"kind":"season","name":"Alien season"}]})");
-        putFile(
+        putSearchFile(
             dir.filePath("home.json"),
             R"({"rows":[{"id":"new","items":[{"title":{"id":5,"kind":"show","name":"Alien Worlds"}},
                                                  {"id":"6","kind":"movie","name":"Alien text id"}]}]})");
-        putFile(dir.filePath("library_snapshot.json"),
+        putSearchFile(dir.filePath("library_snapshot.json"),
                 R"({"saved_at":"2026-01-01T00:00:00.000Z",
                     "items":[{"id":7,"kind":"movie","name":"Stalker","year":1979},
                              {"id":8,"kind":"movie","name":"Zed"},
                              {"id":8,"kind":"movie","name":"Alien twin"}]})");
         // Not read: sub-folders, other extensions, a broken file.
         QDir(dir.path()).mkdir("reactions");
-        putFile(dir.filePath("reactions/r.json"), R"({"id":10,"kind":"movie","name":"Alien R"})");
-        putFile(dir.filePath("genres.json.tmp"), R"({"id":11,"kind":"movie","name":"Alien T"})");
-        putFile(dir.filePath("broken.json"), R"({"id":12,"kind":"movie","name":"Alien B")");
+        putSearchFile(dir.filePath("reactions/r.json"), R"({"id":10,"kind":"movie","name":"Alien R"})");
+        putSearchFile(dir.filePath("genres.json.tmp"), R"({"id":11,"kind":"movie","name":"Alien T"})");
+        putSearchFile(dir.filePath("broken.json"), R"({"id":12,"kind":"movie","name":"Alien B")");
     }
 };
 

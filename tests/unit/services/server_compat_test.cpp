@@ -1,6 +1,7 @@
 // The app-and-server compatibility rules and the state that 426 answers and
 // server answers move.
 #include "services/server_compat.h"
+#include "support/qt_print.h"
 #include "support/async_test.h"
 
 #include <QTimeZone>
@@ -9,11 +10,6 @@
 
 #include <deque>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace ombla;
 

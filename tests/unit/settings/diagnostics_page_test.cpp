@@ -66,9 +66,9 @@ TEST(DiagnosticsMatching, LevelComponentsAndWords)
         EXPECT_EQ(matchingNewestFirst(sample(), c.filter), c.expected) << c.name;
 }
 
-struct PageKit
+struct DiagnosticsKit
 {
-    explicit PageKit(int lines)
+    explicit DiagnosticsKit(int lines)
     {
         for (int i = 0; i < lines; ++i)
             log.info(QStringLiteral("app"), QStringLiteral("line %1").arg(i));
@@ -99,11 +99,11 @@ struct PageKit
 TEST(DiagnosticsPage, ShowMoreOnlyPastAPage)
 {
     for (int count : {300, 301}) {
-        PageKit kit(count);
+        DiagnosticsKit kit(count);
         EXPECT_EQ(kit.page->lines().size(), 300) << count;
         EXPECT_EQ(kit.page->moreCount(), count - 300) << count;
     }
-    PageKit kit(650);
+    DiagnosticsKit kit(650);
     kit.page->showMore();
     EXPECT_EQ(kit.page->lines().size(), 600);
     EXPECT_EQ(kit.page->moreCount(), 50);
@@ -113,7 +113,7 @@ TEST(DiagnosticsPage, ShowMoreOnlyPastAPage)
 
 TEST(DiagnosticsPage, CopyPutsTheOldestMatchingLineFirst)
 {
-    PageKit kit(0);
+    DiagnosticsKit kit(0);
     kit.log.info("app", "first");
     kit.log.warn("sync", "second");
     kit.log.info("sync", "third");
@@ -137,7 +137,7 @@ TEST(DiagnosticsPage, CopyPutsTheOldestMatchingLineFirst)
 
 TEST(DiagnosticsPage, ExpandedLinesKeepTheirIdentity)
 {
-    PageKit kit(3);
+    DiagnosticsKit kit(3);
     const QString id = kit.page->lines().at(1).toMap().value("identity").toString();
     kit.page->toggleLine(id);
     kit.log.info("app", "later");
@@ -163,7 +163,7 @@ TEST(DiagnosticsPage, SaveSaysWhatHappened)
         {"a failed write", false, true, "Couldn't save the logs. Please try again."},
     };
     for (const auto& c : cases) {
-        PageKit kit(5);
+        DiagnosticsKit kit(5);
         kit.saveResult = c.result;
         kit.saveThrows = c.throws;
         QSignalSpy snack(kit.page.get(), &DiagnosticsPage::snack);

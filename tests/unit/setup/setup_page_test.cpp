@@ -2,6 +2,7 @@
 // each step sends and saves, every sentence, where each answer leads, the
 // scan polled to its end, and that nothing runs twice or after the page.
 #include "api/api_exception.h"
+#include "support/qt_print.h"
 #include "core/scheduler.h"
 #include "ui/setup/setup_page.h"
 
@@ -10,11 +11,6 @@
 #include <QSignalSpy>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace ombla;
 

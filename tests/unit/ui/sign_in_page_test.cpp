@@ -2,6 +2,7 @@
 // the start step, every sentence of a connect, what gets saved, and the
 // rules for Escape, busy and forgetting.
 #include "api/api_exception.h"
+#include "support/qt_print.h"
 #include "core/scheduler.h"
 #include "ui/signin/sign_in_page.h"
 
@@ -10,11 +11,6 @@
 #include <map>
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace ombla;
 
@@ -42,7 +38,7 @@ QCoro::Task<ServerFacts> fakeFetch(Answer a, QString url)
     co_return f;
 }
 
-struct World
+struct PageWorld
 {
     ScopedVirtualScheduler clock;
     AppPrefs prefs;
@@ -68,7 +64,7 @@ struct World
     void settle() { clock->advance(20'000); }
     // A probe the page gave up on keeps waiting for its fake server; let those
     // finish too, or their frames are still suspended when the clock goes away.
-    ~World() { clock->advance(120'000); }
+    ~PageWorld() { clock->advance(120'000); }
 };
 
 RecentServer recent(const char* url, const char* name)
@@ -101,7 +97,7 @@ TEST(SignInPage, StartStepFollowsTheSavedState)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World w;
+        PageWorld w;
         w.prefs.serverUrl = c.url;
         w.prefs.recentServers = c.recents;
         auto p = w.page();
@@ -162,7 +158,7 @@ TEST(SignInPage, ConnectSentencesAndWhatIsSaved)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World w;
+        PageWorld w;
         w.answers = c.answers;
         auto p = w.page();
         p->setServerText(c.typed);
@@ -190,7 +186,7 @@ TEST(SignInPage, ConnectSentencesAndWhatIsSaved)
 
 TEST(SignInPage, EnterWhileBusyStartsNothing)
 {
-    World w;
+    PageWorld w;
     w.answers[QStringLiteral("http://box:1")] = Answer{2000};
     auto p = w.page();
     p->connectServer(QStringLiteral("http://box:1"));
@@ -205,7 +201,7 @@ TEST(SignInPage, EnterWhileBusyStartsNothing)
 
 TEST(SignInPage, AFailureOutsideTheProbeLeavesThePageUsable)
 {
-    World w;
+    PageWorld w;
     SignInPageSeams s;
     s.prefs = [&w]() { return w.prefs; };
     s.updatePrefs = [](const std::function<AppPrefs(const AppPrefs&)>&) {
@@ -228,7 +224,7 @@ TEST(SignInPage, AFailureOutsideTheProbeLeavesThePageUsable)
 
 TEST(SignInPage, SetupOfferStaysAndEscapeRules)
 {
-    World w;
+    PageWorld w;
     w.answers[QStringLiteral("http://new:1")] = Answer{10, std::nullopt, true};
     auto p = w.page();
     p->back(); // no facts yet
@@ -261,7 +257,7 @@ TEST(SignInPage, SetupOfferStaysAndEscapeRules)
 
 TEST(SignInPage, RecentServersRememberedAndForgotten)
 {
-    World w;
+    PageWorld w;
     w.prefs.serverUrl = QStringLiteral("http://a");
     w.prefs.recentServers = {recent("http://b", "B"), recent("http://a", "A"),
                              recent("http://b", "B again")};
@@ -293,7 +289,7 @@ TEST(SignInPage, RefreshOfTheSavedServer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World w;
+        PageWorld w;
         w.prefs.serverUrl = QStringLiteral("http://box:9");
         if (c.answer)
             w.answers[w.prefs.serverUrl] = *c.answer;

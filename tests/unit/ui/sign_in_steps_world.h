@@ -3,6 +3,7 @@
 // A world for the sign-in page's later steps on the virtual clock: every
 // seam scripted and every call logged.
 #include "api/api_exception.h"
+#include "support/qt_print.h"
 #include "core/scheduler.h"
 #include "ui/signin/sign_in_page.h"
 
@@ -11,11 +12,6 @@
 #include <map>
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace ombla::signin_test {
 

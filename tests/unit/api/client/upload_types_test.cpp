@@ -8,7 +8,7 @@
 namespace ombla::upload {
 namespace {
 
-struct Case
+struct UploadCase
 {
     const char* path;
     const char* fileName;
@@ -18,7 +18,7 @@ struct Case
 
 TEST(UploadTypes, NamesAndTypesByPath)
 {
-    const Case cases[] = {
+    const UploadCase cases[] = {
         {"C:\\Users\\me\\Pictures\\Poster.JPG", "Poster.JPG", "image/jpeg", "image/jpeg"},
         {"/home/me/mixed\\dir/clip.AAC", "clip.AAC", "audio/aac", "audio/mp4"},
         {"poster.jpeg", "poster.jpeg", "image/jpeg", "image/jpeg"},
@@ -34,7 +34,7 @@ TEST(UploadTypes, NamesAndTypesByPath)
          "application/octet-stream"},
         {"folder/", "", "application/octet-stream", "application/octet-stream"},
     };
-    for (const Case& c : cases) {
+    for (const UploadCase& c : cases) {
         SCOPED_TRACE(c.path);
         const QString path = QString::fromUtf8(c.path);
         EXPECT_EQ(fileName(path), QString::fromUtf8(c.fileName));

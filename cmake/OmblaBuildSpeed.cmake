@@ -1,0 +1,70 @@
+# What keeps a build from scratch short on a small machine. Measured on the
+# tree: unity batches cut the compile time of a folder by about half (the
+# same Qt, QCoro and GoogleTest headers and templates are parsed and
+# instantiated once per batch instead of once per file); -g1 in the
+# sanitizer build saves a fifth of every compile and most of the link; mold
+# links in a fraction of the time of ld.bfd. Precompiled headers were
+# measured too and left out: on top of unity batches they saved under a
+# tenth, for a 200 MB header image per target.
+
+# Repeated builds of a developer's checkout come from ccache.
+find_program(OMBLA_CCACHE ccache)
+if(OMBLA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${OMBLA_CCACHE})
+endif()
+
+find_program(OMBLA_MOLD mold)
+if(OMBLA_MOLD AND NOT CMAKE_CROSSCOMPILING)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+option(OMBLA_UNITY "Compile each folder's sources in batches (unity build)" OFF)
+set(OMBLA_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+
+# Batches never mix folders: a folder's files are written together and kept
+# free of clashing file-local names, so a batch of them compiles as one.
+# Generated sources (moc, resources, QML caches) stay on their own.
+function(ombla_unity_by_folder target)
+  if(NOT OMBLA_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(src_dir ${target} SOURCE_DIR)
+  set(by_folder)
+  foreach(src IN LISTS srcs)
+    if(NOT src MATCHES "\\.cpp$" OR src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${src_dir})
+    if(abs MATCHES "^${CMAKE_BINARY_DIR}/")
+      continue()
+    endif()
+    get_source_file_property(generated ${abs} GENERATED)
+    if(generated)
+      continue()
+    endif()
+    get_filename_component(dir ${abs} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    list(APPEND by_folder ${key})
+    list(APPEND "files_${key}" ${abs})
+    set("dir_${key}" ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES by_folder)
+  file(RELATIVE_PATH rel_root ${PROJECT_SOURCE_DIR} ${src_dir})
+  foreach(key IN LISTS by_folder)
+    list(SORT "files_${key}")
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir_${key}})
+    string(MAKE_C_IDENTIFIER "${rel}" name)
+    set(i 0)
+    set(n 0)
+    foreach(f IN LISTS "files_${key}")
+      set_property(SOURCE ${f} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${name}_${n}")
+      math(EXPR i "${i} + 1")
+      if(i EQUAL OMBLA_UNITY_BATCH)
+        set(i 0)
+        math(EXPR n "${n} + 1")
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
