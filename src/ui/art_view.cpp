@@ -49,7 +49,10 @@ int stableHash(const QString& text)
 }
 
 // Loads on the GUI thread (the cache lives there) and hands the picture to
-// the image reader, whichever thread asked for it.
+// the image reader, whichever thread asked for it. A picture that cannot be
+// had is an expected answer, not an error: it comes back empty (no texture),
+// which the views show as their placeholder. An error string would make
+// every image item print a warning for each missing poster.
 class ArtImageResponse : public QQuickImageResponse
 {
     Q_OBJECT
@@ -58,9 +61,8 @@ public:
 
     QQuickTextureFactory* textureFactory() const override
     {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
+        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
     }
-    QString errorString() const override { return m_error; }
 
     Q_INVOKABLE void start()
     {
@@ -85,31 +87,23 @@ private:
         }
         if (!self)
             co_return;
-        if (image.isNull())
-            self->m_error = artUnavailableMessage(source.path);
-        else
-            self->m_image = std::move(image);
+        self->m_image = std::move(image);
         Q_EMIT self->finished();
     }
 
     ArtImage m_source;
     QImage m_image;
-    QString m_error;
 };
 
-class FailedResponse : public QQuickImageResponse
+// The answer for an id that names no picture: empty, like a missing one.
+class NoArtResponse : public QQuickImageResponse
 {
 public:
-    explicit FailedResponse(QString error) : m_error(std::move(error)) {}
     QQuickTextureFactory* textureFactory() const override { return nullptr; }
-    QString errorString() const override { return m_error; }
     void emitLater()
     {
         QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
-
-private:
-    QString m_error;
 };
 
 } // namespace
@@ -143,11 +137,6 @@ std::optional<ArtImage> ArtImage::fromId(const QString& id)
         return std::nullopt;
     out.path = QString::fromUtf8(*decoded);
     return out;
-}
-
-QString artUnavailableMessage(const QString& path)
-{
-    return QStringLiteral("art unavailable: ") + path;
 }
 
 int artPlaceholderSeed(const QVariant& seed, const QString& label, const QString& path)
@@ -208,9 +197,9 @@ QQuickImageResponse* ArtImageProvider::requestImageResponse(const QString& id, c
 {
     const auto source = ArtImage::fromId(id);
     if (!source) {
-        auto* failed = new FailedResponse(artUnavailableMessage(id));
-        failed->emitLater();
-        return failed;
+        auto* none = new NoArtResponse;
+        none->emitLater();
+        return none;
     }
     auto* response = new ArtImageResponse(*source);
     // The reader may ask from its own thread; the cache answers on the GUI one.

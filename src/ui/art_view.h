@@ -26,9 +26,6 @@ struct ArtImage
     static std::optional<ArtImage> fromId(const QString& id);
 };
 
-// The message of a picture that could not be had.
-QString artUnavailableMessage(const QString& path);
-
 // The placeholder's gradient row for a view: its seed when given, else a
 // stable hash of its label, or of its path when it has no label.
 int artPlaceholderSeed(const QVariant& seed, const QString& label, const QString& path);

@@ -6,11 +6,14 @@
 #include "sign_in_test_hooks.h"
 #include "settings_test_hooks.h"
 #include "registry/registry.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+
+#include <cstdio>
 
 // Entries that only the view tests use: a counter family whose holders QML
 // can poke, and a label built from the counter of argument 1.
@@ -52,6 +55,7 @@ public:
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        ombla::test::QmlWarnings::watch(*engine);
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
         ombla::test::registerIntroTestHooks();
@@ -73,7 +77,28 @@ private:
     std::unique_ptr<ombla::reg::Registry> m_registry;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(ombla, Setup)
+// A warning from one of the app's QML files fails the run even when every
+// test function passed: a broken binding or anchor is a fault of the view.
+int main(int argc, char** argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    ombla::test::QmlWarnings::install();
+    int code = 0;
+    {
+        Setup setup;
+        code = quick_test_main_with_setup(argc, argv, "ombla", nullptr, &setup);
+    }
+    QStringList warnings = ombla::test::QmlWarnings::take();
+    warnings.removeDuplicates();
+    if (!warnings.isEmpty()) {
+        std::fprintf(stderr, "FAIL: %d QML warning(s) from the app's files:\n",
+                     int(warnings.size()));
+        for (const QString& w : warnings)
+            std::fprintf(stderr, "  %s\n", qPrintable(w));
+        return code != 0 ? code : 1;
+    }
+    return code;
+}
 
 #include "qml_test_main.moc"
 #include "moc_model_test_hooks.cpp"

@@ -191,5 +191,12 @@ TestCase {
         var b = createTemporaryObject(art, test, { label: "Same label", path: "/art/b.jpg" })
         compare(Art.placeholderSeed(a.seed, a.label, a.path), Art.placeholderSeed(b.seed, b.label, b.path))
         compare(Art.placeholderSeed(3, "x", ""), 3)
+
+        // The same empty answer leaves an avatar with its initials.
+        var face = createTemporaryObject(avatar, test, { avatar: "/art/avatars/none.png" })
+        var photo = find(face, "avatarPhoto")
+        tryVerify(function() { return photo.status !== Image.Loading && photo.status !== Image.Null })
+        verify(!find(face, "avatarPhotoMask").visible, "no photo is drawn")
+        verify(find(face, "avatar-photo").visible)
     }
 }

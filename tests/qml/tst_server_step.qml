@@ -83,8 +83,7 @@ TestCase {
         compare(page.stepName, data.step)
         verify(stepItem() !== null, "the content is keyed by its step")
         // The saved server is probed once, after the first frame.
-        wait(50)
-        compare(SignInTestHooks.fetched, data.refreshes)
+        tryCompare(SignInTestHooks, "fetched", data.refreshes)
         if (data.step === "server") {
             compare(find("login-server").text, data.field)
             verify(!find("server-name").visible, "no server header on the first step")

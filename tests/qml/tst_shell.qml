@@ -120,4 +120,62 @@ TestCase {
         compare(shell.offlineBanner.identity, "none")
         compare(shell.offlineBanner.height, 0)
     }
+
+    function test_wordmarkIsOneTapTargetBesideTheMark() {
+        fakeRouter.went = []
+        var shell = createTemporaryObject(shellComponent, tc, { width: 1440, height: 800, path: "/shows" })
+        var mark = findByName(shell.topNav, "wordmark")
+        waitForRendering(shell)
+        // The mark and the five letters on one line, centred in the bar.
+        verify(mark.width > 2 * mark.height, "the wordmark is " + mark.width + " wide")
+        var top = mark.mapToItem(shell.topNav, 0, 0).y
+        verify(top >= 0 && top + mark.height <= shell.topNav.height)
+        // The last letter goes home as the mark does.
+        mouseClick(mark, mark.width - 3, mark.height / 2)
+        tryCompare(fakeRouter, "went", ["/"])
+    }
+
+    // The pages the bar sits on, each inside the desktop frame.
+    Component {
+        id: pageShell
+        AppShell {
+            id: framed
+            property Component page: null
+            readonly property alias shownPage: holder.item
+            router: fakeRouter
+            Loader { id: holder; anchors.fill: parent; sourceComponent: framed.page }
+        }
+    }
+    Component { id: placeholderPage; PlaceholderScreen { route: ({ screen: "HomeScreen", location: "/" }) } }
+    Component { id: settingsPage; SettingsScreen {} }
+    Component { id: diagnosticsPage; DiagnosticsScreen {} }
+    Component { id: notFoundPage; NotFoundScreen { route: ({ location: "/nowhere" }) } }
+
+    // The lowest top edge of any text a page shows, in the shell's terms.
+    function firstTextTop(item, shell) {
+        var top = Infinity
+        if (item.visible && typeof item.text === "string" && item.text !== "" && item.height > 0)
+            top = item.mapToItem(shell, 0, 0).y
+        var kids = item.children
+        for (var i = 0; i < kids.length; ++i)
+            top = Math.min(top, firstTextTop(kids[i], shell))
+        return top
+    }
+
+    function test_pagesStartBelowTheBar_data() {
+        return [
+            { tag: "placeholder", page: placeholderPage },
+            { tag: "settings", page: settingsPage },
+            { tag: "diagnostics", page: diagnosticsPage },
+            { tag: "not found", page: notFoundPage },
+        ]
+    }
+    function test_pagesStartBelowTheBar(data) {
+        var shell = createTemporaryObject(pageShell, tc, { width: 1440, height: 900, page: data.page })
+        tryVerify(function() { return shell.shownPage !== null })
+        waitForRendering(shell)
+        var top = firstTextTop(shell.shownPage, shell)
+        verify(top < Infinity, "the page shows a title")
+        verify(top >= shell.topNav.height, "the first text starts at " + top + ", under the bar")
+    }
 }

@@ -94,8 +94,12 @@ TestCase {
         var glow = findChild(backdrop, "ambient-glow")
         verify(glow)
         var start = glow.t
-        wait(300)
-        compare(glow.t !== start, !data.reduce)
+        if (data.reduce) {
+            verify(!glow.drifting, "no animation runs, so nothing can move")
+            compare(glow.t, start)
+        } else {
+            tryVerify(function() { return glow.drifting && glow.t !== start })
+        }
 
         var wall = createTemporaryObject(backdropComponent, tc, { artwork: ["/art/1.jpg"] })
         verify(findChild(wall, "ambient-glow") === null, "artwork replaces the glows")

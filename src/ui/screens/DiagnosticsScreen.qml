@@ -36,7 +36,7 @@ Item {
 
     Flickable {
         anchors.fill: parent
-        contentHeight: column.height + 64
+        contentHeight: column.y + column.height + 40
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
@@ -45,7 +45,7 @@ Item {
             readonly property real gutter: Theme.pageGutter(screen.width)
             width: Math.min(1000, screen.width - 2 * gutter)
             x: (screen.width - width) / 2
-            y: 24
+            y: ShellRules.pageTop
             spacing: 16
 
             Row {

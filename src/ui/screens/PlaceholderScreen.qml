@@ -20,7 +20,7 @@ Item {
 
     Column {
         x: Theme.pageGutter(screen.width)
-        y: 48
+        y: ShellRules.pageTop
         spacing: 10
         Label {
             text: screen.route ? screen.route.screen || "" : ""

@@ -19,7 +19,7 @@ Item {
     Flickable {
         id: scroller
         anchors.fill: parent
-        contentHeight: column.height + 64
+        contentHeight: column.y + column.height + 32
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
@@ -28,7 +28,7 @@ Item {
             readonly property real gutter: Theme.pageGutter(screen.width)
             width: Math.min(820, screen.width - 2 * gutter)
             x: (screen.width - width) / 2
-            y: 32
+            y: ShellRules.pageTop
             spacing: 28
 
             Label {

@@ -37,6 +37,10 @@ bool compactBar(double width);
 int searchBoxWidth(bool open, double windowWidth);
 // The bar turns solid once the page has scrolled more than 8 px.
 bool scrolledPast(double offset);
+// Where a desktop page's content starts: the page fills the window and
+// scrolls under the 68-pixel bar, so its title starts below the bar with
+// room to breathe.
+constexpr int kPageTop = 96;
 
 } // namespace shell
 
@@ -46,7 +50,9 @@ class ShellRules : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(int pageTop READ pageTop CONSTANT)
 public:
+    int pageTop() const { return shell::kPageTop; }
     Q_INVOKABLE QVariantList navLinks(const QString& location, int downloads, int requests) const
     {
         return shell::navLinks(location, downloads, requests);

@@ -88,6 +88,8 @@ Item {
     component AmbientGlow: Item {
         id: ambient
         property real t: 0
+        // Whether the glows are moving now.
+        readonly property bool drifting: drift.running && !drift.paused
         readonly property var glows: [
             { color: "#66FFB53D", clear: "#00FFB53D", size: 900 },
             { color: "#4DFF5A36", clear: "#00FF5A36", size: 800 },

@@ -16,8 +16,11 @@ Item {
     property var seed: undefined
 
     readonly property url source: Art.source(path, artWidth)
-    readonly property bool loaded: shown.status === Image.Ready
+    // The art provider answers a picture it cannot have with an empty one:
+    // ready, but with nothing to draw. That is no art, like an error.
+    readonly property bool loaded: shown.status === Image.Ready && shown.implicitWidth > 0
     readonly property bool failed: shown.status === Image.Error
+                                   || (shown.status === Image.Ready && shown.implicitWidth <= 0)
 
     property bool _built: false
     // The last picture that was ready, shown only while its successor loads.
@@ -49,18 +52,8 @@ Item {
         fillMode: root.fit
         horizontalAlignment: root.horizontalAlignment
         verticalAlignment: root.verticalAlignment
-        visible: status === Image.Ready
+        visible: root.loaded
         opacity: 1
-        onStatusChanged: {
-            if (status === Image.Ready) {
-                if (root._built) {
-                    fade.restart()
-                }
-                root._lastReady = source
-            } else if (status === Image.Error) {
-                root._lastReady = ""
-            }
-        }
         NumberAnimation on opacity {
             id: fade
             running: false
@@ -70,6 +63,15 @@ Item {
             easing.type: Easing.OutCubic
         }
     }
+
+    onLoadedChanged: {
+        if (loaded) {
+            if (_built)
+                fade.restart()
+            _lastReady = shown.source
+        }
+    }
+    onFailedChanged: if (failed) _lastReady = ""
 
     Component.onCompleted: _built = true
 }

@@ -50,8 +50,10 @@ Item {
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
             visible: false
+            // An empty answer (the server has no such picture) is no photo.
+            readonly property bool shown: status === Image.Ready && implicitWidth > 0
             property url lastReady: ""
-            onStatusChanged: if (status === Image.Ready) lastReady = source
+            onShownChanged: if (shown) lastReady = source
         }
         // The old picture stays while a new one loads; a failed one draws
         // nothing over the initials.
@@ -61,6 +63,7 @@ Item {
             source: photo.status === Image.Loading ? photo.lastReady : ""
             fillMode: Image.PreserveAspectCrop
             visible: false
+            readonly property bool shown: status === Image.Ready && implicitWidth > 0
         }
         Rectangle {
             id: circle
@@ -69,9 +72,10 @@ Item {
             visible: false
         }
         OpacityMask {
+            objectName: "avatarPhotoMask"
             anchors.fill: parent
-            visible: root.kind === "photo" && (photo.status === Image.Ready || held.status === Image.Ready)
-            source: photo.status === Image.Ready ? photo : held
+            visible: root.kind === "photo" && (photo.shown || held.shown)
+            source: photo.shown ? photo : held
             maskSource: circle
         }
     }

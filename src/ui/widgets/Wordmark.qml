@@ -3,42 +3,50 @@ import Qt5Compat.GraphicalEffects
 import Ombla
 
 // The mark and "ombla" in three runs on one baseline: the middle letters
-// through the warm gradient, the outer ones with a soft shadow.
-Row {
+// through the warm gradient, the outer ones with a soft shadow. A plain item
+// around the row, so what a user of the wordmark puts in it (a tap area
+// filling it) lies over the whole and is not laid out as one more run.
+Item {
     id: root
     property real markHeight: 32
     readonly property string product: "ombla"
 
-    spacing: markHeight * 0.2
+    implicitWidth: line.width
+    implicitHeight: line.height
     Accessible.role: Accessible.StaticText
     Accessible.name: "Ombla"
 
-    OmblaMark {
-        markHeight: root.markHeight * 0.72
-        anchors.verticalCenter: parent.verticalCenter
-        Accessible.ignored: true
-    }
     Row {
-        id: word
-        Accessible.ignored: true
-        Run { id: first; text: root.product.slice(0, 1); shadowed: true }
-        Item {
-            width: middle.width
-            height: middle.height
-            Run { id: middle; text: root.product.slice(1, 3); visible: false }
-            LinearGradient {
-                anchors.fill: parent
-                source: middle
-                start: Qt.point(0, 0)
-                end: Qt.point(width, 0)
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#FFFFB53D" }
-                    GradientStop { position: 0.55; color: "#FFFF5A36" }
-                    GradientStop { position: 1; color: "#FFFF4F9A" }
+        id: line
+        spacing: root.markHeight * 0.2
+
+        OmblaMark {
+            markHeight: root.markHeight * 0.72
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
+        }
+        Row {
+            id: word
+            Accessible.ignored: true
+            Run { id: first; text: root.product.slice(0, 1); shadowed: true }
+            Item {
+                width: middle.width
+                height: middle.height
+                Run { id: middle; text: root.product.slice(1, 3); visible: false }
+                LinearGradient {
+                    anchors.fill: parent
+                    source: middle
+                    start: Qt.point(0, 0)
+                    end: Qt.point(width, 0)
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "#FFFFB53D" }
+                        GradientStop { position: 0.55; color: "#FFFF5A36" }
+                        GradientStop { position: 1; color: "#FFFF4F9A" }
+                    }
                 }
             }
+            Run { text: root.product.slice(3); shadowed: true }
         }
-        Run { text: root.product.slice(3); shadowed: true }
     }
 
     component Run: Item {

@@ -2,9 +2,11 @@
 #include "app/qml_setup.h"
 #include "app/single_instance.h"
 #include "core/app_log.h"
+#include "core/crash_reporting.h"
 #include "downloads/json_file.h"
 #include "registry/registry.h"
 #include "support/async_test.h"
+#include "support/qml_warnings.h"
 
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -59,12 +61,13 @@ struct Home
         ASSERT_TRUE(p.waitForStarted(5000));
     }
     // Whether the log of the support folder holds the "started" record.
-    bool startedLogged() const
+    bool startedLogged() const { return logHolds("\"msg\":\"started\""); }
+    bool logHolds(const QByteArray& text) const
     {
         QDir logs(support() + QStringLiteral("/logs"));
         for (const auto& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files)) {
             QFile f(logs.filePath(name));
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("\"msg\":\"started\""))
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
                 return true;
         }
         return false;
@@ -123,6 +126,26 @@ TEST(Startup, FirstFrameWithoutServer)
         EXPECT_TRUE(home.startedLogged());
     }
     reg::Registry::setCurrent(nullptr);
+    // The app's start switched crash reporting on for this whole process;
+    // a later test in the same process configures its own.
+    test::run(crashReporting::resetForTests());
+}
+
+// The real launcher's first screen raises no warning from the app's QML
+// files: a broken binding or anchor shows here, not on a user's screen.
+TEST(Startup, FirstScreenRaisesNoQmlWarning)
+{
+    Home home;
+    QProcess app;
+    home.start(app);
+    // The server clock starts after the first frame; its first ask fails
+    // against the unreachable server and says so in the log.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home.logHolds("\"msg\":\"GET /api/time failed\""); }, 30000));
+    stop(app);
+    const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+    const QStringList warnings = test::appQmlWarningLines(errors);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 // A second start on a running instance's support folder hands its link over

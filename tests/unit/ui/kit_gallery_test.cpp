@@ -15,6 +15,9 @@
 
 namespace {
 
+// Image.Loading in QML.
+constexpr int kImageLoading = 2;
+
 const char* kGallery = R"(
 import QtQuick
 import Ombla
@@ -107,7 +110,16 @@ TEST(KitGallery, EveryControlRendersInItsStates)
         root->setParentItem(window.contentItem());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300); // the images fail and the shimmer moves
+        // Every picture has had its answer (the avatar photo has none).
+        const auto loading = [&] {
+            for (auto* image : root->findChildren<QQuickItem*>()) {
+                if (image->inherits("QQuickImage") &&
+                    image->property("status").toInt() == kImageLoading)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(); }, 10000));
         const QImage frame = window.grabWindow();
 
         const auto centre = [&](const char* name) {
