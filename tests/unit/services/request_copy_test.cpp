@@ -29,7 +29,13 @@ MediaRequest request(const char* json)
 DownloadJob job(qint64 titleId, qint64 fileId, DownloadStatus status, qint64 done = 0,
                 qint64 size = 0)
 {
-    return DownloadJob{FileSnapshot{fileId, titleId, size}, status, done};
+    DownloadJob j;
+    j.file.mediaFileId = fileId;
+    j.file.titleId = titleId;
+    j.file.size = size;
+    j.status = status;
+    j.bytesDone = done;
+    return j;
 }
 
 TEST(RequestCopy, TextsToneAndProgressByStatus)
