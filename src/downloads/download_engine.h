@@ -54,17 +54,40 @@ public:
 
     virtual ~DownloadEngine() = default;
 
-    // Every change notice from now on, until the listening ends.
+    // Loads the saved job list once and lets jobs start; later calls do
+    // nothing.
+    virtual void init() = 0;
+    // Every change notice from now on, until the listening ends. Notices
+    // arrive after the work that caused them, in the order they were made.
     virtual Listening listenChanges(ChangeFn fn) = 0;
     // The jobs in queue order.
     virtual std::vector<DownloadJob> jobs() const = 0;
+    virtual std::optional<DownloadJob> jobById(const QString& jobId) const = 0;
     // The completed job of that media file if there is one, else its first
     // job, else none.
     virtual std::optional<DownloadJob> jobForMediaFile(qint64 mediaFileId) const = 0;
     // One report row per job, as the server's download list takes them.
     virtual std::vector<Json> reports() const = 0;
+
+    // Queues the file, or hands back the job it already has (resumed when
+    // it was paused or failed). Throws std::logic_error once disposed.
+    virtual DownloadJob enqueue(const FileSnapshot& file, bool progressive = false) = 0;
+    virtual void pause(const QString& jobId) = 0;
+    virtual void resume(const QString& jobId) = 0;
+    // Removes the job; completes once its transfer has wound down and its
+    // partial files are gone.
+    virtual QCoro::Task<void> cancel(QString jobId) = 0;
+    // Moves the job among the unfinished jobs to the index (clamped).
+    virtual void reorder(const QString& jobId, int index) = 0;
+    virtual void pauseAll() = 0;
+    // Resumes every paused job; failed ones stay failed.
+    virtual void resumeAll() = 0;
     // Resumes every job paused because the sign-in had expired.
     virtual void resumeAuthPaused() = 0;
+    // How many ordinary jobs run at once, 1 to 3.
+    virtual int maxConcurrent() const = 0;
+    virtual void setMaxConcurrent(int count) = 0;
+
     // Stops the engine once: running downloads end, the change notices stop.
     virtual QCoro::Task<void> dispose() = 0;
 };

@@ -132,6 +132,24 @@ public:
     void resumeAuthPaused() override { ++resumed; }
     QCoro::Task<void> dispose() override { co_return; }
 
+    // The queue operations telemetry never calls.
+    void init() override {}
+    std::optional<DownloadJob> jobById(const QString&) const override { return std::nullopt; }
+    DownloadJob enqueue(const FileSnapshot& file, bool) override
+    {
+        DownloadJob j;
+        j.file = file;
+        return j;
+    }
+    void pause(const QString&) override {}
+    void resume(const QString&) override {}
+    QCoro::Task<void> cancel(QString) override { co_return; }
+    void reorder(const QString&, int) override {}
+    void pauseAll() override {}
+    void resumeAll() override {}
+    int maxConcurrent() const override { return 1; }
+    void setMaxConcurrent(int) override {}
+
     void notice(bool statusChanged)
     {
         auto copy = listeners;

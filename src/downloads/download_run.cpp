@@ -1,0 +1,47 @@
+#include "downloads/download_run.h"
+
+#include "core/scheduler.h"
+
+namespace ombla {
+
+namespace {
+struct RunEndAwaiter
+{
+    bool ready;
+    std::vector<std::coroutine_handle<>>* waiters;
+    bool await_ready() const noexcept { return ready; }
+    void await_suspend(std::coroutine_handle<> h) { waiters->push_back(h); }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+DownloadRun::DownloadRun(std::shared_ptr<DownloadJob> j) : job(std::move(j)) {}
+
+void DownloadRun::stop()
+{
+    stopped = true;
+    if (!requestCancel.isCancelled())
+        requestCancel.cancel();
+    for (CancelToken& sleeper : sleepers)
+        sleeper.cancel();
+}
+
+QCoro::Task<void> DownloadRun::ended()
+{
+    // The shared state outlives this run should its owner drop it first.
+    auto end = m_end;
+    // Named, not a temporary: g++ 12 mishandles temporary awaiters.
+    RunEndAwaiter awaiter{end->ended, &end->waiters};
+    co_await awaiter;
+}
+
+void DownloadRun::markEnded()
+{
+    if (m_end->ended)
+        return;
+    m_end->ended = true;
+    for (auto h : std::exchange(m_end->waiters, {}))
+        Scheduler::instance().singleShot(0, [h]() { h.resume(); });
+}
+
+} // namespace ombla

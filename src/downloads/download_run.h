@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/async.h"
+#include "downloads/download_job.h"
+#include "downloads/speed_meter.h"
+
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+class HttpClient;
+class HttpDownloadEngine;
+
+// The live state of one running job: made by the engine when it starts the
+// job, dropped when the job's run loop has ended. The run loop and its
+// transfers fill the working fields.
+class DownloadRun
+{
+public:
+    explicit DownloadRun(std::shared_ptr<DownloadJob> job);
+    DownloadRun(const DownloadRun&) = delete;
+    DownloadRun& operator=(const DownloadRun&) = delete;
+
+    std::shared_ptr<DownloadJob> job;
+    // Chosen at the start of each attempt.
+    std::shared_ptr<HttpClient> client;
+    // Set by pause, cancel and dispose; never cleared. A stopped run no
+    // longer changes its job's status.
+    bool stopped = false;
+    // The partial file is about to become the finished file.
+    bool finalizing = false;
+    // Cancels every request of the attempt; replaced at each attempt.
+    CancelToken requestCancel;
+    // The entity tag the attempt works against.
+    QString etag;
+    // Bytes received so far of the chunks being fetched, by chunk index.
+    std::map<qint64, qint64> inFlight;
+    std::set<qint64> taken;
+    std::set<qint64> urgent;
+    std::optional<qint64> focusOffset;
+    std::vector<std::pair<qint64, qint64>> indexRanges;
+    // Adds one worker; set only while an attempt's workers run.
+    std::function<void()> spawnWorker;
+    SpeedMeter meter;
+    int workers = 0;
+    int waitingWorkers = 0;
+    // Pending back-off waits: each sleeps on its token, which stop ends.
+    std::vector<CancelToken> sleepers;
+
+    // Stops the run: marks it, cancels its requests and ends its waits.
+    void stop();
+
+    bool hasEnded() const { return m_end->ended; }
+    // Completes once the run loop has ended (at once when it has).
+    QCoro::Task<void> ended();
+    // Called by the engine when the run loop has ended; waiters resume after
+    // the current piece of work, never inside the run's own completion.
+    void markEnded();
+
+private:
+    struct End
+    {
+        bool ended = false;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+    std::shared_ptr<End> m_end = std::make_shared<End>();
+};
+
+// What runs one job and knows its partial files: the run loop with its
+// failure handling and the chunked transfer. The engine only decides when a
+// job runs and keeps the list.
+class DownloadRunLoop
+{
+public:
+    virtual ~DownloadRunLoop() = default;
+    // Runs the job until it is finished, has failed, is paused or its run is
+    // stopped. Changes the job through the engine's _setStatus, _event and
+    // _updateBytes only.
+    virtual QCoro::Task<void> run(HttpDownloadEngine& engine, std::shared_ptr<DownloadRun> run) = 0;
+    // Bytes of the chunks the job's chunk-state file records as done; 0 when
+    // there is no usable state.
+    virtual qint64 recordedBytes(const DownloadJob& job) = 0;
+    // Deletes the job's partial file and its chunk-state files.
+    virtual void deletePartial(const DownloadJob& job) = 0;
+};
+
+} // namespace ombla
