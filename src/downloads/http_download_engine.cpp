@@ -212,12 +212,17 @@ void HttpDownloadEngine::init()
             continue;
         }
         job->bytesDone = m_runLoop->recordedBytes(*job);
+        // Another server's jobs stay as saved; a stale `downloading` of theirs
+        // is still runnable once that server is current again.
+        if (!_isCurrent(*job))
+            continue;
         if (job->status == DownloadStatus::downloading || job->status == DownloadStatus::waiting) {
             // Nothing runs before the load, so the saved status is stale.
             job->status = DownloadStatus::queued;
             _event(QStringLiteral("download_resumed"), *job, Json{{"reason", "app_restart"}});
         }
     }
+    // Every server's jobs, so that positions stay unique across them.
     std::vector<JobPtr> ordered = _ordered(false);
     for (std::size_t i = 0; i < ordered.size(); ++i)
         ordered[i]->queuePos = qint64(i);

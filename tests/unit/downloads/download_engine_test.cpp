@@ -60,6 +60,19 @@ TEST(DownloadEngineQueue, EnqueueBuildsJobsAndReusesTheFilesJob)
     EXPECT_THROW(e.enqueue(EngineFixture::film(10)), std::logic_error);
 }
 
+TEST(DownloadEngineQueue, WindowsDestinationsDifferMoreThanLetterCase)
+{
+    EngineFixture f;
+    f.rules = PathRules(PathRules::Style::windows);
+    f.rootOverride = QStringLiteral("C:/Users/Ann/Videos/Ombla");
+    auto& e = f.make(1);
+    FileSnapshot shouted = EngineFixture::film(2, "UP");
+    shouted.fileName = QStringLiteral("up.MKV");
+    EXPECT_EQ(e.enqueue(EngineFixture::film(1, "Up")).destPath,
+              "C:/Users/Ann/Videos/Ombla\\Movies\\Up\\Up.mkv");
+    EXPECT_EQ(e.enqueue(shouted).destPath, "C:/Users/Ann/Videos/Ombla\\Movies\\UP\\up (2).MKV");
+}
+
 TEST(DownloadEngineQueue, PauseResumeAndCancelRules)
 {
     EngineFixture f;

@@ -125,12 +125,18 @@ struct EngineFixture
     std::vector<Event> events;
     std::vector<bool> notices;
     QString origin;
+    PathRules rules{PathRules::Style::posix};
+    // The download folder; the temporary folder's "dl" unless a test sets one.
+    QString rootOverride;
     std::unique_ptr<HttpDownloadEngine> engine;
     DownloadEngine::Listening listening;
 
     QString stateDir() const { return dir.filePath(QStringLiteral("state")); }
     QString listFile() const { return stateDir() + QStringLiteral("/downloads.json"); }
-    QString root() const { return dir.filePath(QStringLiteral("dl")); }
+    QString root() const
+    {
+        return rootOverride.isEmpty() ? dir.filePath(QStringLiteral("dl")) : rootOverride;
+    }
 
     HttpDownloadEngine& make(int maxConcurrent = 3, bool initNow = true)
     {
@@ -139,7 +145,7 @@ struct EngineFixture
             [this](const QString& name, const Json& fields) {
                 events.push_back({name, fields});
             },
-            stateDir(), [this]() { return origin; }, loop);
+            stateDir(), [this]() { return origin; }, loop, rules);
         listening =
             engine->listenChanges([this](bool structural) { notices.push_back(structural); });
         if (initNow) {
