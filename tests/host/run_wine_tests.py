@@ -137,7 +137,9 @@ def events(path, kind=None):
     if not Path(path).exists():
         return []
     out = []
-    for line in Path(path).read_text(encoding="utf-8").splitlines():
+    # The engine may be writing a line right now: one without its newline
+    # yet is left for the next read.
+    for line in Path(path).read_text(encoding="utf-8").split("\n")[:-1]:
         if line.strip():
             e = json.loads(line)
             if kind is None or e.get("ev") == kind:
@@ -167,10 +169,19 @@ class Main:
 
     def __enter__(self):
         self.proc = self.wine.start(self.exe, *self.args, env=self.env)
-        if self.visible:
-            self.window = self.wine.probe("wait-window", 15000, "visible")
-        else:
+        if not self.visible:
             self.window = self.wine.probe("wait-window", 15000)
+            return self
+        # Shown means the host's frame callback has returned. WS_VISIBLE is
+        # no such mark: ShowWindow sets it before it activates the window,
+        # and a look in between finds a visible window that is not in front
+        # yet (or has another program's window come forward and then lose
+        # to the late activation).
+        wait_for("the host's answer to the first frame",
+                 lambda: self.events("frame_handled") or self.proc.poll() is not None, 15)
+        check(self.proc.poll() is None, f"Ombla exited with {self.proc.poll()} while starting")
+        self.window = self.wine.probe("find")
+        check(self.window["found"] and self.window["visible"], f"not shown: {self.window}")
         return self
 
     def __exit__(self, kind, value, tb):
@@ -200,6 +211,12 @@ class Main:
 
     def opened(self):
         return [e["link"] for e in self.events("open")]
+
+    def wait_front(self, why):
+        """The main window comes to the front within 5 s; else fails naming what is there."""
+        r = self.wine.probe("wait-front", 5000, ok=False)
+        check("error" not in r, f"{why} (in front: {r.get('last', {}).get('front')!r})")
+        return r
 
 
 def second_start(wine, *args, timeout=20):
@@ -273,9 +290,8 @@ def tv_and_link_with_a_running_window(wine):
         check(code == 0, f"exit {code}")
         check(m.opened() == ["OMBLA:join?code=ABC"], m.opened())
         check(not log.exists(), "second start created an engine")
-        w = wine.probe("find")
-        check(w["count"] == 1, "second window")
-        check(w["foreground"], "running window not brought to the front")
+        check(wine.probe("find")["count"] == 1, "second window")
+        m.wait_front("running window not brought to the front")
         return f"hand-off took {seconds:.2f} s"
 
 
@@ -293,7 +309,7 @@ def start_without_link_raises_and_exits(wine):
     with Main(wine, "nolink") as m:
         with OtherWindowInFront(wine):
             expect_handed_over(wine, m, [], None)
-            check(wine.probe("find")["foreground"], "running window not raised")
+            m.wait_front("running window not raised")
         expect_handed_over(wine, m, ["--kiosk"], None)
 
 
@@ -521,7 +537,7 @@ def window_at_96_dpi(wine):
         view = m.events("view_create")[0]
         check(view["class_icon_is_101"], "class icon is not resource 101")
         check([view["width"], view["height"]] == w["client"], view)
-        check(w["foreground"], "not in front")
+        check(w["foreground"], f"not in front once shown (in front: {w['front']!r})")
 
 
 @case("window")
@@ -546,8 +562,10 @@ def dpi_change_takes_suggested_rectangle(wine):
 @case("window")
 def hidden_until_first_frame(wine):
     with Main(wine, "noframe", env={"OMBLA_TEST_ENGINE_NO_FRAME": "1"}, visible=False) as m:
-        time.sleep(0.5)
-        check(not wine.probe("find")["visible"], "shown before the engine's first frame")
+        # Input-idle: the host's start has run and its message loop found
+        # nothing queued, so a window shown without a frame would show now.
+        w = wine.probe("wait-idle", 10000)
+        check(not w["visible"], "shown before the engine's first frame")
         check(not m.events("frame"), "a frame was drawn")
 
 

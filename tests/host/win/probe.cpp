@@ -122,16 +122,23 @@ std::string Describe(const Found& f)
     RECT v{};
     if (view)
         ::GetWindowRect(view, &v);
-    char buf[512];
+    // What is in front instead, when it is not the main window: a failed
+    // check then names the window that took it.
+    HWND front = ::GetForegroundWindow();
+    wchar_t frontClass[64] = {};
+    if (front)
+        ::GetClassNameW(front, frontClass, 64);
+    char buf[640];
     std::snprintf(
         buf, sizeof buf,
         "{\"found\":true,\"hwnd\":%lld,\"count\":%d,\"visible\":%s,\"iconic\":%s,"
-        "\"foreground\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld],"
+        "\"foreground\":%s,\"front\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld],"
         "\"view\":[%ld,%ld]}",
         static_cast<long long>(reinterpret_cast<INT_PTR>(f.window)), f.count,
         ::IsWindowVisible(f.window) ? "true" : "false", ::IsIconic(f.window) ? "true" : "false",
-        ::GetForegroundWindow() == f.window ? "true" : "false", r.left, r.top, r.right - r.left,
-        r.bottom - r.top, c.right, c.bottom, v.right - v.left, v.bottom - v.top);
+        front == f.window ? "true" : "false", JsonText(Utf8(frontClass)).c_str(), r.left, r.top,
+        r.right - r.left, r.bottom - r.top, c.right, c.bottom, v.right - v.left,
+        v.bottom - v.top);
     return buf;
 }
 
@@ -223,23 +230,24 @@ int wmain(int argc, wchar_t** argv)
         std::printf("%s\n", Describe(FindMain()).c_str());
         return 0;
     }
-    if (command == L"wait-window" || command == L"wait-restored") {
+    if (command == L"wait-window" || command == L"wait-restored" || command == L"wait-front") {
         const DWORD limit = static_cast<DWORD>(std::atoi(arg(2).c_str()));
-        const bool visible = arg(3) == "visible";
         const DWORD start = ::GetTickCount();
         for (;;) {
             Found f = FindMain();
             bool ok = f.window != nullptr;
-            if (command == L"wait-window" && visible)
-                ok = ok && ::IsWindowVisible(f.window);
             if (command == L"wait-restored")
                 ok = ok && !::IsIconic(f.window);
+            if (command == L"wait-front")
+                ok = ok && ::GetForegroundWindow() == f.window;
             if (ok) {
                 std::printf("%s\n", Describe(f).c_str());
                 return 0;
             }
-            if (::GetTickCount() - start > limit)
-                return Fail("timed out");
+            if (::GetTickCount() - start > limit) {
+                std::printf("{\"error\":\"timed out\",\"last\":%s}\n", Describe(f).c_str());
+                return 1;
+            }
             ::Sleep(25);
         }
     }
@@ -346,6 +354,20 @@ int wmain(int argc, wchar_t** argv)
     if (!f.window)
         return Fail("no main window");
 
+    if (command == L"wait-idle") {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(f.window, &pid);
+        HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+        if (!process)
+            return Fail("cannot open the main window's process");
+        const DWORD r =
+            ::WaitForInputIdle(process, static_cast<DWORD>(std::atoi(arg(2).c_str())));
+        ::CloseHandle(process);
+        if (r != 0)
+            return Fail(r == WAIT_TIMEOUT ? "timed out" : "WaitForInputIdle failed");
+        std::printf("%s\n", Describe(FindMain()).c_str());
+        return 0;
+    }
     if (command == L"copydata") {
         std::vector<unsigned char> bytes = FromHex(arg(2));
         const std::string tag = arg(3);
