@@ -87,11 +87,11 @@ class Wine:
             p.stderr = err.read()
         return p
 
-    def start(self, exe, *args, env=None):
+    def start(self, exe, *args, env=None, stdin=subprocess.DEVNULL):
         """Starts a program; its output file is .output."""
         out = self._output_file()
         p = subprocess.Popen(["wine", str(exe), *args], env=self._env(env), stdout=out,
-                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                             stderr=subprocess.DEVNULL, stdin=stdin)
         p.output = out
         return p
 
@@ -108,11 +108,9 @@ class Wine:
                   f"(exit {p.returncode}, {p.stderr.decode('utf-8', 'replace').strip()[:300]})")
         return result
 
-    def probe_start(self, *args):
-        """A probe that keeps running (a window of its own); returns when it is ready."""
-        p = self.start(self.bin / "ombla_probe.exe", *[str(a) for a in args])
-        wait_for(f"probe {args[0]}", lambda: Path(p.output.name).stat().st_size > 0)
-        return p
+    def hold(self, *args):
+        """A probe holding something (see Held)."""
+        return Held(self, *args)
 
     def reg_set(self, key, name, value):
         p = self.run("reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", str(value), "/f")
@@ -156,6 +154,43 @@ def wait_for(what, predicate, timeout=10.0):
         if time.monotonic() > end:
             raise Failure(f"timed out waiting for {what}")
         time.sleep(0.05)
+
+
+class Held:
+    """A probe that holds (the clipboard, a window) from its first line until
+    released: leaving the block closes its input, and the probe lets go and
+    ends. Holding on a timer instead would let go early on a slow machine."""
+
+    LIMIT_MS = 60000  # only for a hold whose test went away
+
+    def __init__(self, wine, command, *args):
+        self.wine, self.command = wine, command
+        self.args = [command, self.LIMIT_MS, *args]
+
+    def __enter__(self):
+        self.proc = self.wine.start(self.wine.bin / "ombla_probe.exe",
+                                    *[str(a) for a in self.args], stdin=subprocess.PIPE)
+        wait_for(f"probe {self.command} to hold",
+                 lambda: self.lines() or self.proc.poll() is not None, 15)
+        check(self.proc.poll() is None, f"probe {self.command} ended: {self.lines()}")
+        return self
+
+    def lines(self):
+        return events(self.proc.output.name)
+
+    def release(self):
+        if self.proc.stdin and not self.proc.stdin.closed:
+            self.proc.stdin.close()
+        try:
+            self.proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure(f"probe {self.command} did not let go")
+
+    def __exit__(self, *exc):
+        self.release()
+        return False
 
 
 class Main:
@@ -273,13 +308,12 @@ class OtherWindowInFront:
         self.wine = wine
 
     def __enter__(self):
-        self.proc = self.wine.probe_start("foreign-window", 15000)
+        self.held = self.wine.hold("foreign-window").__enter__()
         wait_for("the other window in front", lambda: not self.wine.probe("find")["foreground"])
         return self
 
     def __exit__(self, *exc):
-        self.proc.kill()
-        self.proc.wait()
+        self.held.release()
         return False
 
 
@@ -371,38 +405,31 @@ def receiver_drops_bad_hand_off_messages(wine):
 
 @case("handoff")
 def hung_window_exit_within_limit(wine):
-    # The probe times Ombla.exe from process creation to exit inside wine;
-    # the outer time adds the start of `wine` on the Unix side.
-    hung = wine.probe_start("hung-window", 12000)
-    try:
+    # The limit runs from the link's hand-off (the message reaching the hung
+    # window) to the exit; the start of the process before it, which a
+    # loaded machine stretches, is no part of it.
+    with wine.hold("hung-window") as hung:
         exe = wine.winepath(wine.bin / "Ombla.exe")
         log = wine.new_log("hung")
-        start = time.monotonic()
         r = wine.probe("launch", exe, "ombla:hung", env={"OMBLA_TEST_LOG": str(log)})
-        outer = time.monotonic() - start
         check(r["exit"] == 0, f"exit {r['exit']}")
-        check(r["ms"] < 3500, f"took {r['ms']:.0f} ms")
+        sent = [e["sent_at"] for e in hung.lines() if "sent_at" in e]
+        check(sent, "the link never reached the hung window")
+        after_link = r["exit_at"] - sent[0]
+        check(after_link < 3500, f"exited {after_link:.0f} ms after the link")
         check(not log.exists(), "second start created an engine")
         check(wine.probe("find")["count"] == 1, "a window was created")
         quick = wine.probe("launch", exe, env={"OMBLA_TEST_LOG": str(log)})  # no link: raise only
         check(quick["exit"] == 0 and quick["ms"] < 3500 and not log.exists(), f"no link: {quick}")
-    finally:
-        hung.kill()
-        hung.wait()
-    return (f"{r['ms'] / 1000:.2f} s with a link ({outer:.2f} s with wine's own start), "
-            f"{quick['ms'] / 1000:.2f} s without")
+    return (f"exit {after_link / 1000:.2f} s after the link ({r['ms'] / 1000:.2f} s from "
+            f"the start), {quick['ms'] / 1000:.2f} s without a link")
 
 
 @case("handoff")
 def foreign_class_titled_ombla_is_ignored(wine):
-    foreign = wine.probe_start("foreign-window", 15000)
-    try:
-        with Main(wine, "foreign", ["ombla:foreign"]) as m:
-            check(m.events("create")[0]["args"] == ["ombla:foreign"], "link not a start argument")
-            check(m.opened() == [], "link handed to the foreign window")
-    finally:
-        foreign.kill()
-        foreign.wait()
+    with wine.hold("foreign-window"), Main(wine, "foreign", ["ombla:foreign"]) as m:
+        check(m.events("create")[0]["args"] == ["ombla:foreign"], "link not a start argument")
+        check(m.opened() == [], "link handed to the foreign window")
 
 
 @case("channels")
@@ -448,13 +475,10 @@ def copy_image_without_usable_png_leaves_clipboard(wine):
 @case("channels")
 def copy_image_with_clipboard_held_elsewhere(wine):
     with Main(wine, "busy") as m:
-        holder = wine.probe_start("clipboard-hold", 1500)
-        try:
+        with wine.hold("clipboard-hold"):
             m.engine("copyImage", "png")
             check(m.last_reply("copyImage")["value"] is False, "true while clipboard held")
-        finally:
-            holder.wait(timeout=10)
-        m.engine("copyImage", "png")
+        m.engine("copyImage", "png")  # the hold has ended: the probe closed the clipboard
         check(m.last_reply("copyImage")["value"] is True, "false once released")
 
 
