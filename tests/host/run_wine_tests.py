@@ -9,8 +9,11 @@ does that, see tests/host/CMakeLists.txt):
   run_wine_tests.py --bin BIN --prefix PREFIX --work DIR --make-prefix
   run_wine_tests.py --bin BIN --prefix PREFIX --work DIR --group handoff
 
---make-prefix makes the wine prefix afresh (`wineboot -i`, with Mono and
-Gecko switched off so no prompt appears). A group runs its cases in order,
+--make-prefix makes the wine prefix (`wineboot -i`, with Mono and Gecko
+switched off so no prompt appears) once per build folder: a prefix made
+by the same wine with the same settings is kept, with the registry values
+the cases change put back, since `wineboot -i` costs a minute on a loaded
+machine. --fresh makes it anew all the same. A group runs its cases in order,
 prints one line per case with its time, and exits 1 when any case failed.
 """
 import argparse
@@ -647,8 +650,50 @@ def second_start_env(wine, env):
 
 # --- driver ------------------------------------------------------------------
 
-def make_prefix(wine):
+# What a prefix is made with; a prefix whose stamp differs is made again.
+# Xvfb has no window manager: wine would wait 2 s for one on every window
+# it hides or destroys unless its windows are unmanaged.
+PREFIX_SETTINGS = [(r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N")]
+# Values the cases set and delete again; a run cut short may leave them.
+CASE_VALUES = [(DESKTOP, "LogPixels"), (PERSONALIZE, "AppsUseLightTheme")]
+STAMP = ".ombla-prefix.json"
+
+
+def prefix_stamp(wine):
+    version = subprocess.run(["wine", "--version"], env=wine.env, capture_output=True,
+                             text=True).stdout.strip()
+    return {"wine": version, "overrides": wine.env["WINEDLLOVERRIDES"],
+            "settings": PREFIX_SETTINGS}
+
+
+def reuse_prefix(wine, stamp):
+    path = wine.prefix / STAMP
+    try:
+        same = json.loads(path.read_text()) == json.loads(json.dumps(stamp))
+        if not same or not (wine.prefix / "system.reg").exists():
+            return False
+    except (OSError, ValueError):
+        return False
+    wine.work.mkdir(parents=True, exist_ok=True)
+    # One `reg import` for all values: each wine program costs a start.
+    reset = wine.work / "reset.reg"
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    for key, name in CASE_VALUES:
+        lines += ["[" + key.replace("HKCU", "HKEY_CURRENT_USER") + "]", f'"{name}"=-', ""]
+    reset.write_text("\r\n".join(lines), encoding="utf-8")
+    r = wine.run("reg", "import", wine.winepath(reset))
+    subprocess.run(["wineserver", "-w"], env=wine.env, timeout=300)
+    return r.returncode == 0
+
+
+def make_prefix(wine, fresh=False):
+    start = time.monotonic()
     subprocess.run(["wineserver", "-k"], env=wine.env, capture_output=True)
+    stamp = prefix_stamp(wine)
+    if not fresh and reuse_prefix(wine, stamp):
+        print(f"prefix of this build kept ({stamp['wine']}), "
+              f"values reset in {time.monotonic() - start:.1f} s")
+        return 0
     if wine.prefix.exists():
         shutil.rmtree(wine.prefix)
     wine.prefix.parent.mkdir(parents=True, exist_ok=True)
@@ -659,14 +704,17 @@ def make_prefix(wine):
     print(f"wineboot -i: {time.monotonic() - start:.1f} s, exit {p.returncode}")
     if p.returncode != 0 or not (wine.prefix / "system.reg").exists():
         return 1
-    # Xvfb has no window manager: wine would wait 2 s for one on every
-    # window it hides or destroys unless its windows are unmanaged.
     wine.work.mkdir(parents=True, exist_ok=True)
-    r = wine.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t",
-                 "REG_SZ", "/d", "N", "/f")
+    for key, name, kind, value in PREFIX_SETTINGS:
+        r = wine.run("reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f")
+        if r.returncode != 0:
+            print(f"reg add {key} {name} failed")
+            return 1
     subprocess.run(["wineserver", "-w"], env=wine.env, timeout=300)
+    # Written last: a prefix cut short has no stamp and is made again.
+    (wine.prefix / STAMP).write_text(json.dumps(stamp))
     print(f"prefix ready in {time.monotonic() - start:.1f} s")
-    return 0 if r.returncode == 0 else 1
+    return 0
 
 
 def run_group(wine, group):
@@ -707,11 +755,12 @@ def main():
     ap.add_argument("--prefix", required=True, help="the wine prefix to use or make")
     ap.add_argument("--work", required=True, help="a folder for logs and copies")
     ap.add_argument("--make-prefix", action="store_true")
+    ap.add_argument("--fresh", action="store_true", help="with --make-prefix: make it anew")
     ap.add_argument("--group", choices=sorted(CASES))
     a = ap.parse_args()
     wine = Wine(a.bin, a.prefix, a.work)
     if a.make_prefix:
-        return make_prefix(wine)
+        return make_prefix(wine, a.fresh)
     if not a.group:
         ap.error("give --make-prefix or --group")
     return run_group(wine, a.group)
