@@ -312,7 +312,12 @@ class OtherWindowInFront:
 
     def __enter__(self):
         self.held = self.wine.hold("foreign-window").__enter__()
-        wait_for("the other window in front", lambda: not self.wine.probe("find")["foreground"])
+        try:
+            wait_for("the other window in front",
+                     lambda: not self.wine.probe("find")["foreground"])
+        except BaseException:
+            self.held.release()  # a later case must not meet this window
+            raise
         return self
 
     def __exit__(self, *exc):
