@@ -1,8 +1,8 @@
 #include "app/start_values.h"
 
 #include "app/app_entries.h"
+#include "core/json_file.h"
 #include "core/prefs.h"
-#include "downloads/json_file.h"
 #include "tv/boot_profile.h"
 
 namespace ombla::startup {

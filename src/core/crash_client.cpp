@@ -2,8 +2,8 @@
 
 #include "api/http_client.h"
 #include "core/async.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 
 #include <QDateTime>
 #include <QDir>

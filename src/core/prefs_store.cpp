@@ -3,8 +3,8 @@
 #include "core/app_writers.h"
 
 #include "core/app_log.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "api/models/model_reading.h"
 #include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
 #include <QVariantMap>
 

@@ -2,7 +2,7 @@
 
 #include "api/ombla_api.h"
 #include "core/json.h"
-#include "playback/mono_clock.h"
+#include "core/mono_clock.h"
 #include "services/service_inputs.h"
 
 #include <cstdlib>

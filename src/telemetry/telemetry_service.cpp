@@ -1,6 +1,6 @@
 #include "telemetry/telemetry_service.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
 #include <QDateTime>
 

@@ -7,7 +7,7 @@
 #include "app/app_entries.h"
 #include "app/catalog_entries.h"
 #include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
 
 #include <QCoreApplication>

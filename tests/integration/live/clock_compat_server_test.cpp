@@ -1,7 +1,7 @@
 // The server clock estimate against the test server on the real clock, and
 // the compatibility state against real 426 and server-info answers.
+#include "core/mono_clock.h"
 #include "integration/api/server_client_kit.h"
-#include "playback/mono_clock.h"
 #include "services/clock_sync.h"
 #include "services/server_compat.h"
 

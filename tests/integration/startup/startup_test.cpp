@@ -2,7 +2,7 @@
 #include "app/qml_setup.h"
 #include "app/single_instance.h"
 #include "core/app_log.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "registry/registry.h"
 #include "support/async_test.h"
 

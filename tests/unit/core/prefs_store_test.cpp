@@ -1,6 +1,6 @@
+#include "core/json_file.h"
 #include "core/prefs_store.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 
 #include <QDir>
 #include <QFile>

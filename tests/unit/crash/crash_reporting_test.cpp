@@ -2,7 +2,7 @@
 #include "core/crash_client.h"
 #include "core/crash_known_values.h"
 #include "core/crash_reporting.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "support/async_test.h"
 #include "unit/core/scoped_env.h"
 

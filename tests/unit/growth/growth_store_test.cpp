@@ -1,7 +1,7 @@
 // The onboarding store: how growth.json is read, and what each change
 // publishes and writes.
 #include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "growth/growth_state.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 #include "looks/look_frame.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "app/app_entries.h"
 #include "app/auth_controller.h"
 #include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/prefs_store.h"
-#include "downloads/json_file.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 #include "telemetry/telemetry_service.h"
 #include "unit/telemetry/telemetry_fixture.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "playback/mono_clock.h"
+#include "core/mono_clock.h"
 
 #include "core/app_log.h"
 #include "core/scheduler.h"

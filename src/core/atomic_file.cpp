@@ -1,4 +1,4 @@
-#include "downloads/atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <string>
 #include <system_error>

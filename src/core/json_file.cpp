@@ -1,7 +1,7 @@
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
+#include "core/atomic_file.h"
 #include "core/scheduler.h"
-#include "downloads/atomic_file.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
