@@ -5,8 +5,9 @@
 #include "api/server_client.h"
 #include "app/auth_controller.h"
 #include "core/app_log.h"
-#include "core/prefs_store.h"
 #include "services/server_compat.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 
 namespace ombla {
 

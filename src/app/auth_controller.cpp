@@ -1,12 +1,12 @@
 #include "app/auth_controller.h"
 
 #include "api/api_entries.h"
-#include "app/app_entries.h"
 #include "core/app_log.h"
-#include "core/app_paths.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
 #include "core/scheduler.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QFile>
 

@@ -2,12 +2,12 @@
 
 #include "api/api_entries.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
 #include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "core/scheduler.h"
 #include "peers/group_scope_entry.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QPointer>
 

@@ -5,8 +5,8 @@
 #include "app/auth_controller.h"
 #include "app/router_provider.h"
 #include "core/app_log.h"
-#include "core/prefs_store.h"
 #include "growth/link_dialogs.h"
+#include "state/prefs_entries.h"
 
 namespace ombla {
 

@@ -2,7 +2,7 @@
 
 #include "api/api_entries.h"
 #include "app/auth_controller.h"
-#include "core/prefs_store.h"
+#include "state/prefs_entries.h"
 
 #include <QVariantMap>
 

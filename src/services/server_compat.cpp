@@ -1,6 +1,8 @@
 #include "services/server_compat.h"
 
 #include "core/app_log.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 
 #include <QTimeZone>
 

@@ -2,13 +2,13 @@
 
 #include "core/async.h"
 #include "core/broadcast.h"
-#include "core/device_info.h"
 #include "core/json.h"
 #include "core/prefs.h"
 #include "core/prefs_store.h"
 #include "core/semver.h"
 #include "registry/registry.h"
 #include "services/service_inputs.h"
+#include "state/device_entry.h"
 
 #include <QDateTime>
 #include <QSet>

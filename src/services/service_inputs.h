@@ -2,10 +2,10 @@
 
 #include "api/api_entries.h"
 #include "api/ombla_api.h"
-#include "app/app_entries.h"
 #include "app/auth_controller.h"
 #include "core/json.h"
 #include "registry/registry.h"
+#include "state/app_entries.h"
 
 #include <QString>
 

@@ -7,6 +7,7 @@
 #include "core/scheduler.h"
 #include "registry/registry.h"
 #include "services/clock_sync.h"
+#include "state/device_entry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 #include "app/auth_controller.h"
 #include "core/async.h"
 #include "core/crash_reporting.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
 #include "services/server_compat.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 #include "ui/settings/settings_stores.h"
 
 namespace ombla {

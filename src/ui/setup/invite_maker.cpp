@@ -3,7 +3,7 @@
 #include "api/api_entries.h"
 #include "api/api_exception.h"
 #include "core/async.h"
-#include "core/prefs_store.h"
+#include "state/prefs_entries.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 #include "api/api_entries.h"
 #include "app/catalog_entries.h"
 #include "core/app_log.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
 #include "services/server_compat.h"
 #include "services/updater_state.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 #include "ui/signin/server_probe.h"
 #include "ui/signin/sign_in_look.h"
 

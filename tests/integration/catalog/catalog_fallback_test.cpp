@@ -4,11 +4,11 @@
 // flag.
 
 #include "api/api_entries.h"
-#include "app/app_entries.h"
 #include "app/catalog_entries.h"
-#include "core/app_paths.h"
 #include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 
 #include <QCoreApplication>
 #include <QDir>

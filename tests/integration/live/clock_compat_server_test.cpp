@@ -4,6 +4,8 @@
 #include "integration/api/server_client_kit.h"
 #include "services/clock_sync.h"
 #include "services/server_compat.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 
 #include <QElapsedTimer>
 

@@ -5,6 +5,7 @@
 #include "api/api_entries.h"
 #include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "state/paths_entries.h"
 #include "ui/signin/sign_in_wiring.h"
 
 #include <QElapsedTimer>

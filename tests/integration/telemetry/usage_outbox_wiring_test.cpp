@@ -6,9 +6,9 @@
 
 #include "api/api_entries.h"
 #include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -4,11 +4,11 @@
 // scripted API and the keyring by a store the test controls.
 
 #include "api/api_entries.h"
-#include "app/app_entries.h"
 #include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "core/scheduler.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 #include "support/async_test.h"
 
 #include <QTemporaryDir>

@@ -7,6 +7,8 @@
 #include "peers/group_scope_entry.h"
 #include "services/feature_flags.h"
 #include "services/session_refresh.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
 #include "tv/boot_profile.h"
 #include "tv/profile_secrets.h"
 

@@ -4,6 +4,7 @@
 #include "app/requests_entry.h"
 
 #include "auth_fixture.h"
+#include "state/paths_entries.h"
 
 #include <gtest/gtest.h>
 

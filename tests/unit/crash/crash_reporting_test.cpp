@@ -1,8 +1,8 @@
-#include "core/app_paths.h"
 #include "core/crash_client.h"
-#include "core/crash_known_values.h"
 #include "core/crash_reporting.h"
 #include "core/json_file.h"
+#include "state/crash_known_values.h"
+#include "state/paths_entries.h"
 #include "support/async_test.h"
 #include "unit/core/scoped_env.h"
 

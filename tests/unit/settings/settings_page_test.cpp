@@ -5,6 +5,7 @@
 #include "ui/settings/settings_page.h"
 
 #include "core/json_file.h"
+#include "state/paths_entries.h"
 #include "ui/settings/settings_stores.h"
 #include "unit/app/auth_fixture.h"
 

@@ -7,11 +7,11 @@
 
 #include "api/api_entries.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
 #include "app/auth_controller.h"
 #include "companion/companion_support.h"
-#include "core/app_paths.h"
 #include "services/server_compat.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 #include "support/async_test.h"
 #include "travel/trip_passes.h"
 

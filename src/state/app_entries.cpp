@@ -1,4 +1,4 @@
-#include "app/app_entries.h"
+#include "state/app_entries.h"
 
 #include "core/scheduler.h"
 

@@ -1,9 +1,9 @@
-#include "core/crash_known_values.h"
+#include "state/crash_known_values.h"
 
 #include "core/crash_reporting.h"
 #include "core/prefs.h"
-#include "core/prefs_store.h"
 #include "registry/registry.h"
+#include "state/prefs_entries.h"
 
 #include <QDir>
 #include <QUrl>
