@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 
 #include "api/api_entries.h"
+#include "api/crash_upload.h"
 #include "app/qml_setup.h"
 #include "app/single_instance.h"
 #include "app/start_values.h"
@@ -128,6 +129,7 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
     auto& known = _knownValues();
     known.emplace(device, support);
     crashReporting::configure(device.build, known->provider(), support, device.appVersion);
+    crashReporting::setSender(&crashUploadSender);
     {
         auto switched = crashReporting::setEnabled(startup::_crashReportsOn(prefsFile));
         co_await std::move(switched);
