@@ -1,6 +1,6 @@
 #include "app/app_main.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/crash_upload.h"
 #include "app/qml_setup.h"
 #include "app/single_instance.h"

@@ -1,6 +1,6 @@
 #include "app/app_removal.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "core/token_store.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"

@@ -1,8 +1,8 @@
 #include "app/catalog_entries.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/auth_controller.h"
 #include "core/scheduler.h"
 #include "peers/group_scope_entry.h"
 #include "state/app_entries.h"

@@ -1,7 +1,7 @@
 #include "app/requests_entry.h"
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 
 namespace ombla {
 

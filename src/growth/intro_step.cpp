@@ -1,7 +1,7 @@
 #include "growth/intro_step.h"
 
+#include "account/auth_controller.h"
 #include "api/models/model_reading.h"
-#include "app/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/growth_state.h"
 #include "growth/release_notes.h"

@@ -1,7 +1,7 @@
 #include "growth/link_dialogs.h"
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "state/prefs_entries.h"
 
 #include <QVariantMap>

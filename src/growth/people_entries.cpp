@@ -1,9 +1,9 @@
 #include "growth/people_entries.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/models/model_reading.h"
 #include "api/ombla_api.h"
-#include "app/auth_controller.h"
 
 namespace ombla {
 

@@ -1,7 +1,7 @@
 #include "telemetry/telemetry_entries.h"
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "app/catalog_entries.h"
 #include "companion/companion_support.h"
 #include "downloads/download_actions.h"

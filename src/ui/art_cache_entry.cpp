@@ -1,6 +1,6 @@
 #include "ui/art_cache_entry.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
 

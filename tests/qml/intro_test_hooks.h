@@ -4,7 +4,7 @@
 // virtual clock, with accounts that can sign in and out, fixed release
 // notes and a fixed app version.
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"

@@ -1,4 +1,4 @@
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "app/qml_setup.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"

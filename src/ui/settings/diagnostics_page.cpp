@@ -1,6 +1,6 @@
 #include "ui/settings/diagnostics_page.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/api_exception.h"
 #include "api/ombla_api.h"
 #include "core/async.h"

@@ -1,6 +1,6 @@
 #include "ui/setup/invite_maker.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/api_exception.h"
 #include "core/async.h"
 #include "state/prefs_entries.h"

@@ -1,9 +1,9 @@
 #include "ui/signin/sign_in_wiring.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/server_compat.h"
 #include "app/catalog_entries.h"
 #include "core/app_log.h"
-#include "services/server_compat.h"
 #include "services/updater_state.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"

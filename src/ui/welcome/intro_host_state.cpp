@@ -1,6 +1,6 @@
 #include "ui/welcome/intro_host_state.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/async.h"
 #include "growth/intro_step.h"
 #include "growth/people_entries.h"

@@ -3,7 +3,7 @@
 // gives the four kinds of cached request, and what it does to the online
 // flag.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "app/catalog_entries.h"
 #include "core/json_file.h"
 #include "integration/api/server_client_kit.h"

@@ -2,9 +2,9 @@
 // server: the arrival is marked before the join is sent, kept when it
 // succeeds, and undone when it fails.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/auth_controller.h"
 #include "core/json_file.h"
 #include "core/prefs_store.h"
 #include "growth/growth_state.h"

@@ -1,4 +1,4 @@
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/prefs_store.h"
 #include "core/token_store.h"
 #include "state/app_entries.h"

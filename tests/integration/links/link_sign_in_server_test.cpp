@@ -2,9 +2,9 @@
 // own wiring (its client, sign-in state and dialog entry), with the poll
 // timer on the virtual clock.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/auth_controller.h"
 #include "core/prefs_store.h"
 #include "growth/link_dialogs.h"
 #include "integration/api/server_client_kit.h"

@@ -5,9 +5,9 @@
 // Requests run on the real event loop; the poll timer runs on the virtual
 // clock, stepped by hand.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/auth_controller.h"
 #include "integration/api/server_client_kit.h"
 #include "state/app_entries.h"
 #include "state/device_entry.h"

@@ -4,8 +4,8 @@
 
 #include "telemetry/telemetry_entries.h"
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "integration/api/server_client_kit.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"

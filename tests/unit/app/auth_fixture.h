@@ -3,8 +3,8 @@
 // A registry wired as start-up wires it, with the server replaced by a
 // scripted API and the keyring by a store the test controls.
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"

@@ -1,5 +1,5 @@
-#include "app/route_table.h"
 #include "core/scheduler.h"
+#include "nav/route_table.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "ui/shell/shell_rules.h"

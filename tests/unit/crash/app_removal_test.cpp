@@ -1,4 +1,4 @@
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "app/app_removal.h"
 #include "core/app_writers.h"
 #include "core/token_store.h"

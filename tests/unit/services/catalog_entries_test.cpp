@@ -1,4 +1,4 @@
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "app/catalog_entries.h"
 #include "core/scheduler.h"
 #include "state/app_entries.h"

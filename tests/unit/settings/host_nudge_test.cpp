@@ -3,7 +3,7 @@
 
 #include "ui/settings/host_nudge.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/json_file.h"
 #include "core/prefs_store.h"
 #include "state/app_entries.h"

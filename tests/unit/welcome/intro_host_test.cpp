@@ -1,6 +1,6 @@
 // When the intro host opens the tour or the what's-new sheet, on the
 // virtual clock, and what it records once they have closed.
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"

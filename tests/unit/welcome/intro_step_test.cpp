@@ -1,6 +1,6 @@
 // What the intro shows when: the step rule, the age of an account and the
 // tour's pages, and the registry entry that puts them together.
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/growth_state.h"
 #include "growth/intro_step.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/route_table.h"
+#include "nav/route_table.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "ui/admin/admin_page.h"
+#include "nav/admin_page.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router.h"
+#include "nav/router.h"
 #include "registry/registry.h"
 
 namespace ombla {

@@ -1,6 +1,6 @@
-#include "app/route_table.h"
+#include "nav/route_table.h"
 
-#include "ui/admin/admin_page.h"
+#include "nav/admin_page.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "core/app_log.h"
 #include "core/scheduler.h"
 #include "state/app_entries.h"

@@ -1,6 +1,6 @@
 // The sentences the account operations show for their failures.
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 
 namespace ombla {
 

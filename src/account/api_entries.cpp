@@ -1,11 +1,11 @@
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 
+#include "account/auth_controller.h"
+#include "account/server_compat.h"
 #include "api/api_log_interceptor.h"
 #include "api/connection_policy.h"
 #include "api/server_client.h"
-#include "app/auth_controller.h"
 #include "core/app_log.h"
-#include "services/server_compat.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
 

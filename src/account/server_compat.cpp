@@ -1,4 +1,4 @@
-#include "services/server_compat.h"
+#include "account/server_compat.h"
 
 #include "core/app_log.h"
 #include "state/device_entry.h"

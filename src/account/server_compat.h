@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/service_inputs.h"
 #include "core/async.h"
 #include "core/broadcast.h"
 #include "core/json.h"
@@ -7,7 +8,6 @@
 #include "core/prefs_store.h"
 #include "core/semver.h"
 #include "registry/registry.h"
-#include "services/service_inputs.h"
 #include "state/device_entry.h"
 
 #include <QDateTime>
