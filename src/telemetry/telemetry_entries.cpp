@@ -2,10 +2,10 @@
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
-#include "app/catalog_entries.h"
 #include "companion/companion_support.h"
 #include "downloads/download_actions.h"
 #include "downloads/library_maintenance.h"
+#include "services/catalog_entries.h"
 #include "services/watch_store.h"
 #include "state/app_entries.h"
 #include "state/device_entry.h"

@@ -10,8 +10,8 @@
 #include "core/prefs.h"
 #include "core/scheduler.h"
 #include "downloads/download_engine.h"
-#include "playback/now_playing.h"
 #include "registry/registry.h"
+#include "services/now_playing.h"
 #include "telemetry/download_reporter.h"
 
 #include <QList>

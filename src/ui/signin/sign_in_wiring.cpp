@@ -2,8 +2,8 @@
 
 #include "account/api_entries.h"
 #include "account/server_compat.h"
-#include "app/catalog_entries.h"
 #include "core/app_log.h"
+#include "services/catalog_entries.h"
 #include "services/updater_state.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"

@@ -4,9 +4,9 @@
 // flag.
 
 #include "account/api_entries.h"
-#include "app/catalog_entries.h"
 #include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
+#include "services/catalog_entries.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 

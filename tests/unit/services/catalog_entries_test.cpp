@@ -1,6 +1,6 @@
 #include "account/api_entries.h"
-#include "app/catalog_entries.h"
 #include "core/scheduler.h"
+#include "services/catalog_entries.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "support/async_test.h"

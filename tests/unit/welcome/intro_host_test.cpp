@@ -4,7 +4,7 @@
 #include "core/scheduler.h"
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"
-#include "playback/now_playing.h"
+#include "services/now_playing.h"
 #include "services/updater_state.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"

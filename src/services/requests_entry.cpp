@@ -1,4 +1,4 @@
-#include "app/requests_entry.h"
+#include "services/requests_entry.h"
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"

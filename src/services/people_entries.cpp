@@ -1,4 +1,4 @@
-#include "growth/people_entries.h"
+#include "services/people_entries.h"
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"

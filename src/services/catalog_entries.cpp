@@ -1,10 +1,10 @@
-#include "app/catalog_entries.h"
+#include "services/catalog_entries.h"
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
 #include "api/connection_policy.h"
 #include "core/scheduler.h"
-#include "peers/group_scope_entry.h"
+#include "services/group_scope_entry.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
