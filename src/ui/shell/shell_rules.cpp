@@ -3,8 +3,8 @@
 #include "core/async.h"
 #include "core/window_control.h"
 #include "services/requests_start.h"
+#include "services/telemetry_start.h"
 #include "state/app_entries.h"
-#include "telemetry/telemetry_start.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 // The heartbeat and what hangs from it, on the virtual clock.
 
-#include "telemetry/telemetry_service.h"
+#include "services/telemetry_service.h"
 #include "unit/telemetry/telemetry_fixture.h"
 
 #include "core/json_file.h"

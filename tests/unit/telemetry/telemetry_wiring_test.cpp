@@ -2,7 +2,7 @@
 // listeners reach the service, the online flag and the trip passes land in
 // their entries.
 
-#include "telemetry/telemetry_entries.h"
+#include "services/telemetry_service_entry.h"
 #include "unit/telemetry/telemetry_fixture.h"
 
 #include "account/api_entries.h"

@@ -11,8 +11,8 @@
 #include "core/scheduler.h"
 #include "downloads/download_engine.h"
 #include "registry/registry.h"
+#include "services/download_reporter.h"
 #include "services/now_playing.h"
-#include "telemetry/download_reporter.h"
 
 #include <QList>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "telemetry/telemetry_service.h"
+#include "services/telemetry_service.h"
 
 #include "core/json_file.h"
 

@@ -1,4 +1,4 @@
-#include "telemetry/download_reporter.h"
+#include "services/download_reporter.h"
 
 namespace ombla {
 

@@ -1,6 +1,6 @@
-#include "telemetry/telemetry_start.h"
+#include "services/telemetry_start.h"
 
-#include "telemetry/telemetry_entries.h"
+#include "services/telemetry_service_entry.h"
 
 namespace ombla {
 
