@@ -1,4 +1,4 @@
-#include "ui/admin/admin_error_text.h"
+#include "api/admin_error_text.h"
 
 #include "api/api_exception.h"
 
