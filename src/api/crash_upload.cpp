@@ -8,8 +8,7 @@ namespace ombla {
 
 namespace {
 
-QCoro::Task<int> upload(std::shared_ptr<http::HttpClient> client, CrashService service,
-                        Json event)
+QCoro::Task<int> upload(std::shared_ptr<http::HttpClient> client, CrashService service, Json event)
 {
     http::Request request = http::Request::withJson("POST", service.endpoint.toString(), event);
     request.headers.append({"x-report-key", service.key.toLatin1()});

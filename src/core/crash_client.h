@@ -50,7 +50,6 @@ struct CrashClientOptions
     std::function<CrashSender()> newSender;
 };
 
-
 // A small crash-report client of our own. While running, fatal signals and
 // uncaught exceptions leave a report in the cache folder (the signal
 // handler writes only with async-signal-safe calls); at the next start the
