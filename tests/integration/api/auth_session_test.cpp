@@ -2,14 +2,15 @@
 // sign in, reload the user, renew the session, sign out, a revoked token,
 // and what the request log keeps of all that.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
 #include "core/app_log.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QTemporaryDir>
 
