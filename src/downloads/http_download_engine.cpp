@@ -1,7 +1,7 @@
 #include "downloads/http_download_engine.h"
 
 #include "core/app_log.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
 #include <QDir>
 #include <QUuid>

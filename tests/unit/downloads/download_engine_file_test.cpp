@@ -1,6 +1,6 @@
 // The job list file across restarts of the engine.
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "unit/downloads/engine_fixture.h"
 
 #include <QFileInfo>

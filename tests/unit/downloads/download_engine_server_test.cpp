@@ -1,6 +1,6 @@
 // Jobs belong to the server they were queued for.
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "unit/downloads/engine_fixture.h"
 
 #include <gtest/gtest.h>
