@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace ombla {
@@ -16,6 +17,43 @@ namespace {
 
 constexpr std::array<const char*, 7> kStatusWireNames{"queued", "downloading", "paused",  "waiting",
                                                       "failed", "completed",   "canceled"};
+
+// Printed straight into bytes: the job list writes three times per job and
+// is saved on the event loop at every status change.
+std::string _isoTimeText(UtcTime time)
+{
+    using namespace std::chrono;
+    const auto day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss clock(time - day);
+    const long long micros = clock.subseconds().count();
+    char buffer[40];
+    const int digits = micros % 1000 == 0 ? 3 : 6;
+    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02lld.%0*lldZ",
+                                int(date.year()), unsigned(date.month()), unsigned(date.day()),
+                                int(clock.hours().count()), int(clock.minutes().count()),
+                                (long long)clock.seconds().count(), digits,
+                                digits == 3 ? micros / 1000 : micros);
+    return std::string(buffer, std::size_t(std::max(n, 0)));
+}
+
+// Appends keys in order without the copies an initializer list makes (it
+// copies every value, nested objects included) and without looking for an
+// earlier key of the same name.
+class ObjectBuilder
+{
+public:
+    ObjectBuilder() : m_json(Json::object()) {}
+    ObjectBuilder& add(const char* key, Json value)
+    {
+        m_json.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+        return *this;
+    }
+    Json take() { return std::move(m_json); }
+
+private:
+    Json m_json;
+};
 
 Json _textOrNull(const std::optional<QString>& text)
 {
@@ -29,7 +67,7 @@ template <typename T> Json _numberOrNull(const std::optional<T>& n)
 
 Json _timeOrNull(const std::optional<UtcTime>& time)
 {
-    return time ? Json(json::str(utcTimeText(*time))) : Json(nullptr);
+    return time ? Json(_isoTimeText(*time)) : Json(nullptr);
 }
 
 // Reads the optional keys of one object by the job list's rule: a missing or
@@ -142,22 +180,7 @@ UtcTime utcNow()
 
 QString utcTimeText(UtcTime time)
 {
-    using namespace std::chrono;
-    const auto day = floor<days>(time);
-    const year_month_day date(day);
-    const hh_mm_ss clock(time - day);
-    const qint64 micros = clock.subseconds().count();
-    QString fraction = micros % 1000 == 0
-                           ? QStringLiteral("%1").arg(micros / 1000, 3, 10, QLatin1Char('0'))
-                           : QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
-        .arg(int(date.year()), 4, 10, QLatin1Char('0'))
-        .arg(unsigned(date.month()), 2, 10, QLatin1Char('0'))
-        .arg(unsigned(date.day()), 2, 10, QLatin1Char('0'))
-        .arg(clock.hours().count(), 2, 10, QLatin1Char('0'))
-        .arg(clock.minutes().count(), 2, 10, QLatin1Char('0'))
-        .arg(qint64(clock.seconds().count()), 2, 10, QLatin1Char('0'))
-        .arg(fraction);
+    return QString::fromLatin1(_isoTimeText(time));
 }
 
 std::optional<UtcTime> parseUtcTime(const QString& text)
@@ -201,13 +224,15 @@ std::optional<UtcTime> parseUtcTime(const QString& text)
 
 Json SubtitleSnapshot::toJson() const
 {
-    return Json{{"id", id},
-                {"language", json::str(language)},
-                {"label", json::str(label)},
-                {"format", json::str(format)},
-                {"forced", forced},
-                {"sdh", sdh},
-                {"url", json::str(url)}};
+    return ObjectBuilder()
+        .add("id", id)
+        .add("language", json::str(language))
+        .add("label", json::str(label))
+        .add("format", json::str(format))
+        .add("forced", forced)
+        .add("sdh", sdh)
+        .add("url", json::str(url))
+        .take();
 }
 
 std::optional<SubtitleSnapshot> SubtitleSnapshot::fromJson(const Json& value)
@@ -266,32 +291,33 @@ FileSnapshot FileSnapshot::copyWith(const QString& newEtag, qint64 newSize) cons
 Json FileSnapshot::toJson() const
 {
     Json subs = Json::array();
-    for (const auto& s : subtitles)
-        subs.push_back(s.toJson());
-    Json out{{"media_file_id", mediaFileId},
-             {"title_id", titleId},
-             {"episode_id", _numberOrNull(episodeId)},
-             {"file_name", json::str(fileName)},
-             {"size", size},
-             {"etag", json::str(etag)},
-             {"kind", json::str(kind)},
-             {"title_name", json::str(titleName)},
-             {"year", _numberOrNull(year)},
-             {"season_number", _numberOrNull(seasonNumber)},
-             {"episode_number", _numberOrNull(episodeNumber)},
-             {"episode_name", _textOrNull(episodeName)},
-             {"poster", _textOrNull(poster)},
-             {"backdrop", _textOrNull(backdrop)},
-             {"logo", _textOrNull(logo)},
-             {"still", _textOrNull(still)},
-             {"duration_s", _numberOrNull(durationS)},
-             {"quality_label", _textOrNull(qualityLabel)},
-             {"subtitles", std::move(subs)}};
+    for (const auto& sub : subtitles)
+        subs.push_back(sub.toJson());
+    ObjectBuilder out;
+    out.add("media_file_id", mediaFileId)
+        .add("title_id", titleId)
+        .add("episode_id", _numberOrNull(episodeId))
+        .add("file_name", json::str(fileName))
+        .add("size", size)
+        .add("etag", json::str(etag))
+        .add("kind", json::str(kind))
+        .add("title_name", json::str(titleName))
+        .add("year", _numberOrNull(year))
+        .add("season_number", _numberOrNull(seasonNumber))
+        .add("episode_number", _numberOrNull(episodeNumber))
+        .add("episode_name", _textOrNull(episodeName))
+        .add("poster", _textOrNull(poster))
+        .add("backdrop", _textOrNull(backdrop))
+        .add("logo", _textOrNull(logo))
+        .add("still", _textOrNull(still))
+        .add("duration_s", _numberOrNull(durationS))
+        .add("quality_label", _textOrNull(qualityLabel))
+        .add("subtitles", std::move(subs));
     if (imported)
-        out["imported"] = true;
+        out.add("imported", true);
     if (localVersion)
-        out["local_version"] = true;
-    return out;
+        out.add("local_version", true);
+    return out.take();
 }
 
 std::optional<FileSnapshot> FileSnapshot::fromJson(const Json& value)
@@ -370,22 +396,23 @@ QString DownloadJob::statePath() const
 
 Json DownloadJob::toJson() const
 {
-    Json out{{"id", json::str(id)},
-             {"file", file.toJson()},
-             {"dest_path", json::str(destPath)},
-             {"status", json::str(wireName(status))},
-             {"created_at", json::str(utcTimeText(createdAt))},
-             {"queue_pos", queuePos},
-             {"retries", retries},
-             {"last_error", _textOrNull(lastError)},
-             {"error_code", _textOrNull(errorCode)},
-             {"completed_at", _timeOrNull(completedAt)},
-             {"started_at", _timeOrNull(startedAt)}};
+    ObjectBuilder out;
+    out.add("id", json::str(id))
+        .add("file", file.toJson())
+        .add("dest_path", json::str(destPath))
+        .add("status", kStatusWireNames[std::size_t(status)])
+        .add("created_at", _isoTimeText(createdAt))
+        .add("queue_pos", queuePos)
+        .add("retries", retries)
+        .add("last_error", _textOrNull(lastError))
+        .add("error_code", _textOrNull(errorCode))
+        .add("completed_at", _timeOrNull(completedAt))
+        .add("started_at", _timeOrNull(startedAt));
     if (progressive)
-        out["progressive"] = true;
+        out.add("progressive", true);
     if (serverOrigin)
-        out["server_origin"] = json::str(*serverOrigin);
-    return out;
+        out.add("server_origin", json::str(*serverOrigin));
+    return out.take();
 }
 
 std::optional<DownloadJob> DownloadJob::fromJson(const Json& value)
@@ -437,7 +464,7 @@ Json DownloadJob::toReport() const
              {"retries", retries},
              {"last_error", _textOrNull(lastError)},
              {"queue_pos", queuePos},
-             {"created_at", json::str(utcTimeText(createdAt))},
+             {"created_at", _isoTimeText(createdAt)},
              {"completed_at", _timeOrNull(completedAt)}};
     if (file.imported)
         out["imported"] = true;

@@ -235,11 +235,38 @@ void HttpDownloadEngine::_save()
 {
     if (m_disposed)
         return;
-    Json entries = Json::array();
-    for (const JobPtr& j : _ordered(false))
-        entries.push_back(j->toJson());
+    // The list is saved on the event loop at every status change, and then
+    // mostly one job differs: each entry's text is kept with the job it was
+    // made from and made again only when a stored field changed. The
+    // document is the same bytes JsonFile::writeSync would write for it.
+    QByteArray document;
+    document.reserve(m_savedBytes + 64);
+    document += R"({"version":1,"jobs":[)";
+    std::map<QString, SavedEntry> kept;
+    bool first = true;
+    for (const JobPtr& j : _ordered(false)) {
+        SavedEntry entry;
+        if (auto it = m_savedEntries.find(j->id); it != m_savedEntries.end()) {
+            entry = std::move(it->second);
+            // Live figures are not stored; they alone never make a new entry.
+            entry.job.bytesDone = j->bytesDone;
+            entry.job.speed = j->speed;
+        }
+        if (entry.text.isEmpty() || !(entry.job == *j)) {
+            entry.job = *j;
+            entry.text = json::dump(j->toJson());
+        }
+        if (!first)
+            document += ',';
+        first = false;
+        document += entry.text;
+        kept.emplace(j->id, std::move(entry));
+    }
+    document += "]}";
+    m_savedEntries = std::move(kept);
+    m_savedBytes = document.size();
     try {
-        JsonFile::writeSync(listFilePath(), Json{{"version", 1}, {"jobs", std::move(entries)}});
+        JsonFile::writeBytesSync(listFilePath(), document);
     } catch (const std::exception& e) {
         // The next save writes the whole list again.
         appLog().warn(kEngineLog, QStringLiteral("could not save the job list"),

@@ -167,6 +167,14 @@ private:
     std::shared_ptr<DownloadRunLoop> m_runLoop;
     PathRules m_pathRules;
 
+    // The stored text of each job's entry and the job it was made from.
+    struct SavedEntry
+    {
+        DownloadJob job;
+        QByteArray text;
+    };
+    std::map<QString, SavedEntry> m_savedEntries;
+    qsizetype m_savedBytes = 0;
     // In insertion order; the queue position orders display and scheduling.
     std::vector<JobPtr> m_jobs;
     std::map<QString, std::shared_ptr<DownloadRun>> m_runs;

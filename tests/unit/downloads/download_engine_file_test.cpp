@@ -161,6 +161,23 @@ TEST(DownloadEngineFile, WrittenOnChangesOnlyAndNeverAfterDispose)
     f.clock->advance(5'000);
     EXPECT_FALSE(QFileInfo::exists(f.listFile())) << "ten ticks wrote the list";
 
+    // Every stored change reaches the file, though unchanged entries are
+    // not made again: the file always reads as the jobs themselves.
+    const QString b = e.enqueue(EngineFixture::film(2, "B")).id;
+    const QString c = e.enqueue(EngineFixture::film(3, "C")).id;
+    e.enqueue(EngineFixture::film(2, "B"), true);
+    e.reorder(c, 0);
+    e.pause(b);
+    e._setStatus(*f.loop->runOf(a), S::waiting, QStringLiteral("No network."));
+    const auto stored = JsonFile::readSync(f.listFile());
+    ASSERT_TRUE(stored);
+    Json expected = Json::array();
+    for (const auto& j : e.jobs())
+        expected.push_back(j.toJson());
+    EXPECT_EQ((*stored)["jobs"], expected);
+    // c was moved first, so a stands second.
+    EXPECT_EQ((*stored)["jobs"][1]["last_error"], "No network.");
+
     // A job that runs when the app quits keeps its saved status: the run's
     // own stop-time status change is ignored, and nothing is written.
     e._setStatus(*f.loop->runOf(a), S::downloading);
@@ -172,13 +189,15 @@ TEST(DownloadEngineFile, WrittenOnChangesOnlyAndNeverAfterDispose)
     e.reorder(a, 0);
     e._save();
     EXPECT_EQ(JsonFile::readSync(f.listFile()), before);
-    EXPECT_EQ((*before)["jobs"][0]["status"], "downloading");
+    EXPECT_EQ((*before)["jobs"][1]["status"], "downloading");
 
     EngineFixture next;
     next.writeList(json::dump(*before));
     next.make(1);
-    EXPECT_EQ(next.loop->started, std::vector<QString>{a});
-    ASSERT_EQ(next.events.size(), 1u);
+    EXPECT_EQ(next.loop->started, std::vector<QString>{c}) << "first in the queue";
+    EXPECT_EQ(next.status(a), S::queued);
+    ASSERT_EQ(next.events.size(), 1u) << "only the running job was resumed";
+    EXPECT_EQ(next.events[0].fields["download_id"], json::str(a));
     EXPECT_EQ(next.events[0].name, "download_resumed");
     EXPECT_EQ(next.events[0].fields["reason"], "app_restart");
 }
