@@ -49,6 +49,8 @@ TEST(DownloadEngineQueue, EnqueueBuildsJobsAndReusesTheFilesJob)
 
     // Positions: the highest plus one, gaps left by removals kept.
     e.pauseAll();
+    EXPECT_EQ(f.status(twin.id), S::paused);
+    EXPECT_EQ(f.status(first.id), S::completed) << "pauseAll leaves finished jobs alone";
     std::vector<QString> ids;
     for (int i = 3; i <= 6; ++i)
         ids.push_back(e.enqueue(EngineFixture::film(i)).id);
