@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/scheduler.h"
 #include "downloads/download_job.h"
+#include "support/scoped_tz.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,43 @@ TEST(DownloadJobRecord, ReadingRules)
         if (job && c.check)
             c.check(*job);
     }
+}
+
+TEST(DownloadJobRecord, TimeTexts)
+{
+    // Local readings are nine hours ahead here, so a zone-less time shows it.
+    test::ScopedTz tokyo("Asia/Tokyo");
+    struct Case
+    {
+        const char* text;
+        std::optional<qint64> usSinceStart; // from 2026-01-01T00:00:00Z
+    };
+    const Case cases[] = {
+        {"2026-01-01T00:00:00Z", 0},
+        {"2026-01-01T00:00:00.5Z", 500'000},
+        {"2026-01-01T01:30:00+01:30", 0},
+        {"2025-12-31T19:00:00-0500", 0},
+        {"2026-01-01T09:00:00", 0},
+        {"2026-01-01 09:00", 0},
+        {"2026-01-01", -9LL * 3600 * 1'000'000},
+        {"2026-02-30T00:00:00Z", std::nullopt},
+        {"2026-01-01T24:00:00Z", std::nullopt},
+        {"2026-01-01T00:00:00+25:00", std::nullopt},
+        {"1767225600", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto t = parseUtcTime(QString::fromLatin1(c.text));
+        ASSERT_EQ(t.has_value(), c.usSinceStart.has_value());
+        if (t) {
+            EXPECT_EQ(t->time_since_epoch().count() - kClockStartUs, *c.usSinceStart);
+        }
+    }
+    const UtcTime start{std::chrono::microseconds(kClockStartUs)};
+    EXPECT_EQ(utcTimeText(start), "2026-01-01T00:00:00.000Z");
+    EXPECT_EQ(utcTimeText(start + std::chrono::milliseconds(12)), "2026-01-01T00:00:00.012Z");
+    EXPECT_EQ(utcTimeText(start + std::chrono::microseconds(12)), "2026-01-01T00:00:00.000012Z");
 }
 
 TEST(DownloadJobRecord, WritesKeysInOrderAndReadsItselfBack)
