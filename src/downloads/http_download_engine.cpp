@@ -84,19 +84,24 @@ QString HttpDownloadEngine::listFilePath() const
 
 // ---- reading the list ------------------------------------------------------
 
+QString HttpDownloadEngine::_currentOrigin() const
+{
+    return m_serverOrigin ? m_serverOrigin() : QString();
+}
+
 bool HttpDownloadEngine::_isCurrent(const DownloadJob& job) const
 {
-    if (!job.serverOrigin)
-        return true;
-    return *job.serverOrigin == (m_serverOrigin ? m_serverOrigin() : QString());
+    return !job.serverOrigin || *job.serverOrigin == _currentOrigin();
 }
 
 std::vector<HttpDownloadEngine::JobPtr> HttpDownloadEngine::_ordered(bool currentOnly) const
 {
     std::vector<JobPtr> out;
     out.reserve(m_jobs.size());
+    // Asked once for the whole list, not once a job.
+    const QString origin = currentOnly ? _currentOrigin() : QString();
     for (const JobPtr& j : m_jobs) {
-        if (!currentOnly || _isCurrent(*j))
+        if (!currentOnly || !j->serverOrigin || *j->serverOrigin == origin)
             out.push_back(j);
     }
     std::stable_sort(out.begin(), out.end(),

@@ -144,6 +144,7 @@ public:
 private:
     using JobPtr = std::shared_ptr<DownloadJob>;
 
+    QString _currentOrigin() const;
     bool _isCurrent(const DownloadJob& job) const;
     // Every job in queue order (ties in list order), or those of the
     // current server only.
