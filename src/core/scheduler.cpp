@@ -44,8 +44,10 @@ Timer& Timer::operator=(Timer&& other) noexcept
     if (this != &other) {
         cancel();
         m_scheduler = other.m_scheduler;
+        m_life = std::move(other.m_life);
         m_id = other.m_id;
         other.m_scheduler = nullptr;
+        other.m_life.reset();
         other.m_id = 0;
     }
     return *this;
@@ -53,15 +55,16 @@ Timer& Timer::operator=(Timer&& other) noexcept
 
 void Timer::cancel()
 {
-    if (m_scheduler && m_id)
+    if (m_scheduler && m_id && !m_life.expired())
         m_scheduler->cancel(m_id);
     m_scheduler = nullptr;
+    m_life.reset();
     m_id = 0;
 }
 
 bool Timer::isActive() const
 {
-    return m_scheduler && m_id && m_scheduler->isActive(m_id);
+    return m_scheduler && m_id && !m_life.expired() && m_scheduler->isActive(m_id);
 }
 
 Timer Timer::singleShot(qint64 ms, std::function<void()> fn)
@@ -87,6 +90,7 @@ QtScheduler::QtScheduler()
 
 QtScheduler::~QtScheduler()
 {
+    retire();
     for (auto& [id, timer] : m_timers)
         delete timer;
 }

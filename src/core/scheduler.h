@@ -42,6 +42,18 @@ public:
     // another one with setInstance.
     static Scheduler& instance();
     static void setInstance(Scheduler* scheduler);
+
+protected:
+    // Lets go of every Timer's hold on this scheduler; each scheduler calls
+    // it first in its destructor. A Timer kept past its scheduler (by work of
+    // an earlier test that outlives that test's virtual clock, or by an
+    // object torn down after the process's scheduler at exit) then does
+    // nothing instead of calling into a destroyed object.
+    void retire() { m_life.reset(); }
+
+private:
+    friend class Timer;
+    std::shared_ptr<const char> m_life = std::make_shared<const char>('\0');
 };
 
 // A timer that is cancelled when this handle dies or is reassigned, so an
@@ -50,7 +62,10 @@ class Timer
 {
 public:
     Timer() = default;
-    Timer(Scheduler* scheduler, Scheduler::TimerId id) : m_scheduler(scheduler), m_id(id) {}
+    Timer(Scheduler* scheduler, Scheduler::TimerId id)
+        : m_scheduler(scheduler), m_life(scheduler ? scheduler->m_life : nullptr), m_id(id)
+    {
+    }
     Timer(Timer&& other) noexcept { *this = std::move(other); }
     Timer& operator=(Timer&& other) noexcept;
     Timer(const Timer&) = delete;
@@ -65,6 +80,7 @@ public:
 
 private:
     Scheduler* m_scheduler = nullptr;
+    std::weak_ptr<const char> m_life;
     Scheduler::TimerId m_id = 0;
 };
 
@@ -95,6 +111,7 @@ class VirtualScheduler final : public Scheduler
 {
 public:
     explicit VirtualScheduler(qint64 wallStartMs = 1'767'225'600'000); // 2026-01-01T00:00:00Z
+    ~VirtualScheduler() override { retire(); }
     qint64 monotonicMs() const override { return m_mono; }
     qint64 wallUs() const override { return m_wallUs; }
     TimerId singleShot(qint64 ms, std::function<void()> fn) override;

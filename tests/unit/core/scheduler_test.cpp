@@ -44,6 +44,23 @@ TEST(VirtualScheduler, TimerHandleCancelsOnDestructionAndWallJumpsAlone)
     EXPECT_EQ(clock->monotonicMs(), 20) << "a wall-clock jump leaves monotonic time alone";
 }
 
+// Work of one test can hold a timer past that test's virtual clock (an HTTP
+// exchange still in flight re-arms its time-out in the next test). The
+// handle must then let go without calling into the clock that is gone.
+TEST(VirtualScheduler, TimerKeptPastItsSchedulerLetsGoQuietly)
+{
+    Timer kept;
+    {
+        ScopedVirtualScheduler clock;
+        kept = Timer::singleShot(10, [] {});
+        ASSERT_TRUE(kept.isActive());
+    }
+    EXPECT_FALSE(kept.isActive());
+    kept = Timer::singleShot(5'000, [] {});
+    EXPECT_TRUE(kept.isActive()) << "the new timer is on the process's own scheduler";
+    kept.cancel();
+}
+
 QCoro::Task<int> sleeper(int ms, std::vector<int>* order)
 {
     co_await ombla::sleep(ms);
