@@ -3,7 +3,7 @@
 // outbox rewrites its file on every add, so the write is its floor; the
 // ratio says how much the queue adds on top (the event, the cap, the
 // bookkeeping). Both run in this process, so the ratio is the figure.
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "telemetry/event_queue.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // search reads and decodes every saved answer and walks it whole, so the
 // ratio is what reading from disk and walking nested answers cost over the
 // least possible work; the walk over the decoded file alone is shown too.
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "services/library_snapshot.h"
 #include "services/offline_search.h"
 

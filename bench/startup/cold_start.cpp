@@ -11,7 +11,7 @@
 #include "app/app_main.h"
 #include "app/qml_setup.h"
 #include "core/async.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "registry/registry.h"
 
 #include <QCoreApplication>

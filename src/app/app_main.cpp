@@ -1,15 +1,16 @@
 #include "app/app_main.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "api/crash_upload.h"
 #include "app/qml_setup.h"
 #include "app/single_instance.h"
 #include "app/start_values.h"
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/async.h"
-#include "core/crash_known_values.h"
 #include "core/crash_reporting.h"
 #include "core/device_info.h"
+#include "core/mono_clock.h"
 #include "core/theme.h"
 #include "core/token_store.h"
 #include "core/window_control.h"
@@ -17,8 +18,8 @@
 #include "growth/invite_links_start.h"
 #include "looks/look_frame.h"
 #include "peers/lan_share_start.h"
-#include "playback/mono_clock.h"
 #include "registry/registry.h"
+#include "state/crash_known_values.h"
 #include "tv/boot_profile.h"
 #include "tv/profile_secrets.h"
 #include "ui/art_cache_start.h"
@@ -128,6 +129,7 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
     auto& known = _knownValues();
     known.emplace(device, support);
     crashReporting::configure(device.build, known->provider(), support, device.appVersion);
+    crashReporting::setSender(&crashUploadSender);
     {
         auto switched = crashReporting::setEnabled(startup::_crashReportsOn(prefsFile));
         co_await std::move(switched);

@@ -1,10 +1,11 @@
 #include "app/app_removal.h"
 
-#include "api/api_entries.h"
-#include "app/app_entries.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
+#include "account/api_entries.h"
 #include "core/token_store.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
+#include "state/uninstall_entry.h"
 
 namespace ombla {
 

@@ -1,5 +1,6 @@
 #include "app/first_frame_starts.h"
 
+#include "account/server_compat.h"
 #include "companion/companion_start.h"
 #include "core/app_log.h"
 #include "services/clock_sync.h"
@@ -8,12 +9,11 @@
 #include "services/people_events_start.h"
 #include "services/reactions_start.h"
 #include "services/requests_start.h"
-#include "services/server_compat.h"
 #include "services/session_refresh.h"
+#include "services/telemetry_start.h"
 #include "services/timezone_sync_start.h"
 #include "services/updater_start.h"
 #include "streaming/streaming_start.h"
-#include "telemetry/telemetry_start.h"
 #include "travel/travel_start.h"
 #include "tv/tv_mode_start.h"
 

@@ -1,10 +1,10 @@
 #include "app/root_view.h"
 
 #include "app/first_frame_starts.h"
-#include "app/route_location.h"
-#include "app/router_provider.h"
 #include "core/next_frame.h"
 #include "core/scheduler.h"
+#include "nav/route_location.h"
+#include "nav/router_provider.h"
 
 namespace ombla {
 

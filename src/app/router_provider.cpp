@@ -1,6 +1,6 @@
-#include "app/router_provider.h"
+#include "nav/router_provider.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "growth/growth_state.h"
 #include "tv/tv_mode.h"
 

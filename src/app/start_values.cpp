@@ -1,8 +1,10 @@
 #include "app/start_values.h"
 
-#include "app/app_entries.h"
+#include "core/json_file.h"
 #include "core/prefs.h"
-#include "downloads/json_file.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
 #include "tv/boot_profile.h"
 
 namespace ombla::startup {

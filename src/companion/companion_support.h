@@ -1,7 +1,7 @@
 #pragma once
 
+#include "account/server_compat.h"
 #include "registry/registry.h"
-#include "services/server_compat.h"
 
 #include <QSet>
 #include <QString>

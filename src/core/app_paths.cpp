@@ -97,9 +97,4 @@ QString AppPaths::catalogCacheDir() const
     return joinPath(accountBase(), QStringLiteral("catalog-cache"));
 }
 
-std::optional<QString> ActiveAccountKey::build(reg::Ref& ref)
-{
-    return ref.read(bootAccountKeyProvider);
-}
-
 } // namespace ombla

@@ -1,9 +1,8 @@
 #include "core/crash_client.h"
 
-#include "api/http_client.h"
 #include "core/async.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -568,14 +567,9 @@ QCoro::Task<void> CrashClient::sendPass(CrashClientOptions options, quint64 gene
         prepare(path, readEventFile(path));
 
     const auto service = CrashService::parse(options.serviceAddress);
-    if (!service)
+    if (!service || !options.newSender)
         co_return;
-    http::HttpClientOptions clientOptions;
-    clientOptions.connectTimeoutMs = 10'000;
-    clientOptions.sendTimeoutMs = 20'000;
-    clientOptions.receiveTimeoutMs = 20'000;
-    clientOptions.redirects = http::RedirectPolicy::None;
-    auto client = std::make_shared<http::HttpClient>(clientOptions);
+    const CrashSender send = options.newSender();
     for (const QString& path : cachedFiles(options.cacheDir, kReadySuffix)) {
         if (generation != m_generation)
             co_return;
@@ -584,16 +578,10 @@ QCoro::Task<void> CrashClient::sendPass(CrashClientOptions options, quint64 gene
             QFile::remove(path);
             continue;
         }
-        http::Request request =
-            http::Request::withJson("POST", service->endpoint.toString(), *event);
-        request.headers.append({"x-report-key", service->key.toLatin1()});
-        request.withoutSignIn = true;
-        request.acceptAnyStatus = true;
         int status = 0;
         try {
-            auto sending = client->send(std::move(request));
-            http::Response response = co_await std::move(sending);
-            status = response.status;
+            auto sending = send(*service, *event);
+            status = co_await std::move(sending);
         } catch (const std::exception&) {
             co_return; // offline: try again at the next start
         }

@@ -13,6 +13,23 @@
 
 namespace ombla {
 
+// Where reports go: the address without its key, with "/reports" after the
+// project, and the key sent as a header.
+struct CrashService
+{
+    QUrl endpoint;
+    QString key;
+
+    // Nothing for an address that is not https (plain http only on a
+    // loopback host), has no 32-hex-digit key or no numeric project.
+    static std::optional<CrashService> parse(const QString& address);
+};
+
+// Sends one report to the service and answers the HTTP status; throws when
+// the service cannot be reached. The HTTP client lives above core, so
+// start-up hands the sender in.
+using CrashSender = std::function<QCoro::Task<int>(CrashService service, Json event)>;
+
 // What the crash-report client needs to run. It has no automatic
 // integrations besides the capture of fatal signals and of uncaught C++
 // exceptions: no session tracking, no console capture, no screen
@@ -29,18 +46,8 @@ struct CrashClientOptions
     std::function<std::optional<Json>(const Json& event)> beforeSend;
     std::function<std::optional<Json>(const Json& crumb)> beforeBreadcrumb;
     std::function<std::optional<Json>(const Json& transaction)> beforeTransaction;
-};
-
-// Where reports go: the address without its key, with "/reports" after the
-// project, and the key sent as a header.
-struct CrashService
-{
-    QUrl endpoint;
-    QString key;
-
-    // Nothing for an address that is not https (plain http only on a
-    // loopback host), has no 32-hex-digit key or no numeric project.
-    static std::optional<CrashService> parse(const QString& address);
+    // Makes the sender of one send pass; without it reports stay cached.
+    std::function<CrashSender()> newSender;
 };
 
 // A small crash-report client of our own. While running, fatal signals and

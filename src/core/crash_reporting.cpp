@@ -44,6 +44,7 @@ struct State
     std::optional<QString> release;
     std::optional<QString> cacheFolder;
     QString serviceAddress;
+    std::function<CrashSender()> newSender;
     CrashScrubber scrubber;
     bool enabled = false;
     bool started = false;
@@ -74,6 +75,7 @@ CrashClientOptions clientOptions()
     options.beforeSend = [](const Json& event) { return _beforeSend(event); };
     options.beforeBreadcrumb = [](const Json& crumb) { return state().scrubber.breadcrumb(crumb); };
     options.beforeTransaction = [](const Json&) { return std::optional<Json>(); };
+    options.newSender = s.newSender;
     return options;
 }
 
@@ -114,6 +116,11 @@ void configure(const QString& build, KnownValues knownValues, const QString& sup
     s.cacheFolder = QDir(supportFolder).filePath(QStringLiteral("crash-reports"));
     s.serviceAddress = serviceAddress;
     s.scrubber = CrashScrubber(std::move(knownValues));
+}
+
+void setSender(std::function<CrashSender()> newSender)
+{
+    state().newSender = std::move(newSender);
 }
 
 QCoro::Task<void> setEnabled(bool on)
@@ -191,6 +198,7 @@ QCoro::Task<void> resetForTests()
     s.release.reset();
     s.cacheFolder.reset();
     s.serviceAddress.clear();
+    s.newSender = nullptr;
     s.scrubber = CrashScrubber();
     s.chain.reset();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/crash_client.h"
 #include "core/crash_scrubber.h"
 #include "core/json.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +26,9 @@ namespace crashReporting {
 void configure(const QString& build, KnownValues knownValues, const QString& supportFolder,
                const QString& version,
                const QString& serviceAddress = defaultCrashServiceAddress());
+// How cached reports reach the service; until it is set, reports stay in
+// the cache folder.
+void setSender(std::function<CrashSender()> newSender);
 // Sets the switch at once; the returned step runs after every earlier one,
 // so a quick off-on ends on. Starting or closing the client happens there.
 QCoro::Task<void> setEnabled(bool on);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "registry/registry.h"
-
 #include <QMetaType>
 #include <QString>
 
@@ -76,9 +74,5 @@ QString currentPlatform();
 // or later names itself Windows 11 although its product name still says
 // Windows 10.
 QString windowsOsVersion(const WindowsFacts& facts);
-
-inline const reg::ValueProvider<DeviceInfo> deviceInfoProvider("deviceInfoProvider", [](reg::Ref&) {
-    return DeviceInfo{};
-});
 
 } // namespace ombla

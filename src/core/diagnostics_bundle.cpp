@@ -1,6 +1,6 @@
 #include "core/diagnostics_bundle.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
 #include <QBuffer>
 #include <QTimeZone>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "registry/registry.h"
-
 #include <QString>
 
 #include <memory>
@@ -46,14 +44,5 @@ public:
     QCoro::Task<std::optional<DiskSpace>> query(QString folder) override;
 };
 #endif
-
-inline const reg::ValueProvider<std::shared_ptr<DiskSpaceProvider>>
-    diskSpaceProvider("diskSpaceProvider", [](reg::Ref&) -> std::shared_ptr<DiskSpaceProvider> {
-#ifdef Q_OS_WIN
-        return std::make_shared<WindowsDiskSpaceProvider>();
-#else
-        return std::make_shared<LinuxDiskSpaceProvider>();
-#endif
-    });
 
 } // namespace ombla

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "registry/registry.h"
-
 #include <QString>
 
 #include <functional>
@@ -70,11 +68,5 @@ private:
     QString m_appName;
 };
 #endif
-
-inline const reg::ValueProvider<std::shared_ptr<AppNotifications>>
-    notificationsProvider("notificationsProvider",
-                          [](reg::Ref&) -> std::shared_ptr<AppNotifications> {
-                              return std::make_shared<LocalAppNotifications>();
-                          });
 
 } // namespace ombla

@@ -3,8 +3,8 @@
 #include "core/app_writers.h"
 
 #include "core/app_log.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -86,23 +86,6 @@ void PrefsStore::save(const AppPrefs& prefs) const
     } catch (...) {
         appLog().warn(kPrefsStoreLog, QStringLiteral("saving preferences failed"));
     }
-}
-
-AppPrefs PrefsNotifier::build(reg::Ref& ref)
-{
-    m_store = ref.watch(prefsStoreProvider);
-    return m_store->load();
-}
-
-void PrefsNotifier::update(const std::function<AppPrefs(const AppPrefs&)>& change)
-{
-    AppPrefs next = change(state());
-    setState(std::move(next));
-    // The current state rather than `next`: a watcher that updated again
-    // from inside setState already published a newer value, and the file
-    // must end with the last published one.
-    if (m_store)
-        m_store->save(state());
 }
 
 } // namespace ombla

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/app_paths.h"
 #include "core/prefs.h"
-#include "registry/registry.h"
 
 #include <QString>
 
@@ -41,26 +39,5 @@ private:
     QString m_path;
     std::function<QString()> m_newDeviceId;
 };
-
-// The preferences entry: loads the file on first read, and saves every
-// change that goes through update.
-class PrefsNotifier : public reg::StateHolder<AppPrefs>
-{
-public:
-    AppPrefs build(reg::Ref& ref) override;
-    // Publishes change(current) to every watcher, then saves it. Every call
-    // saves, also when nothing changed.
-    void update(const std::function<AppPrefs(const AppPrefs&)>& change);
-
-private:
-    std::optional<PrefsStore> m_store;
-};
-
-inline const reg::ValueProvider<PrefsStore>
-    prefsStoreProvider("prefsStoreProvider", [](reg::Ref& ref) {
-        return PrefsStore(ref.watch(appPathsProvider).prefsFile());
-    });
-
-inline const reg::StateProvider<PrefsNotifier> prefsProvider("prefsProvider");
 
 } // namespace ombla

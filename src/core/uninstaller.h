@@ -1,7 +1,5 @@
 #pragma once
 
-#include "registry/registry.h"
-
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -94,8 +92,5 @@ private:
     QString m_supportDir;
     UninstallSteps m_steps;
 };
-
-inline const reg::ValueProvider<UninstallHost>
-    uninstallHostProvider("uninstallHostProvider", [](reg::Ref&) { return UninstallHost::real(); });
 
 } // namespace ombla

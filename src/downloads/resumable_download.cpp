@@ -2,9 +2,9 @@
 
 #include "api/api_exception.h"
 #include "core/app_log.h"
+#include "core/atomic_file.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/atomic_file.h"
-#include "downloads/json_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "growth/device_link_handler.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/models/model_reading.h"
-#include "app/auth_controller.h"
-#include "app/router_provider.h"
 #include "core/app_log.h"
-#include "core/prefs_store.h"
 #include "growth/link_dialogs.h"
+#include "nav/router_provider.h"
+#include "state/prefs_entries.h"
 
 namespace ombla {
 

@@ -1,8 +1,8 @@
 #include "growth/growth_state.h"
 
 #include "api/models/model_reading.h"
-#include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
+#include "state/paths_entries.h"
 
 #include <QVariantMap>
 

@@ -1,12 +1,12 @@
 #include "growth/intro_step.h"
 
+#include "account/auth_controller.h"
 #include "api/models/model_reading.h"
-#include "app/auth_controller.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
 #include "core/scheduler.h"
 #include "growth/growth_state.h"
 #include "growth/release_notes.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 
 namespace ombla {
 

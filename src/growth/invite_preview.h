@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/http_client.h"
 #include "core/json.h"
 #include "growth/invite_link.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/admin_error_text.h"
+#include "api/admin_error_text.h"
 
 #include "core/async.h"
 #include "core/json.h"

@@ -1,8 +1,8 @@
 #include "growth/link_dialogs.h"
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
-#include "core/prefs_store.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "state/prefs_entries.h"
 
 #include <QVariantMap>
 

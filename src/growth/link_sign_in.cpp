@@ -1,8 +1,8 @@
 #include "growth/link_sign_in.h"
 
+#include "account/auth_controller.h"
 #include "api/api_exception.h"
 #include "api/models/model_reading.h"
-#include "app/auth_controller.h"
 
 namespace ombla {
 

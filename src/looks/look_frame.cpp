@@ -1,8 +1,8 @@
 #include "looks/look_frame.h"
 
-#include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/next_frame.h"
-#include "downloads/json_file.h"
+#include "state/paths_entries.h"
 
 #include <QPointer>
 

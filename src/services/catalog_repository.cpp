@@ -1,8 +1,8 @@
 #include "services/catalog_repository.h"
 
 #include "api/models/model_reading.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 #include "services/library_snapshot.h"
 #include "services/offline_search.h"
 

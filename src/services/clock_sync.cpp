@@ -1,9 +1,9 @@
 #include "services/clock_sync.h"
 
+#include "account/service_inputs.h"
 #include "api/ombla_api.h"
 #include "core/json.h"
-#include "playback/mono_clock.h"
-#include "services/service_inputs.h"
+#include "core/mono_clock.h"
 
 #include <cstdlib>
 

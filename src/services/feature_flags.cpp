@@ -1,6 +1,6 @@
 #include "services/feature_flags.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 
 namespace ombla {
 

@@ -1,9 +1,9 @@
 #include "services/live_channel.h"
 
+#include "account/service_inputs.h"
 #include "api/http_client.h"
 #include "api/ombla_api.h"
 #include "core/app_log.h"
-#include "services/service_inputs.h"
 
 #include <QStringDecoder>
 

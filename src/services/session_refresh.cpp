@@ -1,6 +1,6 @@
 #include "services/session_refresh.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/async.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "services/watch_store.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/models/model_reading.h"
-#include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
+#include "state/paths_entries.h"
 
 #include <QPointer>
 

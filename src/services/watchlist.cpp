@@ -1,11 +1,11 @@
 #include "services/watchlist.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/api_exception.h"
-#include "app/auth_controller.h"
-#include "app/catalog_entries.h"
 #include "core/async.h"
-#include "peers/group_scope_entry.h"
+#include "services/catalog_entries.h"
+#include "services/group_scope_entry.h"
 #include "services/live_channel.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/app_writers.h"
 
 #include "core/app_log.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
 #include <algorithm>
 

@@ -2,7 +2,8 @@
 
 #include "registry/registry.h"
 #include "telemetry/event_queue.h"
-#include "telemetry/telemetry_service.h"
+
+#include <QString>
 
 #include <memory>
 
@@ -18,17 +19,5 @@ inline const reg::ValueProvider<std::shared_ptr<EventQueue>>
 
 // The origin ("scheme://host:port") of the configured server address.
 QString serverOrigin(const QString& serverUrl);
-
-// What the service reaches through the registry.
-TelemetryDeps telemetryDeps(reg::Registry& registry);
-
-// The one telemetry service of the app; start() runs from the first-frame
-// start list.
-inline const reg::ValueProvider<std::shared_ptr<TelemetryService>>
-    telemetryProvider("telemetryProvider", [](reg::Ref& ref) {
-        auto service = std::make_shared<TelemetryService>(telemetryDeps(ref.registry()));
-        ref.onDispose([service]() { service->dispose(); });
-        return service;
-    });
 
 } // namespace ombla

@@ -1,6 +1,6 @@
 #include "tv/boot_profile.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 
 namespace ombla {
 

@@ -5,8 +5,8 @@
 #include "api/server_client.h"
 #include "core/app_log.h"
 #include "core/async.h"
+#include "core/atomic_file.h"
 #include "core/scheduler.h"
-#include "downloads/atomic_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ui/art_cache_entry.h"
 
-#include "api/api_entries.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
+#include "account/api_entries.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 namespace ombla {
 

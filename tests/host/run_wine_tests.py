@@ -9,8 +9,11 @@ does that, see tests/host/CMakeLists.txt):
   run_wine_tests.py --bin BIN --prefix PREFIX --work DIR --make-prefix
   run_wine_tests.py --bin BIN --prefix PREFIX --work DIR --group handoff
 
---make-prefix makes the wine prefix afresh (`wineboot -i`, with Mono and
-Gecko switched off so no prompt appears). A group runs its cases in order,
+--make-prefix makes the wine prefix (`wineboot -i`, with Mono and Gecko
+switched off so no prompt appears) once per build folder: a prefix made
+by the same wine with the same settings is kept, with the registry values
+the cases change put back, since `wineboot -i` costs a minute on a loaded
+machine. --fresh makes it anew all the same. A group runs its cases in order,
 prints one line per case with its time, and exits 1 when any case failed.
 """
 import argparse
@@ -87,11 +90,11 @@ class Wine:
             p.stderr = err.read()
         return p
 
-    def start(self, exe, *args, env=None):
+    def start(self, exe, *args, env=None, stdin=subprocess.DEVNULL):
         """Starts a program; its output file is .output."""
         out = self._output_file()
         p = subprocess.Popen(["wine", str(exe), *args], env=self._env(env), stdout=out,
-                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                             stderr=subprocess.DEVNULL, stdin=stdin)
         p.output = out
         return p
 
@@ -108,11 +111,9 @@ class Wine:
                   f"(exit {p.returncode}, {p.stderr.decode('utf-8', 'replace').strip()[:300]})")
         return result
 
-    def probe_start(self, *args):
-        """A probe that keeps running (a window of its own); returns when it is ready."""
-        p = self.start(self.bin / "ombla_probe.exe", *[str(a) for a in args])
-        wait_for(f"probe {args[0]}", lambda: Path(p.output.name).stat().st_size > 0)
-        return p
+    def hold(self, *args):
+        """A probe holding something (see Held)."""
+        return Held(self, *args)
 
     def reg_set(self, key, name, value):
         p = self.run("reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", str(value), "/f")
@@ -137,7 +138,9 @@ def events(path, kind=None):
     if not Path(path).exists():
         return []
     out = []
-    for line in Path(path).read_text(encoding="utf-8").splitlines():
+    # The engine may be writing a line right now: one without its newline
+    # yet is left for the next read.
+    for line in Path(path).read_text(encoding="utf-8").split("\n")[:-1]:
         if line.strip():
             e = json.loads(line)
             if kind is None or e.get("ev") == kind:
@@ -156,6 +159,43 @@ def wait_for(what, predicate, timeout=10.0):
         time.sleep(0.05)
 
 
+class Held:
+    """A probe that holds (the clipboard, a window) from its first line until
+    released: leaving the block closes its input, and the probe lets go and
+    ends. Holding on a timer instead would let go early on a slow machine."""
+
+    LIMIT_MS = 60000  # only for a hold whose test went away
+
+    def __init__(self, wine, command, *args):
+        self.wine, self.command = wine, command
+        self.args = [command, self.LIMIT_MS, *args]
+
+    def __enter__(self):
+        self.proc = self.wine.start(self.wine.bin / "ombla_probe.exe",
+                                    *[str(a) for a in self.args], stdin=subprocess.PIPE)
+        wait_for(f"probe {self.command} to hold",
+                 lambda: self.lines() or self.proc.poll() is not None, 15)
+        check(self.proc.poll() is None, f"probe {self.command} ended: {self.lines()}")
+        return self
+
+    def lines(self):
+        return events(self.proc.output.name)
+
+    def release(self):
+        if self.proc.stdin and not self.proc.stdin.closed:
+            self.proc.stdin.close()
+        try:
+            self.proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure(f"probe {self.command} did not let go")
+
+    def __exit__(self, *exc):
+        self.release()
+        return False
+
+
 class Main:
     """One running Ombla.exe with the test engine; closed (exit 0) on leaving."""
 
@@ -167,10 +207,19 @@ class Main:
 
     def __enter__(self):
         self.proc = self.wine.start(self.exe, *self.args, env=self.env)
-        if self.visible:
-            self.window = self.wine.probe("wait-window", 15000, "visible")
-        else:
+        if not self.visible:
             self.window = self.wine.probe("wait-window", 15000)
+            return self
+        # Shown means the host's frame callback has returned. WS_VISIBLE is
+        # no such mark: ShowWindow sets it before it activates the window,
+        # and a look in between finds a visible window that is not in front
+        # yet (or has another program's window come forward and then lose
+        # to the late activation).
+        wait_for("the host's answer to the first frame",
+                 lambda: self.events("frame_handled") or self.proc.poll() is not None, 15)
+        check(self.proc.poll() is None, f"Ombla exited with {self.proc.poll()} while starting")
+        self.window = self.wine.probe("find")
+        check(self.window["found"] and self.window["visible"], f"not shown: {self.window}")
         return self
 
     def __exit__(self, kind, value, tb):
@@ -200,6 +249,12 @@ class Main:
 
     def opened(self):
         return [e["link"] for e in self.events("open")]
+
+    def wait_front(self, why):
+        """The main window comes to the front within 5 s; else fails naming what is there."""
+        r = self.wine.probe("wait-front", 5000, ok=False)
+        check("error" not in r, f"{why} (in front: {r.get('last', {}).get('front')!r})")
+        return r
 
 
 def second_start(wine, *args, timeout=20):
@@ -256,13 +311,17 @@ class OtherWindowInFront:
         self.wine = wine
 
     def __enter__(self):
-        self.proc = self.wine.probe_start("foreign-window", 15000)
-        wait_for("the other window in front", lambda: not self.wine.probe("find")["foreground"])
+        self.held = self.wine.hold("foreign-window").__enter__()
+        try:
+            wait_for("the other window in front",
+                     lambda: not self.wine.probe("find")["foreground"])
+        except BaseException:
+            self.held.release()  # a later case must not meet this window
+            raise
         return self
 
     def __exit__(self, *exc):
-        self.proc.kill()
-        self.proc.wait()
+        self.held.release()
         return False
 
 
@@ -273,9 +332,8 @@ def tv_and_link_with_a_running_window(wine):
         check(code == 0, f"exit {code}")
         check(m.opened() == ["OMBLA:join?code=ABC"], m.opened())
         check(not log.exists(), "second start created an engine")
-        w = wine.probe("find")
-        check(w["count"] == 1, "second window")
-        check(w["foreground"], "running window not brought to the front")
+        check(wine.probe("find")["count"] == 1, "second window")
+        m.wait_front("running window not brought to the front")
         return f"hand-off took {seconds:.2f} s"
 
 
@@ -293,7 +351,7 @@ def start_without_link_raises_and_exits(wine):
     with Main(wine, "nolink") as m:
         with OtherWindowInFront(wine):
             expect_handed_over(wine, m, [], None)
-            check(wine.probe("find")["foreground"], "running window not raised")
+            m.wait_front("running window not raised")
         expect_handed_over(wine, m, ["--kiosk"], None)
 
 
@@ -355,38 +413,31 @@ def receiver_drops_bad_hand_off_messages(wine):
 
 @case("handoff")
 def hung_window_exit_within_limit(wine):
-    # The probe times Ombla.exe from process creation to exit inside wine;
-    # the outer time adds the start of `wine` on the Unix side.
-    hung = wine.probe_start("hung-window", 12000)
-    try:
+    # The limit runs from the link's hand-off (the message reaching the hung
+    # window) to the exit; the start of the process before it, which a
+    # loaded machine stretches, is no part of it.
+    with wine.hold("hung-window") as hung:
         exe = wine.winepath(wine.bin / "Ombla.exe")
         log = wine.new_log("hung")
-        start = time.monotonic()
         r = wine.probe("launch", exe, "ombla:hung", env={"OMBLA_TEST_LOG": str(log)})
-        outer = time.monotonic() - start
         check(r["exit"] == 0, f"exit {r['exit']}")
-        check(r["ms"] < 3500, f"took {r['ms']:.0f} ms")
+        sent = [e["sent_at"] for e in hung.lines() if "sent_at" in e]
+        check(sent, "the link never reached the hung window")
+        after_link = r["exit_at"] - sent[0]
+        check(after_link < 3500, f"exited {after_link:.0f} ms after the link")
         check(not log.exists(), "second start created an engine")
         check(wine.probe("find")["count"] == 1, "a window was created")
         quick = wine.probe("launch", exe, env={"OMBLA_TEST_LOG": str(log)})  # no link: raise only
         check(quick["exit"] == 0 and quick["ms"] < 3500 and not log.exists(), f"no link: {quick}")
-    finally:
-        hung.kill()
-        hung.wait()
-    return (f"{r['ms'] / 1000:.2f} s with a link ({outer:.2f} s with wine's own start), "
-            f"{quick['ms'] / 1000:.2f} s without")
+    return (f"exit {after_link / 1000:.2f} s after the link ({r['ms'] / 1000:.2f} s from "
+            f"the start), {quick['ms'] / 1000:.2f} s without a link")
 
 
 @case("handoff")
 def foreign_class_titled_ombla_is_ignored(wine):
-    foreign = wine.probe_start("foreign-window", 15000)
-    try:
-        with Main(wine, "foreign", ["ombla:foreign"]) as m:
-            check(m.events("create")[0]["args"] == ["ombla:foreign"], "link not a start argument")
-            check(m.opened() == [], "link handed to the foreign window")
-    finally:
-        foreign.kill()
-        foreign.wait()
+    with wine.hold("foreign-window"), Main(wine, "foreign", ["ombla:foreign"]) as m:
+        check(m.events("create")[0]["args"] == ["ombla:foreign"], "link not a start argument")
+        check(m.opened() == [], "link handed to the foreign window")
 
 
 @case("channels")
@@ -432,13 +483,10 @@ def copy_image_without_usable_png_leaves_clipboard(wine):
 @case("channels")
 def copy_image_with_clipboard_held_elsewhere(wine):
     with Main(wine, "busy") as m:
-        holder = wine.probe_start("clipboard-hold", 1500)
-        try:
+        with wine.hold("clipboard-hold"):
             m.engine("copyImage", "png")
             check(m.last_reply("copyImage")["value"] is False, "true while clipboard held")
-        finally:
-            holder.wait(timeout=10)
-        m.engine("copyImage", "png")
+        m.engine("copyImage", "png")  # the hold has ended: the probe closed the clipboard
         check(m.last_reply("copyImage")["value"] is True, "false once released")
 
 
@@ -521,7 +569,7 @@ def window_at_96_dpi(wine):
         view = m.events("view_create")[0]
         check(view["class_icon_is_101"], "class icon is not resource 101")
         check([view["width"], view["height"]] == w["client"], view)
-        check(w["foreground"], "not in front")
+        check(w["foreground"], f"not in front once shown (in front: {w['front']!r})")
 
 
 @case("window")
@@ -546,8 +594,10 @@ def dpi_change_takes_suggested_rectangle(wine):
 @case("window")
 def hidden_until_first_frame(wine):
     with Main(wine, "noframe", env={"OMBLA_TEST_ENGINE_NO_FRAME": "1"}, visible=False) as m:
-        time.sleep(0.5)
-        check(not wine.probe("find")["visible"], "shown before the engine's first frame")
+        # Input-idle: the host's start has run and its message loop found
+        # nothing queued, so a window shown without a frame would show now.
+        w = wine.probe("wait-idle", 10000)
+        check(not w["visible"], "shown before the engine's first frame")
         check(not m.events("frame"), "a frame was drawn")
 
 
@@ -605,8 +655,50 @@ def second_start_env(wine, env):
 
 # --- driver ------------------------------------------------------------------
 
-def make_prefix(wine):
+# What a prefix is made with; a prefix whose stamp differs is made again.
+# Xvfb has no window manager: wine would wait 2 s for one on every window
+# it hides or destroys unless its windows are unmanaged.
+PREFIX_SETTINGS = [(r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N")]
+# Values the cases set and delete again; a run cut short may leave them.
+CASE_VALUES = [(DESKTOP, "LogPixels"), (PERSONALIZE, "AppsUseLightTheme")]
+STAMP = ".ombla-prefix.json"
+
+
+def prefix_stamp(wine):
+    version = subprocess.run(["wine", "--version"], env=wine.env, capture_output=True,
+                             text=True).stdout.strip()
+    return {"wine": version, "overrides": wine.env["WINEDLLOVERRIDES"],
+            "settings": PREFIX_SETTINGS}
+
+
+def reuse_prefix(wine, stamp):
+    path = wine.prefix / STAMP
+    try:
+        same = json.loads(path.read_text()) == json.loads(json.dumps(stamp))
+        if not same or not (wine.prefix / "system.reg").exists():
+            return False
+    except (OSError, ValueError):
+        return False
+    wine.work.mkdir(parents=True, exist_ok=True)
+    # One `reg import` for all values: each wine program costs a start.
+    reset = wine.work / "reset.reg"
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    for key, name in CASE_VALUES:
+        lines += ["[" + key.replace("HKCU", "HKEY_CURRENT_USER") + "]", f'"{name}"=-', ""]
+    reset.write_text("\r\n".join(lines), encoding="utf-8")
+    r = wine.run("reg", "import", wine.winepath(reset))
+    subprocess.run(["wineserver", "-w"], env=wine.env, timeout=300)
+    return r.returncode == 0
+
+
+def make_prefix(wine, fresh=False):
+    start = time.monotonic()
     subprocess.run(["wineserver", "-k"], env=wine.env, capture_output=True)
+    stamp = prefix_stamp(wine)
+    if not fresh and reuse_prefix(wine, stamp):
+        print(f"prefix of this build kept ({stamp['wine']}), "
+              f"values reset in {time.monotonic() - start:.1f} s")
+        return 0
     if wine.prefix.exists():
         shutil.rmtree(wine.prefix)
     wine.prefix.parent.mkdir(parents=True, exist_ok=True)
@@ -617,14 +709,17 @@ def make_prefix(wine):
     print(f"wineboot -i: {time.monotonic() - start:.1f} s, exit {p.returncode}")
     if p.returncode != 0 or not (wine.prefix / "system.reg").exists():
         return 1
-    # Xvfb has no window manager: wine would wait 2 s for one on every
-    # window it hides or destroys unless its windows are unmanaged.
     wine.work.mkdir(parents=True, exist_ok=True)
-    r = wine.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t",
-                 "REG_SZ", "/d", "N", "/f")
+    for key, name, kind, value in PREFIX_SETTINGS:
+        r = wine.run("reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f")
+        if r.returncode != 0:
+            print(f"reg add {key} {name} failed")
+            return 1
     subprocess.run(["wineserver", "-w"], env=wine.env, timeout=300)
+    # Written last: a prefix cut short has no stamp and is made again.
+    (wine.prefix / STAMP).write_text(json.dumps(stamp))
     print(f"prefix ready in {time.monotonic() - start:.1f} s")
-    return 0 if r.returncode == 0 else 1
+    return 0
 
 
 def run_group(wine, group):
@@ -665,11 +760,12 @@ def main():
     ap.add_argument("--prefix", required=True, help="the wine prefix to use or make")
     ap.add_argument("--work", required=True, help="a folder for logs and copies")
     ap.add_argument("--make-prefix", action="store_true")
+    ap.add_argument("--fresh", action="store_true", help="with --make-prefix: make it anew")
     ap.add_argument("--group", choices=sorted(CASES))
     a = ap.parse_args()
     wine = Wine(a.bin, a.prefix, a.work)
     if a.make_prefix:
-        return make_prefix(wine)
+        return make_prefix(wine, a.fresh)
     if not a.group:
         ap.error("give --make-prefix or --group")
     return run_group(wine, a.group)

@@ -4,14 +4,14 @@
 // virtual clock, with accounts that can sign in and out, fixed release
 // notes and a fixed app version.
 
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"
 #include "registry/registry.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QObject>
 #include <QQmlEngine>

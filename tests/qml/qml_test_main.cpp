@@ -1,11 +1,11 @@
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "app/qml_setup.h"
-#include "core/app_paths.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
-#include "sign_in_test_hooks.h"
-#include "settings_test_hooks.h"
 #include "registry/registry.h"
+#include "settings_test_hooks.h"
+#include "sign_in_test_hooks.h"
+#include "state/paths_entries.h"
 #include "support/qml_warnings.h"
 
 #include <QQmlContext>

@@ -505,7 +505,12 @@ class StartStopTest(unittest.TestCase):
             s.ctl("POST", "next", {"path": "/api/health", "hold": True})
             held = s.conn()
             held.request("GET", "/api/health")
-            time.sleep(0.2)
+            # Stop only once the server holds the request (status 0), so the
+            # stop below has a held request to end.
+            deadline = time.monotonic() + 10
+            while not any(e["status"] == 0 for e in s.requests("/api/health")):
+                self.assertLess(time.monotonic(), deadline, "request never held")
+                time.sleep(0.02)
         finally:
             t0 = time.monotonic()
             rc = s.stop()

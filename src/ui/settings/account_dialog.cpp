@@ -1,6 +1,6 @@
 #include "ui/settings/account_dialog.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/async.h"
 
 namespace ombla {

@@ -1,12 +1,13 @@
 #include "ui/settings/diagnostics_page.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/api_exception.h"
 #include "api/ombla_api.h"
 #include "core/async.h"
 #include "core/scheduler.h"
 #include "registry/registry.h"
 #include "services/clock_sync.h"
+#include "state/device_entry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

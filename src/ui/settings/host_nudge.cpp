@@ -1,7 +1,7 @@
 #include "ui/settings/host_nudge.h"
 
+#include "account/auth_controller.h"
 #include "api/models/role_models.h"
-#include "app/auth_controller.h"
 
 #include <QDesktopServices>
 

@@ -1,11 +1,11 @@
 #include "ui/settings/settings_page.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
+#include "account/server_compat.h"
 #include "core/async.h"
 #include "core/crash_reporting.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
-#include "services/server_compat.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 #include "ui/settings/settings_stores.h"
 
 namespace ombla {

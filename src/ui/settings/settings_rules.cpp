@@ -1,8 +1,8 @@
 #include "ui/settings/settings_rules.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/ombla_api.h"
-#include "app/auth_controller.h"
 #include "core/json.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ui/settings/settings_stores.h"
 
-#include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
+#include "state/paths_entries.h"
 
 namespace ombla {
 

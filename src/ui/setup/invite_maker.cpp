@@ -1,9 +1,9 @@
 #include "ui/setup/invite_maker.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "api/api_exception.h"
 #include "core/async.h"
-#include "core/prefs_store.h"
+#include "state/prefs_entries.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

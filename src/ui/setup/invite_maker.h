@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/admin_error_text.h"
+#include "api/admin_error_text.h"
 
 // Making one invite for one person with a role, as the invite dialog does
 // it: the code and the link to pass on, or the sentence of a failure.

@@ -1,9 +1,9 @@
 // The set-up page as the view creates it: its seams are the app's entries.
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
-#include "core/prefs_store.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "core/time_zones.h"
 #include "growth/growth_state.h"
+#include "state/prefs_entries.h"
 #include "ui/setup/setup_page.h"
 
 namespace ombla {

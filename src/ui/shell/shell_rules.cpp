@@ -1,10 +1,10 @@
 #include "ui/shell/shell_rules.h"
 
-#include "app/app_entries.h"
 #include "core/async.h"
 #include "core/window_control.h"
 #include "services/requests_start.h"
-#include "telemetry/telemetry_start.h"
+#include "services/telemetry_start.h"
+#include "state/app_entries.h"
 
 #include <QUrl>
 

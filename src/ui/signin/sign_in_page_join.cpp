@@ -2,9 +2,9 @@
 // an invite: the one waiting for it, every new one while it is shown, and
 // one pasted from the clipboard.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/api_exception.h"
-#include "app/auth_controller.h"
 #include "core/async.h"
 #include "growth/growth_state.h"
 #include "growth/invite_words.h"

@@ -1,12 +1,12 @@
 #include "ui/signin/sign_in_wiring.h"
 
-#include "api/api_entries.h"
-#include "app/catalog_entries.h"
+#include "account/api_entries.h"
+#include "account/server_compat.h"
 #include "core/app_log.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
-#include "services/server_compat.h"
+#include "services/catalog_entries.h"
 #include "services/updater_state.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 #include "ui/signin/server_probe.h"
 #include "ui/signin/sign_in_look.h"
 

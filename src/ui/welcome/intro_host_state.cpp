@@ -1,15 +1,15 @@
 #include "ui/welcome/intro_host_state.h"
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "core/async.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
 #include "growth/intro_step.h"
-#include "growth/people_entries.h"
 #include "growth/release_notes.h"
-#include "playback/now_playing.h"
-#include "tv/tv_mode.h"
+#include "services/now_playing.h"
+#include "services/people_entries.h"
 #include "services/updater_state.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
+#include "tv/tv_mode.h"
 
 #include <QQuickWindow>
 #include <QVariantMap>

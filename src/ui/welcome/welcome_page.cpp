@@ -1,7 +1,7 @@
 #include "ui/welcome/welcome_page.h"
 
 #include "growth/growth_state.h"
-#include "growth/people_entries.h"
+#include "services/people_entries.h"
 
 #include <QVariantMap>
 

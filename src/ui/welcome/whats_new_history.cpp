@@ -1,7 +1,7 @@
 #include "ui/welcome/whats_new_history.h"
 
-#include "core/device_info.h"
 #include "growth/release_notes.h"
+#include "state/device_entry.h"
 
 #include <QVariantMap>
 

@@ -3,9 +3,16 @@
 // run; prints one JSON object on standard output; exit code 0 unless the
 // command itself could not be carried out.
 //
+// The holding commands (clipboard-hold, hung-window, foreign-window) print
+// their first line once they hold, then hold until the test lets go by
+// closing their standard input; <ms> only bounds a hold the test lost.
+//
 //   find                        the main window: found, visible, iconic, rect, ...
-//   wait-window <ms> [visible]  until a main window exists (and is visible)
+//   wait-window <ms>            until a main window exists
 //   wait-restored <ms>          until the main window is no longer minimised
+//   wait-front <ms>             until the main window is the foreground window
+//   wait-idle <ms>              until the main window's process waits for input with
+//                               nothing queued (WaitForInputIdle); then as `find`
 //   copydata <hex> [tag]        WM_COPYDATA to the main window (tag in hex, default OMBL)
 //   appcommand <n>              WM_APPCOMMAND with command n; prints the result
 //   send <message>              a message without pointers (WM_FONTCHANGE, ...)
@@ -14,10 +21,12 @@
 //   clipboard                   sequence number, formats, PNG/DIB bytes, text
 //   clipboard-sentinel          puts the text "sentinel" on the clipboard
 //   clipboard-hold <ms>         keeps the clipboard open (prints "held" first)
-//   hung-window <ms>            a HOST_MAIN_WINDOW "Ombla" that never reads messages
+//   hung-window <ms>            a HOST_MAIN_WINDOW "Ombla" that never reads messages;
+//                               prints "sent_at" (ms) when a message is first sent to it
 //   foreign-window <ms>         an "Ombla" window of another class, shown in front
 //   resources <exe>             icon 101 and the manifest of a program file
-//   launch <exe> [args...]      runs a program to its end: exit code and milliseconds
+//   launch <exe> [args...]      runs a program to its end: exit code, milliseconds and
+//                               "exit_at" (ms, on the clock of "sent_at")
 //   noop                        nothing (to time a bare start)
 #include <windows.h>
 
@@ -122,16 +131,23 @@ std::string Describe(const Found& f)
     RECT v{};
     if (view)
         ::GetWindowRect(view, &v);
-    char buf[512];
+    // What is in front instead, when it is not the main window: a failed
+    // check then names the window that took it.
+    HWND front = ::GetForegroundWindow();
+    wchar_t frontClass[64] = {};
+    if (front)
+        ::GetClassNameW(front, frontClass, 64);
+    char buf[640];
     std::snprintf(
         buf, sizeof buf,
         "{\"found\":true,\"hwnd\":%lld,\"count\":%d,\"visible\":%s,\"iconic\":%s,"
-        "\"foreground\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld],"
+        "\"foreground\":%s,\"front\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld],"
         "\"view\":[%ld,%ld]}",
         static_cast<long long>(reinterpret_cast<INT_PTR>(f.window)), f.count,
         ::IsWindowVisible(f.window) ? "true" : "false", ::IsIconic(f.window) ? "true" : "false",
-        ::GetForegroundWindow() == f.window ? "true" : "false", r.left, r.top, r.right - r.left,
-        r.bottom - r.top, c.right, c.bottom, v.right - v.left, v.bottom - v.top);
+        front == f.window ? "true" : "false", JsonText(Utf8(frontClass)).c_str(), r.left, r.top,
+        r.right - r.left, r.bottom - r.top, c.right, c.bottom, v.right - v.left,
+        v.bottom - v.top);
     return buf;
 }
 
@@ -206,6 +222,60 @@ std::string ClipboardState()
     return out + ",\"png\":" + pngHex + ",\"dib\":" + dibHex + ",\"text\":" + text + "}";
 }
 
+// Milliseconds on the performance counter, which every process of the
+// machine shares: times taken in two probes compare.
+double NowMs()
+{
+    LARGE_INTEGER frequency, now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+DWORD WINAPI ReadInputToEnd(void*)
+{
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    char buffer[256];
+    DWORD n = 0;
+    while (::ReadFile(input, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    }
+    return 0;
+}
+
+// The test's hand on a hold: signalled once standard input ends.
+class Release
+{
+public:
+    Release() : m_thread(::CreateThread(nullptr, 0, &ReadInputToEnd, nullptr, 0, nullptr)) {}
+    ~Release() { ::CloseHandle(m_thread); }
+
+    // Waits up to `ms` for the release; with `pump`, reads this thread's
+    // messages meanwhile. True once released.
+    bool Wait(DWORD ms, bool pump) const
+    {
+        if (!pump)
+            return ::WaitForSingleObject(m_thread, ms) == WAIT_OBJECT_0;
+        const DWORD start = ::GetTickCount();
+        for (;;) {
+            const DWORD spent = ::GetTickCount() - start;
+            if (spent >= ms)
+                return false;
+            const DWORD r =
+                ::MsgWaitForMultipleObjects(1, &m_thread, FALSE, ms - spent, QS_ALLINPUT);
+            if (r == WAIT_OBJECT_0)
+                return true;
+            if (r != WAIT_OBJECT_0 + 1)
+                return false;
+            MSG m;
+            while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageW(&m);
+        }
+    }
+
+private:
+    HANDLE m_thread;
+};
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -223,23 +293,24 @@ int wmain(int argc, wchar_t** argv)
         std::printf("%s\n", Describe(FindMain()).c_str());
         return 0;
     }
-    if (command == L"wait-window" || command == L"wait-restored") {
+    if (command == L"wait-window" || command == L"wait-restored" || command == L"wait-front") {
         const DWORD limit = static_cast<DWORD>(std::atoi(arg(2).c_str()));
-        const bool visible = arg(3) == "visible";
         const DWORD start = ::GetTickCount();
         for (;;) {
             Found f = FindMain();
             bool ok = f.window != nullptr;
-            if (command == L"wait-window" && visible)
-                ok = ok && ::IsWindowVisible(f.window);
             if (command == L"wait-restored")
                 ok = ok && !::IsIconic(f.window);
+            if (command == L"wait-front")
+                ok = ok && ::GetForegroundWindow() == f.window;
             if (ok) {
                 std::printf("%s\n", Describe(f).c_str());
                 return 0;
             }
-            if (::GetTickCount() - start > limit)
-                return Fail("timed out");
+            if (::GetTickCount() - start > limit) {
+                std::printf("{\"error\":\"timed out\",\"last\":%s}\n", Describe(f).c_str());
+                return 1;
+            }
             ::Sleep(25);
         }
     }
@@ -256,16 +327,21 @@ int wmain(int argc, wchar_t** argv)
         std::printf("{\"ready\":true}\n");
         std::fflush(stdout);
         const DWORD limit = static_cast<DWORD>(std::atoi(arg(2).c_str()));
-        if (hung) {
-            ::Sleep(limit); // never reads its messages
+        Release release;
+        if (!hung) {
+            release.Wait(limit, true);
             return 0;
         }
+        // Never reads its messages; only looks whether one was sent, which
+        // GetQueueStatus tells without taking it.
         const DWORD start = ::GetTickCount();
-        while (::GetTickCount() - start < limit) {
-            MSG m;
-            while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
-                ::DispatchMessageW(&m);
-            ::Sleep(10);
+        bool seen = false;
+        while (!release.Wait(5, false) && ::GetTickCount() - start < limit) {
+            if (!seen && (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+                seen = true;
+                std::printf("{\"sent_at\":%.1f}\n", NowMs());
+                std::fflush(stdout);
+            }
         }
         return 0;
     }
@@ -293,8 +369,10 @@ int wmain(int argc, wchar_t** argv)
         ::CloseHandle(pi.hProcess);
         if (waited != WAIT_OBJECT_0)
             return Fail("still running after 30 s");
-        std::printf("{\"exit\":%lu,\"ms\":%.1f}\n", code,
+        std::printf("{\"exit\":%lu,\"ms\":%.1f,\"exit_at\":%.1f}\n", code,
                     1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) /
+                        static_cast<double>(frequency.QuadPart),
+                    1000.0 * static_cast<double>(end.QuadPart) /
                         static_cast<double>(frequency.QuadPart));
         return 0;
     }
@@ -322,7 +400,7 @@ int wmain(int argc, wchar_t** argv)
             return Fail("clipboard busy");
         std::printf("{\"held\":true}\n");
         std::fflush(stdout);
-        ::Sleep(static_cast<DWORD>(std::atoi(arg(2).c_str())));
+        Release().Wait(static_cast<DWORD>(std::atoi(arg(2).c_str())), false);
         ::CloseClipboard();
         return 0;
     }
@@ -346,6 +424,20 @@ int wmain(int argc, wchar_t** argv)
     if (!f.window)
         return Fail("no main window");
 
+    if (command == L"wait-idle") {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(f.window, &pid);
+        HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+        if (!process)
+            return Fail("cannot open the main window's process");
+        const DWORD r =
+            ::WaitForInputIdle(process, static_cast<DWORD>(std::atoi(arg(2).c_str())));
+        ::CloseHandle(process);
+        if (r != 0)
+            return Fail(r == WAIT_TIMEOUT ? "timed out" : "WaitForInputIdle failed");
+        std::printf("%s\n", Describe(FindMain()).c_str());
+        return 0;
+    }
     if (command == L"copydata") {
         std::vector<unsigned char> bytes = FromHex(arg(2));
         const std::string tag = arg(3);

@@ -281,6 +281,10 @@ public:
         g_log.Line("{\"ev\":\"frame\"}");
         if (callback)
             callback(user);
+        // The host's answer to the frame (showing the window) has run to its
+        // end: a test that saw WS_VISIBLE alone may have looked part-way
+        // through ShowWindow, before the activation that follows it.
+        g_log.Line("{\"ev\":\"frame_handled\"}");
     }
 };
 

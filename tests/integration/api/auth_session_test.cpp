@@ -2,14 +2,15 @@
 // sign in, reload the user, renew the session, sign out, a revoked token,
 // and what the request log keeps of all that.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
 #include "core/app_log.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QTemporaryDir>
 
@@ -218,8 +219,25 @@ TEST(AuthSession, RequestLogKeepsMethodPathStatusAndTimeOnly)
     cancel.cancel();
     settle(pending);
 
-    const auto lines = kit.apiLines();
-    ASSERT_EQ(lines.size(), 3u);
+    // The app log is shared by the whole test process: a request of an
+    // earlier test that ends late writes its line in this one's time. Only
+    // the lines of the paths sent here count.
+    std::vector<LogRecord> lines;
+    for (const auto& r : kit.apiLines()) {
+        for (const char* path : {"/api/titles", "/api/nowhere", "/art/", "/files/", "/api/admin/",
+                                 "/api/live", "/api/auth/me", "/api/genres"}) {
+            if (r.msg.contains(QLatin1String(path))) {
+                lines.push_back(r);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(lines.size(), 3u) << [&] {
+        std::string all;
+        for (const auto& r : lines)
+            all += r.msg.toStdString() + " " + r.fields.dump() + "\n";
+        return all;
+    }();
     EXPECT_EQ(lines[0].msg, "GET /api/titles");
     EXPECT_EQ(lines[0].fields["status"], 200);
     EXPECT_EQ(lines[1].msg, "POST /api/nowhere failed");

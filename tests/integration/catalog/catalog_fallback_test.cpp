@@ -3,12 +3,12 @@
 // gives the four kinds of cached request, and what it does to the online
 // flag.
 
-#include "api/api_entries.h"
-#include "app/app_entries.h"
-#include "app/catalog_entries.h"
-#include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "account/api_entries.h"
+#include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
+#include "services/catalog_entries.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 
 #include <QCoreApplication>
 #include <QDir>

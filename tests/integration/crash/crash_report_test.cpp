@@ -1,3 +1,4 @@
+#include "api/crash_upload.h"
 #include "core/crash_client.h"
 #include "core/crash_reporting.h"
 #include "integration/support/test_server.h"
@@ -51,6 +52,7 @@ TEST_P(CrashReportFlow, NextStartSendsScrubbedReportWhileAllowed)
             return std::vector<KnownValue>{{"<path>", support}};
         },
         support, "1.4.0", address);
+    crashReporting::setSender(&crashUploadSender);
     test::run(crashReporting::setEnabled(true));
     test::run(CrashClient::instance().idle());
 
@@ -81,6 +83,7 @@ TEST_P(CrashReportFlow, NextStartDropsTheReportWhenNotAllowed)
     crashReporting::configure(
         "5", {}, support, "1.4.0",
         QStringLiteral("http://%1@127.0.0.1:%2/intake/42").arg(kKey).arg(server.port()));
+    crashReporting::setSender(&crashUploadSender);
     test::run(crashReporting::setEnabled(false));
     EXPECT_TRUE(cached(support).isEmpty());
     EXPECT_TRUE(server.requests("/intake/*").empty());

@@ -2,16 +2,17 @@
 // server: the arrival is marked before the join is sent, kept when it
 // succeeds, and undone when it fails.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/prefs_store.h"
-#include "downloads/json_file.h"
 #include "growth/growth_state.h"
 #include "growth/invite_preview.h"
 #include "integration/api/server_client_kit.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
+#include "account/auth_controller.h"
 #include "core/prefs_store.h"
 #include "core/token_store.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 #include "support/async_test.h"
 #include "tv/profile_secrets.h"
 

@@ -2,14 +2,15 @@
 // own wiring (its client, sign-in state and dialog entry), with the poll
 // timer on the virtual clock.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
 #include "core/prefs_store.h"
 #include "growth/link_dialogs.h"
 #include "integration/api/server_client_kit.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
 
 #include <QTemporaryDir>
 

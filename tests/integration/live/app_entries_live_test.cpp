@@ -1,11 +1,13 @@
 // The live channel, the clock and the compatibility watch wired through the
 // app's own entries (sign-in, HTTP client, API) against the test server.
-#include "api/api_entries.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "account/server_compat.h"
 #include "integration/live/live_kit.h"
 #include "services/clock_sync.h"
-#include "services/server_compat.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
 // The server clock estimate against the test server on the real clock, and
 // the compatibility state against real 426 and server-info answers.
+#include "account/server_compat.h"
+#include "core/mono_clock.h"
 #include "integration/api/server_client_kit.h"
-#include "playback/mono_clock.h"
 #include "services/clock_sync.h"
-#include "services/server_compat.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 
 #include <QElapsedTimer>
 

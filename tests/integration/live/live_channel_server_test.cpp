@@ -1,7 +1,7 @@
 // The live channel against the test server's real event stream, with the
 // channel's own waits on the virtual clock.
+#include "account/service_inputs.h"
 #include "integration/live/live_kit.h"
-#include "services/service_inputs.h"
 
 #include <gtest/gtest.h>
 

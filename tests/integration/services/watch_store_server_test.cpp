@@ -2,11 +2,11 @@
 // their answers, history spans, and calls that are still out when a save
 // or an account switch lands.
 
-#include "api/api_entries.h"
-#include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "account/api_entries.h"
+#include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
 #include "services/watch_store.h"
+#include "state/paths_entries.h"
 
 #include <QDir>
 #include <QElapsedTimer>

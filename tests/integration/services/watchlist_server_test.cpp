@@ -3,14 +3,14 @@
 // refetch on live events, the saved answer when the server is away, and a
 // change still out when another user signs in.
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "core/json_file.h"
 #include "integration/live/live_kit.h"
-#include "peers/group_scope_entry.h"
 #include "services/catalog_cache.h"
+#include "services/group_scope_entry.h"
 #include "services/watchlist.h"
+#include "state/paths_entries.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -5,13 +5,14 @@
 // Requests run on the real event loop; the poll timer runs on the virtual
 // clock, stepped by hand.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 #include "ui/setup/setup_page.h"
 
 #include <QElapsedTimer>

@@ -2,9 +2,10 @@
 // prefs.json, probes through the API client without sign-in) connecting to
 // typed addresses of the test server: the sentence for each outcome, and
 // what ends up saved.
-#include "api/api_entries.h"
+#include "account/api_entries.h"
 #include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "state/paths_entries.h"
 #include "ui/signin/sign_in_wiring.h"
 
 #include <QElapsedTimer>

@@ -3,18 +3,19 @@
 // what the onboarding store keeps, resetting a password and signing in
 // with it, and what an access request sends.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "app/route_table.h"
-#include "app/router_provider.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "growth/growth_state.h"
 #include "growth/invite_preview.h"
 #include "integration/api/server_client_kit.h"
+#include "nav/route_table.h"
+#include "nav/router_provider.h"
+#include "state/app_entries.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 #include "ui/signin/sign_in_page.h"
 
 #include <QElapsedTimer>

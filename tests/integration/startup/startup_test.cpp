@@ -3,7 +3,7 @@
 #include "app/single_instance.h"
 #include "core/app_log.h"
 #include "core/crash_reporting.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "registry/registry.h"
 #include "support/async_test.h"
 #include "support/qml_warnings.h"

@@ -5,7 +5,7 @@
 #include "telemetry/event_queue.h"
 #include "telemetry/usage_events.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
 
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 
 #include "telemetry/telemetry_entries.h"
 
-#include "api/api_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "integration/api/server_client_kit.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -3,13 +3,13 @@
 // A registry wired as start-up wires it, with the server replaced by a
 // scripted API and the keyring by a store the test controls.
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
 #include "support/qt_print.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/prefs_store.h"
 #include "core/scheduler.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 #include "support/async_test.h"
 
 #include <QTemporaryDir>

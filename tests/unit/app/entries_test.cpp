@@ -4,9 +4,11 @@
 #include "app/start_values.h"
 #include "auth_fixture.h"
 #include "core/disk_space.h"
-#include "peers/group_scope_entry.h"
 #include "services/feature_flags.h"
+#include "services/group_scope_entry.h"
 #include "services/session_refresh.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
 #include "tv/boot_profile.h"
 #include "tv/profile_secrets.h"
 

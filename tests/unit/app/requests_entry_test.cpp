@@ -1,9 +1,10 @@
 // The media requests entry: fetched once, again for each new sign-in, and
 // not again when only the user record changes.
 
-#include "app/requests_entry.h"
+#include "services/requests_entry.h"
 
 #include "auth_fixture.h"
+#include "state/paths_entries.h"
 
 #include <gtest/gtest.h>
 

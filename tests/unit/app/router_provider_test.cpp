@@ -1,11 +1,11 @@
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "app/root_view.h"
-#include "app/route_location.h"
-#include "app/router_provider.h"
 #include "core/scheduler.h"
 #include "growth/growth_state.h"
+#include "nav/admin_page.h"
+#include "nav/route_location.h"
+#include "nav/router_provider.h"
 #include "tv/tv_mode.h"
-#include "ui/admin/admin_page.h"
 
 #include <gtest/gtest.h>
 

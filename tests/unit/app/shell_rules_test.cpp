@@ -1,7 +1,7 @@
-#include "app/app_entries.h"
-#include "app/route_table.h"
-#include "core/app_paths.h"
 #include "core/scheduler.h"
+#include "nav/route_table.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 #include "ui/shell/shell_rules.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "core/app_paths.h"
 #include "core/scheduler.h"
+#include "state/paths_entries.h"
 
 #include <QDir>
 

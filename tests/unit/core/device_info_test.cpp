@@ -1,4 +1,4 @@
-#include "core/device_info.h"
+#include "state/device_entry.h"
 #include "support/async_test.h"
 
 #include <QCoreApplication>

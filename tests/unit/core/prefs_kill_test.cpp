@@ -1,5 +1,5 @@
+#include "core/json_file.h"
 #include "core/prefs_store.h"
-#include "downloads/json_file.h"
 
 #include <QFile>
 #include <QRandomGenerator>

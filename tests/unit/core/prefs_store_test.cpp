@@ -1,6 +1,7 @@
-#include "core/prefs_store.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,10 @@
-#include "api/api_entries.h"
-#include "app/app_entries.h"
+#include "account/api_entries.h"
 #include "app/app_removal.h"
-#include "core/app_paths.h"
 #include "core/app_writers.h"
 #include "core/token_store.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "state/uninstall_entry.h"
 #include "support/async_test.h"
 
 #include <QDir>

@@ -1,14 +1,17 @@
-#include "core/app_paths.h"
 #include "core/crash_client.h"
-#include "core/crash_known_values.h"
 #include "core/crash_reporting.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
+#include "state/crash_known_values.h"
+#include "state/paths_entries.h"
 #include "support/async_test.h"
 #include "unit/core/scoped_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,66 @@ TEST_F(CrashReportingTest, BreadcrumbsPassTheHookAndStayBounded)
     const Json crumbs = CrashClient::instance().breadcrumbs();
     ASSERT_EQ(crumbs.size(), 30u);
     EXPECT_EQ(crumbs.back()["message"], "to '<redacted>'");
+}
+
+struct SenderCalls
+{
+    int count = 0;
+    QString endpoint;
+    QString key;
+};
+
+// Answers `status`, or fails as an unreachable service does when it is
+// negative.
+QCoro::Task<int> fakeSend(std::shared_ptr<SenderCalls> calls, int status, CrashService service,
+                          Json)
+{
+    ++calls->count;
+    calls->endpoint = service.endpoint.toString();
+    calls->key = service.key;
+    if (status < 0)
+        throw std::runtime_error("unreachable");
+    co_return status;
+}
+
+TEST(CrashSendPass, TheServiceAnswerDecidesWhetherAReportStaysCached)
+{
+    const struct
+    {
+        std::optional<int> status; // none: no sender handed in
+        bool kept;
+    } cases[] = {
+        {200, false}, {202, false}, {400, false}, {413, false}, {408, true},
+        {429, true},  {500, true},  {503, true},  {-1, true},   {std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status ? *c.status : 0);
+        QTemporaryDir dir;
+        const QString report = dir.filePath("r.json");
+        JsonFile::writeBytesSync(report, R"({"event_id":"e1"})");
+        auto calls = std::make_shared<SenderCalls>();
+        CrashClientOptions options;
+        options.serviceAddress =
+            QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:9/intake/7");
+        options.cacheDir = dir.path();
+        if (c.status) {
+            const int status = *c.status;
+            options.newSender = [calls, status]() -> CrashSender {
+                return [calls, status](CrashService service, Json event) {
+                    return fakeSend(calls, status, std::move(service), std::move(event));
+                };
+            };
+        }
+        test::run(CrashClient::instance().start(options));
+        test::run(CrashClient::instance().idle());
+        test::run(CrashClient::instance().close());
+        EXPECT_EQ(QFile::exists(report), c.kept);
+        EXPECT_EQ(calls->count, c.status ? 1 : 0);
+        if (c.status) {
+            EXPECT_EQ(calls->endpoint, "http://127.0.0.1:9/intake/7/reports");
+            EXPECT_EQ(calls->key, "0123456789abcdef0123456789abcdef");
+        }
+    }
 }
 
 TEST(CrashHomeAndKnownValues, HomeAndOrder)

@@ -1,5 +1,5 @@
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 #include "support/async_test.h"
 
 #include <QDir>

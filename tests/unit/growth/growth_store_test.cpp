@@ -1,8 +1,8 @@
 // The onboarding store: how growth.json is read, and what each change
 // publishes and writes.
-#include "core/app_paths.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "growth/growth_state.h"
+#include "state/paths_entries.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The new device's code sign-in on the virtual clock: the code and its
 // errors, one poll at a time every 2 s, and a sign-in completed once.
 
-#include "app/auth_controller.h"
+#include "account/auth_controller.h"
 #include "growth/link_sign_in.h"
 #include "links_fakes.h"
 #include "support/async_test.h"

@@ -1,7 +1,7 @@
-#include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 #include "looks/look_frame.h"
+#include "state/paths_entries.h"
 
 #include <QDir>
 #include <QFile>

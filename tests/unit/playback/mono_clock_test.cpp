@@ -1,9 +1,9 @@
 // MonoClock against a virtual clock whose wall time the test can set
 // forward and back, and the sync log's route into the app log.
 #include "core/app_log.h"
+#include "core/mono_clock.h"
 #include "support/qt_print.h"
 #include "core/scheduler.h"
-#include "playback/mono_clock.h"
 
 #include <gtest/gtest.h>
 

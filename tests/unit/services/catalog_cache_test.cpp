@@ -1,4 +1,4 @@
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "services/catalog_cache.h"
 #include "support/async_test.h"
 

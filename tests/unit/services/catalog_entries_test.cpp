@@ -1,8 +1,8 @@
-#include "api/api_entries.h"
-#include "app/app_entries.h"
-#include "app/catalog_entries.h"
-#include "core/app_paths.h"
+#include "account/api_entries.h"
 #include "core/scheduler.h"
+#include "services/catalog_entries.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 #include "support/async_test.h"
 #include "unit/services/fake_catalog_api.h"
 

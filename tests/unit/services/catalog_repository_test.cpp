@@ -1,5 +1,5 @@
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 #include "services/catalog_repository.h"
 #include "support/async_test.h"
 #include "unit/services/fake_catalog_api.h"

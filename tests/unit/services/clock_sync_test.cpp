@@ -1,6 +1,6 @@
 // The server clock estimate on the virtual clock: which samples a pass
 // keeps, when a new sample replaces the accepted one, and the timers.
-#include "playback/mono_clock.h"
+#include "core/mono_clock.h"
 #include "services/clock_sync.h"
 #include "support/async_test.h"
 

@@ -1,7 +1,7 @@
 // The live channel's connect loop on the virtual clock: back-off, the
 // silence limit, one connection at a time, and the online set.
+#include "account/service_inputs.h"
 #include "services/live_channel.h"
-#include "services/service_inputs.h"
 #include "unit/services/live_fakes.h"
 
 #include <gtest/gtest.h>

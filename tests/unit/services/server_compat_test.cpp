@@ -1,6 +1,8 @@
 // The app-and-server compatibility rules and the state that 426 answers and
 // server answers move.
-#include "services/server_compat.h"
+#include "account/server_compat.h"
+#include "state/device_entry.h"
+#include "state/prefs_entries.h"
 #include "support/qt_print.h"
 #include "support/async_test.h"
 

@@ -2,11 +2,11 @@
 // the completed threshold of a save, and the dirty marks. Its exchanges
 // with the server are in tests/integration/services.
 
-#include "core/app_paths.h"
 #include "core/json.h"
+#include "core/json_file.h"
 #include "core/scheduler.h"
-#include "downloads/json_file.h"
 #include "services/watch_store.h"
+#include "state/paths_entries.h"
 
 #include <QDir>
 #include <QFile>

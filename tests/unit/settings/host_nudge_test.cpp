@@ -3,11 +3,11 @@
 
 #include "ui/settings/host_nudge.h"
 
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
+#include "account/auth_controller.h"
+#include "core/json_file.h"
 #include "core/prefs_store.h"
-#include "downloads/json_file.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,8 @@
 
 #include "ui/settings/settings_page.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
+#include "state/paths_entries.h"
 #include "ui/settings/settings_stores.h"
 #include "unit/app/auth_fixture.h"
 

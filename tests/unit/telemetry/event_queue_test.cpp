@@ -6,7 +6,7 @@
 
 #include "core/app_log.h"
 #include "core/app_writers.h"
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "support/async_test.h"
 
 #include <QFile>

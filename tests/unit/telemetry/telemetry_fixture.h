@@ -6,7 +6,7 @@
 #include "api/ombla_api.h"
 #include "core/scheduler.h"
 #include "downloads/download_engine.h"
-#include "telemetry/telemetry_service.h"
+#include "services/telemetry_service.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 // The heartbeat and what hangs from it, on the virtual clock.
 
-#include "telemetry/telemetry_service.h"
+#include "services/telemetry_service.h"
 #include "unit/telemetry/telemetry_fixture.h"
 
-#include "downloads/json_file.h"
+#include "core/json_file.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>

@@ -2,16 +2,16 @@
 // listeners reach the service, the online flag and the trip passes land in
 // their entries.
 
-#include "telemetry/telemetry_entries.h"
+#include "services/telemetry_service_entry.h"
 #include "unit/telemetry/telemetry_fixture.h"
 
-#include "api/api_entries.h"
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "account/server_compat.h"
 #include "api/connection_policy.h"
-#include "app/app_entries.h"
-#include "app/auth_controller.h"
 #include "companion/companion_support.h"
-#include "core/app_paths.h"
-#include "services/server_compat.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
 #include "support/async_test.h"
 #include "travel/trip_passes.h"
 

@@ -1,16 +1,16 @@
 // When the intro host opens the tour or the what's-new sheet, on the
 // virtual clock, and what it records once they have closed.
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"
-#include "playback/now_playing.h"
+#include "services/now_playing.h"
+#include "services/updater_state.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 #include "tv/tv_mode.h"
 #include "ui/welcome/intro_host_state.h"
-#include "services/updater_state.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

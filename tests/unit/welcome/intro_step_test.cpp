@@ -1,12 +1,12 @@
 // What the intro shows when: the step rule, the age of an account and the
 // tour's pages, and the registry entry that puts them together.
-#include "app/auth_controller.h"
-#include "core/app_paths.h"
-#include "core/device_info.h"
-#include "core/prefs_store.h"
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "growth/growth_state.h"
 #include "growth/intro_step.h"
+#include "state/device_entry.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 
 #include <QTemporaryDir>
 

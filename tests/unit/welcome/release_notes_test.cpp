@@ -1,8 +1,8 @@
 // Bundled release notes: which assets count, how they are ordered and
 // cleaned, and which release the what's-new prompt presents.
-#include "core/device_info.h"
 #include "core/scheduler.h"
 #include "growth/release_notes.h"
+#include "state/device_entry.h"
 #include "ui/welcome/whats_new_history.h"
 
 #include <QMap>

@@ -1,8 +1,8 @@
 // The welcome page after an invite join: its sentences and who it shows.
-#include "core/app_paths.h"
 #include "core/scheduler.h"
 #include "growth/growth_state.h"
-#include "growth/people_entries.h"
+#include "services/people_entries.h"
+#include "state/paths_entries.h"
 #include "ui/welcome/welcome_page.h"
 
 #include <QTemporaryDir>

@@ -1,0 +1,75 @@
+#include "services/catalog_entries.h"
+
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "api/connection_policy.h"
+#include "core/scheduler.h"
+#include "services/group_scope_entry.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
+
+#include <QPointer>
+
+namespace ombla {
+
+std::shared_ptr<CatalogRepository> buildCatalog(reg::Ref& ref)
+{
+    auto api = ref.watch(apiProvider);
+    const QString dir =
+        ref.watch(accountPathsProvider, [](const AppPaths& p) { return p.catalogCacheDir(); });
+    ref.watch(prefsProvider, [](const AppPrefs& p) { return p.serverUrl; });
+    ref.watch(tripRouteProvider);
+    // The repository may outlive the registry by a request in flight; a
+    // report after that goes nowhere.
+    QPointer<OnlineNotifier> online = &ref.holder(onlineProvider);
+    auto report = [online](bool value) {
+        Scheduler::instance().singleShot(0, [online, value]() {
+            if (online)
+                online->set(value);
+        });
+    };
+    return CatalogRepository::create(std::move(api), dir, std::move(report));
+}
+
+QCoro::Task<QList<models::Genre>> loadGenres(reg::Ref ref)
+{
+    auto catalog = ref.watch(catalogProvider);
+    auto pending = catalog->genres();
+    QList<models::Genre> genres = co_await std::move(pending);
+    co_return genres;
+}
+
+QCoro::Task<QList<models::ScheduleEntry>> loadSchedule(reg::Ref ref)
+{
+    auto catalog = ref.watch(catalogProvider);
+    auto pending = catalog->schedule();
+    QList<models::ScheduleEntry> entries = co_await std::move(pending);
+    co_return entries;
+}
+
+QCoro::Task<models::HomeData> loadHome(reg::Ref ref)
+{
+    auto catalog = ref.watch(catalogProvider);
+    const models::GroupScope scope = ref.watch(groupScopeProvider);
+    ref.watch(authProvider, [](const AuthState& s) { return s.token; });
+    std::optional<models::GroupScope> asked;
+    if (!scope.isDefault())
+        asked = scope;
+    auto pending = catalog->home(asked);
+    models::HomeData home = co_await std::move(pending);
+    co_return home;
+}
+
+QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId)
+{
+    auto catalog = ref.watch(catalogProvider);
+    // The download engine does not keep finished downloads yet, so there is
+    // nothing to merge into the page and nothing to build one from when the
+    // catalog fails: its failure stands.
+    auto pending = catalog->title(titleId);
+    models::TitleDetail detail = co_await std::move(pending);
+    co_return detail;
+}
+
+} // namespace ombla

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "registry/registry.h"
+#include "services/telemetry_service.h"
+
+#include <memory>
+
+namespace ombla {
+
+// What the service reaches through the registry. It reads features above
+// the services (TV mode, trips, the companion), so the start-up wiring in
+// app/ defines it.
+TelemetryDeps telemetryDeps(reg::Registry& registry);
+
+// The one telemetry service of the app; start() runs from the first-frame
+// start list.
+inline const reg::ValueProvider<std::shared_ptr<TelemetryService>>
+    telemetryProvider("telemetryProvider", [](reg::Ref& ref) {
+        auto service = std::make_shared<TelemetryService>(telemetryDeps(ref.registry()));
+        ref.onDispose([service]() { service->dispose(); });
+        return service;
+    });
+
+} // namespace ombla
