@@ -2,6 +2,7 @@
 
 #include "account/api_entries.h"
 #include "api/models/model_reading.h"
+#include "core/json.h"
 #include "core/json_file.h"
 #include "core/scheduler.h"
 #include "state/paths_entries.h"
@@ -37,6 +38,7 @@ WatchMap WatchStore::build(reg::Ref& ref)
     m_path = ref.watch(accountPathsProvider, [](const AppPaths& p) { return p.watchStateFile(); });
     ++m_generation;
     m_dirty.clear();
+    m_encoded.clear();
     m_loaded = false;
 
     WatchMap map;
@@ -204,19 +206,32 @@ void WatchStore::_persist()
 {
     if (!m_loaded)
         return;
-    Json items = Json::array();
-    for (const WatchState& entry : state().items())
-        items.push_back(entry.toJson());
-    Json dirty = Json::array();
-    for (const qint64 id : m_dirty)
-        dirty.push_back(id);
-    Json doc = Json::object();
-    doc["items"] = std::move(items);
-    doc["dirty"] = std::move(dirty);
+    // The document {"items": [...], "dirty": [...]} in the compact form
+    // json::dump gives, put together from the entries' kept texts.
+    QByteArray doc;
+    doc.reserve(state().size() * 128 + m_dirty.size() * 8 + 32);
+    doc += "{\"items\":[";
+    bool first = true;
+    for (const WatchState& entry : state().items()) {
+        auto it = m_encoded.find(entry.mediaFileId);
+        if (it == m_encoded.end() || !(it->state == entry))
+            it = m_encoded.insert(entry.mediaFileId, Encoded{entry, json::dump(entry.toJson())});
+        if (!first)
+            doc += ',';
+        first = false;
+        doc += it->text;
+    }
+    doc += "],\"dirty\":[";
+    for (qsizetype i = 0; i < m_dirty.size(); ++i) {
+        if (i > 0)
+            doc += ',';
+        doc += QByteArray::number(m_dirty[i]);
+    }
+    doc += "]}";
     try {
         // Rewritten every few seconds while playing; a lost last save costs
         // a few seconds of position, a forced disk flush would cost more.
-        JsonFile::writeSync(_path(), doc, false);
+        JsonFile::writeBytesSync(_path(), doc, false);
     } catch (...) {
         // The map in memory stands; the next change tries again.
     }

@@ -3,6 +3,7 @@
 #include "api/models/user_models.h"
 #include "registry/registry.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -69,6 +70,15 @@ private:
     void markDirty(qint64 mediaFileId);
     // Whether the account that was active when a call began still is.
     bool sameLoad(std::uint64_t generation, const std::optional<QString>& key) const;
+
+    // Each entry's JSON text as last written, so that a save, which rewrites
+    // the whole file, encodes only the entry that changed.
+    struct Encoded
+    {
+        models::WatchState state;
+        QByteArray text;
+    };
+    QHash<qint64, Encoded> m_encoded;
 
     QString m_path;
     QList<qint64> m_dirty;

@@ -84,6 +84,9 @@ TEST(WatchStoreSave, WritesTheFileInMapOrderWithTheDirtySet)
     EXPECT_EQ(json::dump(second),
               R"({"media_file_id":3,"position_s":20.5,"duration_s":100.0,"completed":false,)"
               R"("updated_at":"2026-01-01T00:00:00.002Z"})");
+    QFile written(rig.file());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), json::dump(*doc)) << "the compact JSON form";
     EXPECT_FALSE(QFile::exists(rig.file() + QStringLiteral(".tmp")));
     EXPECT_EQ(rig.registry.read(watchStoreProvider).items().at(0).mediaFileId, 5);
 }
