@@ -53,6 +53,16 @@ models::TitleCard card(qint64 id, const char* name)
     return c;
 }
 
+// A group scope a test can change, read by the overridden scope entry.
+class PickedScope : public reg::StateHolder<models::GroupScope>
+{
+public:
+    models::GroupScope build(reg::Ref&) override { return {}; }
+    void pick(models::GroupScope scope) { setState(std::move(scope)); }
+};
+inline const reg::StateProvider<PickedScope>
+    pickedScopeForTestProvider("pickedScopeForTestProvider");
+
 models::GroupScope withSam()
 {
     models::GroupScope s;
@@ -62,10 +72,10 @@ models::GroupScope withSam()
 
 struct ListWorld
 {
-    explicit ListWorld(models::GroupScope scope = {}, bool live = false)
-        : channel(live ? std::make_shared<LiveChannel>(
-                             [this]() { return ChannelRig::openOn(api.get()); })
-                       : nullptr),
+    explicit ListWorld(models::GroupScope scope = {}, bool live = false, bool pickable = false)
+        : pickable(pickable), channel(live ? std::make_shared<LiveChannel>(
+                                                 [this]() { return ChannelRig::openOn(api.get()); })
+                                           : nullptr),
           registry(overrides(scope))
     {}
 
@@ -74,7 +84,12 @@ struct ListWorld
         std::vector<reg::Override> out{
             reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
             reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api)),
-            reg::overrideValue(groupScopeProvider, scope),
+            pickable
+                ? reg::overrideWith(groupScopeProvider,
+                                    std::function<models::GroupScope(reg::Ref&)>([](reg::Ref& ref) {
+                                        return ref.watch(pickedScopeForTestProvider);
+                                    }))
+                : reg::overrideValue(groupScopeProvider, scope),
             reg::overrideWith(
                 authProvider, std::function<std::unique_ptr<AuthController>()>([this]() {
                     auto a = std::make_unique<FixedAuth>(signedIn("tok-olive", 1, "olive"));
@@ -92,6 +107,7 @@ struct ListWorld
     QTemporaryDir dir;
     std::shared_ptr<HttpOmblaApi> api = std::make_shared<HttpOmblaApi>(kit.client);
     FixedAuth* auth = nullptr;
+    bool pickable = false;
     std::shared_ptr<LiveChannel> channel;
     reg::Registry registry;
 
@@ -270,6 +286,28 @@ TEST(WatchlistServer, UnknownBeforeTheFirstListAndToggleThenPutsOn)
     EXPECT_EQ(w.registry.read(onMyListProvider(1)), true);
     EXPECT_EQ(w.registry.read(onMyListProvider(2)), false);
     EXPECT_EQ(w.list().contains(3, 3), true);
+}
+
+// The same user picking another group keeps the change shown until the
+// server answers it.
+TEST(WatchlistServer, AChangeOutAtAScopeSwitchStaysApplied)
+{
+    ListWorld w({}, false, true);
+    ASSERT_TRUE(w.loaded());
+    w.server.next({{"path", "/api/watchlist/1"}, {"method", "PUT"}, {"gate", "slow"}});
+    Pending<std::optional<QString>> adding(w.list().setOnList(card(1, "Alpha Film"), true));
+    ASSERT_NO_THROW(w.server.waitForRequest(QStringLiteral("/api/watchlist/1")));
+
+    w.registry.holder(pickedScopeForTestProvider).pick(withSam());
+    EXPECT_TRUE(w.state().isLoading());
+    ASSERT_TRUE(w.loaded());
+    EXPECT_EQ(w.server.requests(QStringLiteral("/api/watchlist")).back()["query"], "with=3");
+    ASSERT_TRUE(w.item(1)) << "the unanswered change is applied to the new scope's list";
+    EXPECT_EQ(w.item(1)->users.at(0).id, 1);
+
+    w.server.control("POST", QStringLiteral("gate"), {{"gate", "slow"}});
+    EXPECT_EQ(w.settle(adding), std::nullopt);
+    EXPECT_TRUE(w.until([&]() { return w.item(1) && w.item(1)->of == 2; }));
 }
 
 // A change still out when another user signs in no longer applies to the
