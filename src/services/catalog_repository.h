@@ -87,6 +87,8 @@ public:
     // with 500 and up, the offline builder's object, else the saved answer,
     // else the fetch's failure.
     QCoro::Task<Sourced> _cached(QString key, Fetch fetch, OfflineBuilder offline = {});
+    // Saves a document under key in the background; a failed write is dropped.
+    void _write(const QString& key, Json document) { m_cache.writeLater(key, std::move(document)); }
 
     static constexpr qint64 kSnapshotPageSize = 200;
 

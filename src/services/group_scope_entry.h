@@ -2,6 +2,7 @@
 
 #include "api/models/circle_models.h"
 #include "registry/registry.h"
+#include "services/people_entries.h"
 
 namespace ombla {
 
@@ -10,5 +11,25 @@ namespace ombla {
 // is the default scope.
 inline const reg::ValueProvider<models::GroupScope>
     groupScopeProvider("groupScopeProvider", [](reg::Ref&) { return models::GroupScope{}; });
+
+// The server offers groups of picked people (and the "me" and "server"
+// scopes).
+inline const reg::ValueProvider<bool> groupsProvider("groupsProvider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("groups.v1"));
+});
+
+// Whether the recap is about the whole server rather than the current
+// group; off until the user turns it on.
+class WholeServerSwitch : public reg::StateHolder<bool>
+{
+public:
+    bool build(reg::Ref&) override { return false; }
+    void set(bool on)
+    {
+        if (on != state())
+            setState(on);
+    }
+};
+inline const reg::StateProvider<WholeServerSwitch> wholeServerProvider("wholeServerProvider");
 
 } // namespace ombla

@@ -13,16 +13,16 @@ namespace ombla {
 struct NowPlaying
 {
     qint64 mediaFileId = 0;
-    double position = 0; // seconds
-    double duration = 0; // seconds
+    double positionS = 0;
+    double durationS = 0;
     bool paused = false;
 
     // {media_file_id, position_s to one decimal, duration_s, paused}
     Json toJson() const
     {
         return Json{{"media_file_id", mediaFileId},
-                    {"position_s", std::round(position * 10.0) / 10.0},
-                    {"duration_s", duration},
+                    {"position_s", std::round(positionS * 10.0) / 10.0},
+                    {"duration_s", durationS},
                     {"paused", paused}};
     }
     bool operator==(const NowPlaying&) const = default;

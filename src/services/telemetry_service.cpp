@@ -45,8 +45,8 @@ bool nowPlayingJumped(const std::optional<NowPlaying>& previous,
 {
     if (!previous || !next || previous->mediaFileId != next->mediaFileId)
         return false;
-    const double expected = previous->position + (previous->paused ? 0.0 : 1.0);
-    return std::abs(next->position - expected) > 5.0;
+    const double expected = previous->positionS + (previous->paused ? 0.0 : 1.0);
+    return std::abs(next->positionS - expected) > 5.0;
 }
 
 QString newTitlesBody(const QStringList& names)

@@ -297,6 +297,59 @@ class ServerTest(unittest.TestCase):
         st, h, data = self._file(11, {"Range": "bytes=0-9"})
         self.assertEqual((st, h["content-range"], data), (206, "bytes 7-16/1048699", full[:10]))
 
+    def test_gate_holds_until_opened(self):
+        import threading
+        self.s.ctl("POST", "next", {"path": "/api/health", "gate": "g1"})
+        got = []
+        t = threading.Thread(target=lambda: got.append(self.s.call("GET", "/api/health")[0]))
+        t.start()
+        deadline = time.monotonic() + 5
+        while not self.s.requests("/api/health") and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(self.s.requests("/api/health")[0]["status"], 0)
+        self.assertEqual(got, [])
+        self.s.ctl("POST", "gate", {"gate": "g1"})
+        t.join(5)
+        self.assertEqual(got, [200])
+        # An open gate stays open until the reset.
+        self.s.ctl("POST", "next", {"path": "/api/health", "gate": "g1"})
+        self.assertEqual(self.s.call("GET", "/api/health")[0], 200)
+
+    def test_watchlist_groups(self):
+        cases = [  # (query, token, {title id: (wanted_by, of, all)})
+            ("", "tok-olive", {3: (2, 4, False)}),
+            ("?scope=me", "tok-olive", {3: (1, 1, True)}),
+            ("?circle=12", "tok-olive", {3: (2, 2, True)}),
+            ("?with=3", "tok-olive", {3: (2, 2, True)}),
+            ("?with=2", "tok-olive", {3: (1, 2, False)}),
+            ("?scope=me", "tok-ada", {}),
+        ]
+        for query, token, want in cases:
+            with self.subTest(query=query, token=token):
+                st, body = self.s.json("GET", "/api/watchlist" + query, token=token)
+                self.assertEqual(st, 200)
+                got = {i["title"]["id"]: (i["wanted_by"], i["of"], i["all"]) for i in body["items"]}
+                self.assertEqual(got, want)
+                for i in body["items"]:
+                    self.assertEqual(i["both"], i["all"])
+        self.assertEqual(self.s.json("GET", "/api/watchlist?circle=99", token="tok-olive")[0], 404)
+
+    def test_watch_history_and_recaps(self):
+        entry = {"media_file_id": 11, "started_at": "2026-01-01T00:00:00.000Z",
+                 "ended_at": "2026-01-01T00:01:00.000Z", "from_s": 0, "to_s": 60}
+        self.assertEqual(self.s.json("POST", "/api/watch-history", entry, token="tok-sam")[0], 201)
+        world = self.s.ctl("GET", "world")
+        self.assertEqual(world["watch_history"], [dict(entry, user_id=3)])
+        self.assertEqual(self.s.json("GET", "/api/recap/years", token="tok-sam"),
+                         (200, {"years": [2028, 2027, 2026]}))
+        st, body = self.s.json("GET", "/api/recap?year=2028&circle=12", token="tok-olive")
+        self.assertEqual(st, 200)
+        self.assertEqual([p["user"]["id"] for p in body["people"]], [1, 3])
+        self.assertEqual((body["group"]["kind"], body["group"]["circle_id"]), ("circle", 12))
+        st, body = self.s.json("GET", "/api/recap?year=2028&scope=me", token="tok-olive")
+        self.assertEqual([p["user"]["id"] for p in body["people"]], [1])
+        self.assertEqual(self.s.json("GET", "/api/recap?year=2024", token="tok-olive")[0], 404)
+
     def test_record(self):
         body = b'{"z":1,"a":{"y":7.0,"b":null},"m":[3.5]}'
         st, _, _ = self.s.call("POST", "/api/events?x=a%2Bb&y=+&e=", body,

@@ -225,13 +225,23 @@ std::optional<bool> strictFlag(const Json& v, std::string_view what)
     return v.get<bool>();
 }
 
-std::optional<QDateTime> parseDateTime(QStringView s)
+namespace {
+
+// The ISO form both readers accept; group 7 is the fraction of a second.
+const QRegularExpression& _isoPattern()
 {
     static const QRegularExpression iso(
         QStringLiteral(R"(^(\d{4})-?(\d\d)-?(\d\d))"
                        R"((?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
                        R"((Z|z|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
-    const auto m = iso.match(s.toString());
+    return iso;
+}
+
+} // namespace
+
+std::optional<QDateTime> parseDateTime(QStringView s)
+{
+    const auto m = _isoPattern().match(s.toString());
     if (!m.hasMatch())
         return std::nullopt;
     const auto num = [&m](int group) { return m.capturedView(group).toInt(); };
@@ -262,6 +272,25 @@ std::optional<QDateTime> parseDateTime(QStringView s)
         utc = utc.addSecs(-offset);
     }
     return utc;
+}
+
+std::optional<qint64> parseDateTimeUs(QStringView s)
+{
+    const auto t = parseDateTime(s);
+    if (!t)
+        return std::nullopt;
+    qint64 us = t->toMSecsSinceEpoch() * 1000;
+    const auto m = _isoPattern().match(s.toString());
+    if (m.hasCaptured(7))
+        us += m.captured(7).mid(3, 3).leftJustified(3, u'0').toInt();
+    return us;
+}
+
+std::optional<qint64> dateTimeUs(const Json& v)
+{
+    if (!v.is_string())
+        return std::nullopt;
+    return parseDateTimeUs(QString::fromStdString(v.get_ref<const std::string&>()));
 }
 
 } // namespace reading

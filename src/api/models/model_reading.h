@@ -82,6 +82,10 @@ std::optional<bool> strictFlag(const Json& v, std::string_view what = {});
 // UTC instant, without one it is local time. Impossible calendar values
 // (month 13, 25 o'clock) are absent. Sub-millisecond digits are dropped.
 std::optional<QDateTime> parseDateTime(QStringView s);
+// The same instant as microseconds since the epoch, keeping the fraction's
+// fourth to sixth digits, for times that are compared to the microsecond.
+std::optional<qint64> parseDateTimeUs(QStringView s);
+std::optional<qint64> dateTimeUs(const Json& v);
 
 // A list of records: the reader applied to each object element.
 template <typename T, typename Reader> QList<T> records(const Json& v, Reader reader)
@@ -133,6 +137,10 @@ public:
     std::optional<QDateTime> dateTime(std::string_view key) const
     {
         return reading::dateTime((*this)[key]);
+    }
+    std::optional<qint64> dateTimeUs(std::string_view key) const
+    {
+        return reading::dateTimeUs((*this)[key]);
     }
     bool flag(std::string_view key) const { return reading::flag((*this)[key]); }
     bool flagOr(std::string_view key, bool fallback) const

@@ -47,8 +47,8 @@ WatchState WatchState::fromJson(const Json& object)
     w.positionS = f.real("position_s").value_or(0);
     w.durationS = f.real("duration_s").value_or(0);
     w.completed = f.flag("completed");
-    if (auto t = f.dateTime("updated_at"))
-        w.updatedAt = *t;
+    if (auto t = f.dateTimeUs("updated_at"))
+        w.updatedAtUs = *t;
     return w;
 }
 
@@ -59,8 +59,15 @@ Json WatchState::toJson() const
     out["position_s"] = positionS;
     out["duration_s"] = durationS;
     out["completed"] = completed;
-    out["updated_at"] = writing::value(updatedAt);
+    out["updated_at"] = writing::utcIsoTextUs(updatedAtUs).toStdString();
     return out;
+}
+
+QDateTime WatchState::updatedAt() const
+{
+    // Floor division, so an instant before the epoch stays on its millisecond.
+    const qint64 ms = updatedAtUs / 1000 - (updatedAtUs % 1000 < 0 ? 1 : 0);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
 double WatchState::progress() const

@@ -51,7 +51,7 @@ struct WatchState
     Q_PROPERTY(double positionS MEMBER positionS)
     Q_PROPERTY(double durationS MEMBER durationS)
     Q_PROPERTY(bool completed MEMBER completed)
-    Q_PROPERTY(QDateTime updatedAt MEMBER updatedAt)
+    Q_PROPERTY(QDateTime updatedAt READ updatedAt)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(bool resumable READ resumable)
 public:
@@ -59,11 +59,15 @@ public:
     double positionS = 0;
     double durationS = 0;
     bool completed = false;
-    // A state without a time loses every newest-wins merge, hence the epoch.
-    QDateTime updatedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    // Microseconds since the epoch: the watch store merges with the server
+    // by this time to the microsecond, finer than QDateTime keeps. A state
+    // without a time loses every newest-wins merge, hence the epoch.
+    qint64 updatedAtUs = 0;
 
     static WatchState fromJson(const Json& object);
     Json toJson() const;
+
+    QDateTime updatedAt() const;
 
     // positionS / durationS within 0..1; 0 without a duration.
     double progress() const;

@@ -148,19 +148,33 @@ def put_watch_state(ctx, mid):
 
 
 def watchlist(ctx):
+    """The titles the people of the request's group want, each with those people.
+
+    `of` is the group's size; `all` (and its older name `both`) says every one of them
+    wants it; `wanted_by` counts them."""
+    from .api_watch import group_of
     w = ctx.world
+    group = group_of(ctx)
+    if group is None:
+        return error(404, "not_found", "No such circle.")
+    _, ids = group
     with w.lock:
         by_title = {}
-        for uid, entries in w.watchlist.items():
-            for e in entries:
+        for uid in ids:
+            for e in w.watchlist.get(uid, []):
                 rec = by_title.setdefault(e["title_id"], {"users": [], "added_at": e["added_at"]})
                 if uid in w.users:
                     rec["users"].append(user_json(w.users[uid]))
                 rec["added_at"] = max(rec["added_at"], e["added_at"])
-        of = max(1, len(w.users))
-        items = [{"title": card_json(w, w.titles[tid], _uid(ctx)), "users": r["users"], "added_at": r["added_at"],
-                  "all": len(r["users"]) >= of, "of": of}
-                 for tid, r in by_title.items() if tid in w.titles]
+        of = max(1, len(ids))
+        items = []
+        for tid, r in by_title.items():
+            if tid not in w.titles:
+                continue
+            everyone = len(r["users"]) >= of
+            items.append({"title": card_json(w, w.titles[tid], _uid(ctx)), "users": r["users"],
+                          "added_at": r["added_at"], "all": everyone, "both": everyone,
+                          "wanted_by": len(r["users"]), "of": of})
     return json_response({"items": items})
 
 

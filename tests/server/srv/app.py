@@ -5,7 +5,7 @@ import re
 import ssl
 import threading
 
-from .faults import Rules
+from .faults import Gates, Rules
 from .http import Handler, error
 from .live import ClockJitter, LiveHub
 from .record import Recorder
@@ -98,6 +98,7 @@ class ServerApp:
         self.settings = Settings(min_app=min_app or self.world.server.get("min_app"), keepalive_s=keepalive_s)
         self.recorder = Recorder()
         self.rules = Rules()
+        self.gates = Gates()
         self.hub = LiveHub()
         self.clock = ClockJitter()
         self.stopping = threading.Event()
@@ -113,8 +114,9 @@ class ServerApp:
         from . import api_admin_library, api_admin_packs, api_admin_people, api_admin_settings
         for mod in (api_admin_people, api_admin_library, api_admin_settings, api_admin_packs):
             mod.register(self.router)
-        from . import api_invites
+        from . import api_invites, api_watch
         api_invites.register(self.router)
+        api_watch.register(self.router)
         # Code sign-in, remote pairing and the fake TV of the device-link rendezvous.
         from . import api_links, fake_tv
         api_links.register(self.router)
@@ -178,6 +180,7 @@ class ServerApp:
     def reset(self):
         self.generation += 1
         self.rules.clear()
+        self.gates.clear()
         self.recorder.clear()
         self.hub.close_all()
         self.hub.reset_counts()
@@ -188,6 +191,7 @@ class ServerApp:
     def stop(self):
         self.stopping.set()
         self.generation += 1
+        self.gates.clear()
         self.hub.close_all()
         for srv in self.listeners:
             srv.shutdown()

@@ -77,6 +77,9 @@ def _route(app, ctx):
             return json_response({"items": app.rules.list()})
         specs = b.get("rules") if isinstance(b.get("rules"), list) else [b]
         return json_response({"ids": [app.rules.add(s) for s in specs]})
+    if p == "/__test/gate":
+        app.gates.open(str(b["gate"]))
+        return json_response({"ok": True})
     if p == "/__test/live":
         if m == "GET":
             return json_response({"streams": app.hub.list(), "online": app.hub.online(),
@@ -147,5 +150,6 @@ def _route(app, ctx):
                 "devices": list(w.devices.values()), "events": w.events, "heartbeats": w.heartbeats,
                 "log_reports": w.log_reports, "access_requests": w.access_requests,
                 "watch_states": list(w.watch_states.values()),
+                "watch_history": w.watch_history,
             })
     return error(404, "not_found", "No such control.")

@@ -8,7 +8,7 @@ REPLACING = ("status", "body", "text", "body_b64")
 KNOWN = set(REPLACING) | {
     "path", "method", "match", "times", "sticky", "content_type", "headers",
     "delay_ms", "hold", "close_after_bytes", "stall_after_bytes", "content_range",
-    "rate_bps", "drop_headers",
+    "rate_bps", "drop_headers", "gate",
 }
 
 
@@ -49,6 +49,33 @@ class Rule:
         d["id"] = self.id
         d["left"] = self.left
         return d
+
+
+class Gates:
+    """Named gates: a request held at a closed gate answers once a test opens it."""
+
+    def __init__(self):
+        self._cond = threading.Condition()
+        self._open = set()
+
+    def open(self, name):
+        with self._cond:
+            self._open.add(name)
+            self._cond.notify_all()
+
+    def clear(self):
+        with self._cond:
+            self._open = set()
+            self._cond.notify_all()
+
+    def wait(self, name, give_up):
+        """True once the gate opens; False when give_up() turns true first."""
+        with self._cond:
+            while name not in self._open:
+                if give_up():
+                    return False
+                self._cond.wait(0.1)
+            return True
 
 
 class Rules:

@@ -125,6 +125,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         spec = rule.spec if rule else {}
         if spec.get("delay_ms"):
             self._sleep(spec["delay_ms"] / 1000.0)
+        if spec.get("gate") is not None:
+            gen = app.generation
+            app.recorder.set_status(entry, 0, rule.id)
+            if not app.gates.wait(str(spec["gate"]),
+                                  lambda: app.stopping.is_set() or app.generation != gen):
+                self.close_connection = True
+                return
         if spec.get("hold"):
             app.recorder.set_status(entry, 0, rule.id)
             self.hold_silent()

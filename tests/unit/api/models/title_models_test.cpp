@@ -77,7 +77,7 @@ TEST(EpisodeModel, FileWatchAndCode)
     EXPECT_EQ(e.file, std::nullopt) << "a list is no file";
     ASSERT_TRUE(e.watch);
     EXPECT_EQ(e.watch->positionS, 0);
-    EXPECT_EQ(e.watch->updatedAt, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    EXPECT_EQ(e.watch->updatedAt(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     EXPECT_EQ(e.code(), "S01E05");
 
     struct Case

@@ -94,6 +94,18 @@ TEST(WatchStateModel, ReadsStrictFlagAndWritesEpochWhenUndated)
     EXPECT_EQ(WatchState::fromJson(written), dated);
 }
 
+// Merges compare update times to the microsecond, so the digits past the
+// millisecond survive a read and a write.
+TEST(WatchStateModel, KeepsMicrosecondsOfTheUpdateTime)
+{
+    const auto a = WatchState::fromJson(js(R"({"updated_at":"2026-03-01T10:00:00.123456Z"})"));
+    const auto b = WatchState::fromJson(js(R"({"updated_at":"2026-03-01T10:00:00.123457Z"})"));
+    EXPECT_LT(a.updatedAtUs, b.updatedAtUs);
+    EXPECT_EQ(a.toJson()["updated_at"], "2026-03-01T10:00:00.123456Z");
+    EXPECT_EQ(a.updatedAt(), QDateTime::fromMSecsSinceEpoch(a.updatedAtUs / 1000, Qt::UTC));
+    EXPECT_EQ(WatchState::fromJson(js(R"({"updated_at":"soon"})")).updatedAtUs, 0);
+}
+
 TEST(HeartbeatModel, QueuesDefaultToEmptyAndZero)
 {
     EXPECT_TRUE(HeartbeatResponse::fromJson(js(R"({"server_time":1})")).pushQueue.isEmpty());
