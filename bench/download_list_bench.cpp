@@ -8,6 +8,7 @@
 #include "core/json_file.h"
 #include "core/scheduler.h"
 #include "downloads/http_download_engine.h"
+#include "scratch_main.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -179,27 +180,18 @@ BENCHMARK(BM_LoadAndFirstSaveVersusReadWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_save.calls && g_write.calls && g_write.perCall() > 0) {
-        std::printf("download_list_bench: status change with %d jobs (one save) %.2f ms, "
-                    "writeSync of the same list %.2f ms, ratio %.2f\n",
-                    kJobs, g_save.perCall() * 1e3, g_write.perCall() * 1e3,
-                    g_save.perCall() / g_write.perCall());
-    }
-    if (g_coldSave.calls && g_coldWrite.calls && g_coldWrite.perCall() > 0) {
-        std::printf("download_list_bench: load and first save of %d jobs %.2f ms, readSync and "
-                    "writeSync of the same list %.2f ms, ratio %.2f\n",
-                    kJobs, g_coldSave.perCall() * 1e3, g_coldWrite.perCall() * 1e3,
-                    g_coldSave.perCall() / g_coldWrite.perCall());
-    }
-    return 0;
+    return runInScratchFolder(argc, argv, g_dir, [] {
+        if (g_save.calls && g_write.calls && g_write.perCall() > 0) {
+            std::printf("download_list_bench: status change with %d jobs (one save) %.2f ms, "
+                        "writeSync of the same list %.2f ms, ratio %.2f\n",
+                        kJobs, g_save.perCall() * 1e3, g_write.perCall() * 1e3,
+                        g_save.perCall() / g_write.perCall());
+        }
+        if (g_coldSave.calls && g_coldWrite.calls && g_coldWrite.perCall() > 0) {
+            std::printf("download_list_bench: load and first save of %d jobs %.2f ms, readSync and "
+                        "writeSync of the same list %.2f ms, ratio %.2f\n",
+                        kJobs, g_coldSave.perCall() * 1e3, g_coldWrite.perCall() * 1e3,
+                        g_coldSave.perCall() / g_coldWrite.perCall());
+        }
+    });
 }

@@ -4,6 +4,7 @@
 // ratio says how much the queue adds on top (the event, the cap, the
 // bookkeeping). Both run in this process, so the ratio is the figure.
 #include "core/json_file.h"
+#include "scratch_main.h"
 #include "telemetry/event_queue.h"
 
 #include <QCoreApplication>
@@ -86,21 +87,12 @@ BENCHMARK(BM_AddVersusWriteSync)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_add.calls && g_write.calls && g_write.perCall() > 0) {
-        std::printf("event_queue_bench: add with %d waiting %.2f ms, writeSync of %d events "
-                    "%.2f ms, ratio %.2f\n",
-                    kWaiting, g_add.perCall() * 1e3, kWaiting, g_write.perCall() * 1e3,
-                    g_add.perCall() / g_write.perCall());
-    }
-    return 0;
+    return runInScratchFolder(argc, argv, g_dir, [] {
+        if (g_add.calls && g_write.calls && g_write.perCall() > 0) {
+            std::printf("event_queue_bench: add with %d waiting %.2f ms, writeSync of %d events "
+                        "%.2f ms, ratio %.2f\n",
+                        kWaiting, g_add.perCall() * 1e3, kWaiting, g_write.perCall() * 1e3,
+                        g_add.perCall() / g_write.perCall());
+        }
+    });
 }

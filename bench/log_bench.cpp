@@ -3,6 +3,7 @@
 // lines to a plain buffered file. Both run in this process on the same
 // disk, so their ratio is the figure; absolute times are machine noise.
 #include "core/app_log.h"
+#include "scratch_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,20 +111,12 @@ BENCHMARK(BM_PlainFileAppend)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_appLog.batches && g_plain.batches && g_plain.perBatch() > 0) {
-        std::printf("log_bench: %d info calls: AppLog %.1f ms, plain file %.1f ms, ratio %.1f\n",
-                    kCalls, g_appLog.perBatch() * 1e3, g_plain.perBatch() * 1e3,
-                    g_appLog.perBatch() / g_plain.perBatch());
-    }
-    return 0;
+    return runInScratchFolder(argc, argv, g_dir, [] {
+        if (g_appLog.batches && g_plain.batches && g_plain.perBatch() > 0) {
+            std::printf(
+                "log_bench: %d info calls: AppLog %.1f ms, plain file %.1f ms, ratio %.1f\n",
+                kCalls, g_appLog.perBatch() * 1e3, g_plain.perBatch() * 1e3,
+                g_appLog.perBatch() / g_plain.perBatch());
+        }
+    });
 }

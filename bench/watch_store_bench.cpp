@@ -5,6 +5,7 @@
 // how much the store adds on top (the copied map, the entries' JSON).
 // Both run in this process, so the ratio is the figure.
 #include "core/json_file.h"
+#include "scratch_main.h"
 #include "services/watch_store.h"
 #include "state/paths_entries.h"
 
@@ -99,21 +100,12 @@ BENCHMARK(BM_SaveVersusWriteSync)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_save.calls && g_write.calls && g_write.perCall() > 0) {
-        std::printf("watch_store_bench: savePosition with %d stored %.2f ms, writeSync of the "
-                    "same document %.2f ms, ratio %.2f\n",
-                    kStored, g_save.perCall() * 1e3, g_write.perCall() * 1e3,
-                    g_save.perCall() / g_write.perCall());
-    }
-    return 0;
+    return runInScratchFolder(argc, argv, g_dir, [] {
+        if (g_save.calls && g_write.calls && g_write.perCall() > 0) {
+            std::printf("watch_store_bench: savePosition with %d stored %.2f ms, writeSync of the "
+                        "same document %.2f ms, ratio %.2f\n",
+                        kStored, g_save.perCall() * 1e3, g_write.perCall() * 1e3,
+                        g_save.perCall() / g_write.perCall());
+        }
+    });
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+// The main of a benchmark that works in a scratch folder: a Qt core
+// application and the folder for the run, Google Benchmark's own flags and
+// run, then the program's summary line, the ratio that matters.
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+inline int runInScratchFolder(int argc, char** argv, QTemporaryDir*& folder,
+                              const std::function<void()>& summary)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    folder = &dir;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    summary();
+    folder = nullptr;
+    return 0;
+}
