@@ -1,20 +1,14 @@
 #include "api/connection_policy.h"
 
-#include <QCryptographicHash>
+#include "api/key_pin.h"
+
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QUrl>
 
 namespace ombla {
 
 namespace {
-
-// DER of the SubjectPublicKeyInfo: the public key as Qt writes it in DER.
-QByteArray spkiDer(const QSslCertificate& certificate)
-{
-    return certificate.publicKey().toDer();
-}
 
 bool samePlace(const QUrl& a, const QUrl& b)
 {
@@ -27,8 +21,9 @@ bool samePlace(const QUrl& a, const QUrl& b)
 
 QString spkiPin(const QSslCertificate& certificate)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(spkiDer(certificate), QCryptographicHash::Sha256).toBase64());
+    // The certificate's own bytes, not Qt's reading of its key: that is
+    // re-encoded and empty for key types Qt cannot read.
+    return spkiPinOfDer(certificate.toDer()).value_or(QString());
 }
 
 std::function<void(QNetworkReply*)> tripAwareAdapter(std::function<std::optional<RoutePin>()> route)

@@ -34,7 +34,8 @@ struct RoutePin
     QString baseUrl;
 };
 
-// base64 SHA-256 of the certificate's SubjectPublicKeyInfo.
+// base64 SHA-256 of the certificate's SubjectPublicKeyInfo; empty for a
+// certificate whose DER does not walk, which no pin matches.
 QString spkiPin(const QSslCertificate& certificate);
 
 // The connection adapter of the app's client, as a reply hook: for the
