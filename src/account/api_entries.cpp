@@ -102,11 +102,14 @@ std::shared_ptr<http::HttpClient> buildHttpClient(reg::Ref& ref)
     auto client = createServerClient(
         appHeaderFor(info), [wiring]() { return baseUrl(wiring); },
         [wiring]() { return token(wiring); }, userAgentFor(info), std::move(hooks));
-    client->setReplyHook(tripAwareAdapter([wiring]() -> std::optional<RoutePin> {
+    auto routePin = [wiring]() -> std::optional<RoutePin> {
         if (auto r = wiring->route())
             return RoutePin{r->keyPin, r->baseUrl};
         return std::nullopt;
-    }));
+    };
+    client->setReplyHook(tripAwareAdapter(routePin));
+    client->setUrlGate(tripAwareGate(routePin));
+    client->addInterceptor(routeChangeReset(client, routePin));
     client->addInterceptor(std::make_shared<ApiLogInterceptor>());
     return client;
 }

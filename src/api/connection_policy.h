@@ -4,11 +4,18 @@
 
 #include <QSslCertificate>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkReply;
+
+namespace ombla::http {
+class HttpClient;
+class Interceptor;
+} // namespace ombla::http
 
 namespace ombla {
 
@@ -34,8 +41,19 @@ struct RoutePin
     QString baseUrl;
 };
 
-// base64 SHA-256 of the certificate's SubjectPublicKeyInfo.
+// base64 SHA-256 of the certificate's SubjectPublicKeyInfo; empty for a
+// certificate whose DER does not walk, which no pin matches.
 QString spkiPin(const QSslCertificate& certificate);
+
+// Checks the key of the connection a reply goes over, before any request
+// byte is sent on it: with a pin only a TLS connection whose certificate
+// carries exactly that pin is accepted (self-signed ones included; an
+// empty pin accepts none), without one every certificate is. onSeen, when
+// given, receives the pin of the certificate presented. A refusal fails
+// the request as BadCertificate. Reused connections are not checked again,
+// and plain http is the address gate's to refuse (tlsOnly).
+void checkPeerKey(QNetworkReply* reply, std::optional<QString> pin,
+                  std::function<void(const QString&)> onSeen = {});
 
 // The connection adapter of the app's client, as a reply hook: for the
 // host and port of the active route a certificate is accepted exactly when
@@ -43,5 +61,19 @@ QString spkiPin(const QSslCertificate& certificate);
 // address keeps the normal certificate checks.
 std::function<void(QNetworkReply*)>
 tripAwareAdapter(std::function<std::optional<RoutePin>()> route);
+
+// The address gate of a pinned connection: plain http is refused unsent.
+std::optional<QString> tlsOnly(const QUrl& url);
+// The address gate of the app's client: plain http to the route's host and
+// port is refused unsent; every other address passes.
+std::function<std::optional<QString>(const QUrl&)>
+tripAwareGate(std::function<std::optional<RoutePin>()> route);
+
+// A request hook for a client whose reply hook is tripAwareAdapter: when
+// the route's address or pin differs from the one the last request saw,
+// the client's pooled connections are closed first. A kept-alive
+// connection skips the handshake, and with it the key check.
+std::shared_ptr<http::Interceptor> routeChangeReset(std::weak_ptr<http::HttpClient> client,
+                                                    std::function<std::optional<RoutePin>()> route);
 
 } // namespace ombla

@@ -106,6 +106,16 @@ void HttpClient::setReplyHook(std::function<void(QNetworkReply*)> hook)
     m_core->replyHook = std::move(hook);
 }
 
+void HttpClient::setUrlGate(std::function<std::optional<QString>(const QUrl&)> gate)
+{
+    m_core->urlGate = std::move(gate);
+}
+
+void HttpClient::clearConnections()
+{
+    m_core->manager->clearConnectionCache();
+}
+
 const HttpClientOptions& HttpClient::options() const
 {
     return m_core->options;

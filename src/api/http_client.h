@@ -170,7 +170,15 @@ struct HttpClientOptions
     QString baseUrl;
     RedirectPolicy redirects = RedirectPolicy::Any;
     int maxRedirects = 5;
+    // Off for pinned clients: each request then has its own HTTP/1.1
+    // connection handshake to check, never a stream on a shared one.
+    bool http2 = true;
 };
+
+// Set on a reply (as a text) by a connection check that refused the peer's
+// key; the request then fails as BadCertificate with that text rather than
+// as cancelled.
+inline constexpr char kRefusedKeyProperty[] = "ombla_refused_key";
 
 // An HTTP client over one QNetworkAccessManager of its own (so its pool of
 // six connections per host is not shared). All time-outs run on the
@@ -190,6 +198,12 @@ public:
     // The connection adapter: called with every reply right after it is
     // made (TLS pinning of a travel box connects to its sslErrors there).
     void setReplyHook(std::function<void(QNetworkReply*)> hook);
+    // Asked with every address before a connection is opened for it: a
+    // text refuses the request unsent (BadCertificate, with that text).
+    void setUrlGate(std::function<std::optional<QString>(const QUrl&)> gate);
+    // Closes the pooled connections, so the next request opens (and checks)
+    // a new one; requests in flight finish on theirs.
+    void clearConnections();
 
     // The answer, or HttpError. The request hooks run before anything is
     // sent, the answer or failure hooks before this completes.

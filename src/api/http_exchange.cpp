@@ -119,6 +119,8 @@ std::shared_ptr<Exchange> Exchange::start(std::shared_ptr<ClientCore> core, Requ
     nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     nr.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     nr.setTransferTimeout(0);
+    if (!o.http2)
+        nr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     auto ex = std::shared_ptr<Exchange>(new Exchange(std::move(core), std::move(request), limits));
     ex->m_origin = originOf(url);
@@ -133,6 +135,13 @@ std::shared_ptr<Exchange> Exchange::start(std::shared_ptr<ClientCore> core, Requ
 
 void Exchange::sendTo(const QUrl& url)
 {
+    if (m_core->urlGate) {
+        if (const auto refused = m_core->urlGate(url)) {
+            fail(FailureKind::BadCertificate, *refused);
+            wake();
+            return;
+        }
+    }
     QNetworkRequest nr = m_netRequest;
     nr.setUrl(url);
     // Built anew for every hop: a redirect that keeps the method (307, 308)
@@ -352,6 +361,9 @@ void Exchange::onFinished()
         return;
     if (m_abort) {
         fail(m_abort->first, m_abort->second);
+    } else if (const QVariant refused = m_reply->property(kRefusedKeyProperty);
+               refused.isValid() && isTransportError(error, status)) {
+        fail(FailureKind::BadCertificate, refused.toString());
     } else if (isTransportError(error, status)) {
         fail(kindOf(error), m_reply->errorString());
     } else if (m_state == State::Head) {

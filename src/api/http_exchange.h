@@ -27,6 +27,7 @@ struct ClientCore
     QNetworkAccessManager* manager = nullptr;
     std::vector<std::shared_ptr<Interceptor>> interceptors;
     std::function<void(QNetworkReply*)> replyHook;
+    std::function<std::optional<QString>(const QUrl&)> urlGate;
 
     explicit ClientCore(HttpClientOptions o);
     ~ClientCore();

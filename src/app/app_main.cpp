@@ -20,6 +20,7 @@
 #include "peers/lan_share_start.h"
 #include "registry/registry.h"
 #include "state/crash_known_values.h"
+#include "travel/travel_store.h"
 #include "tv/boot_profile.h"
 #include "tv/profile_secrets.h"
 #include "ui/art_cache_start.h"
@@ -150,8 +151,16 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
     auto secrets = std::make_shared<SecureProfileSecrets>(storage);
     const auto bootKey = bootProfileKey(paths, startup::_cachedUser(prefsFile));
 
-    registry = std::make_unique<reg::Registry>(
-        startOverrides({paths, device, tokenStore, bootToken, tvLaunch, secrets, bootKey}));
+    // The box link reads its credentials synchronously, so they are loaded
+    // from the keyring before the registry exists.
+    std::shared_ptr<TravelSecrets> travelSecrets;
+    {
+        auto loading = loadTravelSecrets(travelFileIn(support), storage);
+        travelSecrets = co_await std::move(loading);
+    }
+
+    registry = std::make_unique<reg::Registry>(startOverrides(
+        {paths, device, tokenStore, bootToken, tvLaunch, secrets, bootKey, travelSecrets}));
     reg::Registry::setCurrent(registry.get());
     known->attach(registry.get());
     // The palette of the saved look is in place before the first frame.

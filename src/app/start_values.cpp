@@ -5,6 +5,7 @@
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
+#include "travel/travel_store.h"
 #include "tv/boot_profile.h"
 
 namespace ombla::startup {
@@ -88,7 +89,7 @@ namespace ombla {
 
 std::vector<reg::Override> startOverrides(const StartValues& v)
 {
-    return {
+    std::vector<reg::Override> out{
         reg::overrideValue(appPathsProvider, v.paths),
         reg::overrideValue(deviceInfoProvider, v.device),
         reg::overrideValue(tokenStoreProvider, v.tokenStore),
@@ -97,6 +98,9 @@ std::vector<reg::Override> startOverrides(const StartValues& v)
         reg::overrideValue(profileSecretsProvider, v.profileSecrets),
         reg::overrideValue(bootAccountKeyProvider, v.bootAccountKey),
     };
+    if (v.travelSecrets)
+        out.push_back(reg::overrideValue(travelSecretsProvider, v.travelSecrets));
+    return out;
 }
 
 } // namespace ombla

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/token_store.h"
 #include "registry/registry.h"
+#include "travel/travel_secrets.h"
 #include "tv/profile_secrets.h"
 
 #include <QString>
@@ -46,7 +47,7 @@ QString processEnv(const char* name);
 namespace ombla {
 
 // What start-up learned before the registry exists, handed to it as the
-// start values of seven entries.
+// start values of its entries (the travel credentials only when given).
 struct StartValues
 {
     AppPaths paths;
@@ -56,6 +57,7 @@ struct StartValues
     bool tvLaunch = false;
     std::shared_ptr<ProfileSecrets> profileSecrets;
     std::optional<QString> bootAccountKey;
+    std::shared_ptr<TravelSecrets> travelSecrets;
 };
 
 std::vector<reg::Override> startOverrides(const StartValues& values);

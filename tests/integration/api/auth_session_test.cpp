@@ -258,9 +258,13 @@ TEST(AuthSession, RequestLogKeepsMethodPathStatusAndTimeOnly)
 TEST(AuthSession, OnATripRequestsGoToTheBoxAndItsRefusalKeepsTheHomeSignIn)
 {
     TestServer home;
-    TestServer box;
+    // A route is pinned TLS only: the box is the self-signed listener.
+    TestServer box({QStringLiteral("--tls-port"), QStringLiteral("0")});
+    if (box.tlsPort() <= 0)
+        GTEST_SKIP() << "the test server has no TLS listener (openssl missing)";
     AppKit kit(home, QStringLiteral("tok-olive"),
-               TripRoute{box.baseUrl(), QStringLiteral("tok-ada"), QString()});
+               TripRoute{QStringLiteral("https://127.0.0.1:%1").arg(box.tlsPort()),
+                         QStringLiteral("tok-ada"), box.tlsSpki()});
     box.control("POST", QStringLiteral("revoke"), Json{{"username", "ada"}});
     EXPECT_TRUE(run(signedInWhenTheFailureArrives(&kit.auth(), kit.api())));
     const Json sent = box.waitForRequest(QStringLiteral("/api/auth/me"));

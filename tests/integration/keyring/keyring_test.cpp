@@ -4,6 +4,7 @@
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "support/async_test.h"
+#include "travel/travel_store.h"
 #include "tv/profile_secrets.h"
 
 #include <QDir>
@@ -125,6 +126,46 @@ TEST(Keyring, TokenSurvivesARestartAndNoKeyringIsReported)
     } else {
         FAIL() << "unknown phase " << p.toStdString();
     }
+}
+
+// Trip pass texts and box tokens: on the keyring across a restart, never
+// in travel.json; without a keyring they last for the run only.
+TEST(Keyring, TravelCredentialsSurviveARestart)
+{
+    const QString p = phase();
+    if (p.isEmpty())
+        GTEST_SKIP() << "run through tests/integration/keyring/run.sh";
+    const QString file = ombla::travelFileIn(supportDir());
+    auto storage = std::make_shared<ombla::SecureStorage>();
+    auto secrets = ombla::test::run(ombla::loadTravelSecrets(file, storage), 60000);
+    ombla::TravelStore store(file, secrets);
+    const QString passText = QStringLiteral("trip-pass-secret-91c2");
+    const QString boxToken = QStringLiteral("box-token-secret-4d1e");
+    const auto fileHolds = [&file](const QString& secret) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(secret.toUtf8());
+    };
+    if (p == "write" || p == "none") {
+        if (p == "none")
+            QFile::remove(file);
+        store.setPasses({ombla::TripPassEntry::fromJson(
+            ombla::Json{{"trip_id", 3},
+                        {"token", passText.toStdString()},
+                        {"box", {{"id", 7}, {"tls_spki", "pin="}}}})});
+        store.setToken(7, boxToken);
+        ombla::test::run(secrets->settled(), 60000);
+        ASSERT_EQ(store.passes().size(), 1u);
+        EXPECT_EQ(store.passes()[0].pass, passText);
+        EXPECT_EQ(store.tokenFor(7), boxToken);
+    } else if (p == "read") {
+        ASSERT_EQ(store.passes().size(), 1u);
+        EXPECT_EQ(store.passes()[0].pass, passText);
+        EXPECT_EQ(store.tokenFor(7), boxToken);
+    } else {
+        FAIL() << "unknown phase " << p.toStdString();
+    }
+    EXPECT_FALSE(fileHolds(passText));
+    EXPECT_FALSE(fileHolds(boxToken));
 }
 
 } // namespace

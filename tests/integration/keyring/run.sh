@@ -35,8 +35,10 @@ with_keyring env OMBLA_KEYRING_PHASE=read "$bin" --gtest_filter='Keyring.*'
 dbus-run-session -- env OMBLA_KEYRING_PHASE=none "$bin" --gtest_filter='Keyring.*' </dev/null
 
 # The keyring file is encrypted; no other file may hold the token.
-if grep -rqs "tok-keyring-secret-7f3a" "$HOME" 2>/dev/null; then
-  echo "the token was written to a plain file" >&2
-  exit 1
-fi
+for secret in tok-keyring-secret-7f3a trip-pass-secret-91c2 box-token-secret-4d1e; do
+  if grep -rqs "$secret" "$HOME" 2>/dev/null; then
+    echo "a credential was written to a plain file" >&2
+    exit 1
+  fi
+done
 echo "keyring: all phases passed"

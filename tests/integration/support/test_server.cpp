@@ -67,6 +67,8 @@ TestServer::TestServer(QStringList extraArgs) : m_manager(std::make_unique<QNetw
             m_tlsPort = line.mid(9).toInt();
         else if (line.startsWith("TLS_CERT="))
             m_tlsCert = QString::fromUtf8(line.mid(9));
+        else if (line.startsWith("TLS_SPKI_SHA256="))
+            m_tlsSpki = QString::fromUtf8(line.mid(16));
     }
     if (m_port <= 0)
         throw std::runtime_error("the test server printed no port");

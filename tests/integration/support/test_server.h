@@ -28,6 +28,8 @@ public:
     // file (0 and empty otherwise).
     int tlsPort() const { return m_tlsPort; }
     QString tlsCertPath() const { return m_tlsCert; }
+    // openssl's pin of that certificate (base64 SHA-256 of its SPKI).
+    QString tlsSpki() const { return m_tlsSpki; }
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;
 
@@ -53,6 +55,7 @@ private:
     int m_port = 0;
     int m_tlsPort = 0;
     QString m_tlsCert;
+    QString m_tlsSpki;
 };
 
 } // namespace ombla::test

@@ -139,6 +139,24 @@ def _route(app, ctx):
             if b.get("bump"):
                 media.bump()
         return json_response(media_json(w, media))
+    if p == "/__test/trip_passes":
+        u = w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b["user_id"]))
+        if u is None:
+            return error(404, "not_found", "No such user.")
+        with w.lock:
+            w.trip_passes[u["id"]] = list(b.get("passes", []))
+        return json_response({"user_id": u["id"], "passes": len(w.trip_passes[u["id"]])})
+    if p == "/__test/trip":
+        with w.lock:
+            trip = w.trips.get(int(b["id"]))
+            if trip is None:
+                return error(404, "not_found", "No such trip.")
+            if "state" in b:
+                trip["state"] = b["state"]
+            members = [m["user_id"] for m in trip["members"]]
+        for uid in members:
+            app.hub.push(frame("trip", {"trip_id": trip["id"]}), user_id=uid)
+        return json_response({"id": trip["id"], "state": trip["state"]})
     if p == "/__test/reset":
         app.reset()
         return json_response({"ok": True})

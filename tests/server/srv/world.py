@@ -103,6 +103,22 @@ class Media:
         self._block = None
 
 
+def _extended(raw, base_dir):
+    """A fixture naming "extends" is that fixture with its own keys on top ("server" merged)."""
+    parent_name = raw.get("extends")
+    if not parent_name:
+        return raw
+    with open(os.path.join(base_dir, parent_name), "r", encoding="utf-8") as f:
+        parent = _extended(json.load(f), base_dir)
+    out = dict(parent)
+    for k, v in raw.items():
+        if k == "server":
+            out["server"] = {**parent.get("server", {}), **v}
+        elif k != "extends":
+            out[k] = v
+    return out
+
+
 class World:
     def __init__(self, fixture_path=None, fixture=None, defaults=None):
         self.lock = threading.RLock()
@@ -118,6 +134,7 @@ class World:
             with open(self.fixture_path, "r", encoding="utf-8") as f:
                 raw = json.load(f)
             base_dir = os.path.dirname(os.path.abspath(self.fixture_path))
+            raw = _extended(raw, base_dir)
         else:
             raw = self._raw
             base_dir = os.getcwd()
@@ -177,6 +194,17 @@ class World:
             self.log_reports = []
             self.heartbeats = []
             self.push_queue = []
+            # Trips and travel boxes (api_trips.py); the passes each user's heartbeat hands out.
+            self.trips = {}
+            for t in raw.get("trips", []):
+                t = dict(t)
+                t["id"] = int(t["id"])
+                t.setdefault("state", "planning")
+                t.setdefault("items", [])
+                t["members"] = [dict(m) for m in t.get("members", [])]
+                self.trips[t["id"]] = t
+            self.boxes = {int(b["id"]): dict(b) for b in raw.get("boxes", [])}
+            self.trip_passes = {}
             self._next_id = 1000
 
     def next_id(self):

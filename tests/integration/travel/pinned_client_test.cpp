@@ -1,0 +1,150 @@
+// Pinned TLS against the test server's self-signed listener (a stand-in
+// for a box): the right pin opens an untrusted certificate, any other pin
+// (or none known) refuses the connection before a request byte, plain
+// http with a pin sends nothing, and the app's client applies the pin to
+// the route's host and port only, never to a kept-alive connection made
+// under another pin.
+
+#include "api/connection_policy.h"
+#include "integration/support/test_server.h"
+#include "support/async_test.h"
+#include "travel/box_client.h"
+
+#include <gtest/gtest.h>
+
+namespace ombla::test {
+namespace {
+
+struct Result
+{
+    std::optional<int> status;
+    std::optional<http::FailureKind> failure;
+};
+
+QCoro::Task<Result> fetch(std::shared_ptr<http::HttpClient> client, QString path)
+{
+    Result r;
+    try {
+        auto sending = client->send(http::Request::get(std::move(path)));
+        r.status = (co_await std::move(sending)).status;
+    } catch (const http::HttpError& e) {
+        r.failure = e.kind();
+    }
+    co_return r;
+}
+
+struct TlsPeer
+{
+    TestServer server{{QStringLiteral("--tls-port"), QStringLiteral("0")}};
+    QString https() const { return QStringLiteral("https://127.0.0.1:%1").arg(server.tlsPort()); }
+    QString http() const { return server.baseUrl(); }
+    // Requests that reached the server since the last reset.
+    size_t seen() { return server.requests(QStringLiteral("/api/*")).size(); }
+};
+
+TEST(PinnedClient, AcceptsOnlyThePinnedKey)
+{
+    TlsPeer peer;
+    if (peer.server.tlsPort() <= 0)
+        GTEST_SKIP() << "the test server has no TLS listener (openssl missing)";
+    const QString pin = peer.server.tlsSpki();
+    ASSERT_EQ(pin.size(), 44);
+    const QString other = QStringLiteral("AoRdpTyo+z7DAsXy6nIjJONwZvJYe/wmsvSnO3fUDVY=");
+
+    struct Row
+    {
+        const char* name;
+        std::optional<QString> pin;
+        bool viaHttp;
+        bool accepted;
+        bool pinReported;
+    };
+    const Row rows[] = {
+        {"right pin, self-signed", pin, false, true, true},
+        {"no pin: any certificate", std::nullopt, false, true, true},
+        {"another pin", other, false, false, true},
+        {"empty pin: none", QString(), false, false, true},
+        {"plain http with a pin", pin, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        peer.server.reset();
+        std::vector<QString> reported;
+        BoxClientOptions o;
+        o.pin = row.pin;
+        o.headers = {{"authorization", "Bearer box-token"}};
+        o.onSeen = [&reported](const QString& p) { reported.push_back(p); };
+        auto client = boxClient(row.viaHttp ? peer.http() : peer.https(), o);
+        const Result r = run(fetch(client, QStringLiteral("/api/health")));
+        if (row.accepted) {
+            EXPECT_EQ(r.status, 200);
+            EXPECT_EQ(peer.seen(), 1u);
+        } else {
+            EXPECT_EQ(r.failure, http::FailureKind::BadCertificate);
+            // Refused before the request (and its token) went out.
+            EXPECT_EQ(peer.seen(), 0u);
+        }
+        if (row.pinReported) {
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0], pin);
+        } else {
+            EXPECT_TRUE(reported.empty());
+        }
+    }
+}
+
+// The app's client: a reply hook for the route and a request hook that
+// drops pooled connections when the route changes.
+struct RoutedClient
+{
+    std::optional<RoutePin> route;
+    std::shared_ptr<http::HttpClient> client = std::make_shared<http::HttpClient>();
+    RoutedClient()
+    {
+        auto read = [this]() { return route; };
+        client->setReplyHook(tripAwareAdapter(read));
+        client->setUrlGate(tripAwareGate(read));
+        client->addInterceptor(routeChangeReset(client, read));
+    }
+};
+
+TEST(TripAwareAdapter, PinsTheRouteOnlyAndNeverReusesAnOldPin)
+{
+    TlsPeer peer;
+    if (peer.server.tlsPort() <= 0)
+        GTEST_SKIP() << "the test server has no TLS listener (openssl missing)";
+    const QString pin = peer.server.tlsSpki();
+    const QString health = peer.https() + QStringLiteral("/api/health");
+    RoutedClient app;
+
+    // No route: the self-signed listener is untrusted like any other host.
+    EXPECT_EQ(run(fetch(app.client, health)).failure, http::FailureKind::BadCertificate);
+
+    // Routed elsewhere on the same host: another port keeps normal checks.
+    app.route = RoutePin{pin, QStringLiteral("https://127.0.0.1:1")};
+    EXPECT_EQ(run(fetch(app.client, health)).failure, http::FailureKind::BadCertificate);
+
+    // Routed to it with its pin: accepted, twice over one kept-alive connection.
+    peer.server.reset();
+    app.route = RoutePin{pin, peer.https()};
+    EXPECT_EQ(run(fetch(app.client, health)).status, 200);
+    EXPECT_EQ(run(fetch(app.client, health)).status, 200);
+    EXPECT_EQ(peer.seen(), 2u);
+
+    // The pin changes: the connection made under the old one carries
+    // nothing more.
+    app.route =
+        RoutePin{QStringLiteral("AoRdpTyo+z7DAsXy6nIjJONwZvJYe/wmsvSnO3fUDVY="), peer.https()};
+    EXPECT_EQ(run(fetch(app.client, health)).failure, http::FailureKind::BadCertificate);
+    EXPECT_EQ(peer.seen(), 2u);
+
+    // Plain http to the box's host and port is refused unsent.
+    app.route = RoutePin{pin, QStringLiteral("https://127.0.0.1:%1").arg(peer.server.port())};
+    peer.server.reset();
+    EXPECT_EQ(run(fetch(app.client, peer.http() + QStringLiteral("/api/health"))).failure,
+              http::FailureKind::BadCertificate);
+    EXPECT_EQ(peer.seen(), 0u);
+}
+
+} // namespace
+} // namespace ombla::test
