@@ -4,7 +4,7 @@
 #include "account/server_compat.h"
 #include "core/app_log.h"
 #include "services/catalog_entries.h"
-#include "services/updater_state.h"
+#include "updates/updater_state.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
 #include "ui/signin/server_probe.h"

@@ -2,19 +2,11 @@
 
 #include "api/models/update_models.h"
 #include "registry/registry.h"
+#include "updates/update_state.h"
 
 #include <optional>
 
 namespace ombla {
-
-// What the self-updater tells the rest of the app. Until the updater is
-// built the only fact is the release it has just installed, which nothing
-// sets yet.
-struct UpdateState
-{
-    std::optional<models::AppRelease> justUpdated;
-    bool operator==(const UpdateState&) const = default;
-};
 
 class Updater : public reg::StateHolder<UpdateState>
 {
@@ -28,9 +20,8 @@ public:
     UpdateState build(reg::Ref&) override { return {}; }
     void setJustUpdated(std::optional<models::AppRelease> release)
     {
-        auto next = state();
-        next.justUpdated = std::move(release);
-        setState(next);
+        setState(release ? state().copyWith({.justUpdated = std::move(release)})
+                         : state().copyWith({.clearJustUpdated = true}));
     }
     // The just-installed release has been presented; forget it.
     Q_INVOKABLE void dismissJustUpdated()

@@ -1,4 +1,4 @@
-#include "services/updater_state.h"
+#include "updates/updater_state.h"
 
 #include <QtGlobal>
 
