@@ -1,10 +1,14 @@
 #pragma once
 
 #include "registry/registry.h"
+#include "updates/updater_state.h"
 
 namespace ombla {
 
-// Stand-in until the app updater arrives; start-up already calls it in its place.
-inline void startUpdater(reg::Registry&) {}
+// After the first frame: the launch record, then the update schedule.
+inline void startUpdater(reg::Registry& registry)
+{
+    registry.holder(updaterProvider).start();
+}
 
 } // namespace ombla
