@@ -47,6 +47,8 @@ public:
                    LinuxHost linuxHost = LinuxHost::current());
 
     const QString& baseUrl() const { return m_base; }
+    // The feed's own client, for the connection adapter of a test peer.
+    const std::shared_ptr<http::HttpClient>& client() const { return m_client; }
     QCoro::Task<models::UpdateCheck> latest(QString channel, QString current,
                                             QString platform) override;
     QCoro::Task<void> download(models::AppRelease release, QString file, CancelToken cancel,

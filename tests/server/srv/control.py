@@ -136,6 +136,9 @@ def _route(app, ctx):
             if b.get("bump"):
                 media.bump()
         return json_response(media_json(w, media))
+    if p == "/__test/releases":
+        from . import releases
+        return releases.control(app, b)
     if p == "/__test/reset":
         app.reset()
         return json_response({"ok": True})

@@ -1,7 +1,7 @@
 // When the updater asks the feed and what it makes of the answers, on the
 // virtual clock: the schedule, retries, judging answers, the since-date
 // and the busy rule.
-#include "updater_fixture.h"
+#include "support/updater_rig.h"
 
 using namespace ombla;
 using namespace ombla::test;

@@ -2,7 +2,7 @@
 // verification failures, the ready notice, restart and quit installs, the
 // check right before launch, the launch record and the clean-up; and the
 // Windows installer's own rules.
-#include "updater_fixture.h"
+#include "support/updater_rig.h"
 
 #include "core/json_file.h"
 

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -140,6 +141,8 @@ struct UpdaterRig
     QTemporaryDir dir;
     QString appVersion = QStringLiteral("1.4.0");
     std::shared_ptr<ScriptedFeed> feed = std::make_shared<ScriptedFeed>();
+    // A real feed in place of the scripted one.
+    std::shared_ptr<UpdateFeed> feedOverride;
     std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
     std::shared_ptr<FakeQuitHook> quitHook = std::make_shared<FakeQuitHook>();
     std::shared_ptr<RecordingNotifications> notices = std::make_shared<RecordingNotifications>();
@@ -180,7 +183,8 @@ struct UpdaterRig
         std::vector<reg::Override> o;
         o.push_back(reg::overrideValue(appPathsProvider, AppPaths(dir.path())));
         o.push_back(reg::overrideValue(deviceInfoProvider, device));
-        o.push_back(reg::overrideValue(updateFeedProvider, std::shared_ptr<UpdateFeed>(feed)));
+        o.push_back(reg::overrideValue(
+            updateFeedProvider, feedOverride ? feedOverride : std::shared_ptr<UpdateFeed>(feed)));
         o.push_back(reg::overrideValue(updateInstallerProvider,
                                        std::shared_ptr<UpdateInstaller>(installer)));
         o.push_back(reg::overrideValue(updatePublicKeyProvider, publicKey));
@@ -245,6 +249,24 @@ struct UpdaterRig
             if (clock)
                 (*clock)->runDue();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    // The same, with the virtual clock moving step ms per turn of at least 5 ms, for real
+    // peers whose retries wait on the Scheduler.
+    bool waitMoving(const std::function<bool()>& done, qint64 step, int ms = 20'000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            (*clock)->advance(step);
+            // A few real milliseconds per step, so the virtual time-outs
+            // stay in proportion to what the peer really takes.
+            QEventLoop turn;
+            QTimer::singleShot(5, &turn, &QEventLoop::quit);
+            turn.exec();
         }
         return true;
     }
