@@ -94,10 +94,11 @@ TEST(UpdaterInstall, ProgressInWholePercentsAndOneNoticeOutsideTheForeground)
     EXPECT_EQ(seen, (std::vector<double>{0.33, 1.0}));
     EXPECT_EQ(rig.notices->titles, QStringList{"Ombla 1.5.0 is ready"});
 
-    // Once per version in a run; never in the foreground.
+    // Never in the foreground. (The foreground is set before the check: a
+    // small file may be verified before the check's first wait.)
+    rig.lifecycle->current = Qt::ApplicationActive;
     rig.offerAlways("1.6.0");
     detach(rig.updater().check(true), "test");
-    rig.lifecycle->current = Qt::ApplicationActive;
     ASSERT_TRUE(rig.waitFor([&] {
         return rig.state().release->version == "1.6.0" && rig.state().phase == UpdatePhase::ready;
     }));
