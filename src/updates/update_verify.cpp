@@ -1,6 +1,5 @@
 #include "updates/update_verify.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <sodium.h>
@@ -94,7 +93,11 @@ QByteArray sha256OfFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::system_error(std::make_error_code(std::errc::io_error),
                                 "cannot read " + path.toStdString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (sodium_init() < 0)
+        throw std::system_error(std::make_error_code(std::errc::not_supported),
+                                "libsodium did not start");
+    crypto_hash_sha256_state hash;
+    crypto_hash_sha256_init(&hash);
     QByteArray chunk(kHashChunkBytes, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
@@ -103,9 +106,12 @@ QByteArray sha256OfFile(const QString& path)
                                     "cannot read " + path.toStdString());
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(chunk.constData(), n));
+        crypto_hash_sha256_update(&hash, reinterpret_cast<const unsigned char*>(chunk.constData()),
+                                  static_cast<unsigned long long>(n));
     }
-    return hash.result();
+    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+    crypto_hash_sha256_final(&hash, reinterpret_cast<unsigned char*>(digest.data()));
+    return digest;
 }
 
 VerifyOutcome verifyReleaseFile(const QString& path, const QString& publicKey,
