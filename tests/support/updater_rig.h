@@ -145,6 +145,8 @@ struct UpdaterRig
     std::shared_ptr<UpdateFeed> feedOverride;
     std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
     std::shared_ptr<FakeQuitHook> quitHook = std::make_shared<FakeQuitHook>();
+    // A real hook in place of the fake.
+    std::shared_ptr<QuitHook> hookOverride;
     std::shared_ptr<RecordingNotifications> notices = std::make_shared<RecordingNotifications>();
     SigningKeys keys;
     bool startWorks = true;
@@ -193,7 +195,8 @@ struct UpdaterRig
         o.push_back(reg::overrideValue(belowServerMinAppProvider, belowServerMin));
         o.push_back(
             reg::overrideValue(appLifecycleProvider, std::shared_ptr<AppLifecycle>(lifecycle)));
-        o.push_back(reg::overrideValue(quitHookProvider, std::shared_ptr<QuitHook>(quitHook)));
+        o.push_back(reg::overrideValue(
+            quitHookProvider, hookOverride ? hookOverride : std::shared_ptr<QuitHook>(quitHook)));
         o.push_back(
             reg::overrideValue(notificationsProvider, std::shared_ptr<AppNotifications>(notices)));
         o.push_back(reg::overrideValue(updateEventSinkProvider,

@@ -192,6 +192,34 @@ TEST(UpdaterInstall, InstallOnQuitRunsWhileSwitchedOnOnly)
     EXPECT_EQ(rig.started.size(), 1u);
 }
 
+TEST(UpdaterInstall, ClosingTheWindowInstallsOnceWhileSwitchedOn)
+{
+    QQuickWindow window;
+    window.show();
+    UpdaterRig rig;
+    rig.offerAlways("1.5.0");
+    // The real hook on the test's window in place of the fake.
+    rig.hookOverride =
+        std::make_shared<WindowManagerQuitHook>([&window]() -> QWindow* { return &window; });
+    rig.boot();
+    rig.updater().start();
+    detach(rig.updater().check(true), "test");
+    ASSERT_TRUE(rig.phaseIs(UpdatePhase::ready));
+
+    rig.updater().setInstallOnQuit(true);
+    rig.updater().setInstallOnQuit(false);
+    window.close(); // switched off: a plain close
+    EXPECT_TRUE(rig.started.empty());
+
+    window.show();
+    rig.updater().setInstallOnQuit(true);
+    window.close();
+    window.show();
+    window.close();
+    EXPECT_EQ(rig.started.size(), 1u);
+    EXPECT_TRUE(QFile::exists(QDir(rig.updatesDir()).filePath("pending.json")));
+}
+
 TEST(UpdaterInstall, WindowManagerQuitHookRunsItsActionOnce)
 {
     int runs = 0;
