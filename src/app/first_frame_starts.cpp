@@ -12,7 +12,7 @@
 #include "services/session_refresh.h"
 #include "services/telemetry_start.h"
 #include "services/timezone_sync_start.h"
-#include "services/updater_start.h"
+#include "updates/updater_start.h"
 #include "streaming/streaming_start.h"
 #include "travel/travel_start.h"
 #include "tv/tv_mode_start.h"

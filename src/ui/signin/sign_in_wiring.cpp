@@ -4,11 +4,11 @@
 #include "account/server_compat.h"
 #include "core/app_log.h"
 #include "services/catalog_entries.h"
-#include "services/updater_state.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
 #include "ui/signin/server_probe.h"
 #include "ui/signin/sign_in_look.h"
+#include "updates/updater_state.h"
 
 namespace ombla {
 
@@ -54,7 +54,7 @@ SignInPageSeams appSignInSeams(reg::Registry& registry)
         const auto clock = r->read(compatClockProvider);
         return compatNoteFor(ServerCompat::fromJson(answer), r->read(appCompatProvider),
                              r->read(deviceInfoProvider).appVersion, clock(),
-                             compatTail(Updater::supported()));
+                             compatTail(r->holder(updaterProvider).supported()));
     };
     wireAccountSeams(s, registry);
     return s;

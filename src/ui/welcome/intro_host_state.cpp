@@ -6,7 +6,7 @@
 #include "growth/release_notes.h"
 #include "services/now_playing.h"
 #include "services/people_entries.h"
-#include "services/updater_state.h"
+#include "updates/updater_state.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
 #include "tv/tv_mode.h"

@@ -16,7 +16,7 @@ from .world import World
 PUBLIC = {
     "/api/server/info", "/api/health", "/api/time", "/api/auth/login", "/api/auth/join",
     "/api/setup", "/api/access-requests", "/api/auth/forgot", "/api/auth/reset",
-    "/api/auth/link/start", "/api/auth/link/poll",
+    "/api/auth/link/start", "/api/auth/link/poll", "/api/releases/latest",
 }
 # Paths that never answer 426, so that an old app can still learn what the server needs.
 NO_426 = {"/api/server/info", "/api/health"}
@@ -106,6 +106,9 @@ class ServerApp:
         self.listeners = []
         self.tls_info = {}
         self.router = Router()
+        from . import releases
+        self.releases = releases.Releases()
+        releases.register(self.router)
         from . import api_account, api_catalog, api_server, files, control
         for mod in (api_account, api_catalog, api_server, files):
             mod.register(self.router)
@@ -188,6 +191,7 @@ class ServerApp:
         self.settings.reset()
         self.clock.reseed(None)
         self.world.load()
+        self.releases.reset()
 
     def stop(self):
         self.stopping.set()

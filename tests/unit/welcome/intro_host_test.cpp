@@ -5,7 +5,7 @@
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"
 #include "services/now_playing.h"
-#include "services/updater_state.h"
+#include "updates/updater_state.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
