@@ -89,6 +89,15 @@ reg::AsyncValue<WatchlistNotifier::Items> WatchlistNotifier::build(reg::Ref& ref
 
 QCoro::Task<void> WatchlistNotifier::_load(std::uint64_t generation)
 {
+    auto fetching = _fetchAndPublish(generation);
+    if (!co_await std::move(fetching))
+        co_return;
+    m_buildFetchDone = true;
+    emit buildFetchEnded();
+}
+
+QCoro::Task<bool> WatchlistNotifier::_fetchAndPublish(std::uint64_t generation)
+{
     QPointer<WatchlistNotifier> self(this);
     std::optional<Items> list;
     std::exception_ptr failure;
@@ -99,13 +108,12 @@ QCoro::Task<void> WatchlistNotifier::_load(std::uint64_t generation)
         failure = std::current_exception();
     }
     if (!self || !self->mounted() || self->m_generation != generation)
-        co_return;
+        co_return false;
     if (list)
         self->setState(reg::AsyncValue<Items>::data(std::move(*list)));
     else if (!self->_list())
         self->setState(reg::AsyncValue<Items>::failure(failure));
-    self->m_buildFetchDone = true;
-    emit self->buildFetchEnded();
+    co_return true;
 }
 
 QCoro::Task<WatchlistNotifier::Items> WatchlistNotifier::_fetch()
@@ -145,22 +153,8 @@ void WatchlistNotifier::_refreshSoon()
 
 QCoro::Task<void> WatchlistNotifier::refresh()
 {
-    QPointer<WatchlistNotifier> self(this);
-    const std::uint64_t generation = m_generation;
-    std::optional<Items> list;
-    std::exception_ptr failure;
-    try {
-        auto fetching = _fetch();
-        list = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->mounted() || self->m_generation != generation)
-        co_return;
-    if (list)
-        self->setState(reg::AsyncValue<Items>::data(std::move(*list)));
-    else if (!self->_list())
-        self->setState(reg::AsyncValue<Items>::failure(failure));
+    auto fetching = _fetchAndPublish(m_generation);
+    co_await std::move(fetching);
 }
 
 const WatchlistNotifier::Items* WatchlistNotifier::_list() const

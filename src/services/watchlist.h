@@ -64,6 +64,9 @@ private:
     void _refreshSoon();
     QString _key() const { return m_scope.key(QStringLiteral("watchlist")); }
     QCoro::Task<void> _load(std::uint64_t generation);
+    // Fetches and publishes the list (a failure only while there is none);
+    // false when the notifier was gone or rebuilt by the end.
+    QCoro::Task<bool> _fetchAndPublish(std::uint64_t generation);
     const Items* _list() const;
     std::optional<qsizetype> _pendingIndex(qint64 titleId) const;
     bool _isPending(const _Change& change) const;
