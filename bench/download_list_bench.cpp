@@ -26,12 +26,6 @@ constexpr int kJobs = 1000;
 
 QTemporaryDir* g_dir = nullptr;
 
-struct Totals
-{
-    double seconds = 0;
-    std::int64_t calls = 0;
-    double perCall() const { return calls ? seconds / static_cast<double>(calls) : 0; }
-};
 Totals g_save;
 Totals g_write;
 Totals g_coldSave;

@@ -23,12 +23,6 @@ constexpr int kWaiting = EventQueue::kMaxEvents;
 
 QTemporaryDir* g_dir = nullptr;
 
-struct Totals
-{
-    double seconds = 0;
-    std::int64_t calls = 0;
-    double perCall() const { return calls ? seconds / static_cast<double>(calls) : 0; }
-};
 Totals g_add;
 Totals g_write;
 

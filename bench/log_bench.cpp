@@ -41,12 +41,7 @@ void runTask(QCoro::Task<void> task)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
-struct Totals
-{
-    double seconds = 0;
-    std::int64_t batches = 0;
-    double perBatch() const { return batches ? seconds / static_cast<double>(batches) : 0; }
-};
+// Each counted call is one batch of kCalls lines and its flush.
 Totals g_appLog;
 Totals g_plain;
 
@@ -68,7 +63,7 @@ void BM_AppLogInfo(benchmark::State& state)
         runTask(log.flush());
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         g_appLog.seconds += took.count();
-        ++g_appLog.batches;
+        ++g_appLog.calls;
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
@@ -99,7 +94,7 @@ void BM_PlainFileAppend(benchmark::State& state)
         file.flush();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         g_plain.seconds += took.count();
-        ++g_plain.batches;
+        ++g_plain.calls;
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
@@ -112,11 +107,11 @@ BENCHMARK(BM_PlainFileAppend)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return runInScratchFolder(argc, argv, g_dir, [] {
-        if (g_appLog.batches && g_plain.batches && g_plain.perBatch() > 0) {
+        if (g_appLog.calls && g_plain.calls && g_plain.perCall() > 0) {
             std::printf(
                 "log_bench: %d info calls: AppLog %.1f ms, plain file %.1f ms, ratio %.1f\n",
-                kCalls, g_appLog.perBatch() * 1e3, g_plain.perBatch() * 1e3,
-                g_appLog.perBatch() / g_plain.perBatch());
+                kCalls, g_appLog.perCall() * 1e3, g_plain.perCall() * 1e3,
+                g_appLog.perCall() / g_plain.perCall());
         }
     });
 }

@@ -9,7 +9,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
+
+// Time spent in the measured calls, summed over every iteration Google
+// Benchmark chose to run, so the summary can divide two of them.
+struct Totals
+{
+    double seconds = 0;
+    std::int64_t calls = 0;
+    double perCall() const { return calls ? seconds / static_cast<double>(calls) : 0; }
+};
 
 inline int runInScratchFolder(int argc, char** argv, QTemporaryDir*& folder,
                               const std::function<void()>& summary)
