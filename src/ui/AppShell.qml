@@ -90,7 +90,7 @@ Item {
             onGo: function(location) { shell.go(location) }
         }
         UpdateBanner { width: parent.width }
-        CompatNotice { width: parent.width }
+        CompatNotice { width: parent.width; goTo: shell.go }
         OfflineBanner {
             id: offline
             objectName: "offlineBanner"
