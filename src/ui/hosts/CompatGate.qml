@@ -9,15 +9,15 @@ Item {
     default property alias content: inner.data
     // Makes the router go to a location, replacing the page stack.
     property var goTo: null
-    readonly property alias model: model
-    readonly property string screen: model.screen
+    readonly property alias model: gateModel
+    readonly property string screen: gateModel.screen
 
     function navigate(location) {
         if (typeof goTo === "function")
             goTo(location)
     }
 
-    CompatGateState { id: model }
+    CompatGateState { id: gateModel }
 
     Item {
         id: inner
@@ -31,10 +31,10 @@ Item {
     }
     Component {
         id: updateApp
-        UpdateAppScreen { model: model; navigate: gate.navigate }
+        UpdateAppScreen { model: gateModel; navigate: gate.navigate }
     }
     Component {
         id: serverTooOld
-        ServerTooOldScreen { model: model; navigate: gate.navigate }
+        ServerTooOldScreen { model: gateModel; navigate: gate.navigate }
     }
 }
