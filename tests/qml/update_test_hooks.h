@@ -4,13 +4,16 @@
 // virtual clock, a fixed app version, a signed-in user whose role a test
 // picks, and the updater's state published through the real holder.
 
+#include "account/api_entries.h"
 #include "account/auth_controller.h"
 #include "account/server_compat.h"
 #include "core/json.h"
 #include "core/scheduler.h"
+#include "core/token_store.h"
 #include "core/uninstaller.h"
 #include "nav/route_location.h"
 #include "registry/registry.h"
+#include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "state/uninstall_entry.h"
@@ -18,6 +21,9 @@
 #include "updates/quit_hook.h"
 #include "updates/updater_state.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -76,6 +82,33 @@ public:
     void launch(const PreparedUpdate&) const override {}
 };
 
+// Removal's server and keyring steps: the sign-out always works, the
+// stored sign-in can be made to stay.
+class UpdateTestApi final : public HttpOmblaApi
+{
+public:
+    UpdateTestApi() : HttpOmblaApi(nullptr) {}
+    QCoro::Task<void> logoutAndForgetDevice() override { co_return; }
+};
+
+class UpdateTestTokens final : public TokenStore
+{
+public:
+    explicit UpdateTestTokens(bool fails) : m_fails(fails) {}
+    QCoro::Task<std::optional<QString>> read() override { co_return m_token; }
+    QCoro::Task<void> write(std::optional<QString> token) override
+    {
+        if (m_fails)
+            throw std::runtime_error("the keyring is locked");
+        m_token = token;
+        co_return;
+    }
+
+private:
+    bool m_fails;
+    std::optional<QString> m_token = QStringLiteral("update-test");
+};
+
 class UpdateTestHooks : public QObject
 {
     Q_OBJECT
@@ -85,7 +118,8 @@ public:
     // Swaps in the update views' own registry and the virtual clock; views
     // made after this call bind to them.
     // supported: a feed and an installer, as a Windows build has them.
-    Q_INVOKABLE void start(bool supported = false)
+    // tokenFails: the stored sign-in cannot be cleared.
+    Q_INVOKABLE void start(bool supported = false, bool tokenFails = false)
     {
         stop();
         m_dir = std::make_unique<QTemporaryDir>();
@@ -102,13 +136,26 @@ public:
         host.platform = QStringLiteral("linux");
         host.executable = m_dir->path() + QStringLiteral("/bin/ombla");
         host.exit = [this]() { ++m_exits; };
-        QDir().mkpath(m_dir->path() + QStringLiteral("/Ombla/Ombla"));
+        const QString support = m_dir->path() + QStringLiteral("/Ombla/Ombla");
+        QDir().mkpath(support);
+        QDir().mkpath(downloadDir());
+        QFile prefs(support + QStringLiteral("/prefs.json"));
+        if (prefs.open(QIODevice::WriteOnly))
+            prefs.write(QStringLiteral(R"({"device_uid":"d","download_dir":"%1"})")
+                            .arg(downloadDir())
+                            .toUtf8());
+        prefs.close();
         std::vector<reg::Override> overrides{
             reg::overrideValue(appPathsProvider,
                                AppPaths(m_dir->path() + QStringLiteral("/Ombla/Ombla"))),
             reg::overrideValue(deviceInfoProvider, device),
             reg::overrideValue(uninstallHostProvider, host),
             reg::overrideValue(quitHookProvider, std::shared_ptr<QuitHook>(m_quitHook)),
+            reg::overrideValue(apiProvider,
+                               std::shared_ptr<OmblaApi>(std::make_shared<UpdateTestApi>())),
+            reg::overrideValue(
+                tokenStoreProvider,
+                std::shared_ptr<TokenStore>(std::make_shared<UpdateTestTokens>(tokenFails))),
             reg::overrideValue(openDownloadPageProvider,
                                OpenDownloadPage([this](const QString& a) { m_opened << a; })),
             reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
@@ -207,6 +254,23 @@ public:
         m_registry->holder(compatProvider).setServer(json::fromVariant(info));
         advance(0);
     }
+    Q_INVOKABLE QString downloadDir() const
+    {
+        return m_dir ? m_dir->path() + QStringLiteral("/Videos") : QString();
+    }
+    // A downloaded film of the given size (a sparse file) with its metadata.
+    Q_INVOKABLE void addDownload(const QString& name, double bytes)
+    {
+        const QString folder = downloadDir() + u'/' + name;
+        QDir().mkpath(folder);
+        QFile meta(folder + u'/' + name + QStringLiteral(".omblameta.json"));
+        if (meta.open(QIODevice::WriteOnly))
+            meta.write("{}");
+        QFile film(folder + u'/' + name + QStringLiteral(".mkv"));
+        if (film.open(QIODevice::WriteOnly))
+            film.resize(qint64(bytes));
+    }
+    Q_INVOKABLE bool supportExists() const { return QFileInfo::exists(supportDir()); }
     Q_INVOKABLE QStringList openedPages() const { return m_opened; }
     Q_INVOKABLE int exits() const { return m_exits; }
     Q_INVOKABLE QString supportDir() const
