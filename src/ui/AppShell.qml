@@ -66,6 +66,7 @@ Item {
         sourceComponent: PhoneShell {
             property alias pageSlot: slot
             location: shell.path
+            goTo: shell.go
             Item { id: slot; anchors.fill: parent }
         }
     }
