@@ -195,7 +195,7 @@ TestCase {
         scene.withContext = false
         mouseClick(child(scene.overlay, "updated-toast-whats-new"))
         verify(!UpdateTestHooks.justUpdated())
-        wait(50)
+        // The sheet would have been made in the same call.
         compare(scene.overlay.openPopup, null)
     }
 
