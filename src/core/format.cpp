@@ -144,6 +144,16 @@ QString formatDateBadge(const QDateTime& date)
     return formatLocale().toString(date.date(), QStringLiteral("MMM d")).toUpper();
 }
 
+QString shortDate(const QDateTime& date)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate day = date.toLocalTime().date();
+    if (!day.isValid())
+        return {};
+    return QString::number(day.day()) + u' ' + QLatin1String(months[day.month() - 1]);
+}
+
 QString formatCountdown(const QDateTime& at, std::optional<QDateTime> now)
 {
     // An unknown time is not "Out now".
@@ -201,38 +211,22 @@ QString languageName(const std::optional<QString>& code)
             const char* codes[4];
         };
         static const Row table[] = {
-            {"English", {"en", "eng"}},
-            {"Thai", {"th", "tha"}},
-            {"Spanish", {"es", "spa"}},
-            {"French", {"fr", "fre", "fra"}},
-            {"German", {"de", "ger", "deu"}},
-            {"Italian", {"it", "ita"}},
-            {"Portuguese", {"pt", "por"}},
-            {"Japanese", {"ja", "jpn"}},
-            {"Korean", {"ko", "kor"}},
-            {"Chinese", {"zh", "chi", "zho"}},
-            {"Russian", {"ru", "rus"}},
-            {"Hindi", {"hi", "hin"}},
-            {"Arabic", {"ar", "ara"}},
-            {"Dutch", {"nl", "dut", "nld"}},
-            {"Swedish", {"sv", "swe"}},
-            {"Norwegian", {"no", "nor", "nb"}},
-            {"Danish", {"da", "dan"}},
-            {"Finnish", {"fi", "fin"}},
-            {"Polish", {"pl", "pol"}},
-            {"Turkish", {"tr", "tur"}},
-            {"Vietnamese", {"vi", "vie"}},
-            {"Indonesian", {"id", "ind"}},
-            {"Malay", {"ms", "msa", "may"}},
-            {"Hebrew", {"he", "heb"}},
-            {"Greek", {"el", "gre", "ell"}},
-            {"Czech", {"cs", "cze", "ces"}},
-            {"Hungarian", {"hu", "hun"}},
-            {"Ukrainian", {"uk", "ukr"}},
-            {"Filipino", {"tl", "fil"}},
-            {"Lao", {"lo", "lao"}},
-            {"Khmer", {"km", "khm"}},
-            {"Burmese", {"my", "bur"}},
+            {"English", {"en", "eng"}},       {"Thai", {"th", "tha"}},
+            {"Spanish", {"es", "spa"}},       {"French", {"fr", "fre", "fra"}},
+            {"German", {"de", "ger", "deu"}}, {"Italian", {"it", "ita"}},
+            {"Portuguese", {"pt", "por"}},    {"Japanese", {"ja", "jpn"}},
+            {"Korean", {"ko", "kor"}},        {"Chinese", {"zh", "chi", "zho"}},
+            {"Russian", {"ru", "rus"}},       {"Hindi", {"hi", "hin"}},
+            {"Arabic", {"ar", "ara"}},        {"Dutch", {"nl", "dut", "nld"}},
+            {"Swedish", {"sv", "swe"}},       {"Norwegian", {"no", "nor", "nb"}},
+            {"Danish", {"da", "dan"}},        {"Finnish", {"fi", "fin"}},
+            {"Polish", {"pl", "pol"}},        {"Turkish", {"tr", "tur"}},
+            {"Vietnamese", {"vi", "vie"}},    {"Indonesian", {"id", "ind"}},
+            {"Malay", {"ms", "msa", "may"}},  {"Hebrew", {"he", "heb"}},
+            {"Greek", {"el", "gre", "ell"}},  {"Czech", {"cs", "cze", "ces"}},
+            {"Hungarian", {"hu", "hun"}},     {"Ukrainian", {"uk", "ukr"}},
+            {"Filipino", {"tl", "fil"}},      {"Lao", {"lo", "lao"}},
+            {"Khmer", {"km", "khm"}},         {"Burmese", {"my", "bur"}},
         };
         QHash<QString, QString> byCode;
         for (const auto& row : table)

@@ -66,6 +66,7 @@ Item {
         sourceComponent: PhoneShell {
             property alias pageSlot: slot
             location: shell.path
+            goTo: shell.go
             Item { id: slot; anchors.fill: parent }
         }
     }
@@ -90,7 +91,7 @@ Item {
             onGo: function(location) { shell.go(location) }
         }
         UpdateBanner { width: parent.width }
-        CompatNotice { width: parent.width }
+        CompatNotice { width: parent.width; goTo: shell.go }
         OfflineBanner {
             id: offline
             objectName: "offlineBanner"

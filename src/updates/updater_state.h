@@ -55,6 +55,9 @@ public:
     Q_INVOKABLE void setInstallOnQuit(bool on);
     void recordLaunch();
     Q_INVOKABLE void dismissJustUpdated();
+    // Publishes a state as if the updater had reached it; for view tests
+    // that need a phase without a feed and a download behind it.
+    void publishForTest(UpdateState next) { setState(std::move(next)); }
     void setJustUpdated(std::optional<models::AppRelease> release);
 
     // The wait before retry n + 1 of an automatic check: 2, 4, 8, 16, 32,

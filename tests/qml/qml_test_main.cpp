@@ -7,6 +7,7 @@
 #include "sign_in_test_hooks.h"
 #include "state/paths_entries.h"
 #include "support/qml_warnings.h"
+#include "update_test_hooks.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -30,9 +31,10 @@ private:
 };
 
 const ombla::reg::StateFamily<QmlTestCounter, int> qmlTestCounterFamily("qmlTestCounterFamily");
-const ombla::reg::ValueProvider<QString> qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
-    return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
-});
+const ombla::reg::ValueProvider<QString>
+    qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
+        return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
+    });
 
 // A user who is signed in from the start.
 class QmlTestSignedIn : public ombla::AuthController
@@ -61,6 +63,7 @@ public Q_SLOTS:
         ombla::test::registerIntroTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
+        ombla::test::registerUpdateTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -70,7 +73,7 @@ public Q_SLOTS:
         });
         ombla::reg::Registry::setCurrent(m_registry.get());
     }
-    void cleanupTestCase() { }
+    void cleanupTestCase() {}
 
 private:
     QTemporaryDir m_support;
@@ -100,8 +103,9 @@ int main(int argc, char** argv)
     return code;
 }
 
-#include "qml_test_main.moc"
-#include "moc_model_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
-#include "moc_sign_in_test_hooks.cpp"
+#include "moc_model_test_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
+#include "moc_sign_in_test_hooks.cpp"
+#include "moc_update_test_hooks.cpp"
+#include "qml_test_main.moc"

@@ -111,6 +111,15 @@ class ServerTest(unittest.TestCase):
                     self.assertEqual(body["min_app"], "1.2.0")
         self.assertEqual(self.s.json("GET", "/api/server/info")[1]["min_app"], "1.2.0")
 
+    def test_server_info_names_the_owner_and_takes_an_old_version(self):
+        info = self.s.json("GET", "/api/server/info")[1]
+        self.assertEqual(info["server"]["owner_name"], "Olive")
+        self.s.ctl("POST", "config", {"server_version": "1.0.0"})
+        info = self.s.json("GET", "/api/server/info")[1]
+        self.assertEqual((info["version"], info["server"]["version"]), ("1.0.0", "1.0.0"))
+        self.s.ctl("POST", "reset")
+        self.assertNotEqual(self.s.json("GET", "/api/server/info")[1]["version"], "1.0.0")
+
     # ranges and validators -------------------------------------------------------------------
 
     def _file(self, mid, headers=None, method="GET", token="tok-sam"):

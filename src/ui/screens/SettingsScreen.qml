@@ -74,6 +74,8 @@ Item {
         case "server": return server
         case "signed-in-as": return signedInAs
         case "sign-out": return signOut
+        case "updates": return updates
+        case "remove-app": return removeApp
         }
         return null
     }
@@ -456,6 +458,16 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: updates
+        UpdateSettingsSection {}
+    }
+
+    Component {
+        id: removeApp
+        RemoveAppTile {}
     }
 
     Component {

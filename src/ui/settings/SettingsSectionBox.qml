@@ -27,7 +27,8 @@ Column {
         width: section.width
         height: rows.implicitHeight
         radius: 10
-        color: Theme.surfaceHigh
+        // A block without a title brings its own heading and panel.
+        color: section.title.length > 0 ? Theme.surfaceHigh : "transparent"
         Column {
             id: rows
             width: parent.width

@@ -22,6 +22,7 @@ const QSet<QString>& builtSettingsParts()
         QStringLiteral("diagnostics"),     QStringLiteral("start-in-tv"),
         QStringLiteral("version"),         QStringLiteral("server"),
         QStringLiteral("signed-in-as"),    QStringLiteral("sign-out"),
+        QStringLiteral("updates"),         QStringLiteral("remove-app"),
     };
     return parts;
 }

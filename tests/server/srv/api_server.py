@@ -25,16 +25,26 @@ def server_time(ctx):
     return json_response({"now_ms": ms, "now": iso_utc(ms / 1000.0)})
 
 
+def _owner_name(w):
+    with w.lock:
+        for u in w.users.values():
+            if u.get("role") == "owner":
+                return u.get("display_name") or u.get("username")
+    return None
+
+
 def _info(ctx):
     w = ctx.world
     s = w.server
+    # A test may make the server look older than its fixture says.
+    version = ctx.app.settings.server_version or s["version"]
     return drop_none({
-        "product": "Ombla", "ok": True, "name": s["name"], "version": s["version"],
+        "product": "Ombla", "ok": True, "name": s["name"], "version": version,
         "icon": s.get("icon"), "min_app": ctx.app.settings.min_app, "max_app": s.get("max_app"),
         "access_requests": bool(s.get("access_requests", True)),
         "password_reset": s.get("password_reset", "admin"),
         "setup_needed": not w.has_owner(), "capabilities": list(s.get("capabilities", [])),
-        "server": {"name": s["name"], "version": s["version"]},
+        "server": drop_none({"name": s["name"], "version": version, "owner_name": _owner_name(w)}),
     })
 
 

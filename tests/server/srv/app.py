@@ -28,7 +28,7 @@ class Settings:
     def __init__(self, min_app=None, keepalive_s=15.0):
         self._start = dict(min_app=min_app, keepalive_s=keepalive_s, live_hello=True, presence=True,
                            time_skew_ms=0, time_delay_ms=0, time_jitter_ms=0, time_seed=None,
-                           time_read_at=1.0)
+                           time_read_at=1.0, server_version=None)
         self.reset()
 
     def reset(self):

@@ -1,11 +1,11 @@
 #include "account/api_entries.h"
-#include "app/app_removal.h"
 #include "core/app_writers.h"
 #include "core/token_store.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "state/uninstall_entry.h"
 #include "support/async_test.h"
+#include "updates/app_removal.h"
 
 #include <QDir>
 #include <QFile>

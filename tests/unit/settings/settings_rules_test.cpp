@@ -131,7 +131,7 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
     const auto sections =
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
     EXPECT_EQ(names(sections), (QStringList{"Profile picture", "Account", "Downloads", "Playback",
-                                            "Privacy", "Help", "TV", "About"}));
+                                            "Privacy", "[updates]", "Help", "TV", "About", "[]"}));
     EXPECT_EQ(sectionTitled(sections, "Downloads").parts,
               (QStringList{"download-folder", "simultaneous-downloads", "auto-delete"}));
     EXPECT_EQ(sectionTitled(sections, "About").parts,

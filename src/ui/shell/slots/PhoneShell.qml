@@ -6,6 +6,8 @@ import Ombla
 Item {
     id: phone
     property string location
+    // Makes the router go to a location.
+    property var goTo: null
     default property alias content: page.data
 
     Item {
@@ -25,7 +27,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        CompatNotice {}
+        CompatNotice { width: parent.width; goTo: phone.goTo }
         OfflineBanner { width: parent.width }
     }
 }

@@ -1,4 +1,4 @@
-#include "app/app_removal.h"
+#include "updates/app_removal.h"
 
 #include "account/api_entries.h"
 #include "core/token_store.h"
