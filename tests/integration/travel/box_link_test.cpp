@@ -374,5 +374,36 @@ TEST(BoxLink, RouteSwitchRefetchesAndMovesTheLiveChannel)
     EXPECT_TRUE(k.state().pass) << "the empty list from the box's answer was not taken";
 }
 
+TEST(BoxLink, AProbeWhosePassChangedPublishesNothing)
+{
+    LinkKit k;
+    k.link().updatePasses({k.pass(QStringLiteral("planning"))});
+    QCoreApplication::processEvents();
+    run(k.link().probe());
+    const std::optional<QString> stored = k.store().tokenFor(7);
+    ASSERT_TRUE(stored);
+    k.forget();
+
+    // A probe waits on the box while new passes arrive.
+    k.box.next(Json{{"path", "/api/server/info"}, {"gate", "info"}});
+    Pending<bool> p([](BoxLinkController& l) -> QCoro::Task<bool> {
+        co_await l.probe();
+        co_return true;
+    }(k.link()));
+    ASSERT_TRUE(waitUntil([&k]() { return k.seen(QStringLiteral("/api/server/info")) == 1; }));
+    k.link().updatePasses({k.pass(QStringLiteral("away"))});
+    k.box.control("POST", QStringLiteral("gate"), Json{{"gate", "info"}});
+    ASSERT_TRUE(waitUntil([&p]() { return p.done; }));
+
+    const BoxLink link = k.state();
+    EXPECT_EQ(link.pass->state, models::TripState::away);
+    EXPECT_FALSE(link.reachable) << "the old pass's findings were dropped";
+    EXPECT_FALSE(link.url);
+    EXPECT_EQ(k.store().tokenFor(7), stored);
+    // The next probe serves the new pass.
+    run(k.link().probe());
+    EXPECT_TRUE(k.route());
+}
+
 } // namespace
 } // namespace ombla::test
