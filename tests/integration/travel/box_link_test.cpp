@@ -18,6 +18,7 @@
 #include "travel/travel_start.h"
 #include "travel/travel_store.h"
 #include "travel/trip_passes.h"
+#include "travel/trips_entries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,10 +78,14 @@ struct LinkKit
     std::shared_ptr<FixedDiscovery> discovery = std::make_shared<FixedDiscovery>();
     std::unique_ptr<reg::Registry> registry;
 
-    LinkKit()
+    // homeUrl: a real home server (trips.json, olive signed in), for the
+    // views that fetch from it.
+    explicit LinkKit(std::optional<QString> homeUrl = std::nullopt)
     {
         AppPrefs prefs;
-        prefs.serverUrl = QStringLiteral("http://127.0.0.1:1");
+        prefs.serverUrl = homeUrl.value_or(QStringLiteral("http://127.0.0.1:1"));
+        prefs.cachedUser =
+            Json{{"id", 1}, {"username", "olive"}, {"capabilities", Json::array({"satellite.v1"})}};
         prefs.deviceUid = QStringLiteral("device-own");
         DeviceInfo device;
         device.name = QStringLiteral("Olive's laptop");
@@ -94,7 +99,8 @@ struct LinkKit
             reg::overrideValue(tokenStoreProvider,
                                std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>())),
             reg::overrideValue(bootTokenProvider,
-                               std::optional<QString>(QStringLiteral("home-tok"))),
+                               std::optional<QString>(homeUrl ? QStringLiteral("tok-olive")
+                                                              : QStringLiteral("home-tok"))),
             reg::overrideValue(serverDiscoveryProvider,
                                std::shared_ptr<ServerDiscovery>(discovery)),
         };
@@ -345,10 +351,19 @@ TEST(BoxLink, ARouted401SignsInAgainAndKeepsTheUserSignedIn)
 
 TEST(BoxLink, RouteSwitchRefetchesAndMovesTheLiveChannel)
 {
-    LinkKit k;
+    TestServer home(
+        {QStringLiteral("--fixture"), qEnvironmentVariable("OMBLA_SOURCE_DIR") +
+                                          QStringLiteral("/tests/server/fixtures/trips.json")});
+    LinkKit k(home.baseUrl());
     auto started = startTravel(*k.registry);
     k.clock->runDue();
     EXPECT_FALSE(k.route()) << "no pass yet";
+    // Trips always come from home; each move of the route fetches them again.
+    auto tripsFetches = [&]() {
+        run(k.registry->future(tripsProvider));
+        return home.requests(QStringLiteral("/api/trips")).size();
+    };
+    EXPECT_EQ(tripsFetches(), 1u);
 
     // Passes from a heartbeat sent home: the link probes and the route
     // comes; the live channel reconnects at the box with the box token.
@@ -364,6 +379,19 @@ TEST(BoxLink, RouteSwitchRefetchesAndMovesTheLiveChannel)
     const Json live = k.box.requests(QStringLiteral("/api/live"));
     EXPECT_EQ(TestServer::header(live[0], QStringLiteral("authorization")),
               json::str(QStringLiteral("Bearer ") + k.route()->token));
+    EXPECT_EQ(tripsFetches(), 2u) << "fetched again, from home while routed";
+    const size_t liveAtBox = k.seen(QStringLiteral("/api/live"));
+
+    // A new token on the same address is no move: the box forgets the
+    // token, and the next probe replaces it without the route ever going.
+    const QString oldToken = k.route()->token;
+    k.box.control("POST", QStringLiteral("revoke"),
+                  Json{{"token", json::str(oldToken)}, {"end_live", false}});
+    k.probe();
+    ASSERT_TRUE(k.route());
+    EXPECT_NE(k.route()->token, oldToken);
+    EXPECT_EQ(tripsFetches(), 2u);
+    EXPECT_EQ(k.seen(QStringLiteral("/api/live")), liveAtBox);
 
     // Passes of a beat sent while routed are never taken, even when the
     // route is gone by the time its answer comes.
@@ -372,6 +400,12 @@ TEST(BoxLink, RouteSwitchRefetchesAndMovesTheLiveChannel)
     EXPECT_FALSE(k.route());
     takeLater({});
     EXPECT_TRUE(k.state().pass) << "the empty list from the box's answer was not taken";
+    // Back home: fetched again, and the live channel is at home.
+    EXPECT_EQ(tripsFetches(), 3u);
+    ASSERT_TRUE(waitUntil([&home, &k]() {
+        k.clock->runDue();
+        return !home.requests(QStringLiteral("/api/live")).empty();
+    }));
 }
 
 TEST(BoxLink, AProbeWhosePassChangedPublishesNothing)
