@@ -206,9 +206,14 @@ TEST(BoxLink, TheTokenGoesOnlyOnA401FromAuthMe)
         }(k.link()));
         if (row.timeOut) {
             ASSERT_TRUE(waitUntil([&k]() { return k.seen(QStringLiteral("/api/auth/me")) == 1; }));
-            k.clock->advance(31'000); // past the box client's receive time-out
         }
-        ASSERT_TRUE(waitUntil([&p]() { return p.done; }));
+        // Past the box client's receive time-out, again and again: the
+        // client may arm its timer a moment after the box saw the request.
+        ASSERT_TRUE(waitUntil([&p, &k, &row]() {
+            if (row.timeOut)
+                k.clock->advance(31'000);
+            return p.done;
+        }));
         EXPECT_EQ(k.seen(QStringLiteral("/api/auth/me")), 1u);
         EXPECT_EQ(k.seen(QStringLiteral("/api/auth/pass")), row.newToken ? 1u : 0u);
         ASSERT_TRUE(k.state().token);

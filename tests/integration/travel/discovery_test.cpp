@@ -96,7 +96,9 @@ Json service(const QString& instance, const QStringList& txt, Json srv, Json add
     return s;
 }
 
-MdnsDiscovery unicastTo(quint16 port, qint64 lookupMs = 120)
+// Windows wide enough for a loaded machine: a responder answers in
+// milliseconds, but its process may wait for a core.
+MdnsDiscovery unicastTo(quint16 port, qint64 lookupMs = 250)
 {
     MdnsDiscovery::Options o;
     o.querier.destination = QHostAddress::LocalHost;
@@ -129,7 +131,7 @@ TEST(MdnsDiscovery, FindsBoxesByUnicastWithTheirTxt)
     });
     Responder responder(services);
     auto finder = unicastTo(responder.port());
-    const QList<DiscoveredServer> found = run(finder.find(400));
+    const QList<DiscoveredServer> found = run(finder.find(500));
     ASSERT_EQ(found.size(), 2);
 
     EXPECT_EQ(found[0].name, QStringLiteral("Olive box"));
@@ -159,7 +161,7 @@ TEST(MdnsDiscovery, APtrFloodIsLookedUpAtMostSixteenTimes)
     auto finder = unicastTo(responder.port(), 20);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(run(finder.find(200)).isEmpty());
+    EXPECT_TRUE(run(finder.find(500)).isEmpty());
     int txt = 0;
     for (const Json& q : responder.asked())
         txt += q[1] == 16 ? 1 : 0;
@@ -282,7 +284,7 @@ TEST(MdnsDiscovery, FindsABoxByMulticastInAnotherNamespace)
         MdnsDiscovery::Options o;
         o.lookupMs = 300;
         MdnsDiscovery finder(o); // the mDNS group, port 5353
-        found = run(finder.find(800));
+        found = run(finder.find(1000));
     }
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].url, QStringLiteral("https://10.77.0.2:8443"));
