@@ -33,6 +33,23 @@ bool samePass(const std::optional<TripPassEntry>& a, const std::optional<TripPas
     return a->toJson() == b->toJson();
 }
 
+void addOnce(QStringList& out, const QString& address)
+{
+    if (!address.isEmpty() && !out.contains(address))
+        out.push_back(address);
+}
+
+// A travel box found by mDNS that may be this pass's: a box that names no
+// id (or no number) is tried too.
+bool isTripBox(const DiscoveredServer& s, qint64 boxId)
+{
+    if (s.txt.value(QStringLiteral("role")) != u"satellite")
+        return false;
+    bool numeric = false;
+    const qint64 box = s.txt.value(QStringLiteral("box")).toLongLong(&numeric);
+    return !numeric || box == boxId;
+}
+
 struct InfoAnswer
 {
     QString address;
@@ -147,33 +164,25 @@ std::shared_ptr<http::HttpClient> BoxLinkController::_client(const QString& addr
 
 QCoro::Task<QStringList> BoxLinkController::_candidates(TripPassEntry pass)
 {
-    QPointer<BoxLinkController> self(this);
     QStringList out;
-    auto add = [&out](const QString& a) {
-        if (!a.isEmpty() && !out.contains(a))
-            out.push_back(a);
-    };
     if (state().url)
-        add(*state().url);
+        addOnce(out, *state().url);
     const auto store = ref().read(travelStoreProvider);
     for (const QString& a : store->addrsFor(pass.box.id))
-        add(a);
+        addOnce(out, a);
     for (const QString& a : pass.box.addrs)
-        add(a);
+        addOnce(out, a);
     const auto discovery = ref().read(serverDiscoveryProvider);
+    QList<DiscoveredServer> found;
     try {
         auto finding = discovery->find(kDiscoveryMs);
-        for (const DiscoveredServer& s : co_await std::move(finding)) {
-            if (s.txt.value(QStringLiteral("role")) != u"satellite")
-                continue;
-            bool numeric = false;
-            const qint64 box = s.txt.value(QStringLiteral("box")).toLongLong(&numeric);
-            if (numeric && box != pass.box.id)
-                continue;
-            add(s.url);
-        }
+        found = co_await std::move(finding);
     } catch (...) {
         // Discovery is a bonus; the known addresses stand without it.
+    }
+    for (const DiscoveredServer& s : found) {
+        if (isTripBox(s, pass.box.id))
+            addOnce(out, s.url);
     }
     co_return out;
 }

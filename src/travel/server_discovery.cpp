@@ -89,7 +89,8 @@ QCoro::Task<QList<DiscoveredServer>> MdnsDiscovery::_find(qint64 timeoutMs)
         for (const QString& instance : instances) {
             auto askingTxt = querier.ask(instance, dns::TXT, options.lookupMs);
             QList<QByteArray> strings;
-            for (const dns::Record& t : co_await std::move(askingTxt))
+            const QList<dns::Record> texts = co_await std::move(askingTxt);
+            for (const dns::Record& t : texts)
                 strings += t.texts;
             const QMap<QString, QString> txt = parseTxt(strings);
             const QString scheme = txt.value(QStringLiteral("role")) == u"satellite"
@@ -111,7 +112,8 @@ QCoro::Task<QList<DiscoveredServer>> MdnsDiscovery::_find(qint64 timeoutMs)
             }
             for (const auto& [target, port] : targets) {
                 auto askingA = querier.ask(target, dns::A, options.lookupMs);
-                for (const dns::Record& a : co_await std::move(askingA)) {
+                const QList<dns::Record> addresses = co_await std::move(askingA);
+                for (const dns::Record& a : addresses) {
                     QUrl url;
                     url.setScheme(scheme);
                     url.setHost(a.address);

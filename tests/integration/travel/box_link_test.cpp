@@ -53,7 +53,9 @@ struct FixedDiscovery final : ServerDiscovery
     QCoro::Task<QList<DiscoveredServer>> find(qint64) override
     {
         ++finds;
-        co_return found;
+        // A copy: QCoro moves from an lvalue given to co_return.
+        QList<DiscoveredServer> copy = found;
+        co_return copy;
     }
 };
 
