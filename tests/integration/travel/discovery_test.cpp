@@ -3,6 +3,7 @@
 // network namespaces this test makes itself, where it may.
 
 #include "core/json.h"
+#include "integration/support/test_server.h"
 #include "support/async_test.h"
 #include "travel/server_discovery.h"
 
@@ -167,6 +168,22 @@ TEST(MdnsDiscovery, APtrFloodIsLookedUpAtMostSixteenTimes)
         txt += q[1] == 16 ? 1 : 0;
     EXPECT_EQ(txt, MdnsDiscovery::kMaxInstances);
     EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(MdnsDiscovery, TheBoxRoleAnnouncesItself)
+{
+    TestServer box({QStringLiteral("--role"), QStringLiteral("box"), QStringLiteral("--fixture"),
+                    qEnvironmentVariable("OMBLA_SOURCE_DIR") +
+                        QStringLiteral("/tests/server/fixtures/trips.json")});
+    ASSERT_GT(box.mdnsPort(), 0);
+    auto finder = unicastTo(quint16(box.mdnsPort()));
+    const QList<DiscoveredServer> found = run(finder.find(500));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].name, QStringLiteral("Blue Box"));
+    EXPECT_EQ(found[0].url, QStringLiteral("https://127.0.0.1:%1").arg(box.port()));
+    const QMap<QString, QString> want{
+        {"role", "satellite"}, {"box", "7"}, {"name", "Blue Box"}, {"state", "paired"}};
+    EXPECT_EQ(found[0].txt, want);
 }
 
 // ---- real multicast between two namespaces -----------------------------
