@@ -56,9 +56,11 @@ void unauthorized(const std::shared_ptr<Wiring>& w)
     if (!w->alive)
         return;
     if (w->route()) {
-        // The travel-box link forgets its token and looks for the box again;
-        // the home sign-in stays.
+        // The travel-box link forgets its token and signs in to the box
+        // again; the home sign-in stays.
         appLog().info(QStringLiteral("api"), QStringLiteral("travel box refused its token"));
+        if (auto rejected = w->registry->read(tripRouteRejectedProvider))
+            rejected();
         return;
     }
     w->registry->holder(authProvider).onUnauthorized();

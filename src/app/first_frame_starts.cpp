@@ -51,6 +51,11 @@ void _compat(reg::Registry& registry, KeepList& keep)
     keep.push_back(channel);
 }
 
+void _travel(reg::Registry& registry, KeepList& keep)
+{
+    keep.push_back(startTravel(registry));
+}
+
 void _companion(reg::Registry& registry, KeepList& keep)
 {
     if (auto sub = startCompanionCommands(registry))
@@ -74,7 +79,7 @@ const std::vector<StartItem>& firstFrameStartList()
         {"time-zone sync", _plain<startTimezoneSync>},
         {"tv mode", _plain<startTvMode>},
         {"companion commands", _companion},
-        {"travel routing", _plain<startTravel>},
+        {"travel routing", _travel},
         {"streaming", _plain<startStreaming>},
     };
     return list;

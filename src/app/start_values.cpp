@@ -5,6 +5,7 @@
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
+#include "travel/box_link.h"
 #include "travel/travel_store.h"
 #include "tv/boot_profile.h"
 
@@ -100,6 +101,9 @@ std::vector<reg::Override> startOverrides(const StartValues& v)
     };
     if (v.travelSecrets)
         out.push_back(reg::overrideValue(travelSecretsProvider, v.travelSecrets));
+    // The trip route comes from the travel-box link.
+    for (auto& o : travelRouteOverrides())
+        out.push_back(std::move(o));
     return out;
 }
 

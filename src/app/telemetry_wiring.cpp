@@ -91,7 +91,7 @@ TelemetryDeps telemetryDeps(reg::Registry& registry)
     d.nowPlaying = [r]() { return r->read(nowPlayingProvider); };
     d.tvMode = [r]() { return r->read(tvModeProvider).active; };
     d.companionSupported = [r]() { return r->read(companionSupportedProvider); };
-    d.takeTripPasses = [r](std::vector<Json> passes) { takeTripPasses(*r, std::move(passes)); };
+    d.tripPassTaker = [r]() { return tripPassTaker(*r); };
     d.addEvent = [r](QString type, Json payload) {
         r->read(eventQueueProvider)->add(type, std::move(payload));
     };

@@ -260,12 +260,13 @@ QCoro::Task<void> TelemetryService::_beatOnce()
         body["avg_throughput_bps"] = static_cast<qint64>(std::llround(m_lastThroughput));
         body["now_playing"] = std::move(nowPlaying);
 
+        const auto takePasses = m_deps.tripPassTaker ? m_deps.tripPassTaker() : nullptr;
         auto sending = api->heartbeat(std::move(body));
         models::HeartbeatResponse answer = co_await std::move(sending);
         if (!alive)
             co_return;
-        if (m_deps.takeTripPasses)
-            m_deps.takeTripPasses(answer.tripPasses);
+        if (takePasses)
+            takePasses(answer.tripPasses);
         auto pushing = _handlePush(answer.pushQueue);
         co_await std::move(pushing);
         if (!alive)

@@ -51,7 +51,10 @@ struct TelemetryDeps
     std::function<std::optional<NowPlaying>()> nowPlaying;
     std::function<bool()> tvMode;
     std::function<bool()> companionSupported;
-    std::function<void(std::vector<Json> passes)> takeTripPasses;
+    // Asked right before each heartbeat goes out; what it gives takes that
+    // heartbeat's trip passes. Where a beat went is judged when it is sent:
+    // an answer that comes from a travel box must never hand out passes.
+    std::function<std::function<void(std::vector<Json> passes)>()> tripPassTaker;
     std::function<void(QString type, Json payload)> addEvent;
     // "auto-queue.json" of the installation.
     QString autoQueueFile;

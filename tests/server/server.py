@@ -2,6 +2,8 @@
 """Ombla test server. Prints PORT=<n> (then TLS_PORT=<n> when asked for) as its first lines.
 
     python3 tests/server/server.py --port 0 [--tls-port 0] [--fixture FILE | --demo DIR] [--min-app 1.2.0]
+    python3 tests/server/server.py --role box --port 0 [--box-key ec|rsa|v1] [--box-id N]
+        (prints PORT, TLS_SPKI_SHA256, TLS_CERT, CONTROL_PORT and MDNS_PORT)
 
 See README.md beside this file for the control surface under /__test/.
 """
@@ -32,6 +34,12 @@ def main(argv=None):
     ap.add_argument("--min-app", default=None, help="answer 426 to x-ombla-app versions below this")
     ap.add_argument("--keepalive", type=float, default=15.0, help="seconds between live keep-alive comments")
     ap.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    ap.add_argument("--role", choices=("home", "box"), default="home",
+                    help="box: the same world as a travel box, over HTTPS only (srv/box.py)")
+    ap.add_argument("--box-key", choices=("ec", "rsa", "v1"), default="ec", help="the box's key")
+    ap.add_argument("--box-id", type=int, default=None, help="which box of the world to be")
+    ap.add_argument("--mdns-multicast", default=None, metavar="IFADDR",
+                    help="announce the box on the mDNS group on this interface address")
     args = ap.parse_args(argv)
 
     fixture = args.fixture
@@ -49,9 +57,18 @@ def main(argv=None):
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     signal.signal(signal.SIGINT, lambda *_: done.set())
 
-    port = app.listen("http", args.host, args.port)
-    lines = ["PORT=%d" % port]
-    if args.tls_port is not None:
+    if args.role == "box":
+        from srv import box
+        try:
+            lines, app.box = box.start(app, args.host, args.port, args.box_key, args.box_id,
+                                       args.mdns_multicast)
+        except RuntimeError as e:
+            print("error: %s" % e, file=sys.stderr)
+            return 2
+    else:
+        port = app.listen("http", args.host, args.port)
+        lines = ["PORT=%d" % port]
+    if args.tls_port is not None and args.role == "home":
         ctx, facts = tls.make_context(args.cert_dir)
         if ctx is None:
             print("TLS listener skipped: %s" % facts, file=sys.stderr, flush=True)
@@ -63,13 +80,17 @@ def main(argv=None):
     lines.append("READY")
     sys.stdout.write("\n".join(lines) + "\n")
     sys.stdout.flush()
-    if args.demo:
+    if args.demo and args.role == "home":
         print("demo library at http://%s:%d  (sign in as olive / ombla-demo)" % (args.host, port),
               file=sys.stderr, flush=True)
 
     while not done.wait(0.5):
         pass
     app.stop()
+    if getattr(app, "box", None) is not None:
+        app.box.responder.stop()
+        for d in app.box.dirs:
+            shutil.rmtree(d, ignore_errors=True)
     if app.tls_info and not args.cert_dir:
         shutil.rmtree(os.path.dirname(app.tls_info["cert"]), ignore_errors=True)
     return 0

@@ -69,6 +69,10 @@ TestServer::TestServer(QStringList extraArgs) : m_manager(std::make_unique<QNetw
             m_tlsCert = QString::fromUtf8(line.mid(9));
         else if (line.startsWith("TLS_SPKI_SHA256="))
             m_tlsSpki = QString::fromUtf8(line.mid(16));
+        else if (line.startsWith("CONTROL_PORT="))
+            m_controlPort = line.mid(13).toInt();
+        else if (line.startsWith("MDNS_PORT="))
+            m_mdnsPort = line.mid(10).toInt();
     }
     if (m_port <= 0)
         throw std::runtime_error("the test server printed no port");
@@ -93,7 +97,9 @@ QString TestServer::baseUrl() const
 
 Json TestServer::control(const QByteArray& method, const QString& path, const Json& body)
 {
-    QNetworkRequest req(QUrl(baseUrl() + QStringLiteral("/__test/") + path));
+    const QString origin =
+        m_controlPort > 0 ? QStringLiteral("http://127.0.0.1:%1").arg(m_controlPort) : baseUrl();
+    QNetworkRequest req(QUrl(origin + QStringLiteral("/__test/") + path));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray data = body.is_null() ? QByteArray() : json::dump(body);
     QNetworkReply* reply = m_manager->sendCustomRequest(req, method, data);

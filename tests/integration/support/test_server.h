@@ -32,6 +32,10 @@ public:
     QString tlsSpki() const { return m_tlsSpki; }
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;
+    // With "--role box": the control surface's own plain port (0 otherwise;
+    // control calls then go to port()) and the box's mDNS responder.
+    int controlPort() const { return m_controlPort; }
+    int mdnsPort() const { return m_mdnsPort; }
 
     // One call of the control surface: GET/POST/DELETE /__test/<path>.
     Json control(const QByteArray& method, const QString& path, const Json& body = Json());
@@ -56,6 +60,8 @@ private:
     int m_tlsPort = 0;
     QString m_tlsCert;
     QString m_tlsSpki;
+    int m_controlPort = 0;
+    int m_mdnsPort = 0;
 };
 
 } // namespace ombla::test

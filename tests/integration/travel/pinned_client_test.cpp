@@ -146,5 +146,44 @@ TEST(TripAwareAdapter, PinsTheRouteOnlyAndNeverReusesAnOldPin)
     EXPECT_EQ(peer.seen(), 0u);
 }
 
+// The box role's own keys: the pin openssl prints opens the box for every
+// kind of certificate a box may have; after the box moves to a new key the
+// old pin reaches nothing, and while routed the home server's listener
+// (another self-signed key) stays refused.
+TEST(PinnedClient, BoxRoleKeysAndAKeySwitch)
+{
+    for (const char* kind : {"ec", "rsa", "v1"}) {
+        SCOPED_TRACE(kind);
+        TestServer box({QStringLiteral("--role"), QStringLiteral("box"),
+                        QStringLiteral("--box-key"), QString::fromLatin1(kind)});
+        const QString https = QStringLiteral("https://127.0.0.1:%1").arg(box.port());
+        const QString pin = box.tlsSpki();
+        ASSERT_EQ(pin.size(), 44);
+        BoxClientOptions o;
+        o.pin = pin;
+        o.headers = {{"authorization", "Bearer box-token"}};
+        EXPECT_EQ(run(fetch(boxClient(https, o), QStringLiteral("/api/health"))).status, 200);
+        if (std::string_view(kind) != "ec")
+            continue;
+
+        box.control("POST", QStringLiteral("box/key"), Json::object());
+        EXPECT_EQ(run(fetch(boxClient(https, o), QStringLiteral("/api/health"))).failure,
+                  http::FailureKind::BadCertificate);
+        // Only the first health check was recorded, under the first key.
+        const Json seen = box.requests(QStringLiteral("/api/*"));
+        ASSERT_EQ(seen.size(), 1u) << "nothing reached the box under its new key";
+        EXPECT_EQ(seen[0]["listener"], "box-key1");
+
+        TlsPeer home;
+        if (home.server.tlsPort() <= 0)
+            continue;
+        RoutedClient app;
+        app.route = RoutePin{pin, https};
+        EXPECT_EQ(run(fetch(app.client, home.https() + QStringLiteral("/api/health"))).failure,
+                  http::FailureKind::BadCertificate);
+        EXPECT_EQ(home.seen(), 0u);
+    }
+}
+
 } // namespace
 } // namespace ombla::test

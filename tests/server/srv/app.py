@@ -17,6 +17,7 @@ PUBLIC = {
     "/api/server/info", "/api/health", "/api/time", "/api/auth/login", "/api/auth/join",
     "/api/setup", "/api/access-requests", "/api/auth/forgot", "/api/auth/reset",
     "/api/auth/link/start", "/api/auth/link/poll", "/api/releases/latest",
+    "/api/auth/pass",  # the travel box's sign-in with a trip pass (srv/box.py)
 }
 # Paths that never answer 426, so that an old app can still learn what the server needs.
 NO_426 = {"/api/server/info", "/api/health"}

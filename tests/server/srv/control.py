@@ -146,6 +146,21 @@ def _route(app, ctx):
         with w.lock:
             w.trip_passes[u["id"]] = list(b.get("passes", []))
         return json_response({"user_id": u["id"], "passes": len(w.trip_passes[u["id"]])})
+    if p == "/__test/travel":
+        # Boxes and trips added to the world as the fixture would give them (the demo box).
+        with w.lock:
+            for box in b.get("boxes", []):
+                w.boxes[int(box["id"])] = dict(box)
+            for t in b.get("trips", []):
+                t = dict(t, id=int(t["id"]))
+                t.setdefault("state", "planning")
+                t.setdefault("items", [])
+                t["members"] = [dict(m) for m in t.get("members", [])]
+                w.trips[t["id"]] = t
+            caps = w.server.setdefault("capabilities", [])
+            if "satellite.v1" not in caps:
+                caps.append("satellite.v1")
+        return json_response({"boxes": sorted(w.boxes), "trips": sorted(w.trips)})
     if p == "/__test/trip":
         with w.lock:
             trip = w.trips.get(int(b["id"]))

@@ -240,7 +240,10 @@ struct TelemetryFixture
         d.nowPlaying = [this]() { return playing; };
         d.tvMode = [this]() { return tv; };
         d.companionSupported = [this]() { return companion; };
-        d.takeTripPasses = [this](std::vector<Json> p) { passes.push_back(std::move(p)); };
+        d.tripPassTaker = [this]() {
+            return std::function<void(std::vector<Json>)>(
+                [this](std::vector<Json> p) { passes.push_back(std::move(p)); });
+        };
         d.addEvent = [this](QString type, Json payload) {
             events.emplace_back(type, std::move(payload));
         };

@@ -13,6 +13,8 @@
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "support/async_test.h"
+#include "travel/box_link.h"
+#include "travel/server_discovery.h"
 #include "travel/trip_passes.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,13 @@ public:
     }
 };
 
+// Finds nothing at once: the link's probe after new passes stays off the
+// network.
+struct NoBoxes final : ServerDiscovery
+{
+    QCoro::Task<QList<DiscoveredServer>> find(qint64) override { co_return {}; }
+};
+
 struct Wired
 {
     ScopedVirtualScheduler clock;
@@ -55,6 +64,8 @@ struct Wired
             reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api)),
             reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>(engine)),
             reg::overrideValue(tripRouteProvider, route),
+            reg::overrideValue(serverDiscoveryProvider,
+                               std::shared_ptr<ServerDiscovery>(std::make_shared<NoBoxes>())),
         });
     }
     TelemetryService& service() { return *registry->read(telemetryProvider); }
@@ -103,13 +114,15 @@ TEST(TelemetryWiring, TripPassesAreTakenOnlyFromTheHomeServer)
         Wired w(onTrip ? std::optional<TripRoute>(TripRoute{QStringLiteral("https://box:8443"),
                                                             QStringLiteral("t"), QString()})
                        : std::nullopt);
-        w.api->answer.tripPasses = {Json{{"trip_id", 4}}};
+        w.api->answer.tripPasses = {Json{
+            {"trip_id", 4}, {"token", "pass-4"}, {"box", Json{{"id", 7}, {"tls_spki", "pin"}}}}};
         Pending<bool> p([](QCoro::Task<void> t) -> QCoro::Task<bool> {
             co_await std::move(t);
             co_return true;
         }(w.service().beat()));
         ASSERT_TRUE(p.done);
-        EXPECT_EQ(w.registry->read(tripPassInboxProvider).size(), onTrip ? 0u : 1u);
+        const BoxLink link = w.registry->read(boxLinkProvider);
+        EXPECT_EQ(link.pass.has_value(), !onTrip);
     }
 }
 

@@ -1,0 +1,232 @@
+"""The travel-box role (server.py --role box): the same world over HTTPS only, as a box.
+
+A key is made at start (EC unless told otherwise); /__test/box/key switches the listener to a
+second key on the same port. Every request is recorded under the listener name "box-key<n>" of
+the key its connection was made with, and TLS connections are counted. What the box adds:
+
+    GET  /api/server/info   the home answer plus "trip" {"id", "state"}; "x-ombla-net: lan"
+                            while the net is "lan"
+    POST /api/auth/pass     {"pass", "device"}: a listed pass gives {"token"}, and the device
+                            object is kept; any other pass is 401 bad_pass
+    GET  /api/auth/me       as at home (a revoked token is 401)
+
+The control surface listens on its own plain port (CONTROL_PORT), loopback only:
+
+    GET  /__test/box        state: key, spki, tls_connections, trip_state, net, devices
+    POST /__test/box        {"trip_state", "trip_id", "net", "passes": [{"pass", "username"}],
+                            "name"}
+    POST /__test/box/key    {} switches to the next key; answers {"key", "spki"}
+
+An mDNS responder answers for the box: TXT role=satellite, box, name, state=paired; unicast on
+127.0.0.1 (MDNS_PORT) or, with --mdns-multicast IFADDR, on the group inside a namespace.
+"""
+
+import http.server
+import ssl
+import tempfile
+import threading
+
+from . import mdns, tls
+from .app import Listener
+from .http import error, json_response
+
+
+class _Conn(threading.local):
+    key = 1
+
+
+class BoxListener(Listener):
+    """Listener whose TLS key can change under it; each connection keeps the key it met."""
+
+    def __init__(self, app, host, port, box):
+        self.box = box
+        self._conn = _Conn()
+        super().__init__(app, "box", host, port, box.context())
+
+    @property
+    def listener_name(self):
+        return "box-key%d" % self._conn.key
+
+    @listener_name.setter
+    def listener_name(self, _value):
+        pass
+
+    def finish_request(self, request, client_address):
+        key, ctx = self.box.current()
+        try:
+            request.settimeout(10)
+            request = ctx.wrap_socket(request, server_side=True)
+            request.settimeout(None)
+        except (ssl.SSLError, OSError):
+            return
+        self.box.count_connection()
+        self._conn.key = key
+        http.server.ThreadingHTTPServer.finish_request(self, request, client_address)
+
+
+class Box:
+    def __init__(self, app, key_kind="ec", box_id=None, name=None):
+        self.app = app
+        self.lock = threading.Lock()
+        self.kind = key_kind
+        self.dirs = []
+        self.keys = {}
+        self.key = 0
+        self.tls_connections = 0
+        w = app.world
+        boxes = sorted(w.boxes)
+        self.box_id = int(box_id) if box_id is not None else (boxes[0] if boxes else 1)
+        self.name = name or (w.boxes.get(self.box_id) or {}).get("name") or "Travel box"
+        trip = next((t for t in w.trips.values() if t.get("box_id") == self.box_id), None)
+        self.trip_id = trip["id"] if trip else 0
+        self.trip_state = trip["state"] if trip else "planning"
+        self.net = "lan"
+        self.passes = {}
+        self.devices = []
+        self.next_key()
+
+    # keys ---------------------------------------------------------------------------------------
+
+    def next_key(self):
+        d = tempfile.mkdtemp(prefix="ombla-box-tls-")
+        ctx, facts = tls.make_context(d, self.kind)
+        if ctx is None:
+            raise RuntimeError(facts)
+        with self.lock:
+            self.dirs.append(d)
+            self.key += 1
+            self.keys[self.key] = (ctx, facts)
+            return self.key, facts
+
+    def current(self):
+        with self.lock:
+            return self.key, self.keys[self.key][0]
+
+    def context(self):
+        return self.current()[1]
+
+    def spki(self):
+        with self.lock:
+            return self.keys[self.key][1]["spki_sha256"]
+
+    def count_connection(self):
+        with self.lock:
+            self.tls_connections += 1
+
+    # what mDNS announces --------------------------------------------------------------------
+
+    def services(self, port):
+        target = "box-%d.local" % self.box_id
+        return [{"instance": "%s._ombla._tcp.local" % self.name,
+                 "srv": [{"target": target, "port": port}],
+                 "addrs": {target: [self.mdns_addr]},
+                 "txt": ["role=satellite", "box=%d" % self.box_id, "name=%s" % self.name,
+                         "state=paired"]}]
+
+    # routes ---------------------------------------------------------------------------------
+
+    def server_info(self, ctx):
+        from .api_server import _info
+        body = _info(ctx)
+        body["trip"] = {"id": self.trip_id, "state": self.trip_state}
+        body["box"] = {"id": self.box_id, "name": self.name}
+        headers = [("x-ombla-net", "lan")] if self.net == "lan" else []
+        return json_response(body, headers=headers)
+
+    def auth_pass(self, ctx):
+        b = ctx.json if isinstance(ctx.json, dict) else {}
+        text = b.get("pass")
+        with self.lock:
+            username = self.passes.get(text) if isinstance(text, str) else None
+        user = ctx.world.user_by_name(username) if username else None
+        if user is None:
+            return error(401, "bad_pass", "This trip pass isn't valid on this box.")
+        device = b.get("device") if isinstance(b.get("device"), dict) else {}
+        with self.lock:
+            self.devices.append(device)
+        token = ctx.world.issue_token(user["id"], device.get("device_uid"))
+        return json_response({"token": token, "user": {"id": user["id"], "username": user["username"]}})
+
+    def register(self, router):
+        # Ahead of the home routes of the same paths.
+        mine = []
+        for method, pattern, fn in (("GET", "/api/server/info", self.server_info),
+                                    ("POST", "/api/auth/pass", self.auth_pass)):
+            before = len(router.routes)
+            router.add(method, pattern, fn)
+            mine.append(router.routes.pop(before))
+        router.routes[:0] = mine
+
+    # control --------------------------------------------------------------------------------
+
+    def state(self):
+        with self.lock:
+            return {"key": self.key, "spki": self.keys[self.key][1]["spki_sha256"],
+                    "tls_connections": self.tls_connections, "trip_state": self.trip_state,
+                    "trip_id": self.trip_id, "box_id": self.box_id, "name": self.name,
+                    "net": self.net, "devices": list(self.devices)}
+
+    def control(self, ctx):
+        p, b = ctx.path.rstrip("/"), ctx.json if isinstance(ctx.json, dict) else {}
+        if p == "/__test/box" and ctx.method == "GET":
+            return json_response(self.state())
+        if p == "/__test/box" and ctx.method == "POST":
+            with self.lock:
+                if "trip_state" in b:
+                    self.trip_state = str(b["trip_state"])
+                if "net" in b:
+                    self.net = str(b["net"])
+                if "name" in b:
+                    self.name = str(b["name"])
+                if "trip_id" in b:
+                    self.trip_id = int(b["trip_id"])
+                if "passes" in b:
+                    self.passes = {str(x["pass"]): str(x["username"]) for x in b["passes"]}
+            return json_response(self.state())
+        if p == "/__test/box/key" and ctx.method == "POST":
+            key, facts = self.next_key()
+            return json_response({"key": key, "spki": facts["spki_sha256"]})
+        return None
+
+    def reset(self):
+        with self.lock:
+            self.tls_connections = 0
+            self.devices = []
+
+
+def start(app, host, port, key_kind="ec", box_id=None, mdns_multicast=None):
+    """Starts the box on `app`: (lines to print, box)."""
+    box = Box(app, key_kind, box_id)
+    box.register(app.router)
+    listener = BoxListener(app, host, port, box)
+    t = threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
+    t.start()
+    app.listeners.append(listener)
+    https_port = listener.server_address[1]
+
+    home_control = app.control
+    home_dispatch = app.dispatch
+
+    # The world is reached over TLS only; the plain port is the control surface's.
+    def dispatch(ctx):
+        if ctx.handler.server.listener_name == "control":
+            return error(404, "not_found", "Only the control surface listens here.")
+        return home_dispatch(ctx)
+    app.dispatch = dispatch
+
+    def control(ctx):
+        resp = box.control(ctx) if ctx.handler.client_address[0].startswith("127.") else None
+        if resp is None and ctx.path.rstrip("/") == "/__test/reset":
+            box.reset()
+        return resp if resp is not None else home_control(ctx)
+    app.control = control
+    control_port = app.listen("control", "127.0.0.1", 0)
+
+    box.mdns_addr = mdns_multicast or host
+    responder = mdns.Responder(lambda: box.services(https_port), host="127.0.0.1",
+                               multicast_if=mdns_multicast)
+    box.responder = responder
+    lines = ["PORT=%d" % https_port, "TLS_SPKI_SHA256=%s" % box.spki(),
+             "TLS_CERT=%s" % box.keys[1][1]["cert"], "CONTROL_PORT=%d" % control_port,
+             "MDNS_PORT=%d" % responder.port]
+    return lines, box
