@@ -29,7 +29,10 @@ QCoro::Task<void> SecureTokenStore::write(std::optional<QString> token)
 
 QCoro::Task<std::optional<QString>> MemoryTokenStore::read()
 {
-    co_return m_token;
+    // QCoro's co_return moves from any non-const lvalue it is given, so a
+    // member must be returned as a copy or the first read empties it.
+    std::optional<QString> copy = m_token;
+    co_return copy;
 }
 
 QCoro::Task<void> MemoryTokenStore::write(std::optional<QString> token)

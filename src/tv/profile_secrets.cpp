@@ -31,7 +31,9 @@ QCoro::Task<std::optional<QString>> MemoryProfileSecrets::read(QString key)
     auto it = m_tokens.find(key);
     if (it == m_tokens.end())
         co_return std::nullopt;
-    co_return it->second;
+    // A copy: QCoro's co_return would move the stored token out of the map.
+    std::optional<QString> copy = it->second;
+    co_return copy;
 }
 
 QCoro::Task<void> MemoryProfileSecrets::write(QString key, std::optional<QString> token)
