@@ -12,12 +12,6 @@ namespace ombla {
 inline const reg::ValueProvider<models::GroupScope>
     groupScopeProvider("groupScopeProvider", [](reg::Ref&) { return models::GroupScope{}; });
 
-// The server offers groups of picked people (and the "me" and "server"
-// scopes).
-inline const reg::ValueProvider<bool> groupsProvider("groupsProvider", [](reg::Ref& ref) {
-    return ref.watch(serverCapsProvider).contains(QStringLiteral("groups.v1"));
-});
-
 // Whether the recap is about the whole server rather than the current
 // group; off until the user turns it on.
 class WholeServerSwitch : public reg::StateHolder<bool>

@@ -7,17 +7,6 @@
 
 namespace ombla {
 
-QSet<QString> buildServerCaps(reg::Ref& ref)
-{
-    const auto user = ref.watch(authProvider, [](const AuthState& s) { return s.user; });
-    QSet<QString> caps;
-    if (!user)
-        return caps;
-    for (const QString& name : models::reading::texts(json::member(user->raw, "capabilities")))
-        caps.insert(name);
-    return caps;
-}
-
 QCoro::Task<QList<models::Connection>> loadConnections(reg::Ref ref)
 {
     const bool social = ref.watch(socialProvider);
