@@ -295,12 +295,13 @@ def send_request(ctx):
         return gone("That person")
     if other["id"] == me:
         return bad("That's you.")
+    name = other.get("display_name") or other.get("username")
     if connected(st, me, other["id"]):
-        return error(409, "already_connected", "You're already connected with %s." % other["display_name"])
+        return error(409, "already_connected", "You're already connected with %s." % name)
     if any(r["from"] == me and r["to"] == other["id"] for r in st.requests.values()):
-        return error(409, "already_asked", "You already asked %s." % other["display_name"])
+        return error(409, "already_asked", "You already asked %s." % name)
     _ask(ctx, me, other["id"])
-    return json_response({"message": "Asked %s." % other["display_name"]})
+    return json_response({"message": "Asked %s." % name})
 
 
 def answer_request(ctx, rid, verb):
