@@ -29,17 +29,19 @@ QCoro::Task<Json> _noAnswer(QCoro::Task<void> call)
     co_return Json();
 }
 
-Json _readChoice(const QString& path)
+Json _readChoice(const std::optional<QString>& path)
 {
-    const std::optional<Json> file = JsonFile::readSync(path);
+    const std::optional<Json> file = path ? JsonFile::readSync(*path) : std::nullopt;
     return file && file->is_object() ? *file : Json::object();
 }
 
 // A choice that cannot be written is simply not remembered.
-void _writeChoice(const QString& path, const Json& choice)
+void _writeChoice(const std::optional<QString>& path, const Json& choice)
 {
+    if (!path)
+        return;
     try {
-        JsonFile::writeSync(path, choice);
+        JsonFile::writeSync(*path, choice);
     } catch (const std::exception&) {
     }
 }
@@ -213,9 +215,14 @@ QCoro::Task<std::optional<QString>> CirclesNotifier::removeMember(Circle circle,
 
 // ---- the choice ------------------------------------------------------------
 
-QString circleFilePath(reg::Ref& ref)
+std::optional<QString> circleFilePath(reg::Ref& ref)
 {
-    return joinPath(ref.watch(accountPathsProvider).accountBase(), QStringLiteral("circle.json"));
+    try {
+        return joinPath(ref.watch(accountPathsProvider).accountBase(),
+                        QStringLiteral("circle.json"));
+    } catch (const std::exception&) {
+        return std::nullopt; // no support folder: the choice lives in memory only
+    }
 }
 
 std::optional<qint64> SelectedCircleNotifier::build(reg::Ref& ref)

@@ -71,8 +71,9 @@ inline const reg::ValueProvider<QList<models::Circle>>
                                                     : QList<models::Circle>{};
     });
 
-// Where the choice of circle or picked people is kept for this account.
-QString circleFilePath(reg::Ref& ref);
+// Where the choice of circle or picked people is kept for this account;
+// none without a support folder.
+std::optional<QString> circleFilePath(reg::Ref& ref);
 
 // The chosen circle; none is the default view.
 class SelectedCircleNotifier : public reg::StateHolder<std::optional<qint64>>
