@@ -206,6 +206,11 @@ TEST(CirclesServer, AnInvitationIsListedApartAndABurstOfEventsRefetchesOnce)
     EXPECT_FALSE(w.until([&]() { return gets() > before + 1; }, 300));
     EXPECT_EQ(w.registry.read(circleInvitesProvider).size(), 1);
     EXPECT_FALSE(w.circle(12)) << "an invitation is not one of the circles";
+
+    const Circle invitation = w.registry.read(circleInvitesProvider).front();
+    EXPECT_EQ(w.settle(w.circles().accept(invitation)), std::nullopt);
+    EXPECT_TRUE(w.circle(12)) << "joined, and the list already fetched again";
+    EXPECT_TRUE(w.registry.read(circleInvitesProvider).isEmpty());
 }
 
 TEST(CirclesServer, TheChoiceIsKeptPerAccountAcrossARestart)

@@ -65,6 +65,12 @@ TEST(PeopleListServer, FivePersonEventsAHundredMillisecondsApartRefetchOnce)
     w.clock->advance(1);
     EXPECT_TRUE(w.until([&]() { return w.gets() == before + 1; }));
     EXPECT_FALSE(w.until([&]() { return w.gets() > before + 1; }, 300));
+
+    // Without events the list is fetched every ten minutes.
+    w.clock->advance(PeopleNotifier::kRefreshEveryMs - 1000);
+    EXPECT_EQ(w.gets(), before + 1);
+    w.clock->advance(1000);
+    EXPECT_TRUE(w.until([&]() { return w.gets() == before + 2; }));
 }
 
 TEST(PeopleListServer, PresenceAndHelloSetTheOnlineFlags)
