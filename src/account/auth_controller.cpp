@@ -335,6 +335,11 @@ QCoro::Task<void> AuthController::refreshMe()
         if (const Json& v = json::member(answer, key); !v.is_null())
             copy[key] = v;
     }
+    // An answer without audiences says nothing about them: the ones held stay.
+    if (json::member(answer, "privacy").is_null() && state().user) {
+        if (const Json& held = json::member(state().user->raw, "privacy"); !held.is_null())
+            copy["privacy"] = held;
+    }
     const models::User user = models::User::fromJson(copy);
     ref().holder(meAnswerProvider).set(answer);
     _cacheUser(user);

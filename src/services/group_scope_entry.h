@@ -1,35 +1,70 @@
 #pragma once
 
+// The group the social views are about, and how they word it: the scope
+// every scoped request uses, the picked people with their names, the
+// group's size and words, whether the circle switcher is worth showing,
+// and the label of a group a payload describes. All derived, per account.
+
 #include "api/models/circle_models.h"
+#include "api/models/connection_models.h"
+#include "api/models/date_models.h"
+#include "api/models/group_words.h"
 #include "registry/registry.h"
+#include "services/circles.h"
 #include "services/people_entries.h"
+
+#include <QHash>
+#include <QList>
+
+#include <optional>
 
 namespace ombla {
 
-// The group every scoped social request is about. The people feature
-// derives it from the chosen circle or the picked people; until then it
-// is the default scope.
-inline const reg::ValueProvider<models::GroupScope>
-    groupScopeProvider("groupScopeProvider", [](reg::Ref&) { return models::GroupScope{}; });
+// Picked people (while the server offers groups and every one of them is a
+// connection, or the connections still load), else the circle scope, else
+// the default scope.
+models::GroupScope buildGroupScope(reg::Ref& ref);
+inline const reg::ValueProvider<models::GroupScope> groupScopeProvider("groupScopeProvider",
+                                                                       buildGroupScope);
 
-// The server offers groups of picked people (and the "me" and "server"
-// scopes).
-inline const reg::ValueProvider<bool> groupsProvider("groupsProvider", [](reg::Ref& ref) {
-    return ref.watch(serverCapsProvider).contains(QStringLiteral("groups.v1"));
-});
+// The picked people of the scope, in its order, named from the connections
+// ("Someone" for an id that is not one).
+QList<models::GroupPerson> buildGroupPeople(reg::Ref& ref);
+inline const reg::ValueProvider<QList<models::GroupPerson>>
+    groupPeopleProvider("groupPeopleProvider", buildGroupPeople);
 
-// Whether the recap is about the whole server rather than the current
-// group; off until the user turns it on.
-class WholeServerSwitch : public reg::StateHolder<bool>
-{
-public:
-    bool build(reg::Ref&) override { return false; }
-    void set(bool on)
-    {
-        if (on != state())
-            setState(on);
-    }
-};
-inline const reg::StateProvider<WholeServerSwitch> wholeServerProvider("wholeServerProvider");
+// The group's size, the user included.
+int buildCircleSize(reg::Ref& ref);
+inline const reg::ValueProvider<int> circleSizeProvider("circleSizeProvider", buildCircleSize);
+
+models::GroupWords buildGroupWords(reg::Ref& ref);
+inline const reg::ValueProvider<models::GroupWords> groupWordsProvider("groupWordsProvider",
+                                                                       buildGroupWords);
+
+// A circle of the user's own, or (with groups) any connection to pick from.
+bool buildCircleSwitcherVisible(reg::Ref& ref);
+inline const reg::ValueProvider<bool> circleSwitcherVisibleProvider("circleSwitcherVisibleProvider",
+                                                                    buildCircleSwitcherVisible);
+
+using ConnectionsById = QHash<qint64, models::Connection>;
+
+// The label of a group a payload is about; none for a solo view, an
+// unknown circle, nobody named or any other kind.
+std::optional<QString> groupLabelOf(const std::optional<models::GroupView>& view,
+                                    const QList<models::Circle>& circles,
+                                    const ConnectionsById& connectionsById);
+// The same with the current circles and connections; a caller in a build
+// is rebuilt when either changes.
+std::optional<QString> groupLabel(reg::Ref& ref, const std::optional<models::GroupView>& view);
+
+// The words for these people: labels and partner marks from the
+// connections, and the only other person taken as the partner exactly
+// when the server offers no social graph.
+models::GroupWords wordsForPeople(reg::Ref& ref, const QList<models::GroupPerson>& people);
+// The heart of those words: a red heart for a couple, popcorn otherwise.
+QString heartFor(const QList<models::GroupPerson>& people, const ConnectionsById& connectionsById,
+                 bool social);
+// The heart of a movie date's people other than the signed-in user.
+QString dateHeart(reg::Ref& ref, const models::MovieDate& date);
 
 } // namespace ombla

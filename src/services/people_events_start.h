@@ -1,10 +1,14 @@
 #pragma once
 
 #include "registry/registry.h"
+#include "services/people_list.h"
 
 namespace ombla {
 
-// Stand-in until people events arrives; start-up already calls it in its place.
-inline void startPeopleEvents(reg::Registry&) {}
+// Starts the app-wide people events listener; it lives as long as the registry.
+inline void startPeopleEvents(reg::Registry& registry)
+{
+    registry.holder(peopleEventsProvider);
+}
 
 } // namespace ombla

@@ -5,7 +5,7 @@
 #include "core/broadcast.h"
 #include "registry/registry.h"
 #include "services/live_channel.h"
-#include "services/people_entries.h"
+#include "services/server_caps.h"
 #include "travel/trips_api.h"
 
 #include <QList>

@@ -53,6 +53,7 @@ struct GroupPerson
 {
     qint64 id = 0;
     QString name;
+    bool operator==(const GroupPerson&) const = default;
 };
 
 // The words for the user plus `people`. `labelWord` gives a person's

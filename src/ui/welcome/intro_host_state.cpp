@@ -5,11 +5,11 @@
 #include "growth/intro_step.h"
 #include "growth/release_notes.h"
 #include "services/now_playing.h"
-#include "services/people_entries.h"
-#include "updates/updater_state.h"
+#include "services/server_caps.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
 #include "tv/tv_mode.h"
+#include "updates/updater_state.h"
 
 #include <QQuickWindow>
 #include <QVariantMap>

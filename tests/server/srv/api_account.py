@@ -176,28 +176,6 @@ def set_avatar(ctx):
     return json_response({"user": user_json(ctx.user)})
 
 
-def set_privacy(ctx):
-    p = dict(ctx.user.get("privacy", {"place": "connections"}))
-    p.update(ctx.json)
-    ctx.user["privacy"] = p
-    return json_response(p)
-
-
-def set_place(ctx):
-    city = ctx.json.get("city")
-    ctx.user["city"] = city
-    return json_response({"city": city, "timezone": ctx.user.get("timezone", "UTC")})
-
-
-def widgets(ctx):
-    return json_response(ctx.user.get("widgets", {"clock": {"user_ids": []}}))
-
-
-def set_widgets(ctx):
-    ctx.user["widgets"] = {"clock": ctx.json.get("clock", {"user_ids": []})}
-    return json_response(ctx.user["widgets"])
-
-
 def set_timezone(ctx):
     b = ctx.json
     tz = _text(b.get("timezone"))
@@ -226,8 +204,4 @@ def register(r):
     r.add("PUT", "/api/auth/me/label", set_label)
     r.add("POST", "/api/auth/me/avatar", upload_avatar)
     r.add("PUT", "/api/auth/me/avatar", set_avatar)
-    r.add("PUT", "/api/auth/me/privacy", set_privacy)
-    r.add("PUT", "/api/auth/me/place", set_place)
-    r.add("GET", "/api/auth/me/widgets", widgets)
-    r.add("PUT", "/api/auth/me/widgets", set_widgets)
     r.add("PUT", "/api/auth/me/timezone", set_timezone)

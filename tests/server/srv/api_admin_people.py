@@ -205,6 +205,9 @@ def link_people(ctx):
             st.links.append({"a": a, "b": other, "since": stamp()})
         st.audit.append({"id": len(st.audit) + 1, "action": mode, "actor_id": ctx.user["id"], "a": a, "b": other,
                          "at": stamp()})
+    if b["override"]:
+        from .api_people import connect
+        connect(ctx, a, other, source="admin", by_admin=True)
     return json_response({"status": "connected" if b["override"] else "asked"})
 
 

@@ -195,7 +195,37 @@ class Generator:
         }
 
 
+# The social side of the demo: the server's capabilities for people, circles and clocks. Kept apart
+# from the generated library so turning them on needs no new media.
+SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1", "widgets.v1"]
+
+
+def _with_social(world):
+    """Adds the social capabilities to a demo world file; True when it changed."""
+    try:
+        with open(world, "r", encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return False
+    caps = data.setdefault("server", {}).setdefault("capabilities", [])
+    missing = [c for c in SOCIAL_CAPABILITIES if c not in caps]
+    if not missing:
+        return False
+    caps.extend(missing)
+    tmp = world + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+    os.replace(tmp, world)
+    return True
+
+
 def ensure(folder, log=print):
+    world = _ensure_library(folder, log)
+    _with_social(world)
+    return world
+
+
+def _ensure_library(folder, log=print):
     """Make the demo library in folder unless it is there already; returns the path of world.json."""
     world = os.path.join(os.path.abspath(folder), "world.json")
     try:

@@ -38,7 +38,7 @@ def sign_in_json(world, u, token):
 def me_json(world, u):
     return {"user": user_json(u), "features": features_json(world, u),
             "permissions": permissions_json(world, u),
-            "capabilities": list(world.server.get("capabilities", [])),
+            "capabilities": list(u.get("capabilities", world.server.get("capabilities", []))),
             "privacy": u.get("privacy", {"place": "connections"}),
             "server": server_json(world)}
 

@@ -187,6 +187,7 @@ class World:
                 self.watchlist.setdefault(int(w["user_id"]), []).append(
                     {"title_id": int(w["title_id"]), "added_at": w.get("added_at", "2024-01-01T00:00:00.000Z")})
             self.circles = {int(c["id"]): c for c in raw.get("circles", [])}
+            self.social_seed = raw.get("social")
             self.recaps = [dict(r) for r in raw.get("recaps", [])]
             self.watch_history = []
             self.access_requests = []
