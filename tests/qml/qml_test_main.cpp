@@ -1,5 +1,6 @@
 #include "account/auth_controller.h"
 #include "app/qml_setup.h"
+#include "card_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
@@ -30,9 +31,10 @@ private:
 };
 
 const ombla::reg::StateFamily<QmlTestCounter, int> qmlTestCounterFamily("qmlTestCounterFamily");
-const ombla::reg::ValueProvider<QString> qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
-    return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
-});
+const ombla::reg::ValueProvider<QString>
+    qmlTestLabelProvider("qmlTestLabelProvider", [](ombla::reg::Ref& ref) {
+        return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
+    });
 
 // A user who is signed in from the start.
 class QmlTestSignedIn : public ombla::AuthController
@@ -59,6 +61,7 @@ public Q_SLOTS:
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
         ombla::test::registerIntroTestHooks();
+        ombla::test::registerCardTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
@@ -70,7 +73,7 @@ public Q_SLOTS:
         });
         ombla::reg::Registry::setCurrent(m_registry.get());
     }
-    void cleanupTestCase() { }
+    void cleanupTestCase() {}
 
 private:
     QTemporaryDir m_support;
@@ -100,8 +103,9 @@ int main(int argc, char** argv)
     return code;
 }
 
-#include "qml_test_main.moc"
-#include "moc_model_test_hooks.cpp"
+#include "moc_card_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
-#include "moc_sign_in_test_hooks.cpp"
+#include "moc_model_test_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
+#include "moc_sign_in_test_hooks.cpp"
+#include "qml_test_main.moc"

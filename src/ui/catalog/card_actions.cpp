@@ -7,6 +7,7 @@
 #include "downloads/download_status.h"
 #include "peers/group_entries.h"
 #include "services/catalog_entries.h"
+#include "services/watch_store.h"
 #include "services/watchlist.h"
 #include "state/app_entries.h"
 #include "ui/catalog/card_entries.h"
@@ -31,6 +32,11 @@ QCoro::Task<QVariant> _asVariant(QCoro::Task<std::optional<SnackMessage>> task)
     co_return _snackVariant(message);
 }
 
+QCoro::Task<std::optional<SnackMessage>> _ready(std::optional<SnackMessage> message)
+{
+    co_return message;
+}
+
 bool _allNow(reg::Registry& r, qint64 titleId)
 {
     return r.read(titleAllWantProvider(titleId)).value_or(false);
@@ -48,6 +54,12 @@ std::optional<bool> titleAllWant(reg::Ref& ref, qint64 titleId)
             return item.all;
     }
     return false;
+}
+
+std::optional<models::WatchState> fileWatchState(reg::Ref& ref, qint64 mediaFileId)
+{
+    return ref.watch(watchStoreProvider,
+                     [mediaFileId](const WatchMap& map) { return map.get(mediaFileId); });
 }
 
 QCoro::Task<std::optional<SnackMessage>> downloadFilm(reg::Registry* registry,
@@ -98,6 +110,27 @@ QCoro::QmlTask CardActions::downloadFilm(const QVariant& card)
 {
     return _asVariant(
         ombla::downloadFilm(reg::Registry::current(), card.value<models::TitleCard>()));
+}
+
+QCoro::QmlTask CardActions::downloadFile(const QVariant& detail, const QVariant& file,
+                                         const QVariant& episode)
+{
+    std::optional<SnackMessage> message;
+    try {
+        const auto actions = reg::Registry::current()->read(downloadActionsProvider);
+        if (!actions)
+            throw std::runtime_error("downloads are not available");
+        std::optional<models::Episode> ep;
+        if (episode.isValid() && !episode.isNull())
+            ep = episode.value<models::Episode>();
+        actions->download(detail.value<models::TitleDetail>(), file.value<models::MediaFile>(), ep);
+    } catch (const std::exception& e) {
+        appLog().warn(kCardsLog, QStringLiteral("download from a title failed"),
+                      Json{{"error", e.what()}});
+        message =
+            SnackMessage{QStringLiteral("Couldn't start the download. Are you online?"), 4000};
+    }
+    return _asVariant(_ready(message));
 }
 
 QCoro::QmlTask CardActions::toggleOnList(const QVariant& card, bool wanted)

@@ -46,6 +46,10 @@ class CardActions : public QObject
 public:
     using QObject::QObject;
     Q_INVOKABLE QCoro::QmlTask downloadFilm(const QVariant& card);
+    // The download button's Download: the file queued, no notice unless it
+    // fails.
+    Q_INVOKABLE QCoro::QmlTask downloadFile(const QVariant& detail, const QVariant& file,
+                                            const QVariant& episode);
     Q_INVOKABLE QCoro::QmlTask toggleOnList(const QVariant& card, bool wanted);
     Q_INVOKABLE void pause(const QString& jobId);
     Q_INVOKABLE void resume(const QString& jobId);

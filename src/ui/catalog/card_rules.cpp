@@ -361,9 +361,50 @@ QString CardRules::endsAt(double remainingMs) const
     return endsAtClock(static_cast<qint64>(std::floor(remainingMs)), now);
 }
 
+double CardRules::easeInOutCubic(double t) const
+{
+    return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+
+QString CardRules::seconds(double s) const
+{
+    return formatSeconds(s);
+}
+
+QString CardRules::speed(double bytesPerSecond) const
+{
+    return formatSpeed(bytesPerSecond);
+}
+
+QString CardRules::eta(const QVariant& seconds) const
+{
+    if (!seconds.isValid() || seconds.isNull())
+        return formatEta(std::nullopt);
+    return formatEta(seconds.toLongLong());
+}
+
+double CardRules::easeOutCubic(double t) const
+{
+    return 1 - std::pow(1 - t, 3);
+}
+
 QString CardRules::everyoneWants(const QVariant& words, const QString& name) const
 {
     return everyoneWantsMessage(words.value<models::GroupWords>(), name);
+}
+
+QVariant CardRules::lookUp(QQuickItem* item, const QString& property) const
+{
+    const QByteArray name = property.toUtf8();
+    for (QQuickItem* it = item; it; it = it->parentItem()) {
+        const QVariant v = it->property(name.constData());
+        if (!v.isValid() || v.isNull())
+            continue;
+        if (v.canConvert<QObject*>() && !v.value<QObject*>())
+            continue;
+        return v;
+    }
+    return {};
 }
 
 QVariantMap CardRules::primaryAction(const QVariant& downloads, qint64 titleId,

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -178,7 +179,16 @@ public:
     Q_INVOKABLE double strokeWidth(double size) const { return toggleStrokeWidth(size); }
     Q_INVOKABLE double heartSize(double size) const { return toggleHeartSize(size); }
     Q_INVOKABLE QString toggleTooltip(bool on) const { return ombla::toggleTooltip(on); }
+    Q_INVOKABLE double easeInOutCubic(double t) const;
+    Q_INVOKABLE QString seconds(double s) const;
+    Q_INVOKABLE QString speed(double bytesPerSecond) const;
+    Q_INVOKABLE QString eta(const QVariant& seconds) const;
+    Q_INVOKABLE double easeOutCubic(double t) const;
     Q_INVOKABLE QString everyoneWants(const QVariant& words, const QString& name) const;
+    // The value of the first ancestor of item (item included) whose
+    // property of that name is set: a screen's router, snackbar host or
+    // popover layer. Null when none has it.
+    Q_INVOKABLE QVariant lookUp(QQuickItem* item, const QString& property) const;
     // {kind: "play" | "downloading" | "stream" | "download", job}
     Q_INVOKABLE QVariantMap primaryAction(const QVariant& downloads, qint64 titleId,
                                           const QVariant& fileId) const;
