@@ -14,7 +14,6 @@ Item {
     property Item popoverLayer: overlay
 
     EntryWatch { id: home; entry: "homeProvider" }
-    EntryWatch { id: schedule; entry: "scheduleProvider" }
 
     readonly property var rows: home.hasValue ? home.value.rows : []
     readonly property var titleRow: {
@@ -30,7 +29,12 @@ Item {
         return null
     }
     readonly property var cards: titleRow ? titleRow.titles : []
-    readonly property var entries: schedule.hasValue ? schedule.value : []
+    readonly property var entries: {
+        for (var i = 0; i < rows.length; ++i)
+            if (rows[i].type === "schedule")
+                return rows[i].scheduleEntries
+        return []
+    }
     readonly property real gutter: Theme.pageGutter(width)
 
     Flickable {
