@@ -7,6 +7,8 @@
 
 #include "account/auth_controller.h"
 #include "api/models/home_models.h"
+#include "api/models/title_models.h"
+#include "api/models/user_models.h"
 #include "core/scheduler.h"
 #include "downloads/downloads_state.h"
 #include "registry/registry.h"
@@ -42,6 +44,8 @@ struct CardTestList
 {
     QHash<qint64, std::pair<bool, bool>> titles;
     bool loaded = false;
+    // Watch positions by media file.
+    QHash<qint64, models::WatchState> watch;
     bool operator==(const CardTestList&) const = default;
 };
 class CardTestListHolder : public reg::StateHolder<CardTestList>
@@ -53,6 +57,12 @@ public:
         auto next = state();
         next.loaded = true;
         next.titles[titleId] = {on, all};
+        setState(next);
+    }
+    void setWatch(const models::WatchState& w)
+    {
+        auto next = state();
+        next.watch[w.mediaFileId] = w;
         setState(next);
     }
 };
@@ -81,6 +91,15 @@ public:
                                             return std::nullopt;
                                         return l.titles.value(id).first;
                                     })),
+            reg::overrideFamily(
+                fileWatchStateProvider,
+                std::function<std::optional<models::WatchState>(reg::Ref&, const qint64&)>(
+                    [](reg::Ref& ref, const qint64& id) -> std::optional<models::WatchState> {
+                        const auto& l = ref.watch(cardTestListProvider);
+                        if (!l.watch.contains(id))
+                            return std::nullopt;
+                        return l.watch.value(id);
+                    })),
             reg::overrideFamily(titleAllWantProvider,
                                 std::function<std::optional<bool>(reg::Ref&, const qint64&)>(
                                     [](reg::Ref& ref, const qint64& id) -> std::optional<bool> {
@@ -128,6 +147,10 @@ public:
             j.file.size = m.value("size", 1000).toLongLong();
             j.bytesDone = m.value("done", 0).toLongLong();
             j.status = parseDownloadStatus(m.value("status").toString());
+            if (m.contains("error"))
+                j.lastError = m.value("error").toString();
+            if (m.contains("code"))
+                j.errorCode = m.value("code").toString();
             list.push_back(j);
         }
         m_registry->holder(downloadsProvider).setJobs(std::move(list));
@@ -139,6 +162,19 @@ public:
         advance(0);
     }
 
+    Q_INVOKABLE void setWatch(int fileId, double positionS, double durationS)
+    {
+        models::WatchState w;
+        w.mediaFileId = fileId;
+        w.positionS = positionS;
+        w.durationS = durationS;
+        m_registry->holder(cardTestListProvider).setWatch(w);
+        advance(0);
+    }
+    Q_INVOKABLE QVariant detail(const QString& json) const
+    {
+        return QVariant::fromValue(models::TitleDetail::fromJson(Json::parse(json.toStdString())));
+    }
     Q_INVOKABLE QVariant card(const QString& json) const
     {
         return QVariant::fromValue(models::TitleCard::fromJson(Json::parse(json.toStdString())));

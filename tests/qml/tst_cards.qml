@@ -61,6 +61,10 @@ Item {
         EndsAt {}
     }
     Component {
+        id: downloadButtonComponent
+        DownloadStateButton { width: 700 }
+    }
+    Component {
         id: countdownComponent
         CountdownChip {}
     }
@@ -354,6 +358,59 @@ Item {
             var toggle = createTemporaryObject(toggleComponent, stage, {size: data.size, titleCard: film(7, {})})
             fuzzyCompare(find(toggle, "plusCheck").strokeWidth, data.stroke, 1e-9)
             fuzzyCompare(find(toggle, "heartBadge").heartSize, data.heart, 1e-9)
+        }
+
+        function test_downloadButtonStates_data() {
+            return [
+                {tag: "no job", jobs: [], shown: ["download-70"], status: ""},
+                {tag: "canceled", jobs: [{status: "canceled"}], shown: ["download-70"], status: ""},
+                {tag: "queued", jobs: [{status: "queued"}], shown: ["status-70", "control-70"],
+                 status: "Queued", control: "Pause download"},
+                {tag: "waiting", jobs: [{status: "waiting"}], shown: ["status-70", "control-70"],
+                 status: "Waiting for connection…", control: "Pause download"},
+                {tag: "downloading", jobs: [{status: "downloading", done: 4999, size: 10000}],
+                 shown: ["status-70", "control-70"], status: "Downloading 49%", control: "Pause download"},
+                {tag: "disk full", jobs: [{status: "paused", code: "disk_full", done: 10, size: 100}],
+                 shown: ["status-70", "control-70"], status: "Paused · disk full", control: "Resume download"},
+                {tag: "failed", jobs: [{status: "failed", error: "The server went away."}],
+                 shown: ["status-70", "control-70", "downloadNote"], status: "Download failed", control: "Retry",
+                 note: "The server went away."},
+                {tag: "completed, not resumable", jobs: [{status: "completed", done: 1000}], watch: [20, 6000],
+                 shown: ["play-70"], play: "Play"},
+                {tag: "completed at 25 of 100 min", jobs: [{status: "completed", done: 1000}], watch: [1500, 6000],
+                 shown: ["play-70", "start-over-70"], play: "Resume from 25:00"},
+                {tag: "completed at 96 %", jobs: [{status: "completed", done: 1000}], watch: [5760, 6000],
+                 shown: ["play-70"], play: "Play"},
+            ]
+        }
+        function test_downloadButtonStates(data) {
+            var jobs = data.jobs.map(function(j) {
+                var o = {file: 70, title: 7, size: j.size || 1000, done: j.done || 0, status: j.status}
+                if (j.code) o.code = j.code
+                if (j.error) o.error = j.error
+                return o
+            })
+            CardTestHooks.setJobs(jobs)
+            if (data.watch)
+                CardTestHooks.setWatch(70, data.watch[0], data.watch[1])
+            var detail = CardTestHooks.detail(JSON.stringify({id: 7, name: "Up", files: [{id: 70, size: 1000}]}))
+            var button = createTemporaryObject(downloadButtonComponent, stage,
+                                               {detail: detail, file: detail.files[0]})
+            var all = ["download-70", "status-70", "control-70", "play-70", "start-over-70", "play-now-70", "downloadNote"]
+            for (var i = 0; i < all.length; ++i)
+                compare(find(button, all[i]).visible, data.shown.indexOf(all[i]) >= 0, all[i])
+            if (data.status)
+                compare(find(button, "status-70").label, data.status)
+            if (data.control)
+                compare(find(button, "control-70").tooltip, data.control)
+            if (data.note)
+                compare(find(button, "downloadNote").text, data.note)
+            if (data.play)
+                compare(find(button, "play-70").label, data.play)
+            if (data.shown.indexOf("start-over-70") >= 0) {
+                mouseClick(find(button, "start-over-70"))
+                compare(fakeRouter.pushed, ["/play/70?start=0"])
+            }
         }
 
         function test_endsAtTicks() {
