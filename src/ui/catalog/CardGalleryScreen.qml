@@ -36,6 +36,15 @@ Item {
         return []
     }
     readonly property real gutter: Theme.pageGutter(width)
+    // A film's page for the title page's controls: its extras and download.
+    readonly property var filmId: {
+        for (var i = 0; i < cards.length; ++i)
+            if (!cards[i].isShow && cards[i].criticScores !== undefined)
+                return cards[i].id
+        return 0
+    }
+    EntryWatch { id: film; entry: screen.filmId !== 0 ? "titleDetailProvider" : ""; arg: screen.filmId }
+    readonly property var filmDetail: screen.filmId !== 0 && film.hasValue ? film.value : null
 
     Flickable {
         id: scroll
@@ -124,6 +133,21 @@ Item {
                         }
                         CriticBadges { scores: modelData.criticScores; width: 320 }
                         WatchlistToggleButton { titleCard: modelData; size: 32 }
+                    }
+                }
+                SectionTitle { title: "Title page controls"; fontSize: 22 }
+                Row {
+                    visible: screen.filmDetail !== null
+                    spacing: 24
+                    TitleExtrasRow {
+                        width: 200
+                        detail: screen.filmDetail
+                    }
+                    DownloadStateButton {
+                        width: 500
+                        detail: screen.filmDetail
+                        file: screen.filmDetail && screen.filmDetail.primaryFile !== undefined
+                              ? screen.filmDetail.primaryFile : null
                     }
                 }
                 EndsAt { remainingMs: 2 * 3600 * 1000 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QLocale>
+#include <QQmlEngine>
 #include <QTimeZone>
 #include <QUrlQuery>
 
@@ -400,8 +401,15 @@ QVariant CardRules::lookUp(QQuickItem* item, const QString& property) const
         const QVariant v = it->property(name.constData());
         if (!v.isValid() || v.isNull())
             continue;
-        if (v.canConvert<QObject*>() && !v.value<QObject*>())
-            continue;
+        if (v.canConvert<QObject*>()) {
+            QObject* object = v.value<QObject*>();
+            if (!object)
+                continue;
+            // An object handed out by an invokable becomes the JavaScript
+            // engine's to collect unless its ownership was set explicitly;
+            // the router and hosts found here belong to their screens.
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::objectOwnership(object));
+        }
         return v;
     }
     return {};
