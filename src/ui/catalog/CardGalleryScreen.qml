@@ -38,10 +38,11 @@ Item {
     readonly property real gutter: Theme.pageGutter(width)
     // A film's page for the title page's controls: its extras and download.
     readonly property var filmId: {
+        var id = 0
         for (var i = 0; i < cards.length; ++i)
             if (!cards[i].isShow && cards[i].criticScores !== undefined)
-                return cards[i].id
-        return 0
+                id = cards[i].id
+        return id
     }
     EntryWatch { id: film; entry: screen.filmId !== 0 ? "titleDetailProvider" : ""; arg: screen.filmId }
     readonly property var filmDetail: screen.filmId !== 0 && film.hasValue ? film.value : null
