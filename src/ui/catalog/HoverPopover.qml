@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Ombla
 
 // Keeps a card clickable and, once the pointer has rested on it for the
@@ -68,6 +69,24 @@ Item {
         id: hideTimer
         interval: 120
         onTriggered: if (!hover.overCard && !hover.overPopover && surface.visible) hover.hide()
+    }
+
+    // The raised surface's shadow, under it in the overlay.
+    RectangularGlow {
+        parent: hover.layerItem
+        visible: surface.visible
+        x: surface.x
+        y: surface.y + 6
+        width: surface.width
+        height: surface.height
+        z: 49
+        glowRadius: 18
+        spread: 0.1
+        cornerRadius: surface.radius + glowRadius
+        color: "#B3000000"
+        opacity: surface.opacity
+        scale: surface.scale
+        transformOrigin: Item.Top
     }
 
     // The popover surface lives in the overlay while the card lives.
