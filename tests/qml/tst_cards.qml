@@ -324,6 +324,11 @@ Item {
             compare(shade.tag, "have")
             CardTestHooks.setJobs([{file: 20, title: 20, status: "completed", done: 1000}])
             compare(shade.tag, "online")
+            // The old tag fades out while the new one fades in.
+            var leaving = find(shade, "shade-tag-leaving")
+            verify(leaving.visible)
+            compare(leaving.text, "Downloaded")
+            tryVerify(function() { return !leaving.visible }, 2000)
             tryVerify(function() { return shade.strength === 1 }, 2000)
         }
 

@@ -50,6 +50,28 @@ Item {
         }
     }
 
+    // The tag that was shown before a change, fading out under the new one.
+    property var _leaving: ({tag: "", icon: "", text: "", color: "white"})
+    ShadeTag {
+        id: leavingView
+        objectName: "shade-tag-leaving"
+        visible: shade._leaving.tag !== "" && opacity > 0
+        opacity: 0
+        icon: shade._leaving.icon
+        text: shade._leaving.text
+        tint: shade._leaving.color
+        compact: shade.compact
+        maxWidth: shade.width - 16
+        x: shade.compact ? shade.width - width - 8 : (shade.width - width) / 2
+        y: shade.compact ? 8 : shade.height - height - 10
+        NumberAnimation on opacity {
+            id: leave
+            running: false
+            from: 1
+            to: 0
+            duration: 300
+        }
+    }
     ShadeTag {
         id: tagView
         objectName: "shade-tag-" + shade.tag
@@ -62,14 +84,25 @@ Item {
         x: shade.compact ? shade.width - width - 8 : (shade.width - width) / 2
         y: shade.compact ? 8 : shade.height - height - 10
         // A new tag fades in while growing to its full size.
-        SequentialAnimation {
+        ParallelAnimation {
             id: arrive
-            ParallelAnimation {
-                NumberAnimation { target: tagView; property: "opacity"; from: 0; to: 1; duration: 300 }
-                NumberAnimation { target: tagView; property: "scale"; from: 0.85; to: 1; duration: 300 }
-            }
+            NumberAnimation { target: tagView; property: "opacity"; from: 0; to: 1; duration: 300 }
+            NumberAnimation { target: tagView; property: "scale"; from: 0.85; to: 1; duration: 300 }
         }
     }
-    onTagChanged: if (_animate && tag !== "") arrive.restart()
+    property var _shown: look
+    onLookChanged: {
+        if (look.tag === _shown.tag) {
+            _shown = look
+            return
+        }
+        if (_animate) {
+            _leaving = _shown
+            leave.restart()
+            if (look.tag !== "")
+                arrive.restart()
+        }
+        _shown = look
+    }
     Component.onCompleted: _animate = true
 }
