@@ -374,10 +374,24 @@ private:
     Builder m_build;
 };
 
+namespace detail {
+// A member of an asynchronous family can be awaited like its family's
+// single entries: it carries the family's Data type.
+template<typename Family> struct FamilyData
+{
+};
+template<typename Family>
+    requires requires { typename Family::Data; }
+struct FamilyData<Family>
+{
+    using Data = typename Family::Data;
+};
+} // namespace detail
+
 // A family member: one entry of a family for one argument. It is a small
 // value made by family(arg), used like any descriptor.
 template<typename Family>
-class FamilyMember
+class FamilyMember : public detail::FamilyData<Family>
 {
 public:
     using Value = typename Family::Value;

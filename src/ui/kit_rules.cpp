@@ -160,6 +160,22 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("download"), 0xf090},
         {QStringLiteral("inbox"), 0xe156},
         {QStringLiteral("person"), 0xe7fd},
+        {QStringLiteral("cloud_off"), 0xe2c1},
+        {QStringLiteral("wifi_off"), 0xe648},
+        {QStringLiteral("download_done"), 0xf091},
+        {QStringLiteral("bolt"), 0xea0b},
+        {QStringLiteral("check_circle"), 0xe86c},
+        {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("smart_display"), 0xf06a},
+        {QStringLiteral("expand_more"), 0xe5cf},
+        {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("arrow_back_ios"), 0xe5e0},
+        {QStringLiteral("arrow_forward_ios"), 0xe5e1},
+        {QStringLiteral("replay"), 0xe042},
+        {QStringLiteral("error_outline"), 0xe001},
+        {QStringLiteral("pause"), 0xe034},
+        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("schedule"), 0xe8b5},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

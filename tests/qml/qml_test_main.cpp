@@ -1,5 +1,6 @@
 #include "account/auth_controller.h"
 #include "app/qml_setup.h"
+#include "card_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
@@ -61,6 +62,7 @@ public Q_SLOTS:
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
         ombla::test::registerIntroTestHooks();
+        ombla::test::registerCardTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
@@ -103,6 +105,7 @@ int main(int argc, char** argv)
     return code;
 }
 
+#include "moc_card_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"

@@ -1,3 +1,6 @@
 import Ombla
 
-PlaceholderScreen {}
+// Until the home page is built, home shows the title cards in their states.
+CardGalleryScreen {
+    objectName: "HomeScreen"
+}

@@ -11,7 +11,7 @@ import os
 import shutil
 import subprocess
 
-DEMO_VERSION = 1
+DEMO_VERSION = 2
 SECONDS = 8
 W, H = 426, 240
 
@@ -30,6 +30,18 @@ SERIES = (5, "Signal Lane", 2022, ["Drama", "Crime"], 8.3, "TV-14", 280,
 EPISODES = [  # (season, episode, name)
     (1, 1, "Dead Air"), (1, 2, "Call-In"), (1, 3, "Static"), (2, 1, "Frequency"), (2, 2, "Sign Off"),
 ]
+# What the title cards show beside the basics: critic scores on most titles
+# (both sides of the fresh line and of each Metacritic band), a trailer.
+EXTRAS = {
+    1: {"critic_scores": {"imdb": {"rating": 7.4, "votes": 1234567}, "rotten_tomatoes": {"score": 59},
+                          "metacritic": {"score": 39}},
+        "trailer_youtube_key": "demo-trailer"},
+    2: {"critic_scores": {"imdb": {"rating": 8.0, "votes": 98200}, "rotten_tomatoes": {"score": 60},
+                          "metacritic": {"score": 61}}},
+    3: {"critic_scores": {"imdb": {"rating": 6.9}, "metacritic": {"score": 40}}},
+    5: {"critic_scores": {"rotten_tomatoes": {"score": 92}}},
+}
+LOGO_TITLE = 2
 PEOPLE = [(1, "Mara Quill"), (2, "Teo Lindqvist"), (3, "June Okafor"), (4, "Rafael Ito"),
           (5, "Ines Borrow"), (6, "Pell Marsh")]
 
@@ -114,6 +126,16 @@ class Generator:
                      % (w, h, c0, c1, seed), "-vf", vf, "-frames:v", "1", "-q:v", "3", "-f", "image2", tmp])
         _once(out, make)
 
+    def logo(self, rel, text):
+        """A title logo: the name in large white letters on a transparent PNG."""
+        out = os.path.join(self.dir, "art", rel)
+        vf = "format=rgba"
+        if self.font is not None:
+            vf += self._text(rel.replace("/", "_"), text, 64, "(h-text_h)/2").replace(
+                ":box=1:boxcolor=black@0.45:boxborderw=6", ":borderw=4:bordercolor=0x2a1010")
+        _once(out, lambda tmp: _ffmpeg(["-f", "lavfi", "-i", "color=c=black@0.0:s=900x180,format=rgba",
+                                         "-vf", vf, "-frames:v", "1", "-f", "image2", tmp]))
+
     def still(self, rel, video):
         out = os.path.join(self.dir, "art", rel)
         _once(out, lambda tmp: _ffmpeg(["-ss", "2", "-i", video, "-frames:v", "1", "-q:v", "4",
@@ -163,6 +185,10 @@ class Generator:
                     card["seasons"] = [{"id": 50 + s, "season_number": s, "name": "Season %d" % s,
                                         "poster": "/art/titles/%d/poster.jpg" % tid, "episodes": eps}
                                        for s, eps in sorted(seasons.items())]
+                card.update(EXTRAS.get(tid, {}))
+                if tid == LOGO_TITLE:
+                    jobs.append(pool.submit(self.logo, "titles/%d/logo.png" % tid, name))
+                    card["logo"] = "/art/titles/%d/logo.png" % tid
                 titles.append(card)
             for pid, pname in PEOPLE:
                 jobs.append(pool.submit(self.picture, "people/%d.jpg" % pid, 185, 278, "0x333344", "0x8888aa", pid))
@@ -191,6 +217,13 @@ class Generator:
             "media": media,
             "watch_states": [{"user_id": 1, "media_file_id": 102, "position_s": 3.0, "duration_s": float(SECONDS),
                               "completed": False, "updated_at": "2024-06-01T20:00:00.000Z"}],
+            # Dates are hours from the moment the server loads the world.
+            "schedule": [
+                {"id": 1, "kind": "release", "in_hours": 30, "display_name": "Signal Lane · S02E03",
+                 "title_id": SERIES[0], "episode_id": None},
+                {"id": 2, "kind": "release", "in_hours": 200, "display_name": "Harbor Lights",
+                 "note": "Not in the library yet", "tmdb_id": 4242},
+            ],
             "watchlist": [{"user_id": 1, "title_id": 5}, {"user_id": 3, "title_id": 5}, {"user_id": 3, "title_id": 3}],
         }
 

@@ -176,7 +176,7 @@ class World:
             self.art_dir = os.path.join(base_dir, raw["art_dir"]) if raw.get("art_dir") else None
             self.invites = {i["code"]: dict(i) for i in raw.get("invites", [])}
             self.reset_codes = dict(raw.get("reset_codes", {}))
-            self.schedule = raw.get("schedule", [])
+            self.schedule = [self._schedule_entry(e) for e in raw.get("schedule", [])]
             self.collections = raw.get("collections", [])
             self.watch_states = {}
             for ws in raw.get("watch_states", []):
@@ -283,6 +283,19 @@ class World:
         for season in title.get("seasons", []):
             for ep in season.get("episodes", []):
                 yield season, ep
+
+    def _schedule_entry(self, e):
+        """A schedule entry as served: `in_hours` becomes a date that many hours after loading, and
+        `title_id` the title's card, so a generated world's releases always lie ahead."""
+        e = dict(e)
+        if "in_hours" in e:
+            at = time.time() + float(e.pop("in_hours")) * 3600
+            e["date"] = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(at))
+        tid = e.pop("title_id", None)
+        t = self.titles.get(int(tid)) if tid is not None else None
+        if t is not None:
+            e["title"] = {k: t[k] for k in ("id", "kind", "name", "year", "poster", "backdrop") if k in t}
+        return {k: v for k, v in e.items() if v is not None}
 
     def find_episode(self, episode_id):
         with self.lock:

@@ -1,0 +1,86 @@
+#include "downloads/downloads_state.h"
+
+#include "downloads/download_status.h"
+
+namespace ombla {
+
+JobView JobView::of(const DownloadJob& job)
+{
+    JobView v;
+    v.id = job.id;
+    v.mediaFileId = job.file.mediaFileId;
+    v.titleId = job.file.titleId;
+    v.status = wireName(job.status);
+    v.progress = job.progress();
+    v.statusLabel = ombla::statusLabel(job);
+    v.lastError = job.lastError.value_or(QString());
+    v.speed = job.speed;
+    if (const auto eta = job.etaS())
+        v.etaS = QVariant::fromValue<qint64>(*eta);
+    return v;
+}
+
+std::vector<DownloadJob> DownloadsState::completed() const
+{
+    std::vector<DownloadJob> out;
+    std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(out),
+                 [](const DownloadJob& j) { return j.status == DownloadStatus::completed; });
+    return out;
+}
+
+std::vector<DownloadJob> DownloadsState::active() const
+{
+    std::vector<DownloadJob> out;
+    std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(out), [](const DownloadJob& j) {
+        return j.status != DownloadStatus::completed && j.status != DownloadStatus::canceled;
+    });
+    return out;
+}
+
+int DownloadsState::activeCount() const
+{
+    return static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const DownloadJob& j) {
+        return j.status == DownloadStatus::queued || j.status == DownloadStatus::downloading ||
+               j.status == DownloadStatus::waiting;
+    }));
+}
+
+qint64 DownloadsState::usedBytes() const
+{
+    qint64 sum = 0;
+    for (const DownloadJob& j : jobs)
+        sum += j.bytesDone;
+    return sum;
+}
+
+std::optional<DownloadJob> DownloadsState::forFile(qint64 mediaFileId) const
+{
+    const DownloadJob* first = nullptr;
+    for (const DownloadJob& j : jobs) {
+        if (j.file.mediaFileId != mediaFileId)
+            continue;
+        if (j.status == DownloadStatus::completed)
+            return j;
+        if (!first)
+            first = &j;
+    }
+    return first ? std::optional<DownloadJob>(*first) : std::nullopt;
+}
+
+QVariant DownloadsState::jobFor(qint64 mediaFileId) const
+{
+    const auto job = forFile(mediaFileId);
+    return job ? QVariant::fromValue(JobView::of(*job)) : QVariant();
+}
+
+QSet<qint64> downloadedTitleIds(reg::Ref& ref)
+{
+    QSet<qint64> ids;
+    for (const DownloadJob& j : ref.watch(downloadsProvider).jobs) {
+        if (j.status == DownloadStatus::completed)
+            ids.insert(j.file.titleId);
+    }
+    return ids;
+}
+
+} // namespace ombla

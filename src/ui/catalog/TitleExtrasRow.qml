@@ -1,0 +1,38 @@
+import QtQuick
+import Ombla
+
+// The round buttons under the title page's actions: the trailer, the list
+// toggle, reactions and trips. Planning a date and rating join once their
+// dialogs exist; a button that would do nothing is not shown.
+Flow {
+    id: extras
+    property var detail: null
+    property var episode: null
+    property var rate: null
+    readonly property var card: detail ? detail.card : null
+    readonly property string trailerKey: detail && detail.trailerYoutubeKey !== undefined ? detail.trailerYoutubeKey : ""
+    spacing: 10
+
+    CircleIconButton {
+        objectName: "extra-trailer"
+        visible: extras.trailerKey !== ""
+        size: 38
+        icon: "smart_display"
+        tooltip: "Trailer"
+        action: function() { Qt.openUrlExternally(CardRules.trailer(extras.trailerKey)) }
+    }
+    WatchlistToggleButton {
+        titleCard: extras.card
+        knownPeople: extras.detail ? extras.detail.watchlist : []
+        size: 38
+    }
+    ReactionControlsButton {
+        titleId: extras.card ? extras.card.id : 0
+        size: 38
+    }
+    AddToTripButton {
+        detail: extras.detail
+        episode: extras.episode
+        size: 38
+    }
+}

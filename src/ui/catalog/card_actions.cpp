@@ -1,0 +1,172 @@
+#include "ui/catalog/card_actions.h"
+
+#include "account/auth_controller.h"
+#include "core/app_log.h"
+#include "downloads/download_actions.h"
+#include "downloads/download_engine.h"
+#include "downloads/download_status.h"
+#include "services/group_scope_entry.h"
+#include "services/catalog_entries.h"
+#include "services/watch_store.h"
+#include "services/watchlist.h"
+#include "state/app_entries.h"
+#include "ui/catalog/card_entries.h"
+#include "ui/catalog/card_rules.h"
+
+namespace ombla {
+
+namespace {
+
+const QString kCardsLog = QStringLiteral("cards");
+
+QVariant _snackVariant(const std::optional<SnackMessage>& m)
+{
+    if (!m)
+        return {};
+    return QVariantMap{{"text", m->text}, {"durationMs", m->durationMs}};
+}
+
+QCoro::Task<QVariant> _asVariant(QCoro::Task<std::optional<SnackMessage>> task)
+{
+    auto message = co_await std::move(task);
+    co_return _snackVariant(message);
+}
+
+QCoro::Task<std::optional<SnackMessage>> _ready(std::optional<SnackMessage> message)
+{
+    co_return message;
+}
+
+bool _allNow(reg::Registry& r, qint64 titleId)
+{
+    return r.read(titleAllWantProvider(titleId)).value_or(false);
+}
+
+} // namespace
+
+std::optional<bool> titleAllWant(reg::Ref& ref, qint64 titleId)
+{
+    const auto& list = ref.watch(watchlistProvider);
+    if (!list.value)
+        return std::nullopt;
+    for (const auto& item : *list.value) {
+        if (item.title.id == titleId)
+            return item.all;
+    }
+    return false;
+}
+
+std::optional<models::WatchState> fileWatchState(reg::Ref& ref, qint64 mediaFileId)
+{
+    return ref.watch(watchStoreProvider,
+                     [mediaFileId](const WatchMap& map) { return map.get(mediaFileId); });
+}
+
+QCoro::Task<std::optional<SnackMessage>> downloadFilm(reg::Registry* registry,
+                                                      models::TitleCard card)
+{
+    const SnackMessage failed{QStringLiteral("Couldn't start the download. Are you online?"), 4000};
+    try {
+        auto loading = registry->future(titleDetailProvider(card.id));
+        const models::TitleDetail detail = co_await std::move(loading);
+        const auto file = detail.primaryFile();
+        if (!file) {
+            if (!registry->read(onlineProvider))
+                co_return SnackMessage{
+                    QStringLiteral("You're offline. Connect to the internet to download this."),
+                    4000};
+            co_return std::nullopt;
+        }
+        const auto actions = registry->read(downloadActionsProvider);
+        if (!actions)
+            co_return failed;
+        actions->download(detail, *file);
+        co_return SnackMessage{downloadQueuedMessage(registry->read(onlineProvider), card.name), 0};
+    } catch (const std::exception& e) {
+        appLog().warn(kCardsLog, QStringLiteral("download from a card failed"),
+                      Json{{"error", e.what()}});
+    } catch (...) {
+        appLog().warn(kCardsLog, QStringLiteral("download from a card failed"));
+    }
+    co_return failed;
+}
+
+QCoro::Task<std::optional<SnackMessage>> toggleOnList(reg::Registry* registry,
+                                                      models::TitleCard card, bool wanted)
+{
+    const bool wasAll = _allNow(*registry, card.id);
+    auto changing = registry->holder(watchlistProvider).setOnList(card, wanted);
+    const auto sentence = co_await std::move(changing);
+    if (sentence)
+        co_return SnackMessage{*sentence, 0};
+    if (wanted && !wasAll && _allNow(*registry, card.id)) {
+        co_return SnackMessage{everyoneWantsMessage(registry->read(groupWordsProvider), card.name),
+                               0};
+    }
+    co_return std::nullopt;
+}
+
+QCoro::QmlTask CardActions::downloadFilm(const QVariant& card)
+{
+    return _asVariant(
+        ombla::downloadFilm(reg::Registry::current(), card.value<models::TitleCard>()));
+}
+
+QCoro::QmlTask CardActions::downloadFile(const QVariant& detail, const QVariant& file,
+                                         const QVariant& episode)
+{
+    std::optional<SnackMessage> message;
+    try {
+        const auto actions = reg::Registry::current()->read(downloadActionsProvider);
+        if (!actions)
+            throw std::runtime_error("downloads are not available");
+        std::optional<models::Episode> ep;
+        if (episode.isValid() && !episode.isNull())
+            ep = episode.value<models::Episode>();
+        actions->download(detail.value<models::TitleDetail>(), file.value<models::MediaFile>(), ep);
+    } catch (const std::exception& e) {
+        appLog().warn(kCardsLog, QStringLiteral("download from a title failed"),
+                      Json{{"error", e.what()}});
+        message =
+            SnackMessage{QStringLiteral("Couldn't start the download. Are you online?"), 4000};
+    }
+    return _asVariant(_ready(message));
+}
+
+QCoro::QmlTask CardActions::toggleOnList(const QVariant& card, bool wanted)
+{
+    return _asVariant(
+        ombla::toggleOnList(reg::Registry::current(), card.value<models::TitleCard>(), wanted));
+}
+
+void CardActions::pause(const QString& jobId)
+{
+    if (auto engine = reg::Registry::current()->read(engineProvider))
+        engine->pause(jobId);
+}
+
+void CardActions::resume(const QString& jobId)
+{
+    if (auto engine = reg::Registry::current()->read(engineProvider))
+        engine->resume(jobId);
+}
+
+bool CardActions::canPlayNow(const QString& jobId, double positionS)
+{
+    auto engine = reg::Registry::current()->read(engineProvider);
+    if (!engine)
+        return false;
+    const auto job = engine->jobById(jobId);
+    if (!job)
+        return false;
+    // The engine does not answer partial reads yet: only a finished file
+    // counts as on disk.
+    return canPlayWhileDownloading(*job, false, 0, positionS);
+}
+
+QString CardActions::queuedMessage(const QString& name)
+{
+    return downloadQueuedMessage(reg::Registry::current()->read(onlineProvider), name);
+}
+
+} // namespace ombla

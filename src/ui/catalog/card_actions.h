@@ -1,0 +1,62 @@
+#pragma once
+
+#include "api/models/catalog_models.h"
+#include "registry/registry.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include <qcoro/qcoroqmltask.h>
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+// A message for the screen's snackbar, with how long it stays (0: the
+// host's own time).
+struct SnackMessage
+{
+    QString text;
+    int durationMs = 0;
+    bool operator==(const SnackMessage&) const = default;
+};
+
+// The popover's download of a film: the title page, its main file, the
+// queueing and the notice. A failure at any step is the one fixed sentence;
+// a film without files says so only while offline.
+QCoro::Task<std::optional<SnackMessage>> downloadFilm(reg::Registry* registry,
+                                                      models::TitleCard card);
+
+// A tap on the shared-list toggle: puts the title on or off the user's
+// side of the list. Answers the failure's sentence, the line for an add
+// that made everybody want the title, or nothing.
+QCoro::Task<std::optional<SnackMessage>> toggleOnList(reg::Registry* registry,
+                                                      models::TitleCard card, bool wanted);
+
+// What the cards and download controls do, for the views. Each action
+// answers {text, durationMs} for the snackbar, or undefined.
+class CardActions : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QCoro::QmlTask downloadFilm(const QVariant& card);
+    // The download button's Download: the file queued, no notice unless it
+    // fails.
+    Q_INVOKABLE QCoro::QmlTask downloadFile(const QVariant& detail, const QVariant& file,
+                                            const QVariant& episode);
+    Q_INVOKABLE QCoro::QmlTask toggleOnList(const QVariant& card, bool wanted);
+    Q_INVOKABLE void pause(const QString& jobId);
+    Q_INVOKABLE void resume(const QString& jobId);
+    // Whether the job's partial file may be played from the position now.
+    Q_INVOKABLE bool canPlayNow(const QString& jobId, double positionS);
+    // {online} the queued notice for a name.
+    Q_INVOKABLE QString queuedMessage(const QString& name);
+};
+
+} // namespace ombla
