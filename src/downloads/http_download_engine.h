@@ -19,10 +19,8 @@
 
 namespace ombla {
 
-class HttpClient;
-
-// Retry delay of the given attempt (1 = the first retry); the random source
-// gives values in [0, 1) and may be empty.
+// Retry delay of the given attempt (0 after the first failure in a row);
+// the random source gives values in [0, 1) and may be empty.
 using BackoffFn =
     std::function<std::chrono::milliseconds(int attempt, std::function<double()> random)>;
 
