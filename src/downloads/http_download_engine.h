@@ -100,6 +100,16 @@ public:
     void setMaxConcurrent(int count) override;
     QCoro::Task<void> dispose() override;
 
+    // Registers a finished file already on disk as a completed job: none
+    // when a job of its media file exists or a job already has that path.
+    // No event, no notice of completion, no file touched. Throws
+    // std::logic_error once disposed.
+    std::optional<DownloadJob> adoptCompleted(const FileSnapshot& snapshot, const QString& path,
+                                              std::optional<UtcTime> completedAt = std::nullopt);
+    // Removes a completed job, then its video, metadata and subtitle files
+    // and the folders they leave empty below the download root.
+    QCoro::Task<void> deleteCompleted(QString jobId);
+
     // Tells the engine the current server may have changed: runs of jobs of
     // another server stop, and jobs of the current one may start.
     void serverChanged();
