@@ -503,6 +503,12 @@ QCoro::Task<void> download(std::shared_ptr<Attempt> a)
         throw StoppedError();
 
     std::optional<ChunkBitmap> usable = a->loop->readBitmap(a->job(), probe.etag, probe.size);
+    // Partial files are only ever made with one of the two chunk sizes: a
+    // state naming another is torn, and read with it every bit would point
+    // at other bytes.
+    if (usable && usable->chunkSize != a->config.chunkSize &&
+        usable->chunkSize != a->config.progressiveChunkSize)
+        usable.reset();
     const QString statePath = a->job().statePath();
     if (!usable && (a->files->sizeOf(statePath) >= 0 ||
                     a->files->sizeOf(statePath + QStringLiteral(".tmp")) >= 0)) {

@@ -33,6 +33,8 @@ inline constexpr SyntheticFile kFileC{203, 12 * 1048576 + 3, "\"v3\""};
 inline constexpr SyntheticFile kFileD{204, 40 * 1048576 + 9, "\"v4\""};
 // 80 MiB: more than a small disk holds.
 inline constexpr SyntheticFile kFileE{205, 80 * 1048576, "\"v5\""};
+// 10 GiB, only ever probed.
+inline constexpr SyntheticFile kFileHuge{206, qint64(10) << 30, "\"v6\""};
 
 // The bytes the test server makes for a synthetic file: a block of
 // SHA-256 digests of "<seed>-<version>:<n>", 65521 bytes long, repeated.
@@ -83,7 +85,7 @@ public:
             readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
         if (!fixture || !dir.isValid())
             throw std::runtime_error("cannot prepare the download fixture");
-        for (const auto& f : {kFileA, kFileB, kFileC, kFileD, kFileE}) {
+        for (const auto& f : {kFileA, kFileB, kFileC, kFileD, kFileE, kFileHuge}) {
             (*fixture)["media"].push_back(Json{{"id", f.id},
                                                {"file_name", "file.bin"},
                                                {"synthetic", {{"size", f.size}, {"seed", f.id}}},

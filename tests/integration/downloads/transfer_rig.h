@@ -62,7 +62,7 @@ public:
                             kRigChunk / 4,
                             6,
                             3,
-                            0,
+                            reserve,
                             std::chrono::milliseconds(1000),
                             std::chrono::milliseconds(100),
                             backoff};
@@ -138,6 +138,7 @@ public:
         return std::chrono::milliseconds(20 * (attempt + 1));
     };
     std::shared_ptr<DiskSpaceProvider> diskSpace;
+    qint64 reserve = 0;
     std::shared_ptr<ChunkedRunLoop> loop;
     std::unique_ptr<HttpDownloadEngine> engine;
     std::vector<RigEvent> events;
