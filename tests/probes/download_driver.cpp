@@ -5,19 +5,25 @@
 //
 // Usage: download_driver --base URL --token T --state DIR --root DIR
 //          [--chunk BYTES] [--connections N] [--max-concurrent N]
-//          [--exit-after-placed] --file ID:SIZE:ETAG ...
+//          [--exit-after-placed] [--measure] --file ID:SIZE:ETAG ...
 // --exit-after-placed ends the process outright once the first finished
-// file has its name and before its job is saved.
+// file has its name and before its job is saved. --measure prints, after
+// DONE, the resident memory at the start and its peak, and how late a
+// 10 ms timer of the event loop fired (99th percentile), for benchmarks.
 #include "api/server_client.h"
 #include "downloads/chunked_transfer.h"
 #include "downloads/download_failures.h"
 #include "downloads/http_download_engine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +34,7 @@ struct Options
     int connections = 6;
     int maxConcurrent = 3;
     bool exitAfterPlaced = false;
+    bool measure = false;
     std::vector<ombla::FileSnapshot> files;
 };
 
@@ -39,6 +46,10 @@ std::optional<Options> parse(const QStringList& args)
         const QString v = i + 1 < args.size() ? args[i + 1] : QString();
         if (a == QLatin1String("--exit-after-placed")) {
             o.exitAfterPlaced = true;
+            continue;
+        }
+        if (a == QLatin1String("--measure")) {
+            o.measure = true;
             continue;
         }
         ++i;
@@ -78,6 +89,18 @@ std::optional<Options> parse(const QStringList& args)
     return o;
 }
 
+qint64 statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,10 +138,23 @@ int main(int argc, char** argv)
         },
         o.state, [o]() { return o.base; }, loop);
     engine.init();
+    const qint64 rssStartKb = statusKb("VmRSS:");
+    std::vector<qint64> lateUs;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    if (o.measure) {
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&]() {
+            lateUs.push_back(std::max<qint64>(0, sinceTick.nsecsElapsed() / 1000 - 10'000));
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start(10);
+    }
     for (const auto& f : o.files)
         engine.enqueue(f);
 
-    auto check = [&engine]() {
+    auto check = [&engine, &lateUs, rssStartKb]() {
         bool all = true;
         for (const auto& j : engine.jobs()) {
             if (j.status == ombla::DownloadStatus::failed ||
@@ -132,6 +168,14 @@ int main(int argc, char** argv)
         }
         if (all) {
             std::printf("DONE\n");
+            if (!lateUs.empty()) {
+                std::vector<qint64> sorted = lateUs;
+                std::sort(sorted.begin(), sorted.end());
+                std::printf("MEASURE rss_start_kb=%lld rss_peak_kb=%lld late_p99_ms=%.1f\n",
+                            static_cast<long long>(rssStartKb),
+                            static_cast<long long>(statusKb("VmHWM:")),
+                            double(sorted[sorted.size() * 99 / 100]) / 1000.0);
+            }
             std::fflush(stdout);
             QCoreApplication::exit(0);
         }

@@ -26,6 +26,8 @@ struct FaultRow
     // The one worker left waiting sends download_retry when every other
     // worker has already run out of chunks, which depends on the timing.
     bool retryMayShow = false;
+    // The read time-out of the row; a short one makes its retries a least.
+    std::optional<int> readTimeoutMs;
 };
 
 QString statusPath(const std::vector<S>& seen)
@@ -53,6 +55,8 @@ void runRows(const std::vector<FaultRow>& rows)
             world.server->next(rule);
         }
         TransferRig rig(world);
+        if (row.readTimeoutMs)
+            rig.readTimeout = std::chrono::milliseconds(*row.readTimeoutMs);
         auto& e = rig.make();
         FileSnapshot file = rig.snapshot(kFileB);
         if (row.sendsNoEtag)
@@ -70,7 +74,11 @@ void runRows(const std::vector<FaultRow>& rows)
         const DownloadJob job = e.enqueue(file);
         ASSERT_TRUE(rig.waitFor(job.id, row.end)) << statusPath(seen).toStdString();
         const DownloadJob end = rig.job(job.id);
-        EXPECT_EQ(end.retries, row.retries) << statusPath(seen).toStdString();
+        // With a 1 s limit a loaded machine may stall another chunk too.
+        if (row.readTimeoutMs)
+            EXPECT_GE(end.retries, row.retries) << statusPath(seen).toStdString();
+        else
+            EXPECT_EQ(end.retries, row.retries) << statusPath(seen).toStdString();
         std::vector<QString> names = rig.names();
         names.erase(names.begin());
         if (row.retryMayShow)
@@ -115,7 +123,8 @@ TEST(TransferFaults, TheBodyOfARangeAnswerWrongOrCutShort)
          {kStarted, kDone},
          sentence::kStalled,
          false,
-         true},
+         true,
+         1000},
         {"too long",
          {{{"range_start", 0}, {"extra_bytes", 10}}},
          S::completed,

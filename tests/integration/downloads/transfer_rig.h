@@ -1,7 +1,7 @@
 #pragma once
 
 // The download engine with the chunked run loop against the test server:
-// small chunks so a file of a few MiB has many, a 1 s read time-out, short
+// small chunks so a file of a few MiB has many, a settable read time-out, short
 // back-offs, its list and download folder in a temporary folder.
 
 #include "core/json_file.h"
@@ -58,14 +58,9 @@ public:
 
     HttpDownloadEngine& make()
     {
-        EngineConfig config{kRigChunk,
-                            kRigChunk / 4,
-                            6,
-                            3,
-                            reserve,
-                            std::chrono::milliseconds(1000),
-                            std::chrono::milliseconds(100),
-                            backoff};
+        EngineConfig config{
+            kRigChunk, kRigChunk / 4, 6, 3, reserve, readTimeout, std::chrono::milliseconds(100),
+            backoff};
         loop = std::make_shared<ChunkedRunLoop>(files);
         engine = std::make_unique<HttpDownloadEngine>(
             config, kit.client, diskSpace, [this]() { return root(); },
@@ -139,6 +134,9 @@ public:
     };
     std::shared_ptr<DiskSpaceProvider> diskSpace;
     qint64 reserve = 0;
+    // Long enough that a loaded machine's pauses never count as a stall;
+    // the test of a stall itself sets 1 s.
+    std::chrono::milliseconds readTimeout{10'000};
     std::shared_ptr<ChunkedRunLoop> loop;
     std::unique_ptr<HttpDownloadEngine> engine;
     std::vector<RigEvent> events;
