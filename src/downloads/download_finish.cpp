@@ -25,6 +25,14 @@ std::optional<QString> _ownPath(const Attempt& a, const QString& url)
 {
     if (url.isEmpty())
         return std::nullopt;
+    if (!http::hasOwnOrigin(url)) {
+        // Relative to the server: the run's client puts its own base in front.
+        const QUrl own = QUrl(QStringLiteral("http://own") + a.filePath()).resolved(QUrl(url));
+        QString path = own.path(QUrl::FullyEncoded);
+        if (own.hasQuery())
+            path += QLatin1Char('?') + own.query(QUrl::FullyEncoded);
+        return path;
+    }
     QUrl base = a.probeUrl;
     if (!base.isValid() || base.isEmpty()) {
         // Finishing without a probe: the server the job was queued for.
