@@ -120,9 +120,11 @@ TEST(DownloadDriverKill, TenKillsAtRandomMomentsLeaveNoDoneChunkWrong)
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> moment(80, 300);
 
+    // On a loaded machine a file may finish before its tenth kill: then the
+    // next kills go to a fresh download of it, until ten have happened.
     int kills = 0;
-    int lastDone = -1;
-    for (int k = 0; k < 10; ++k) {
+    int rounds = 0;
+    while (kills < 10 && rounds++ < 40) {
         Driver driver(*world.server, state.path(), root.path(), kFileD);
         ASSERT_TRUE(driver.process.waitForStarted(10000));
         // The transfer has begun once the probe is answered and the state file written.
@@ -134,14 +136,25 @@ TEST(DownloadDriverKill, TenKillsAtRandomMomentsLeaveNoDoneChunkWrong)
             20000));
         const int wait = moment(rng);
         spinUntil([&]() { return driver.process.state() == QProcess::NotRunning; }, wait);
-        if (driver.process.state() == QProcess::NotRunning)
-            break; // finished before this kill
+        if (driver.process.state() == QProcess::NotRunning) {
+            // Only a finished download may end a run before its kill.
+            ASSERT_EQ(driver.process.exitCode(), 0)
+                << driver.out.toStdString() << driver.process.readAllStandardError().toStdString();
+            const QString dest = findOne(root.path(), QStringLiteral("file-204.bin"));
+            QFile f(dest);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == source) << "a finished file differs from the source";
+            f.close();
+            ASSERT_TRUE(QDir(state.path()).removeRecursively() &&
+                        QDir(root.path()).removeRecursively());
+            continue;
+        }
         driver.process.kill();
         ASSERT_TRUE(driver.process.waitForFinished(5000));
         ++kills;
-        lastDone = checkDoneChunks(root.path(), source, kFileD.size);
+        checkDoneChunks(root.path(), source, kFileD.size);
     }
-    EXPECT_EQ(kills, 10) << "the file finished before its tenth kill; last done " << lastDone;
+    EXPECT_EQ(kills, 10);
 
     Driver last(*world.server, state.path(), root.path(), kFileD);
     ASSERT_TRUE(spinUntil([&]() { return last.process.state() == QProcess::NotRunning; }, 60000));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 
 namespace ombla::test {
 namespace {
@@ -53,8 +54,11 @@ public:
     int bitsChecked = 0;
     std::vector<std::string> violations;
 
+    // The sync runs on a pool thread while the event loop writes on.
     void create(const QString& p, qint64 s) override
     {
+        const std::lock_guard lock(m_lock);
+        ++m_creates;
         m_pending[p].clear();
         m_durable[p].clear();
         real->create(p, s);
@@ -62,29 +66,35 @@ public:
     Handle open(const QString& p) override
     {
         const Handle h = real->open(p);
+        const std::lock_guard lock(m_lock);
         m_paths[h] = p;
         return h;
     }
     void writeAt(Handle h, qint64 o, const char* d, qint64 n) override
     {
-        m_pending[m_paths.at(h)].push_back({o, o + n});
         real->writeAt(h, o, d, n);
+        const std::lock_guard lock(m_lock);
+        m_pending[m_paths.at(h)].push_back({o, o + n});
     }
     void dataSync(Handle h) override
     {
         // What was written before the sync began is on the disk once it
         // returns; a write racing it is not.
         std::vector<std::pair<qint64, qint64>> taken;
+        QString p;
         {
-            const QString p = m_paths.at(h);
+            const std::lock_guard lock(m_lock);
+            p = m_paths.at(h);
             taken.swap(m_pending[p]);
-            real->dataSync(h);
-            for (const auto& [a, b] : taken)
-                m_durable[p].add(a, b);
         }
+        real->dataSync(h);
+        const std::lock_guard lock(m_lock);
+        for (const auto& [a, b] : taken)
+            m_durable[p].add(a, b);
     }
     void close(Handle h) override
     {
+        const std::lock_guard lock(m_lock);
         m_paths.erase(h);
         real->close(h);
     }
@@ -96,6 +106,7 @@ public:
         QString part = p;
         part.chop(QStringLiteral(".state").size());
         if (state) {
+            const std::lock_guard lock(m_lock);
             ++statesChecked;
             const ChunkBitmap b = ChunkBitmap::decode(
                 (*state)["size"].get<qint64>(), (*state)["chunk_size"].get<qint64>(),
@@ -105,7 +116,10 @@ public:
                     continue;
                 ++bitsChecked;
                 if (!m_durable[part].covers(b.chunkStart(i), b.chunkStart(i) + b.chunkLength(i)))
-                    violations.push_back("chunk " + std::to_string(i) + " claimed before its sync");
+                    violations.push_back(
+                        "chunk " + std::to_string(i) + " claimed before its sync; pending " +
+                        std::to_string(m_pending[part].size()) + " removes " +
+                        std::to_string(m_removes) + " creates " + std::to_string(m_creates));
             }
         }
         real->writeState(p, bytes);
@@ -113,6 +127,8 @@ public:
     void replace(const QString& f, const QString& t) override { real->replace(f, t); }
     bool remove(const QString& p) override
     {
+        const std::lock_guard lock(m_lock);
+        ++m_removes;
         m_pending.erase(p);
         m_durable.erase(p);
         return real->remove(p);
@@ -121,6 +137,9 @@ public:
     std::optional<QByteArray> read(const QString& p) override { return real->read(p); }
 
 private:
+    std::mutex m_lock;
+    int m_removes = 0;
+    int m_creates = 0;
     std::map<Handle, QString> m_paths;
     std::map<QString, std::vector<std::pair<qint64, qint64>>> m_pending;
     std::map<QString, Ranges> m_durable;
