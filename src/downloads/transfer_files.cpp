@@ -1,5 +1,6 @@
 #include "downloads/transfer_files.h"
 
+#include "core/atomic_file.h"
 #include "core/json_file.h"
 
 #include <QDir>
@@ -154,7 +155,9 @@ public:
 
     void replace(const QString& from, const QString& to) override
     {
-        std::filesystem::rename(_nativePath(from), _nativePath(to));
+        // The one replace that is atomic on Windows too (std::filesystem's
+        // rename may copy there), and the folder entry is made durable.
+        atomicfile::replaceFile(_nativePath(from), _nativePath(to), true);
     }
 
     bool remove(const QString& path) override

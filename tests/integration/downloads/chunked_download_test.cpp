@@ -13,9 +13,10 @@ using S = DownloadStatus;
 TEST(ChunkedDownload, SixRangesAtOnceHeadAndTailFirstAndTheSourceBytes)
 {
     DownloadWorld world;
-    // Slow enough that the six workers overlap.
+    // Slow enough (half a second a chunk) that the six workers overlap even
+    // on a loaded machine.
     world.server->next(Json{{"path", DownloadWorld::pathOf(kFileC).toStdString()},
-                            {"rate_bps", 8 * 1048576},
+                            {"rate_bps", 2 * 1048576},
                             {"sticky", true}});
     TransferRig rig(world);
     auto& e = rig.make();
