@@ -74,23 +74,31 @@ public:
     {
         real->writeAt(h, o, d, n);
         const std::lock_guard lock(m_lock);
-        m_pending[m_paths.at(h)].push_back({o, o + n});
+        m_pending[m_paths.at(h)].push_back({++m_seq, o, o + n});
     }
     void dataSync(Handle h) override
     {
-        // What was written before the sync began is on the disk once it
-        // returns; a write racing it is not.
-        std::vector<std::pair<qint64, qint64>> taken;
+        // A sync makes durable everything written to the file before it
+        // began, whichever handle wrote it and whatever other sync is under
+        // way; a write racing it is not covered.
         QString p;
+        std::uint64_t upTo = 0;
         {
             const std::lock_guard lock(m_lock);
             p = m_paths.at(h);
-            taken.swap(m_pending[p]);
+            upTo = m_seq;
         }
         real->dataSync(h);
         const std::lock_guard lock(m_lock);
-        for (const auto& [a, b] : taken)
-            m_durable[p].add(a, b);
+        auto& pending = m_pending[p];
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->seq <= upTo) {
+                m_durable[p].add(it->start, it->end);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     void close(Handle h) override
     {
@@ -141,7 +149,13 @@ private:
     int m_removes = 0;
     int m_creates = 0;
     std::map<Handle, QString> m_paths;
-    std::map<QString, std::vector<std::pair<qint64, qint64>>> m_pending;
+    struct Write
+    {
+        std::uint64_t seq;
+        qint64 start, end;
+    };
+    std::uint64_t m_seq = 0;
+    std::map<QString, std::vector<Write>> m_pending;
     std::map<QString, Ranges> m_durable;
 };
 
