@@ -1,6 +1,7 @@
 #include "api/http_client.h"
 #include "core/app_log.h"
 #include "core/json.h"
+#include "core/scheduler.h"
 #include "downloads/chunked_transfer.h"
 #include "downloads/download_failures.h"
 #include "downloads/transfer_attempt.h"
@@ -17,6 +18,17 @@ void _failJob(HttpDownloadEngine& engine, DownloadRun& run, const QString& messa
     engine._setStatus(run, DownloadStatus::failed, message, code);
     engine._event(QStringLiteral("download_failed"), *run.job,
                   Json{{"reason", json::str(code)}, {"message", json::str(message)}});
+}
+
+QCoro::Task<void> _retryDeletes(std::shared_ptr<TransferFiles> files, std::vector<QString> paths)
+{
+    for (int tries = 1; tries < ChunkedRunLoop::kDeleteTries && !paths.empty(); ++tries) {
+        auto waiting = sleep(ChunkedRunLoop::kFileRetryMs);
+        co_await std::move(waiting);
+        std::erase_if(paths, [&files](const QString& p) { return files->remove(p); });
+    }
+    if (!paths.empty())
+        appLog().warn(kRunLoopLog, QStringLiteral("could not delete a partial file"));
 }
 
 QCoro::Task<void> _runJob(std::shared_ptr<ChunkedRunLoop> loop, HttpDownloadEngine* engine,
@@ -121,14 +133,15 @@ qint64 ChunkedRunLoop::recordedBytes(const DownloadJob& job)
 
 void ChunkedRunLoop::deletePartial(const DownloadJob& job)
 {
-    // A file a reader still holds may refuse at first: a few tries.
+    // A file a reader still holds may refuse at first: what is left gets a
+    // few more tries, 200 ms apart.
+    std::vector<QString> left;
     for (const QString& path : {job.partPath(), job.statePath(), job.statePath() + ".tmp"}) {
-        int tries = 1;
-        while (!m_files->remove(path) && tries < kDeleteTries)
-            ++tries;
-        if (tries >= kDeleteTries)
-            appLog().warn(kRunLoopLog, QStringLiteral("could not delete a partial file"));
+        if (!m_files->remove(path))
+            left.push_back(path);
     }
+    if (!left.empty())
+        detach(_retryDeletes(m_files, std::move(left)), kRunLoopLog);
 }
 
 std::optional<ChunkBitmap> ChunkedRunLoop::readBitmap(const DownloadJob& job,

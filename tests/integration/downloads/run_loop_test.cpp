@@ -20,6 +20,8 @@ public:
     std::function<void(const QString&)> onRemove;
     bool partGone = false;
     int writesAfterDelete = 0;
+    // Deletes of the partial file refused before one succeeds.
+    int refuse = 0;
 
     void create(const QString& p, qint64 s) override { real->create(p, s); }
     Handle open(const QString& p) override { return real->open(p); }
@@ -36,6 +38,10 @@ public:
     {
         if (onRemove)
             onRemove(p);
+        if (refuse > 0 && p.endsWith(QLatin1String(".omblapart"))) {
+            --refuse;
+            return false;
+        }
         if (p.endsWith(QLatin1String(".omblapart")))
             partGone = true;
         return real->remove(p);
@@ -120,6 +126,23 @@ TEST(DownloadRunLoop, CancelDeletesThePartialFilesOnlyOnceEveryWorkerHasEnded)
         EXPECT_TRUE(gone);
     EXPECT_EQ(watched->writesAfterDelete, 0);
     EXPECT_FALSE(QFile::exists(job.partPath()));
+    EXPECT_FALSE(QFile::exists(job.statePath()));
+}
+
+TEST(DownloadRunLoop, APartialFileTheDiskRefusesToDeleteAtFirstGoesOnALaterTry)
+{
+    DownloadWorld world;
+    world.server->next(slowly(kFileC));
+    TransferRig rig(world);
+    auto watched = std::make_shared<WatchedFiles>();
+    rig.files = watched;
+    auto& e = rig.make();
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileC));
+    ASSERT_TRUE(waitUntil([&]() { return rig.job(job.id).bytesDone > kRigChunk; }));
+    watched->refuse = 2;
+    detach(e.cancel(job.id), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&]() { return !QFile::exists(job.partPath()); }, 5000));
+    EXPECT_EQ(watched->refuse, 0);
     EXPECT_FALSE(QFile::exists(job.statePath()));
 }
 
