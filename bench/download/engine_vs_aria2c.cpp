@@ -104,6 +104,7 @@ struct Case
     std::vector<std::pair<int, qint64>> files; // id, size
     QStringList aria2Args;
     int maxConcurrent;
+    bool cpuTarget;
 };
 
 void runCase(const Case& c, int rounds, const QString& outBase, const QString& www)
@@ -150,8 +151,10 @@ void runCase(const Case& c, int rounds, const QString& outBase, const QString& w
     const double ratio = a.seconds / o.seconds;
     std::printf("%s: %.0f MiB, best of %d\n", c.name, double(total) / kMiB, rounds);
     std::printf("  throughput engine/aria2c %.2f (target >= 0.95)\n", ratio);
-    std::printf("  cpu per GiB engine %.2f s, aria2c %.2f s (target engine <= aria2c)\n",
-                o.cpu / gib, a.cpu / gib);
+    // Only the large file has a CPU target: on 192 MiB the start-up of a Qt
+    // process weighs as much as the transfer.
+    std::printf("  cpu per GiB engine %.2f s, aria2c %.2f s%s\n", o.cpu / gib, a.cpu / gib,
+                c.cpuTarget ? " (target engine <= aria2c)" : "");
     std::printf("  engine rss growth %.1f MiB (target <= 32), timer lateness p99 %.1f ms "
                 "(target <= 30)\n",
                 o.rssGrowthMiB, o.lateP99Ms);
@@ -208,14 +211,15 @@ int main(int argc, char** argv)
                 : QString();
     ombla::bench::Nginx nginx(srcDir.path(), www, extra);
 
-    runCase(Case{"one file", nginx.port(), {{1, sizeMiB * kMiB}}, {"-x6", "-s6", "-k16M"}, 3},
+    runCase(Case{"one file", nginx.port(), {{1, sizeMiB * kMiB}}, {"-x6", "-s6", "-k16M"}, 3, true},
             rounds, outDir.path(), www);
     if (limited) {
         runCase(Case{"three files at 8 MiB/s a connection",
                      limitedPort,
                      {{2, limitedSize}, {3, limitedSize}, {4, limitedSize}},
                      {"-j3", "-x6", "-s6", "-k16M"},
-                     3},
+                     3,
+                     false},
                 rounds, outDir.path(), www);
     }
     return 0;
