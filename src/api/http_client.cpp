@@ -116,6 +116,17 @@ void HttpClient::clearConnections()
     m_core->manager->clearConnectionCache();
 }
 
+std::shared_ptr<HttpClient> HttpClient::sibling(bool http2) const
+{
+    HttpClientOptions o = m_core->options;
+    o.http2 = o.http2 && http2;
+    auto out = std::make_shared<HttpClient>(std::move(o));
+    out->m_core->interceptors = m_core->interceptors;
+    out->m_core->replyHook = m_core->replyHook;
+    out->m_core->urlGate = m_core->urlGate;
+    return out;
+}
+
 const HttpClientOptions& HttpClient::options() const
 {
     return m_core->options;

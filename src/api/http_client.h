@@ -204,6 +204,11 @@ public:
     // Closes the pooled connections, so the next request opens (and checks)
     // a new one; requests in flight finish on theirs.
     void clearConnections();
+    // A client that sends exactly as this one does (options, interceptors,
+    // reply hook, address gate) over a manager and connection pool of its
+    // own, for work that needs connections beyond one pool's six per host.
+    // Without http2 its requests take HTTP/1.1 connections only.
+    std::shared_ptr<HttpClient> sibling(bool http2) const;
 
     // The answer, or HttpError. The request hooks run before anything is
     // sent, the answer or failure hooks before this completes.

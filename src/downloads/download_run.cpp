@@ -22,8 +22,41 @@ void DownloadRun::stop()
     stopped = true;
     if (!requestCancel.isCancelled())
         requestCancel.cancel();
-    for (CancelToken& sleeper : sleepers)
-        sleeper.cancel();
+    _wakeSleepers();
+}
+
+void DownloadRun::abort(std::exception_ptr failure)
+{
+    if (!error)
+        error = std::move(failure);
+    if (!requestCancel.isCancelled())
+        requestCancel.cancel();
+    _wakeSleepers();
+}
+
+void DownloadRun::_wakeSleepers()
+{
+    // A woken sleeper leaves the map as it resumes: wake copies.
+    std::vector<CancelToken> waking;
+    for (const auto& [id, token] : sleepers)
+        waking.push_back(token);
+    for (CancelToken& token : waking)
+        token.cancel();
+}
+
+QCoro::Task<void> DownloadRun::sleep(std::shared_ptr<DownloadRun> run, qint64 ms)
+{
+    if (run->stopped)
+        co_return;
+    const std::uint64_t id = run->nextSleeper++;
+    CancelToken token;
+    run->sleepers.emplace(id, token);
+    try {
+        auto waiting = ombla::sleep(ms, token);
+        co_await std::move(waiting);
+    } catch (const CancelledError&) {
+    }
+    run->sleepers.erase(id);
 }
 
 QCoro::Task<void> DownloadRun::ended()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/async.h"
+#include "downloads/chunk_bitmap.h"
 #include "downloads/download_job.h"
 #include "downloads/speed_meter.h"
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +19,10 @@
 
 namespace ombla {
 
+namespace http {
 class HttpClient;
+}
+using http::HttpClient;
 class HttpDownloadEngine;
 
 // The live state of one running job: made by the engine when it starts the
@@ -53,11 +58,26 @@ public:
     SpeedMeter meter;
     int workers = 0;
     int waitingWorkers = 0;
-    // Pending back-off waits: each sleeps on its token, which stop ends.
-    std::vector<CancelToken> sleepers;
+    // The chunks on disk while the attempt transfers; none before the
+    // attempt has checked its partial file, and after a restart.
+    std::optional<ChunkBitmap> bitmap;
+    // The first failure a worker recorded for the whole attempt.
+    std::exception_ptr error;
+    // The attempt's clients of their own, each with its own connection
+    // pool; made from the attempt's chosen client as the workers need them.
+    std::vector<std::shared_ptr<HttpClient>> transferClients;
+    // Pending waits by id: each sleeps on its token, which stop and abort end.
+    std::map<std::uint64_t, CancelToken> sleepers;
+    std::uint64_t nextSleeper = 1;
 
     // Stops the run: marks it, cancels its requests and ends its waits.
     void stop();
+    // Ends the attempt with the failure: the first one recorded stays; the
+    // requests are cancelled and every wait ends.
+    void abort(std::exception_ptr failure);
+    // Completes after ms, at once when stopped, early on stop or abort.
+    // A free function over the run, which the wait keeps alive.
+    static QCoro::Task<void> sleep(std::shared_ptr<DownloadRun> run, qint64 ms);
 
     bool hasEnded() const { return m_end->ended; }
     // Completes once the run loop has ended (at once when it has).
@@ -67,6 +87,8 @@ public:
     void markEnded();
 
 private:
+    void _wakeSleepers();
+
     struct End
     {
         bool ended = false;

@@ -19,10 +19,8 @@
 
 namespace ombla {
 
-class HttpClient;
-
-// Retry delay of the given attempt (1 = the first retry); the random source
-// gives values in [0, 1) and may be empty.
+// Retry delay of the given attempt (0 after the first failure in a row);
+// the random source gives values in [0, 1) and may be empty.
 using BackoffFn =
     std::function<std::chrono::milliseconds(int attempt, std::function<double()> random)>;
 
@@ -101,6 +99,16 @@ public:
     int maxConcurrent() const override { return m_maxConcurrent; }
     void setMaxConcurrent(int count) override;
     QCoro::Task<void> dispose() override;
+
+    // Registers a finished file already on disk as a completed job: none
+    // when a job of its media file exists or a job already has that path.
+    // No event, no notice of completion, no file touched. Throws
+    // std::logic_error once disposed.
+    std::optional<DownloadJob> adoptCompleted(const FileSnapshot& snapshot, const QString& path,
+                                              std::optional<UtcTime> completedAt = std::nullopt);
+    // Removes a completed job, then its video, metadata and subtitle files
+    // and the folders they leave empty below the download root.
+    QCoro::Task<void> deleteCompleted(QString jobId);
 
     // Tells the engine the current server may have changed: runs of jobs of
     // another server stop, and jobs of the current one may start.

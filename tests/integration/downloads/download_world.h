@@ -29,6 +29,12 @@ struct SyntheticFile
 inline constexpr SyntheticFile kFileA{201, 5 * 1048576 + 77, "\"v1\""};
 inline constexpr SyntheticFile kFileB{202, 7 * 1048576 + 5, "\"v2\""};
 inline constexpr SyntheticFile kFileC{203, 12 * 1048576 + 3, "\"v3\""};
+// 40 MiB and a little: many chunks for the tests that kill a download.
+inline constexpr SyntheticFile kFileD{204, 40 * 1048576 + 9, "\"v4\""};
+// 80 MiB: more than a small disk holds.
+inline constexpr SyntheticFile kFileE{205, 80 * 1048576, "\"v5\""};
+// 10 GiB, only ever probed.
+inline constexpr SyntheticFile kFileHuge{206, qint64(10) << 30, "\"v6\""};
 
 // The bytes the test server makes for a synthetic file: a block of
 // SHA-256 digests of "<seed>-<version>:<n>", 65521 bytes long, repeated.
@@ -72,13 +78,14 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
 class DownloadWorld
 {
 public:
-    DownloadWorld()
+    // extraArgs go to the server as they are ("--tls-port", "0": a second listener).
+    explicit DownloadWorld(QStringList extraArgs = {})
     {
         auto fixture = json::parse(
             readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
         if (!fixture || !dir.isValid())
             throw std::runtime_error("cannot prepare the download fixture");
-        for (const auto& f : {kFileA, kFileB, kFileC}) {
+        for (const auto& f : {kFileA, kFileB, kFileC, kFileD, kFileE, kFileHuge}) {
             (*fixture)["media"].push_back(Json{{"id", f.id},
                                                {"file_name", "file.bin"},
                                                {"synthetic", {{"size", f.size}, {"seed", f.id}}},
@@ -87,7 +94,8 @@ public:
         }
         const QString path = dir.filePath(QStringLiteral("world.json"));
         writeAll(path, json::dump(*fixture));
-        server = std::make_unique<TestServer>(QStringList{QStringLiteral("--fixture"), path});
+        server = std::make_unique<TestServer>(QStringList{QStringLiteral("--fixture"), path} +
+                                              extraArgs);
     }
 
     static QString pathOf(const SyntheticFile& f) { return QStringLiteral("/files/%1").arg(f.id); }

@@ -5,7 +5,7 @@ import re
 import ssl
 import threading
 
-from .faults import Gates, Rules
+from .faults import FileStats, Gates, Rules
 from .http import Handler, error
 from .live import ClockJitter, LiveHub
 from .record import Recorder
@@ -99,6 +99,7 @@ class ServerApp:
         self.settings = Settings(min_app=min_app or self.world.server.get("min_app"), keepalive_s=keepalive_s)
         self.recorder = Recorder()
         self.rules = Rules()
+        self.file_stats = FileStats()
         self.gates = Gates()
         self.hub = LiveHub()
         self.clock = ClockJitter()
@@ -186,6 +187,7 @@ class ServerApp:
     def reset(self):
         self.generation += 1
         self.rules.clear()
+        self.file_stats.clear()
         self.gates.clear()
         self.recorder.clear()
         self.hub.close_all()

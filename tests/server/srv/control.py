@@ -77,6 +77,11 @@ def _route(app, ctx):
             return json_response({"items": app.rules.list()})
         specs = b.get("rules") if isinstance(b.get("rules"), list) else [b]
         return json_response({"ids": [app.rules.add(s) for s in specs]})
+    if p == "/__test/files":
+        if m == "DELETE":
+            app.file_stats.clear()
+            return json_response({"ok": True})
+        return json_response(app.file_stats.as_json())
     if p == "/__test/gate":
         app.gates.open(str(b["gate"]))
         return json_response({"ok": True})

@@ -8,12 +8,52 @@ REPLACING = ("status", "body", "text", "body_b64")
 KNOWN = set(REPLACING) | {
     "path", "method", "match", "times", "sticky", "content_type", "headers",
     "delay_ms", "hold", "close_after_bytes", "stall_after_bytes", "content_range",
-    "rate_bps", "drop_headers", "gate",
+    "rate_bps", "drop_headers", "gate", "range_start", "ignore_range", "extra_bytes",
 }
 
 
 class RuleError(ValueError):
     pass
+
+
+def range_start_of(value):
+    """The first byte of a "bytes=<start>-..." header, or None."""
+    if not value:
+        return None
+    unit, _, spec = value.partition("=")
+    first = spec.partition("-")[0].strip()
+    return int(first) if unit.strip().lower() == "bytes" and first.isdigit() else None
+
+
+class FileStats:
+    """Per media file: GET answers in progress, their peak, and the ranges asked, in order."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self.clear()
+
+    def clear(self):
+        with self._lock:
+            self._files = {}
+
+    def _of(self, fid):
+        return self._files.setdefault(fid, {"active": 0, "peak": 0, "requests": 0, "ranges": []})
+
+    def enter(self, fid, range_header):
+        with self._lock:
+            f = self._of(fid)
+            f["active"] += 1
+            f["requests"] += 1
+            f["peak"] = max(f["peak"], f["active"])
+            f["ranges"].append(range_header)
+
+    def leave(self, fid):
+        with self._lock:
+            self._of(fid)["active"] -= 1
+
+    def as_json(self):
+        with self._lock:
+            return {str(k): dict(v, ranges=list(v["ranges"])) for k, v in self._files.items()}
 
 
 class Rule:
@@ -32,13 +72,16 @@ class Rule:
         if self.match not in ("exact", "prefix"):
             raise RuleError("match must be exact or prefix")
         self.left = None if spec.get("sticky") else int(spec.get("times", 1))
+        self.range_start = spec.get("range_start")
 
     @property
     def replaces(self):
         return any(k in self.spec for k in REPLACING)
 
-    def matches(self, method, path):
+    def matches(self, method, path, range_header=None):
         if self.method and self.method != method:
+            return False
+        if self.range_start is not None and range_start_of(range_header) != int(self.range_start):
             return False
         if self.match == "prefix":
             return path.startswith(self.path)
@@ -95,11 +138,11 @@ class Rules:
         with self._lock:
             self._rules = []
 
-    def take(self, method, path):
+    def take(self, method, path, range_header=None):
         """The first rule that matches, consuming one use of it."""
         with self._lock:
             for rule in self._rules:
-                if rule.matches(method, path):
+                if rule.matches(method, path, range_header):
                     if rule.left is not None:
                         rule.left -= 1
                         if rule.left <= 0:

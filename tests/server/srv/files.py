@@ -55,6 +55,8 @@ def serve(ctx, size, etag, mtime, read, content_type):
         if ims is not None and int(mtime) <= int(ims) and not h.get("Range"):
             return Response(304, b"", None, headers)
     rng = h.get("Range")
+    if (getattr(ctx, "rule_spec", None) or {}).get("ignore_range"):
+        rng = None  # a server (or proxy) that answers ranges with the whole file
     if rng is not None:
         honour = True
         if_range = h.get("If-Range")

@@ -121,8 +121,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         entry = app.recorder.add(self.server.listener_name, "%s:%d" % self.client_address[:2],
                                  method, raw_path, self.headers.items(), body)
-        rule = app.rules.take(method, path)
+        rule = app.rules.take(method, path, self.headers.get("Range"))
         spec = rule.spec if rule else {}
+        ctx.rule_spec = spec
+        file_id = path[len("/files/"):] if method == "GET" and path.startswith("/files/") else None
+        if file_id is not None:
+            app.file_stats.enter(file_id, self.headers.get("Range"))
+        try:
+            self._answer(app, ctx, entry, rule, spec, method)
+        finally:
+            if file_id is not None:
+                app.file_stats.leave(file_id)
+
+    def _answer(self, app, ctx, entry, rule, spec, method):
         if spec.get("delay_ms"):
             self._sleep(spec["delay_ms"] / 1000.0)
         if spec.get("gate") is not None:
@@ -222,16 +233,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "content_range" in spec and spec["content_range"] is not None:
             headers.append(("Content-Range", spec["content_range"]))
         length = resp.length if resp.chunks is not None else len(resp.body)
+        length += int(spec.get("extra_bytes") or 0)
         self.send_response(resp.status)
         for k, v in headers:
             self.send_header(k, v)
         no_body = resp.status in (204, 304) or 100 <= resp.status < 200
-        if not no_body and not any(k.lower() == "content-length" for k, _ in headers):
+        # A dropped Content-Length stays dropped: the body then ends with the connection.
+        if not no_body and "content-length" not in drop and not any(
+                k.lower() == "content-length" for k, _ in headers):
             self.send_header("Content-Length", str(length))
         self.end_headers()
+        if "content-length" in drop:
+            self.close_connection = True
         if method == "HEAD" or no_body:
             return
         chunks = resp.chunks if resp.chunks is not None else ([resp.body] if resp.body else [])
+        if spec.get("extra_bytes"):
+            # A body longer than the range it claims, under a length that says so.
+            chunks = list(chunks) + [b"\0" * int(spec["extra_bytes"])]
         close_after = spec.get("close_after_bytes")
         stall_after = spec.get("stall_after_bytes")
         rate = spec.get("rate_bps")

@@ -1,0 +1,170 @@
+#pragma once
+
+// What the download benchmarks share: pseudo-random source files, their
+// SHA-256, and nginx started with its own config on a free loopback port.
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ombla::bench {
+
+constexpr qint64 kMiB = 1048576;
+
+inline qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+[[noreturn]] inline void fail(const QString& why)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(why));
+    std::exit(1);
+}
+
+// Pseudo-random bytes, so nothing along the way could shrink them.
+inline void makeFile(const QString& path, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail("cannot write " + path);
+    QByteArray block(kMiB, Qt::Uninitialized);
+    quint64 x = 0x9E3779B97F4A7C15ULL;
+    for (qint64 done = 0; done < size;) {
+        auto* words = reinterpret_cast<quint64*>(block.data());
+        for (qsizetype i = 0; i < block.size() / 8; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            words[i] = x;
+        }
+        const qint64 n = std::min<qint64>(block.size(), size - done);
+        if (f.write(block.constData(), n) != n)
+            fail("cannot write " + path);
+        done += n;
+    }
+}
+
+inline QByteArray sha256Of(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return {};
+    return h.result().toHex();
+}
+
+inline int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        fail("no free port on 127.0.0.1");
+    return probe.serverPort();
+}
+
+class Nginx
+{
+public:
+    // extraHttp goes into the http block (a second server with limit_rate).
+    Nginx(const QString& prefix, const QString& root, QString extraHttp = {})
+        : m_extra(std::move(extraHttp))
+    {
+        for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
+            const int port = freePort();
+            writeConfig(prefix, root, port);
+            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+            m_process.start(QStringLiteral("nginx"),
+                            {QStringLiteral("-p"), prefix, QStringLiteral("-c"),
+                             prefix + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
+                             prefix + QStringLiteral("/error.log")});
+            if (!m_process.waitForStarted(5000))
+                fail(QStringLiteral("nginx did not start (is nginx-light installed?)"));
+            if (waitUntilListening(port))
+                m_port = port;
+            else
+                stop();
+        }
+        if (m_port == 0)
+            fail(QStringLiteral("nginx did not come up; see ") + prefix + "/error.log");
+    }
+    ~Nginx() { stop(); }
+    int port() const { return m_port; }
+
+private:
+    void writeConfig(const QString& prefix, const QString& root, int port)
+    {
+        QFile f(prefix + QStringLiteral("/nginx.conf"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            fail("cannot write the nginx config");
+        const QString conf = QStringLiteral("daemon off;\n"
+                                            "worker_processes 1;\n"
+                                            "pid %1/nginx.pid;\n"
+                                            "error_log %1/error.log warn;\n"
+                                            "events { worker_connections 64; }\n"
+                                            "http {\n"
+                                            "  access_log off;\n"
+                                            "  sendfile on;\n"
+                                            "  tcp_nopush on;\n"
+                                            "  default_type application/octet-stream;\n"
+                                            "  client_body_temp_path %1/body;\n"
+                                            "  proxy_temp_path %1/proxy;\n"
+                                            "  fastcgi_temp_path %1/fastcgi;\n"
+                                            "  uwsgi_temp_path %1/uwsgi;\n"
+                                            "  scgi_temp_path %1/scgi;\n"
+                                            "%4"
+                                            "  server {\n"
+                                            "    listen 127.0.0.1:%2;\n"
+                                            "    root %3;\n"
+                                            "  }\n"
+                                            "}\n")
+                                 .arg(prefix)
+                                 .arg(port)
+                                 .arg(root)
+                                 .arg(m_extra);
+        f.write(conf.toUtf8());
+    }
+    bool waitUntilListening(int port)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && m_process.state() == QProcess::Running) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (s.waitForConnected(200))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    QProcess m_process;
+    QString m_extra;
+    int m_port = 0;
+};
+
+} // namespace ombla::bench

@@ -1,0 +1,108 @@
+// The chunked transfer against the test server: parallel ranges, the order
+// of the first chunks, resuming, and how each fault of the server ends.
+
+#include "integration/downloads/transfer_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace ombla::test {
+namespace {
+
+using S = DownloadStatus;
+
+TEST(ChunkedDownload, SixRangesAtOnceHeadAndTailFirstAndTheSourceBytes)
+{
+    DownloadWorld world;
+    // Slow enough (half a second a chunk) that the six workers overlap even
+    // on a loaded machine.
+    world.server->next(Json{{"path", DownloadWorld::pathOf(kFileC).toStdString()},
+                            {"rate_bps", 2 * 1048576},
+                            {"sticky", true}});
+    TransferRig rig(world);
+    auto& e = rig.make();
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileC));
+    ASSERT_TRUE(rig.waitFor(job.id, S::completed));
+
+    EXPECT_EQ(sha256(readAll(job.destPath)), sha256(fileBytes(kFileC)));
+    const Json stats = rig.fileStats(kFileC);
+    EXPECT_EQ(stats["peak"], 6) << "six range connections at once";
+    const qint64 last = (kFileC.size - 1) / kRigChunk;
+    const auto range = [](qint64 i) {
+        return "bytes=" + std::to_string(i * kRigChunk) + "-" +
+               std::to_string(std::min((i + 1) * kRigChunk, kFileC.size) - 1);
+    };
+    // The six workers ask at once, so their order on the wire is a race;
+    // the seventh asks only once a chunk is done. A front-to-back order
+    // would have asked for chunk 5 in the first six, not the last chunk.
+    std::vector<std::string> first;
+    for (int i = 0; i < 6; ++i)
+        first.push_back(stats["ranges"][i].get<std::string>());
+    std::sort(first.begin(), first.end());
+    std::vector<std::string> want{range(0), range(1), range(last), range(2), range(3), range(4)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(first, want) << "chunks 0, 1 and the last come first";
+    EXPECT_EQ(stats["requests"], last + 1) << "each chunk once";
+
+    const DownloadJob done = rig.job(job.id);
+    EXPECT_EQ(done.bytesDone, kFileC.size);
+    EXPECT_EQ(done.file.etag, QString::fromLatin1(kFileC.etag));
+    EXPECT_FALSE(QFile::exists(job.partPath()));
+    EXPECT_FALSE(QFile::exists(job.statePath()));
+    EXPECT_TRUE(QFile::exists(metaPathFor(job.destPath, PathRules(PathRules::Style::posix))));
+    EXPECT_EQ(rig.names(),
+              (std::vector<QString>{"download_queued", "download_started", "download_completed"}));
+    EXPECT_EQ(rig.completed, std::vector<QString>{job.id});
+}
+
+TEST(ChunkedDownload, AfterAPauseAndARestartOnlyTheMissingChunksAreFetched)
+{
+    DownloadWorld world;
+    world.server->next(Json{{"path", DownloadWorld::pathOf(kFileC).toStdString()},
+                            {"rate_bps", 4 * 1048576},
+                            {"sticky", true}});
+    QTemporaryDir state;
+    QString id;
+    QString dest;
+    QString firstRoot;
+    {
+        TransferRig rig(world, state.path());
+        rig.dir.setAutoRemove(false);
+        firstRoot = rig.dir.path();
+        auto& e = rig.make();
+        const DownloadJob job = e.enqueue(rig.snapshot(kFileC));
+        id = job.id;
+        dest = job.destPath;
+        ASSERT_TRUE(waitUntil([&]() {
+            const auto b = rig.loop->readBitmap(rig.job(id));
+            return b && b->doneCount >= 3;
+        }));
+        e.pause(id);
+        EXPECT_EQ(rig.job(id).status, S::paused);
+    }
+    const qint64 chunks = (kFileC.size + kRigChunk - 1) / kRigChunk;
+    world.server->control("DELETE", QStringLiteral("next"));
+    world.server->control("DELETE", QStringLiteral("files"));
+
+    // A new engine over the same list and folder: the job is paused, and
+    // resuming fetches only what the state file does not have.
+    TransferRig rig(world, state.path());
+    auto& e = rig.make();
+    const DownloadJob paused = rig.job(id);
+    EXPECT_EQ(paused.status, S::paused);
+    const auto before = rig.loop->readBitmap(paused);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(paused.bytesDone, before->doneBytes());
+    e.resume(id);
+    ASSERT_TRUE(rig.waitFor(id, S::completed));
+    const Json stats = rig.fileStats(kFileC);
+    EXPECT_EQ(stats["requests"], chunks - before->doneCount);
+    for (const auto& r : stats["ranges"]) {
+        const qint64 start = std::stoll(r.get<std::string>().substr(6));
+        EXPECT_FALSE(before->isDone(start / kRigChunk)) << "refetched a done chunk at " << start;
+    }
+    EXPECT_EQ(sha256(readAll(dest)), sha256(fileBytes(kFileC)));
+    QDir(firstRoot).removeRecursively();
+}
+
+} // namespace
+} // namespace ombla::test

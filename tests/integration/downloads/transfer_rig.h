@@ -1,0 +1,155 @@
+#pragma once
+
+// The download engine with the chunked run loop against the test server:
+// small chunks so a file of a few MiB has many, a settable read time-out, short
+// back-offs, its list and download folder in a temporary folder.
+
+#include "core/json_file.h"
+#include "downloads/chunked_transfer.h"
+#include "downloads/http_download_engine.h"
+#include "integration/api/server_client_kit.h"
+#include "integration/downloads/download_world.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace ombla::test {
+
+inline constexpr qint64 kRigChunk = 1 << 20;
+
+struct RigEvent
+{
+    QString name;
+    Json fields;
+};
+
+// Spins the real event loop until the condition holds or the deadline passes.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+inline QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+class TransferRig
+{
+public:
+    explicit TransferRig(DownloadWorld& world, QString stateDir = {})
+        : world(world), kit(*world.server),
+          m_stateDir(stateDir.isEmpty() ? dir.filePath(QStringLiteral("state")) : stateDir)
+    {}
+    ~TransferRig() { stop(); }
+
+    HttpDownloadEngine& make()
+    {
+        EngineConfig config{
+            kRigChunk, kRigChunk / 4, 6, 3, reserve, readTimeout, std::chrono::milliseconds(100),
+            backoff};
+        loop = std::make_shared<ChunkedRunLoop>(files);
+        engine = std::make_unique<HttpDownloadEngine>(
+            config, kit.client, diskSpace, [this]() { return root(); },
+            [this](const DownloadJob& job) { completed.push_back(job.id); },
+            [this](const QString& name, const Json& fields) {
+                events.push_back({name, fields});
+            },
+            m_stateDir, [this]() { return kit.base; }, loop, PathRules(PathRules::Style::posix));
+        engine->init();
+        return *engine;
+    }
+
+    void stop()
+    {
+        if (!engine)
+            return;
+        bool done = false;
+        detach(disposeThen(engine.get(), &done), QStringLiteral("test"));
+        EXPECT_TRUE(waitUntil([&]() { return done; }, 10000));
+        engine.reset();
+    }
+
+    QString root() const { return dir.filePath(QStringLiteral("dl")); }
+
+    FileSnapshot snapshot(const SyntheticFile& f, const char* title = "Film") const
+    {
+        FileSnapshot s;
+        s.mediaFileId = f.id;
+        s.titleId = f.id * 10;
+        s.fileName = QString::fromLatin1(title) + QStringLiteral(".mkv");
+        s.titleName = QString::fromLatin1(title);
+        s.size = f.size;
+        return s;
+    }
+
+    DownloadJob job(const QString& id) const { return *engine->jobById(id); }
+    bool settled(const QString& id, DownloadStatus s) const
+    {
+        const auto j = engine->jobById(id);
+        return j && j->status == s;
+    }
+    bool waitFor(const QString& id, DownloadStatus s, int timeoutMs = 20000)
+    {
+        return waitUntil([&]() { return settled(id, s); }, timeoutMs);
+    }
+    std::vector<QString> names() const
+    {
+        std::vector<QString> out;
+        for (const auto& e : events)
+            out.push_back(e.name);
+        return out;
+    }
+    int count(const QString& name) const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.name == name;
+        return n;
+    }
+    Json fileStats(const SyntheticFile& f)
+    {
+        return world.server->control("GET", QStringLiteral("files"))[std::to_string(f.id)];
+    }
+
+    DownloadWorld& world;
+    ServerClientKit kit;
+    QTemporaryDir dir;
+    std::shared_ptr<TransferFiles> files = TransferFiles::real();
+    BackoffFn backoff = [](int attempt, std::function<double()>) {
+        return std::chrono::milliseconds(20 * (attempt + 1));
+    };
+    std::shared_ptr<DiskSpaceProvider> diskSpace;
+    qint64 reserve = 0;
+    // Long enough that a loaded machine's pauses never count as a stall;
+    // the test of a stall itself sets 1 s.
+    std::chrono::milliseconds readTimeout{10'000};
+    std::shared_ptr<ChunkedRunLoop> loop;
+    std::unique_ptr<HttpDownloadEngine> engine;
+    std::vector<RigEvent> events;
+    std::vector<QString> completed;
+
+private:
+    static QCoro::Task<void> disposeThen(HttpDownloadEngine* e, bool* done)
+    {
+        auto d = e->dispose();
+        co_await std::move(d);
+        *done = true;
+    }
+    QString m_stateDir;
+};
+
+} // namespace ombla::test
