@@ -3,6 +3,7 @@
 // download cut halfway that resumes into one whole file.
 #include "integration/support/test_server.h"
 #include "support/async_test.h"
+#include "integration/updates/trusted_feed.h"
 #include "support/updater_rig.h"
 #include "updates/update_feed.h"
 
@@ -17,25 +18,6 @@ using namespace ombla;
 using namespace ombla::test;
 
 namespace {
-
-// Trust in the test server's own certificate on the feed's client only.
-void trustServer(const HttpUpdateFeed& feed, const QString& certPath)
-{
-    QFile f(certPath);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QSslCertificate cert(f.readAll(), QSsl::Pem);
-    ASSERT_FALSE(cert.isNull());
-    feed.client()->setReplyHook([cert](QNetworkReply* reply) {
-        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                         [reply, cert](const QList<QSslError>& errors) {
-                             for (const auto& e : errors) {
-                                 if (e.certificate() != cert)
-                                     return;
-                             }
-                             reply->ignoreSslErrors(errors);
-                         });
-    });
-}
 
 struct FeedKit
 {

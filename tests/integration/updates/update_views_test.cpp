@@ -4,6 +4,7 @@
 // starting the installer, or opening the wait dialog while a session runs.
 #include "integration/support/test_server.h"
 #include "support/async_test.h"
+#include "integration/updates/trusted_feed.h"
 #include "support/updater_rig.h"
 #include "together/together_state.h"
 #include "ui/updates/update_views.h"
@@ -20,25 +21,6 @@ using namespace ombla;
 using namespace ombla::test;
 
 namespace {
-
-// Trusts the test server's own certificate on the feed's client only.
-void _trustViewsServer(const HttpUpdateFeed& feed, const QString& certPath)
-{
-    QFile f(certPath);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QSslCertificate cert(f.readAll(), QSsl::Pem);
-    ASSERT_FALSE(cert.isNull());
-    feed.client()->setReplyHook([cert](QNetworkReply* reply) {
-        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                         [reply, cert](const QList<QSslError>& errors) {
-                             for (const auto& e : errors) {
-                                 if (e.certificate() != cert)
-                                     return;
-                             }
-                             reply->ignoreSslErrors(errors);
-                         });
-    });
-}
 
 // One app start against the server's feed offering 1.5.0, whose installer
 // download waits at the gate "installer" until the test opens it.
@@ -70,7 +52,7 @@ struct ViewsKit
         auto feed = std::make_shared<HttpUpdateFeed>(
             QStringLiteral("https://127.0.0.1:%1").arg(server.tlsPort()), "Ombla/1.4.0 (windows)",
             UpdatePolicy{.devUpdates = false});
-        _trustViewsServer(*feed, server.tlsCertPath());
+        trustServer(*feed, server.tlsCertPath());
         rig.feedOverride = feed;
         rig.boot();
         reg::Registry::setCurrent(rig.registry.get());
