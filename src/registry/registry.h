@@ -295,6 +295,10 @@ public:
     {
         return m_value.hasError() ? m_value.errorText() : this->errorText();
     }
+    std::exception_ptr qmlFailure() const override
+    {
+        return m_value.hasError() ? m_value.error : this->error();
+    }
 
 protected:
     bool runBuild() override;
@@ -609,6 +613,8 @@ public:
     std::shared_ptr<NodeBase> nodeFor(const ProviderBase& p, const QVariant& arg);
     // Makes the node fresh and rethrows its failure.
     void refresh(NodeBase& node);
+    // invalidate() for a node a view holds.
+    void invalidateNode(NodeBase& node) { markDirty(node); }
 
     // Runs the queued flush now (tests; the app lets the event loop do it).
     void flush();

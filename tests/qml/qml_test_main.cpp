@@ -1,4 +1,5 @@
 #include "account/auth_controller.h"
+#include "admin_test_hooks.h"
 #include "app/qml_setup.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
@@ -60,6 +61,7 @@ public Q_SLOTS:
         ombla::test::QmlWarnings::watch(*engine);
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
+        ombla::test::registerAdminTestHooks();
         ombla::test::registerIntroTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
@@ -103,6 +105,7 @@ int main(int argc, char** argv)
     return code;
 }
 
+#include "moc_admin_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
