@@ -4,25 +4,28 @@
 
 namespace ombla {
 
+bool isAdminNetworkBlock(const ApiException& error)
+{
+    if (error.status() != 403)
+        return false;
+    return error.code() == u"forbidden_network" ||
+           error.message().toLower().contains(QStringLiteral("network"));
+}
+
 QString adminErrorText(const std::exception_ptr& failure)
 {
-    const QString somethingWrong = QStringLiteral("Something went wrong. Please try again.");
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
         if (!e.status())
             return QStringLiteral("Can't reach the server right now.");
-        if (*e.status() == 403) {
-            // The server names the home-network refusal by code; older ones
-            // only say it in the message.
-            if (e.code() == u"forbidden_network" ||
-                e.message().contains(QStringLiteral("network"), Qt::CaseInsensitive))
-                return QStringLiteral("Admin is only available on your home network.");
+        if (isAdminNetworkBlock(e))
+            return QStringLiteral("Admin is only available on your home network.");
+        if (*e.status() == 403)
             return QStringLiteral("You don't have permission to do that.");
-        }
-        return e.message().isEmpty() ? somethingWrong : e.message();
+        return e.message().isEmpty() ? somethingWentWrong() : e.message();
     } catch (...) {
-        return somethingWrong;
+        return somethingWentWrong();
     }
 }
 

@@ -70,6 +70,12 @@ void EntryWatch::resubscribe()
     pull();
 }
 
+void EntryWatch::invalidate()
+{
+    if (m_node && !m_node->isDisposed())
+        m_node->registry().invalidateNode(*m_node);
+}
+
 void EntryWatch::pull()
 {
     if (!m_node)
@@ -82,6 +88,7 @@ void EntryWatch::pull()
     m_value = m_node->qmlValue();
     m_loading = m_node->qmlLoading();
     m_error = m_node->qmlError();
+    m_failure = m_node->qmlFailure();
     m_hasValue = m_node->qmlHasValue();
     QObject* holder = m_node->qmlHolder();
     if (holder != m_holder.data()) {

@@ -40,6 +40,11 @@ public:
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool hasValue() const { return m_hasValue; }
+    // The entry's failure as thrown, or none.
+    std::exception_ptr failure() const { return m_failure; }
+    // Fetches the entry again ("Try again"); the view keeps what it shows
+    // until the new answer arrives.
+    Q_INVOKABLE void invalidate();
 
     void classBegin() override {}
     void componentComplete() override;
@@ -63,6 +68,7 @@ private:
     QPointer<QObject> m_holder;
     bool m_loading = false;
     QString m_error;
+    std::exception_ptr m_failure;
     bool m_hasValue = false;
 };
 

@@ -63,6 +63,8 @@ public:
     virtual bool qmlLoading() const { return false; }
     virtual bool qmlHasValue() const { return !hasError() && m_built; }
     virtual QString qmlError() const { return errorText(); }
+    // The failure itself, so a view can word it by its own rules.
+    virtual std::exception_ptr qmlFailure() const { return m_error; }
 
     // A type-erased subscriber, told after every change of the entry.
     std::uint64_t addListener(std::function<void()> fn);

@@ -30,17 +30,22 @@ class Registry;
 class Ref;
 class HolderBase;
 
-template<typename P>
-concept Descriptor = requires(const P& p, Registry& r) {
+template <typename P>
+concept Descriptor = requires(const P& p, Registry& r)
+{
     typename P::Value;
     typename P::Node;
-    { p.key() } -> std::same_as<EntryKey>;
+    {
+        p.key()
+        } -> std::same_as<EntryKey>;
     p.create(r);
 };
 
-template<typename P>
-concept HolderDescriptor = Descriptor<P> && requires { typename P::Holder; };
-
+template <typename P>
+concept HolderDescriptor = Descriptor<P> && requires
+{
+    typename P::Holder;
+};
 
 // ---- Ref -------------------------------------------------------------------
 
@@ -53,35 +58,31 @@ public:
     Ref() = default;
     Ref(std::weak_ptr<NodeBase> node, std::uint64_t generation, Registry* registry)
         : m_node(std::move(node)), m_generation(generation), m_registry(registry)
-    {
-    }
+    {}
 
     Registry& registry() const;
     // The build this ref belongs to is still the entry's current one.
     bool mounted() const;
 
     // Reads p and rebuilds this entry whenever p changes.
-    template<Descriptor P>
-    typename P::Value watch(const P& p);
+    template <Descriptor P> typename P::Value watch(const P& p);
     // Reads the part sel(p) of p; rebuilds only when that part changes.
-    template<Descriptor P, typename F>
-    auto watch(const P& p, F sel) -> std::decay_t<std::invoke_result_t<F, const typename P::Value&>>;
+    template <Descriptor P, typename F>
+    auto watch(const P& p, F sel)
+        -> std::decay_t<std::invoke_result_t<F, const typename P::Value&>>;
     // Reads p once, without depending on it.
-    template<Descriptor P>
-    typename P::Value read(const P& p);
-    template<HolderDescriptor P>
-    typename P::Holder& holder(const P& p);
+    template <Descriptor P> typename P::Value read(const P& p);
+    template <HolderDescriptor P> typename P::Holder& holder(const P& p);
     // Calls fn(previous, next) on each change of p until this build is
     // disposed; with fireImmediately also once now with no previous.
-    template<Descriptor P, typename F>
-    void listen(const P& p, F fn, bool fireImmediately = false);
+    template <Descriptor P, typename F> void listen(const P& p, F fn, bool fireImmediately = false);
     // Runs fn when this build is disposed (before a rebuild or at teardown).
     void onDispose(std::function<void()> fn);
     // Marks this entry for a rebuild on its next read.
     void invalidateSelf();
     // Watches an asynchronous entry and waits for its value.
-    template<typename P>
-        requires requires { typename P::Data; }
+    template <typename P>
+    requires requires { typename P::Data; }
     QCoro::Task<typename P::Data> watchFuture(const P& p);
 
 private:
@@ -115,8 +116,7 @@ private:
     Lifetime m_lifetime;
 };
 
-template<typename T>
-QString familyKey(const T& arg)
+template <typename T> QString familyKey(const T& arg)
 {
     if constexpr (std::is_integral_v<T>)
         return QString::number(arg);
@@ -126,8 +126,7 @@ QString familyKey(const T& arg)
         return arg.familyKey();
 }
 
-template<typename T>
-T familyArgFromVariant(const QVariant& v)
+template <typename T> T familyArgFromVariant(const QVariant& v)
 {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(v.toLongLong());
@@ -139,8 +138,7 @@ T familyArgFromVariant(const QVariant& v)
 
 // ---- typed nodes ---------------------------------------------------------
 
-template<typename V>
-QVariant toQml(const V& value)
+template <typename V> QVariant toQml(const V& value)
 {
     if constexpr (std::is_same_v<V, Json>)
         return json::toVariant(value);
@@ -148,7 +146,10 @@ QVariant toQml(const V& value)
         return QVariant::fromValue(static_cast<QObject*>(value));
     else if constexpr (requires { value.toVariant(); })
         return value.toVariant();
-    else if constexpr (requires { value.has_value(); *value; })
+    else if constexpr (requires {
+                           value.has_value();
+                           *value;
+                       })
         return value.has_value() ? toQml(*value) : QVariant();
     else if constexpr (std::is_copy_constructible_v<V>)
         return QVariant::fromValue(value);
@@ -156,8 +157,7 @@ QVariant toQml(const V& value)
         return {};
 }
 
-template<typename V>
-class TypedNode : public NodeBase
+template <typename V> class TypedNode : public NodeBase
 {
 public:
     using NodeBase::NodeBase;
@@ -166,15 +166,13 @@ public:
     virtual bool hasCurrent() const = 0;
 };
 
-template<typename T>
-class ValueNode final : public TypedNode<T>
+template <typename T> class ValueNode final : public TypedNode<T>
 {
 public:
     using Builder = std::function<T(Ref&)>;
     ValueNode(Registry& r, EntryKey k, QString n, Lifetime l, Builder b)
         : TypedNode<T>(r, std::move(k), std::move(n), l), m_builder(std::move(b))
-    {
-    }
+    {}
     void setFixed(T value)
     {
         m_value = std::move(value);
@@ -209,18 +207,15 @@ protected:
     bool mounted() const;
 
 private:
-    template<typename H>
-    friend class StateNode;
-    template<typename S>
-    friend class StateHolder;
+    template <typename H> friend class StateNode;
+    template <typename S> friend class StateHolder;
     NodeBase* m_node = nullptr;
     std::weak_ptr<bool> m_alive;
 };
 
 // A state holder: build() gives the first state (and runs again, on the
 // same object, when a watched entry changes); methods publish new states.
-template<typename S>
-class StateHolder : public HolderBase
+template <typename S> class StateHolder : public HolderBase
 {
 public:
     using State = S;
@@ -234,13 +229,11 @@ protected:
     void setState(S next);
 
 private:
-    template<typename H>
-    friend class StateNode;
+    template <typename H> friend class StateNode;
     std::optional<S> m_state;
 };
 
-template<typename H>
-class StateNode final : public TypedNode<typename H::State>
+template <typename H> class StateNode final : public TypedNode<typename H::State>
 {
 public:
     using S = typename H::State;
@@ -272,15 +265,13 @@ private:
     std::unique_ptr<H> m_holder;
 };
 
-template<typename T>
-class AsyncNode final : public TypedNode<AsyncValue<T>>
+template <typename T> class AsyncNode final : public TypedNode<AsyncValue<T>>
 {
 public:
     using Builder = std::function<QCoro::Task<T>(Ref)>;
     AsyncNode(Registry& r, EntryKey k, QString n, Lifetime l, Builder b)
         : TypedNode<AsyncValue<T>>(r, std::move(k), std::move(n), l), m_builder(std::move(b))
-    {
-    }
+    {}
     void setFixed(AsyncValue<T> value)
     {
         m_value = std::move(value);
@@ -288,12 +279,19 @@ public:
     }
     const AsyncValue<T>& current() const override { return m_value; }
     bool hasCurrent() const override { return true; }
-    QVariant qmlValue() const override { return m_value.value ? toQml(*m_value.value) : QVariant(); }
+    QVariant qmlValue() const override
+    {
+        return m_value.value ? toQml(*m_value.value) : QVariant();
+    }
     bool qmlLoading() const override { return m_value.isLoading(); }
     bool qmlHasValue() const override { return m_value.hasValue(); }
     QString qmlError() const override
     {
         return m_value.hasError() ? m_value.errorText() : this->errorText();
+    }
+    std::exception_ptr qmlFailure() const override
+    {
+        return m_value.hasError() ? m_value.error : this->error();
     }
 
 protected:
@@ -308,8 +306,7 @@ private:
 };
 
 // Descriptor of a value entry: built from what it watches.
-template<typename T>
-class ValueProvider final : public ProviderBase
+template <typename T> class ValueProvider final : public ProviderBase
 {
 public:
     using Value = T;
@@ -317,8 +314,7 @@ public:
     using Builder = std::function<T(Ref&)>;
     ValueProvider(const char* name, Builder build, Lifetime l = Lifetime::KeepAlive)
         : ProviderBase(name, l), m_build(std::move(build))
-    {
-    }
+    {}
     EntryKey key() const { return {this, {}}; }
     std::shared_ptr<NodeBase> create(Registry& r) const
     {
@@ -331,8 +327,7 @@ private:
 };
 
 // Descriptor of a state entry with holder class H (default-constructed).
-template<typename H>
-class StateProvider final : public ProviderBase
+template <typename H> class StateProvider final : public ProviderBase
 {
 public:
     using Value = typename H::State;
@@ -340,8 +335,7 @@ public:
     using Holder = H;
     explicit StateProvider(const char* name, Lifetime l = Lifetime::KeepAlive)
         : ProviderBase(name, l)
-    {
-    }
+    {}
     EntryKey key() const { return {this, {}}; }
     std::shared_ptr<NodeBase> create(Registry& r) const
     {
@@ -351,8 +345,7 @@ public:
 };
 
 // Descriptor of an asynchronous entry: loading, data or error.
-template<typename T>
-class AsyncProvider final : public ProviderBase
+template <typename T> class AsyncProvider final : public ProviderBase
 {
 public:
     using Value = AsyncValue<T>;
@@ -361,8 +354,7 @@ public:
     using Builder = std::function<QCoro::Task<T>(Ref)>;
     AsyncProvider(const char* name, Builder build, Lifetime l = Lifetime::KeepAlive)
         : ProviderBase(name, l), m_build(std::move(build))
-    {
-    }
+    {}
     EntryKey key() const { return {this, {}}; }
     std::shared_ptr<NodeBase> create(Registry& r) const
     {
@@ -409,8 +401,7 @@ private:
     Arg m_arg;
 };
 
-template<typename T, typename A>
-class ValueFamily final : public ProviderBase
+template <typename T, typename A> class ValueFamily final : public ProviderBase
 {
 public:
     using Value = T;
@@ -419,8 +410,7 @@ public:
     using Builder = std::function<T(Ref&, const A&)>;
     ValueFamily(const char* name, Builder build, Lifetime l = Lifetime::KeepAlive)
         : ProviderBase(name, l), m_build(std::move(build))
-    {
-    }
+    {}
     FamilyMember<ValueFamily> operator()(A arg) const { return {this, std::move(arg)}; }
     std::shared_ptr<NodeBase> createFor(Registry& r, const A& arg) const
     {
@@ -434,8 +424,7 @@ private:
     Builder m_build;
 };
 
-template<typename T, typename A>
-class AsyncFamily final : public ProviderBase
+template <typename T, typename A> class AsyncFamily final : public ProviderBase
 {
 public:
     using Value = AsyncValue<T>;
@@ -445,8 +434,7 @@ public:
     using Builder = std::function<QCoro::Task<T>(Ref, A)>;
     AsyncFamily(const char* name, Builder build, Lifetime l = Lifetime::KeepAlive)
         : ProviderBase(name, l), m_build(std::move(build))
-    {
-    }
+    {}
     FamilyMember<AsyncFamily> operator()(A arg) const { return {this, std::move(arg)}; }
     std::shared_ptr<NodeBase> createFor(Registry& r, const A& arg) const
     {
@@ -463,8 +451,7 @@ private:
 };
 
 // A family of state holders; H is constructed from the argument.
-template<typename H, typename A>
-class StateFamily final : public ProviderBase
+template <typename H, typename A> class StateFamily final : public ProviderBase
 {
 public:
     using Value = typename H::State;
@@ -472,8 +459,7 @@ public:
     using Node = StateNode<H>;
     using Holder = H;
     explicit StateFamily(const char* name, Lifetime l = Lifetime::KeepAlive) : ProviderBase(name, l)
-    {
-    }
+    {}
     FamilyMember<StateFamily> operator()(A arg) const { return {this, std::move(arg)}; }
     std::shared_ptr<NodeBase> createFor(Registry& r, const A& arg) const
     {
@@ -491,8 +477,7 @@ class Subscription
 public:
     Subscription() = default;
     Subscription(std::weak_ptr<NodeBase> node, std::uint64_t id) : m_node(std::move(node)), m_id(id)
-    {
-    }
+    {}
     Subscription(Subscription&& o) noexcept { *this = std::move(o); }
     Subscription& operator=(Subscription&& o) noexcept;
     Subscription(const Subscription&) = delete;
@@ -520,8 +505,7 @@ struct Override
 namespace detail {
 // Descriptors are global constants (kept by reference); family members are
 // small values (kept by copy).
-template<Descriptor P>
-std::function<std::shared_ptr<NodeBase>(Registry&)> creator(const P& p)
+template <Descriptor P> std::function<std::shared_ptr<NodeBase>(Registry&)> creator(const P& p)
 {
     if constexpr (std::is_copy_constructible_v<P>)
         return [p](Registry& r) { return p.create(r); };
@@ -530,8 +514,7 @@ std::function<std::shared_ptr<NodeBase>(Registry&)> creator(const P& p)
 }
 } // namespace detail
 
-template<Descriptor P>
-Override overrideValue(const P& p, typename P::Value value)
+template <Descriptor P> Override overrideValue(const P& p, typename P::Value value)
 {
     auto create = detail::creator(p);
     return Override{p.key(), false,
@@ -542,8 +525,7 @@ Override overrideValue(const P& p, typename P::Value value)
                     }};
 }
 
-template<typename T>
-Override overrideWith(const ValueProvider<T>& p, std::function<T(Ref&)> build)
+template <typename T> Override overrideWith(const ValueProvider<T>& p, std::function<T(Ref&)> build)
 {
     return Override{p.key(), false,
                     [&p, build](Registry& r, const EntryKey& k) -> std::shared_ptr<NodeBase> {
@@ -551,7 +533,7 @@ Override overrideWith(const ValueProvider<T>& p, std::function<T(Ref&)> build)
                     }};
 }
 
-template<typename T>
+template <typename T>
 Override overrideWith(const AsyncProvider<T>& p, std::function<QCoro::Task<T>(Ref)> build)
 {
     return Override{p.key(), false,
@@ -561,7 +543,7 @@ Override overrideWith(const AsyncProvider<T>& p, std::function<QCoro::Task<T>(Re
 }
 
 // Replaces a state entry's holder with another object (a subclass or a fake).
-template<typename H>
+template <typename H>
 Override overrideWith(const StateProvider<H>& p, std::function<std::unique_ptr<H>()> make)
 {
     return Override{p.key(), false,
@@ -570,7 +552,7 @@ Override overrideWith(const StateProvider<H>& p, std::function<std::unique_ptr<H
                     }};
 }
 
-template<typename T, typename A>
+template <typename T, typename A>
 Override overrideFamily(const ValueFamily<T, A>& f, std::function<T(Ref&, const A&)> build)
 {
     return Override{EntryKey{&f, {}}, true,
@@ -597,53 +579,44 @@ public:
     static Registry* current();
     static void setCurrent(Registry* registry);
 
-    template<Descriptor P>
-    typename P::Value read(const P& p);
-    template<HolderDescriptor P>
-    typename P::Holder& holder(const P& p);
-    template<Descriptor P, typename F>
+    template <Descriptor P> typename P::Value read(const P& p);
+    template <HolderDescriptor P> typename P::Holder& holder(const P& p);
+    template <Descriptor P, typename F>
     [[nodiscard]] Subscription listen(const P& p, F fn, bool fireImmediately = false);
     // Waits for an asynchronous entry's value (or failure).
-    template<typename P>
-        requires requires { typename P::Data; }
+    template <typename P>
+    requires requires { typename P::Data; }
     QCoro::Task<typename P::Data> future(const P& p);
 
     // Rebuilds the entry on its next read (or in the next flush when it has
     // subscribers); also the way to retry a failed entry.
-    template<Descriptor P>
-    void invalidate(const P& p);
+    template <Descriptor P> void invalidate(const P& p);
     // Whether the entry exists now (tests check laziness and disposal).
-    template<Descriptor P>
-    bool contains(const P& p) const
-    {
-        return m_nodes.contains(p.key());
-    }
+    template <Descriptor P> bool contains(const P& p) const { return m_nodes.contains(p.key()); }
 
     // Type-erased access for views.
     std::shared_ptr<NodeBase> nodeFor(const ProviderBase& p, const QVariant& arg);
     // Makes the node fresh and rethrows its failure.
     void refresh(NodeBase& node);
+    // invalidate() for a node a view holds.
+    void invalidateNode(NodeBase& node) { markDirty(node); }
 
     // Runs the queued flush now (tests; the app lets the event loop do it).
     void flush();
     int buildDepth() const { return m_buildDepth; }
     void assertThread() const;
 
-    template<Descriptor P>
-    std::shared_ptr<typename P::Node> node(const P& p);
+    template <Descriptor P> std::shared_ptr<typename P::Node> node(const P& p);
 
 private:
     friend class NodeBase;
     friend class Ref;
-    template<typename H>
-    friend class StateNode;
-    template<typename S>
-    friend class StateHolder;
-    template<typename T>
-    friend class AsyncNode;
+    template <typename H> friend class StateNode;
+    template <typename S> friend class StateHolder;
+    template <typename T> friend class AsyncNode;
 
-    std::shared_ptr<NodeBase> findOrCreate(const EntryKey& key,
-                                           const std::function<std::shared_ptr<NodeBase>()>& create);
+    std::shared_ptr<NodeBase>
+    findOrCreate(const EntryKey& key, const std::function<std::shared_ptr<NodeBase>()>& create);
     void ensureFresh(NodeBase& node);
     void rebuild(NodeBase& node);
     void disposeBuild(NodeBase& node);
@@ -679,16 +652,14 @@ private:
 // Template implementation
 // ===========================================================================
 
-template<Descriptor P>
-std::shared_ptr<typename P::Node> Registry::node(const P& p)
+template <Descriptor P> std::shared_ptr<typename P::Node> Registry::node(const P& p)
 {
     assertThread();
     auto base = findOrCreate(p.key(), [&]() { return p.create(*this); });
     return std::static_pointer_cast<typename P::Node>(base);
 }
 
-template<Descriptor P>
-typename P::Value Registry::read(const P& p)
+template <Descriptor P> typename P::Value Registry::read(const P& p)
 {
     auto n = node(p);
     refresh(*n);
@@ -698,15 +669,14 @@ typename P::Value Registry::read(const P& p)
     return out;
 }
 
-template<HolderDescriptor P>
-typename P::Holder& Registry::holder(const P& p)
+template <HolderDescriptor P> typename P::Holder& Registry::holder(const P& p)
 {
     auto n = node(p);
     refresh(*n);
     return n->holder();
 }
 
-template<Descriptor P, typename F>
+template <Descriptor P, typename F>
 Subscription Registry::listen(const P& p, F fn, bool fireImmediately)
 {
     using V = typename P::Value;
@@ -734,8 +704,7 @@ Subscription Registry::listen(const P& p, F fn, bool fireImmediately)
     return Subscription(n, id);
 }
 
-template<Descriptor P>
-void Registry::invalidate(const P& p)
+template <Descriptor P> void Registry::invalidate(const P& p)
 {
     assertThread();
     auto it = m_nodes.find(p.key());
@@ -746,8 +715,7 @@ void Registry::invalidate(const P& p)
 
 namespace detail {
 // Resumes a coroutine when an async node leaves the loading state.
-template<typename T>
-struct AsyncWaiter
+template <typename T> struct AsyncWaiter
 {
     std::shared_ptr<AsyncNode<T>> node;
     std::uint64_t listener = 0;
@@ -775,8 +743,11 @@ struct AsyncWaiter
 };
 } // namespace detail
 
-template<typename P>
-    requires requires { typename P::Data; }
+template <typename P>
+requires requires
+{
+    typename P::Data;
+}
 QCoro::Task<typename P::Data> Registry::future(const P& p)
 {
     auto n = node(p);
@@ -789,8 +760,7 @@ QCoro::Task<typename P::Data> Registry::future(const P& p)
 
 // ---- Ref templates ---------------------------------------------------------
 
-template<Descriptor P>
-typename P::Value Ref::watch(const P& p)
+template <Descriptor P> typename P::Value Ref::watch(const P& p)
 {
     auto& r = registry();
     NodeBase* me = self();
@@ -812,8 +782,9 @@ typename P::Value Ref::watch(const P& p)
     return n->current();
 }
 
-template<Descriptor P, typename F>
-auto Ref::watch(const P& p, F sel) -> std::decay_t<std::invoke_result_t<F, const typename P::Value&>>
+template <Descriptor P, typename F>
+auto Ref::watch(const P& p, F sel)
+    -> std::decay_t<std::invoke_result_t<F, const typename P::Value&>>
 {
     using R = std::decay_t<std::invoke_result_t<F, const typename P::Value&>>;
     auto& r = registry();
@@ -846,27 +817,27 @@ auto Ref::watch(const P& p, F sel) -> std::decay_t<std::invoke_result_t<F, const
     return *seen;
 }
 
-template<Descriptor P>
-typename P::Value Ref::read(const P& p)
+template <Descriptor P> typename P::Value Ref::read(const P& p)
 {
     return registry().read(p);
 }
 
-template<HolderDescriptor P>
-typename P::Holder& Ref::holder(const P& p)
+template <HolderDescriptor P> typename P::Holder& Ref::holder(const P& p)
 {
     return registry().holder(p);
 }
 
-template<Descriptor P, typename F>
-void Ref::listen(const P& p, F fn, bool fireImmediately)
+template <Descriptor P, typename F> void Ref::listen(const P& p, F fn, bool fireImmediately)
 {
     auto sub = std::make_shared<Subscription>(registry().listen(p, std::move(fn), fireImmediately));
     onDispose([sub]() { sub->reset(); });
 }
 
-template<typename P>
-    requires requires { typename P::Data; }
+template <typename P>
+requires requires
+{
+    typename P::Data;
+}
 QCoro::Task<typename P::Data> Ref::watchFuture(const P& p)
 {
     watch(p);
@@ -877,8 +848,7 @@ QCoro::Task<typename P::Data> Ref::watchFuture(const P& p)
 
 // ---- node templates --------------------------------------------------------
 
-template<typename T>
-bool ValueNode<T>::runBuild()
+template <typename T> bool ValueNode<T>::runBuild()
 {
     Ref ref(this->weak_from_this(), this->m_generation, this->m_registry);
     T next = m_builder(ref);
@@ -889,16 +859,14 @@ bool ValueNode<T>::runBuild()
     return !same;
 }
 
-template<typename H>
-bool StateNode<H>::runBuild()
+template <typename H> bool StateNode<H>::runBuild()
 {
     Ref ref(this->weak_from_this(), this->m_generation, this->m_registry);
     m_holder->m_state = m_holder->build(ref);
     return true;
 }
 
-template<typename T>
-bool AsyncNode<T>::runBuild()
+template <typename T> bool AsyncNode<T>::runBuild()
 {
     Ref ref(this->weak_from_this(), this->m_generation, this->m_registry);
     // Keep the last value visible while the new one loads.
@@ -908,7 +876,7 @@ bool AsyncNode<T>::runBuild()
     return true;
 }
 
-template<typename T>
+template <typename T>
 QCoro::Task<void> AsyncNode<T>::await(QCoro::Task<T> task, std::weak_ptr<NodeBase> self,
                                       std::uint64_t generation)
 {
@@ -931,8 +899,7 @@ QCoro::Task<void> AsyncNode<T>::await(QCoro::Task<T> task, std::weak_ptr<NodeBas
     node->m_registry->changed(*node);
 }
 
-template<typename S>
-void StateHolder<S>::setState(S next)
+template <typename S> void StateHolder<S>::setState(S next)
 {
     auto* node = this->m_node;
     if (!node) {
@@ -947,32 +914,32 @@ void StateHolder<S>::setState(S next)
     r.changed(*node);
 }
 
-template<typename T>
+template <typename T>
 std::shared_ptr<NodeBase> ValueProvider<T>::qmlNode(Registry& r, const QVariant&) const
 {
     return r.node(*this);
 }
-template<typename H>
+template <typename H>
 std::shared_ptr<NodeBase> StateProvider<H>::qmlNode(Registry& r, const QVariant&) const
 {
     return r.node(*this);
 }
-template<typename T>
+template <typename T>
 std::shared_ptr<NodeBase> AsyncProvider<T>::qmlNode(Registry& r, const QVariant&) const
 {
     return r.node(*this);
 }
-template<typename T, typename A>
+template <typename T, typename A>
 std::shared_ptr<NodeBase> ValueFamily<T, A>::qmlNode(Registry& r, const QVariant& arg) const
 {
     return r.node((*this)(familyArgFromVariant<A>(arg)));
 }
-template<typename T, typename A>
+template <typename T, typename A>
 std::shared_ptr<NodeBase> AsyncFamily<T, A>::qmlNode(Registry& r, const QVariant& arg) const
 {
     return r.node((*this)(familyArgFromVariant<A>(arg)));
 }
-template<typename H, typename A>
+template <typename H, typename A>
 std::shared_ptr<NodeBase> StateFamily<H, A>::qmlNode(Registry& r, const QVariant& arg) const
 {
     return r.node((*this)(familyArgFromVariant<A>(arg)));

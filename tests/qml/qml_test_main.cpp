@@ -1,6 +1,9 @@
 #include "account/auth_controller.h"
+#include "admin_test_hooks.h"
+#include "api/api_exception.h"
 #include "app/qml_setup.h"
 #include "card_test_hooks.h"
+#include "core/scheduler.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
@@ -37,6 +40,19 @@ const ombla::reg::ValueProvider<QString>
         return QStringLiteral("count %1").arg(ref.watch(qmlTestCounterFamily(1)));
     });
 
+// An asynchronous entry for the admin views: it answers a moment after each
+// change of counter `arg`, and fails while the counter is odd.
+QCoro::Task<QString> qmlTestAnswerLater(ombla::reg::Ref ref, int arg)
+{
+    const int count = ref.watch(qmlTestCounterFamily(arg));
+    co_await ombla::sleep(20);
+    if (count % 2 != 0)
+        throw ombla::ApiException(500, QStringLiteral("boom"), QStringLiteral("The disk is full."));
+    co_return QStringLiteral("value %1").arg(count);
+}
+const ombla::reg::AsyncFamily<QString, int> qmlTestAsyncFamily("qmlTestAsyncFamily",
+                                                               qmlTestAnswerLater);
+
 // A user who is signed in from the start.
 class QmlTestSignedIn : public ombla::AuthController
 {
@@ -61,6 +77,7 @@ public Q_SLOTS:
         ombla::test::QmlWarnings::watch(*engine);
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
+        ombla::test::registerAdminTestHooks();
         ombla::test::registerIntroTestHooks();
         ombla::test::registerCardTestHooks();
         ombla::test::registerSignInTestHooks();
@@ -105,6 +122,7 @@ int main(int argc, char** argv)
     return code;
 }
 
+#include "moc_admin_test_hooks.cpp"
 #include "moc_card_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"

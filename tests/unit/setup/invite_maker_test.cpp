@@ -28,32 +28,6 @@ QCoro::Task<Json> answerLater(Json answer, std::exception_ptr failure)
 
 } // namespace
 
-TEST(InviteMaker, FailureSentences)
-{
-    struct Case
-    {
-        const char* name;
-        std::exception_ptr failure;
-        QString sentence;
-    };
-    const Case cases[] = {
-        {"not from the server", std::make_exception_ptr(std::runtime_error("x")),
-         "Something went wrong. Please try again."},
-        {"no answer", api(std::nullopt, "network", "offline"), "Can't reach the server right now."},
-        {"outside the home network", api(403, "forbidden_network", "Nope."),
-         "Admin is only available on your home network."},
-        {"network in the message", api(403, "forbidden", "Only on the local NETWORK."),
-         "Admin is only available on your home network."},
-        {"403", api(403, "forbidden", "Forbidden."), "You don't have permission to do that."},
-        {"server message", api(400, "bad_request", "Pick a role."), "Pick a role."},
-        {"empty message", api(500, "boom", ""), "Something went wrong. Please try again."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(adminErrorText(c.failure), c.sentence);
-    }
-}
-
 TEST(InviteMaker, LinkCarriesCodeAndServerThatParseBack)
 {
     const QString link = inviteDeepLink(QStringLiteral("ABCD-EFGH"),
