@@ -53,6 +53,14 @@ Item {
             icon: "cloud_off"
             title: "Couldn't load this title"
             message: "It will show up here once Ombla is reachable again."
+            action: Component {
+                PrimaryButton {
+                    objectName: "title-try-again"
+                    label: "Try again"
+                    icon: "refresh"
+                    action: function() { CardActions.reloadTitle(screen.titleId) }
+                }
+            }
         }
     }
 
