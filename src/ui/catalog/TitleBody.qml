@@ -117,7 +117,7 @@ Flickable {
                 spacing: 12
                 DownloadStateButton {
                     visible: page.main !== undefined
-                    width: Math.min(implicitWidth, header.width)
+                    width: header.width
                     detail: page.detail
                     file: page.main ? page.main.file : null
                     episode: page.main ? page.main.episode : null
