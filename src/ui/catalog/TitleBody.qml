@@ -31,6 +31,21 @@ Flickable {
     EntryWatch { id: downloads; entry: "downloadsProvider" }
     EntryWatch { id: onlineWatch; entry: "onlineProvider" }
 
+    function actOnEpisode(episode, control) {
+        if (episode.file === undefined)
+            return
+        var fileId = episode.file.id
+        var job = downloads.hasValue ? downloads.value.jobFor(fileId) : undefined
+        if (control === "download")
+            CardActions.downloadFile(detail, episode.file, episode)
+        else if (control === "pause" && job !== undefined)
+            CardActions.pause(job.id)
+        else if ((control === "resume" || control === "retry") && job !== undefined)
+            CardActions.resume(job.id)
+        else if (control === "play" && router)
+            router.push("/play/" + fileId)
+    }
+
     function close() {
         if (!router)
             return
@@ -164,6 +179,23 @@ Flickable {
                 detail: page.detail
                 episode: page.main ? page.main.episode : null
             }
+            Row {
+                objectName: "title-start-now"
+                readonly property var watch: page.main && page.main.episode && page.main.episode.watch !== undefined
+                    ? page.main.episode.watch
+                    : page.detail && page.detail.watch !== undefined ? page.detail.watch : undefined
+                readonly property var duration: page.main ? page.main.file.durationS : undefined
+                visible: duration !== undefined && duration > 0
+                topPadding: 14
+                spacing: 7
+                KitIcon { name: "schedule"; size: 16; color: "#FF9A9396"; anchors.verticalCenter: parent.verticalCenter }
+                EndsAt {
+                    anchors.verticalCenter: parent.verticalCenter
+                    remainingMs: parent.visible ? 1000 * TitleRules.remainingSeconds(parent.duration, parent.watch) : 0
+                    label: TitleRules.startNowLabel(parent.watch)
+                    fontSize: 14.5
+                }
+            }
             Text {
                 objectName: "title-next-episode"
                 readonly property string line: page.detail ? TitleRules.nextEpisodeLine(page.detail, page.downloadsNow) : ""
@@ -266,6 +298,7 @@ Flickable {
                                 : row.action.control === "retry" ? "refresh" : "play_arrow"
                             filled: row.action.control === "play"
                             tooltip: row.action.tooltip
+                            action: function() { page.actOnEpisode(row.modelData, row.action.control) }
                         }
                         Rectangle {
                             anchors.bottom: parent.bottom
