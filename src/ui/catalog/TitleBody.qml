@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Ombla
 
 // The loaded title page: the hero with the header, the overview and the
@@ -251,12 +252,20 @@ Flickable {
                     font.bold: true
                     color: "white"
                 }
-                Text {
+                ComboBox {
                     objectName: "title-season"
-                    topPadding: 6
-                    text: page.season ? TitleRules.seasonMenuText(page.season) : ""
-                    color: "#FFBDBDBD"
-                    font.pixelSize: 14
+                    width: 280
+                    model: page.detail ? page.detail.seasons.map(function(s) {
+                        return { label: TitleRules.seasonMenuText(s), value: s.seasonNumber }
+                    }) : []
+                    textRole: "label"
+                    valueRole: "value"
+                    currentIndex: page.seasonIndex
+                    onActivated: function(index) {
+                        var value = valueAt(index)
+                        if (value !== undefined)
+                            page.chosenSeason = value
+                    }
                 }
                 Item { width: 1; height: 16 }
                 Repeater {
