@@ -320,6 +320,61 @@ Flickable {
             }
 
             Column {
+                visible: page.detail !== null && page.detail.cast.length > 0
+                width: parent.width
+                topPadding: 44
+                spacing: 16
+                SectionTitle { title: "Cast" }
+                ListView {
+                    objectName: "title-cast"
+                    width: parent.width
+                    height: 170
+                    orientation: ListView.Horizontal
+                    spacing: 18
+                    clip: true
+                    model: page.detail ? page.detail.cast : []
+                    delegate: Column {
+                        required property var modelData
+                        width: 104
+                        spacing: 8
+                        Item {
+                            width: 104
+                            height: 96
+                            ArtView {
+                                x: 4
+                                width: 96
+                                height: 96
+                                path: parent.parent.modelData.profile !== undefined ? parent.parent.modelData.profile : ""
+                                artWidth: 185
+                                label: TitleRules.initials(parent.parent.modelData.name)
+                                showLabel: true
+                                seed: parent.parent.modelData.name
+                            }
+                        }
+                        Text {
+                            width: 104
+                            horizontalAlignment: Text.AlignHCenter
+                            text: parent.modelData.name
+                            elide: Text.ElideRight
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: "white"
+                        }
+                        Text {
+                            width: 104
+                            horizontalAlignment: Text.AlignHCenter
+                            text: parent.modelData.character
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            wrapMode: Text.WordWrap
+                            font.pixelSize: 12
+                            color: "#FF9E9E9E"
+                        }
+                    }
+                }
+            }
+
+            Column {
                 visible: page.main !== undefined
                 width: parent.width
                 topPadding: 44
