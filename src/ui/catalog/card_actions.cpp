@@ -164,6 +164,11 @@ bool CardActions::canPlayNow(const QString& jobId, double positionS)
     return canPlayWhileDownloading(*job, false, 0, positionS);
 }
 
+void CardActions::reloadTitle(qint64 titleId)
+{
+    reg::Registry::current()->invalidate(titleDetailProvider(titleId));
+}
+
 QString CardActions::queuedMessage(const QString& name)
 {
     return downloadQueuedMessage(reg::Registry::current()->read(onlineProvider), name);

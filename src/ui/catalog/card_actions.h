@@ -55,6 +55,9 @@ public:
     Q_INVOKABLE void resume(const QString& jobId);
     // Whether the job's partial file may be played from the position now.
     Q_INVOKABLE bool canPlayNow(const QString& jobId, double positionS);
+    // Loads the title's page again; what is on screen stays until the
+    // answer arrives.
+    Q_INVOKABLE void reloadTitle(qint64 titleId);
     // {online} the queued notice for a name.
     Q_INVOKABLE QString queuedMessage(const QString& name);
 };

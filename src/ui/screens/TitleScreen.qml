@@ -1,3 +1,74 @@
+import QtQuick
 import Ombla
 
-PlaceholderScreen {}
+// One film or series: the skeleton on the first load, the error view when
+// nothing of the title can be shown, else the page. The detail stays in the
+// registry after the page closes, so a reopened title shows at once.
+Item {
+    id: screen
+    property var route: ({})
+    property var router: null
+    objectName: "TitleScreen"
+
+    readonly property var titleId: route && route.args ? route.args.id : 0
+
+    EntryWatch { id: title; entry: "titleDetailProvider"; arg: screen.titleId }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: title.hasValue ? body : title.error !== "" ? failed : skeleton
+    }
+
+    Component {
+        id: skeleton
+        Item {
+            objectName: "title-skeleton"
+            Shimmer {
+                id: block
+                width: parent.width
+                height: Math.max(420, Math.min(700, 0.5 * parent.width))
+                radius: 0
+            }
+            Column {
+                x: Theme.pageGutter(screen.width)
+                y: block.height + 20
+                spacing: 10
+                Repeater {
+                    model: [600, 520, 440]
+                    Shimmer {
+                        required property var modelData
+                        width: modelData
+                        height: 18
+                        radius: 4
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: failed
+        EmptyState {
+            objectName: "title-error"
+            icon: "cloud_off"
+            title: "Couldn't load this title"
+            message: "It will show up here once Ombla is reachable again."
+            action: Component {
+                PrimaryButton {
+                    objectName: "title-try-again"
+                    label: "Try again"
+                    icon: "refresh"
+                    action: function() { CardActions.reloadTitle(screen.titleId) }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: body
+        TitleBody {
+            detail: title.value
+            router: screen.router
+        }
+    }
+}
