@@ -79,6 +79,20 @@ double homeSkeletonHeroHeight(double width, double windowHeight)
     return std::clamp(width * 0.5625, 480.0, top);
 }
 
+double heroHeight(double width, double windowHeight)
+{
+    if (width < 600)
+        return std::clamp(width * 1.2, 380.0, std::max(380.0, windowHeight * 0.72));
+    return homeSkeletonHeroHeight(width, windowHeight);
+}
+
+int heroIndex(int index, int count)
+{
+    if (count <= 0)
+        return 0;
+    return ((index % count) + count) % count;
+}
+
 QList<models::MediaRequest> homeRequests(const std::optional<QList<models::MediaRequest>>& requests,
                                          const QDateTime& now)
 {

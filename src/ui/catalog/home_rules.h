@@ -94,6 +94,14 @@ std::vector<DownloadedCard> downloadedCards(const std::vector<DownloadJob>& jobs
 // who added it, or "On your list".
 QString ourListCaption(const models::WatchlistItem& item, qint64 myUserId);
 
+// The billboard's height: narrow (below 600 px) 1.2 x width within 380 and
+// the larger of 380 and 72 % of the window height; else 16:9 within 480 and
+// the larger of 480 and 86 %.
+double heroHeight(double width, double windowHeight);
+// The title shown for an index: always within the list, so a list that got
+// shorter wraps around.
+int heroIndex(int index, int count);
+
 // The rules above for the home views: HomeRules.order(home, seasonal), ...
 class HomeRules : public QObject
 {
@@ -110,6 +118,11 @@ public:
     {
         return homeSkeletonHeroHeight(width, windowHeight);
     }
+    Q_INVOKABLE double heroHeight(double width, double windowHeight) const
+    {
+        return ombla::heroHeight(width, windowHeight);
+    }
+    Q_INVOKABLE int heroIndex(int index, int count) const { return ombla::heroIndex(index, count); }
     // The personal rows' view names; the map holds PersonalRowInputs' fields.
     Q_INVOKABLE QStringList personal(const QVariantMap& inputs) const;
     // The requests list (or undefined while loading) filtered for home.

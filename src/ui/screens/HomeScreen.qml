@@ -108,17 +108,23 @@ Item {
             running: visible
         }
 
+        HeroBillboard {
+            id: hero
+            visible: screen.heroTop.billboard
+            width: scroll.width
+            titles: screen.homeData ? screen.homeData.hero : []
+            router: screen.router
+        }
         Item {
             id: heroSpace
             width: scroll.width
-            // Until the billboard is placed here the rows start below the
-            // bar and are not shifted.
-            height: screen.heroTop.billboard ? ShellRules.pageTop : screen.heroTop.space
+            height: screen.heroTop.billboard ? hero.height : screen.heroTop.space
         }
 
         Column {
             id: body
-            y: heroSpace.height
+            // The first row overlaps the billboard's bottom.
+            y: heroSpace.height - screen.heroTop.shift
             width: scroll.width
             spacing: 36
             Repeater {

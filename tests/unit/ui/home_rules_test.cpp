@@ -79,6 +79,19 @@ TEST(HomeComposition, TopAndSkeleton)
         EXPECT_DOUBLE_EQ(homeSkeletonHeroHeight(s.w, s.h), s.hero) << s.w << "x" << s.h;
 }
 
+TEST(HeroBillboardRules, HeightAndIndex)
+{
+    EXPECT_DOUBLE_EQ(heroHeight(599, 900), 648);
+    EXPECT_DOUBLE_EQ(heroHeight(600, 900), 480);
+    EXPECT_DOUBLE_EQ(heroHeight(1600, 900), 774);
+    EXPECT_DOUBLE_EQ(heroHeight(300, 400), 380);
+
+    EXPECT_EQ(heroIndex(4, 2), 0) << "a list of 5 shortened to 2 at index 4";
+    EXPECT_EQ(heroIndex(5, 5), 0);
+    EXPECT_EQ(heroIndex(-1, 3), 2);
+    EXPECT_EQ(heroIndex(3, 0), 0);
+}
+
 TEST(HomeComposition, PersonalRowsKeepTheirOrder)
 {
     PersonalRowInputs in;
