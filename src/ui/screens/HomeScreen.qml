@@ -1,6 +1,214 @@
+import QtQuick
+import QtQuick.Controls
 import Ombla
 
-// Until the home page is built, home shows the title cards in their states.
-CardGalleryScreen {
+// The home page: a skeleton on the first load, the offline state when no
+// page can be had, else the server's rows with the personal rows among them.
+Item {
+    id: screen
     objectName: "HomeScreen"
+    property var route: ({})
+    property var router: null
+
+    EntryWatch { id: home; entry: "homeProvider" }
+    EntryWatch { id: flags; entry: "featureFlagsProvider" }
+    EntryWatch { id: downloads; entry: "downloadsProvider" }
+    EntryWatch { id: requests; entry: "requestsProvider" }
+    EntryWatch { id: watchlist; entry: "watchlistProvider" }
+    EntryWatch { id: auth; entry: "authProvider" }
+    readonly property var userId: auth.hasValue && auth.value.user ? auth.value.user.id : 0
+    readonly property var ourList: watchlist.hasValue ? HomeRules.ourList(watchlist.value, userId) : []
+
+    // A reload the user asked for keeps what is on screen until its answer.
+    property bool reloading: false
+    property string shown: "skeleton"
+    function settle() {
+        if (home.loading && (reloading || shown === "skeleton"))
+            return
+        if (home.loading) {
+            shown = "skeleton"
+            return
+        }
+        reloading = false
+        shown = home.hasValue ? "body" : "offline"
+    }
+    Connections { target: home; function onUpdated() { screen.settle() } }
+    Component.onCompleted: {
+        settle()
+        if (completedDownloads > 0)
+            downloadedCards = HomeRules.downloaded(downloads.value)
+    }
+    function reload() {
+        reloading = true
+        HomeRules.reload()
+    }
+
+    readonly property var homeData: home.hasValue ? home.value : null
+    readonly property bool seasonal: flags.hasValue ? flags.value.seasonalRows : true
+    // Only the count of finished downloads rebuilds the page, not each tick.
+    readonly property int completedDownloads: downloads.hasValue
+                                              ? HomeRules.completedCount(downloads.value) : 0
+    property var downloadedCards: []
+    onCompletedDownloadsChanged: downloadedCards = downloads.hasValue
+                                 ? HomeRules.downloaded(downloads.value) : []
+    readonly property var homeRequests: HomeRules.requests(requests.hasValue ? requests.value
+                                                                             : undefined)
+    readonly property var personal: HomeRules.personal({
+        completedDownloads: completedDownloads,
+        ourList: ourList.length > 0,
+        yourRequests: false // placed once its cards exist
+    })
+    readonly property var order: homeData ? HomeRules.order(homeData, seasonal) : []
+    readonly property var heroTop: HomeRules.top(homeData !== null && homeData.hero.length > 0, width)
+
+    HomeSkeleton {
+        anchors.fill: parent
+        visible: screen.shown === "skeleton"
+    }
+
+    EmptyState {
+        objectName: "home-offline"
+        anchors.fill: parent
+        visible: screen.shown === "offline"
+        icon: "wifi_off"
+        title: "You're offline"
+        message: "Your downloads still play. We'll reconnect on our own as soon as the internet is back."
+        action: Component {
+            Row {
+                spacing: 12
+                PrimaryButton {
+                    objectName: "home-try-again"
+                    label: "Try again"
+                    icon: "refresh"
+                    action: function() { screen.reload() }
+                }
+                SecondaryButton {
+                    label: "My Downloads"
+                    icon: "download_done"
+                    action: function() { if (screen.router) screen.router.go("/downloads") }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: scroll
+        objectName: "home-body"
+        anchors.fill: parent
+        visible: screen.shown === "body"
+        contentHeight: body.y + body.height
+        clip: true
+        // Pulled past 80 px at the top: load the page again, keeping the rows.
+        onDragEnded: if (contentY < -80 && !screen.reloading) screen.reload()
+
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12 - scroll.contentY
+            visible: screen.reloading && screen.shown === "body"
+            running: visible
+        }
+
+        HeroBillboard {
+            id: hero
+            visible: screen.heroTop.billboard
+            width: scroll.width
+            titles: screen.homeData ? screen.homeData.hero : []
+            router: screen.router
+        }
+        Item {
+            id: heroSpace
+            width: scroll.width
+            height: screen.heroTop.billboard ? hero.height : screen.heroTop.space
+        }
+
+        Column {
+            id: body
+            // The first row overlaps the billboard's bottom.
+            y: heroSpace.height - screen.heroTop.shift
+            width: scroll.width
+            spacing: 36
+            Repeater {
+                model: screen.order
+                Loader {
+                    required property var modelData
+                    width: body.width
+                    readonly property var row: modelData >= 0 ? screen.homeData.rows[modelData] : null
+                    sourceComponent: modelData < 0 ? personalBlock
+                                   : row.type === "continue" ? continueRow
+                                   : row.type === "schedule" ? scheduleRow : titlesRow
+                }
+            }
+            Item { width: 1; height: 36 }
+        }
+    }
+
+    Component {
+        id: titlesRow
+        ContentRow {
+            id: tr
+            readonly property var row: parent.row
+            objectName: "home-row-" + tr.row.id
+            title: tr.row.title
+            subtitle: tr.row.note !== undefined ? tr.row.note : ""
+            count: tr.row.titles.length
+            delegate: HoverTitleCard {
+                width: cardWidth
+                titleCard: tr.row.titles[cardIndex]
+                progress: tr.row.titles[cardIndex].progress > 0 ? tr.row.titles[cardIndex].progress
+                                                             : undefined
+            }
+        }
+    }
+    Component {
+        id: continueRow
+        ContentRow {
+            id: cr
+            readonly property var row: parent.row
+            objectName: "home-row-" + cr.row.id
+            title: cr.row.title
+            count: cr.row.continueItems.length
+            delegate: ContinueCard {
+                width: cardWidth
+                item: cr.row.continueItems[cardIndex]
+            }
+        }
+    }
+    Component {
+        id: scheduleRow
+        ContentRow {
+            id: sr
+            readonly property var row: parent.row
+            objectName: "home-row-" + sr.row.id
+            title: sr.row.title
+            count: sr.row.scheduleEntries.length
+            delegate: ScheduleCard {
+                width: cardWidth
+                entry: sr.row.scheduleEntries[cardIndex]
+            }
+        }
+    }
+    Component {
+        id: personalBlock
+        Column {
+            width: body.width
+            spacing: 36
+            Repeater {
+                model: screen.personal
+                Loader {
+                    required property string modelData
+                    width: body.width
+                    sourceComponent: modelData === "DownloadedRow" ? downloadedRow
+                                   : modelData === "OurListRow" ? ourListRow : null
+                }
+            }
+        }
+    }
+    Component {
+        id: ourListRow
+        OurListRow { entries: screen.ourList }
+    }
+    Component {
+        id: downloadedRow
+        DownloadedRow { cards: screen.downloadedCards }
+    }
 }
