@@ -1,0 +1,255 @@
+#include "ui/catalog/browse_controller.h"
+
+#include "core/async.h"
+#include "registry/registry.h"
+#include "services/catalog_entries.h"
+
+#include <QPointer>
+
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+namespace ombla {
+
+namespace {
+
+QCoro::Task<models::Paged<models::TitleCard>> _browseCatalogPage(TitlesQuery query)
+{
+    auto repository = reg::Registry::current()->read(catalogProvider);
+    co_return co_await repository->titles(std::move(query));
+}
+
+QString _browseFailure(const std::exception_ptr& failure)
+{
+    return QString::fromUtf8(ApiException::from(failure).what());
+}
+
+} // namespace
+
+BrowseController::BrowseController(QObject* parent) : QObject(parent), m_fetch(_browseCatalogPage)
+{}
+
+void BrowseController::setKind(const QString& kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    emit kindChanged();
+    if (m_started)
+        reset();
+}
+
+void BrowseController::setSort(const QString& sort)
+{
+    const QString key = sort.isEmpty() ? QStringLiteral("name") : sort;
+    if (key == m_sort)
+        return;
+    m_sort = key;
+    if (m_started)
+        reset();
+    else
+        emit changed();
+}
+
+void BrowseController::setGenre(const QVariant& genre)
+{
+    std::optional<QString> next;
+    if (genre.isValid() && !genre.isNull() && !genre.toString().isEmpty())
+        next = genre.toString();
+    if (next == m_genre)
+        return;
+    m_genre = next;
+    if (m_started)
+        reset();
+    else
+        emit changed();
+}
+
+QVariantList BrowseController::items() const
+{
+    QVariantList out;
+    out.reserve(m_items.size());
+    for (const auto& card : m_items)
+        out.append(QVariant::fromValue(card));
+    return out;
+}
+
+QString BrowseController::orderFor(const QString& sort)
+{
+    return sort == QLatin1String("name") ? QStringLiteral("asc") : QStringLiteral("desc");
+}
+
+bool BrowseController::bigChange(qint64 before, qint64 after)
+{
+    return std::llabs(before - after) > std::max<qint64>(before / 10, 50);
+}
+
+void BrowseController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    detach(load(), QStringLiteral("browse"));
+}
+
+void BrowseController::reset()
+{
+    m_started = true;
+    ++m_generation;
+    m_items.clear();
+    m_seen.clear();
+    m_page = 0;
+    m_hasMore = true;
+    m_loading = false;
+    m_error.reset();
+    m_total.reset();
+    m_source.reset();
+    emit changed();
+    emit scrollToTop();
+    detach(load(), QStringLiteral("browse"));
+}
+
+void BrowseController::scrolled(qreal offset, qreal maxOffset)
+{
+    if (offset > maxOffset - 800)
+        detach(load(), QStringLiteral("browse"));
+}
+
+void BrowseController::filled(qreal maxOffset)
+{
+    if (maxOffset < 200 && m_hasMore)
+        detach(load(), QStringLiteral("browse"));
+}
+
+void BrowseController::revalidate()
+{
+    detach(revalidateNow(), QStringLiteral("browse"));
+}
+
+QCoro::Task<models::Paged<models::TitleCard>> BrowseController::fetch(qint64 page)
+{
+    TitlesQuery query;
+    query.kind = m_kind;
+    query.genre = m_genre;
+    query.sort = m_sort;
+    query.order = orderFor(m_sort);
+    query.page = page;
+    query.pageSize = kPageSize;
+    return m_fetch(std::move(query));
+}
+
+void BrowseController::addAll(const QList<models::TitleCard>& cards)
+{
+    for (const auto& card : cards) {
+        if (m_seen.contains(card.id))
+            continue;
+        m_seen.insert(card.id);
+        m_items.append(card);
+    }
+}
+
+bool BrowseController::changedPage(const models::Paged<models::TitleCard>& page) const
+{
+    return m_total && (page.total != *m_total || page.source != m_source);
+}
+
+QCoro::Task<void> BrowseController::load()
+{
+    if (m_loading || !m_hasMore)
+        co_return;
+    QPointer<BrowseController> self(this);
+    m_loading = true;
+    emit changed();
+    const int g = m_generation;
+    try {
+        const auto next = co_await fetch(m_page + 1);
+        if (!self || m_generation != g)
+            co_return;
+        if (m_page >= 1 && changedPage(next)) {
+            m_loading = false;
+            co_await refreshAll();
+            co_return;
+        }
+        if (m_page == 0) {
+            m_total = next.total;
+            m_source = next.source;
+        }
+        addAll(next.items);
+        m_page = next.page;
+        m_hasMore = next.page * next.pageSize < next.total && !next.items.isEmpty();
+        m_error.reset();
+        m_loading = false;
+        emit changed();
+        emit pageAppended();
+    } catch (...) {
+        if (!self || m_generation != g)
+            co_return;
+        m_error = _browseFailure(std::current_exception());
+        m_loading = false;
+        emit changed();
+    }
+}
+
+QCoro::Task<void> BrowseController::refreshAll()
+{
+    QPointer<BrowseController> self(this);
+    const int g = ++m_generation;
+    const qint64 n = std::max<qint64>(m_page, 1);
+    const qint64 before = m_total.value_or(m_items.size());
+    m_loading = true;
+    emit changed();
+    try {
+        // Every page is asked before the first answer is awaited, so they
+        // travel together; they are applied in page order.
+        std::vector<QCoro::Task<models::Paged<models::TitleCard>>> asked;
+        asked.reserve(std::size_t(n));
+        for (qint64 p = 1; p <= n; ++p)
+            asked.push_back(fetch(p));
+        QList<models::Paged<models::TitleCard>> pages;
+        for (auto& task : asked)
+            pages.append(co_await std::move(task));
+        if (!self || m_generation != g)
+            co_return;
+        const bool big = bigChange(before, pages.first().total);
+        m_items.clear();
+        m_seen.clear();
+        for (const auto& page : pages)
+            addAll(page.items);
+        const auto& last = pages.last();
+        m_page = last.page;
+        m_hasMore = last.page * last.pageSize < last.total && !last.items.isEmpty();
+        m_total = pages.first().total;
+        m_source = pages.first().source;
+        m_error.reset();
+        m_loading = false;
+        emit changed();
+        emit settleScroll(big || m_items.isEmpty());
+    } catch (...) {
+        if (!self || m_generation != g)
+            co_return;
+        m_error = _browseFailure(std::current_exception());
+        m_loading = false;
+        emit changed();
+    }
+}
+
+QCoro::Task<void> BrowseController::revalidateNow()
+{
+    if (m_loading || !m_total)
+        co_return;
+    QPointer<BrowseController> self(this);
+    const int g = m_generation;
+    try {
+        const auto first = co_await fetch(1);
+        if (!self || m_generation != g || m_loading)
+            co_return;
+        if (first.source == models::PageSource::server &&
+            (first.total != *m_total || m_source != models::PageSource::server))
+            co_await refreshAll();
+    } catch (...) {
+        // The grid keeps what it shows; the next scroll or return tries again.
+    }
+}
+
+} // namespace ombla
