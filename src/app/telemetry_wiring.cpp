@@ -6,7 +6,7 @@
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
 #include "companion/companion_support.h"
-#include "downloads/download_actions.h"
+#include "services/download_actions_entry.h"
 #include "downloads/library_maintenance.h"
 #include "services/catalog_entries.h"
 #include "services/now_playing.h"

@@ -92,9 +92,22 @@ public:
     virtual QCoro::Task<void> dispose() = 0;
 };
 
-// The app's single download engine. Until the engine is built there is
-// none, and every reader treats that as an empty job list.
+// Builds the app's one engine from the paths, the HTTP client, the
+// free-space query and the preferences (download_entries.cpp).
+std::shared_ptr<DownloadEngine> buildDownloadEngine(reg::Ref& ref);
+
+// The app's single download engine, built once per registry: it watches
+// only entries that never change after start. Readers that find none (a
+// test without downloads) treat that as an empty job list.
 inline const reg::ValueProvider<std::shared_ptr<DownloadEngine>>
-    engineProvider("engineProvider", [](reg::Ref&) { return std::shared_ptr<DownloadEngine>(); });
+    engineProvider("engineProvider", buildDownloadEngine);
+
+// What else a finished download sets off after its notification; the
+// offline library's saving of the title's artwork fills it in. Called on
+// the event loop and never awaited, so a completion never waits on it.
+using CompletedHook = std::function<void(const DownloadJob& job)>;
+inline const reg::ValueProvider<CompletedHook>
+    downloadCompletedHookProvider("downloadCompletedHookProvider",
+                                  [](reg::Ref&) { return CompletedHook(); });
 
 } // namespace ombla

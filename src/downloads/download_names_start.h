@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/download_engine.h"
 #include "registry/registry.h"
 
 #include <QString>
@@ -15,7 +16,11 @@ inline QCoro::Task<void> migrateDownloadFileNames(QString /*downloadFolder*/,
 {
     co_return;
 }
-// Builds the download engine, which starts reloading its saved jobs.
-inline void startDownloadEngine(reg::Registry&) {}
+// Builds the download engine early, so it reloads its saved jobs and
+// resumes them before any screen asks.
+inline void startDownloadEngine(reg::Registry& registry)
+{
+    registry.read(engineProvider);
+}
 
 } // namespace ombla

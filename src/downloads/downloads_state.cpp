@@ -1,6 +1,11 @@
 #include "downloads/downloads_state.h"
 
+#include "downloads/download_engine.h"
 #include "downloads/download_status.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace ombla {
 
@@ -71,6 +76,25 @@ QVariant DownloadsState::jobFor(qint64 mediaFileId) const
 {
     const auto job = forFile(mediaFileId);
     return job ? QVariant::fromValue(JobView::of(*job)) : QVariant();
+}
+
+DownloadsState DownloadsNotifier::build(reg::Ref& ref)
+{
+    DownloadsState first;
+    auto engine = ref.watch(engineProvider);
+    if (!engine)
+        return first;
+    first.jobs = engine->jobs();
+    std::weak_ptr<DownloadEngine> weak = engine;
+    QPointer<DownloadsNotifier> self(this);
+    auto listening = std::make_shared<DownloadEngine::Listening>(
+        engine->listenChanges([self, weak](bool) {
+            auto e = weak.lock();
+            if (self && e)
+                self->setJobs(e->jobs());
+        }));
+    ref.onDispose([listening]() { listening->reset(); });
+    return first;
 }
 
 QSet<qint64> downloadedTitleIds(reg::Ref& ref)

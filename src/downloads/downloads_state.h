@@ -78,11 +78,13 @@ public:
     bool operator==(const DownloadsState&) const = default;
 };
 
+// Follows the engine: the first state is its list at revision 0, and every
+// change notice publishes the list anew.
 class DownloadsNotifier : public reg::StateHolder<DownloadsState>
 {
     Q_OBJECT
 public:
-    DownloadsState build(reg::Ref&) override { return {}; }
+    DownloadsState build(reg::Ref& ref) override;
     // Publishes the engine's list anew, one revision later.
     void setJobs(std::vector<DownloadJob> jobs)
     {

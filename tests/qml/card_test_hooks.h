@@ -10,6 +10,7 @@
 #include "api/models/title_models.h"
 #include "api/models/user_models.h"
 #include "core/scheduler.h"
+#include "downloads/download_engine.h"
 #include "downloads/downloads_state.h"
 #include "registry/registry.h"
 #include "services/watchlist.h"
@@ -81,6 +82,8 @@ public:
         m_clock = std::make_unique<ScopedVirtualScheduler>();
         m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
             reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
+            // The cards read the lists the test publishes, not an engine's.
+            reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
             reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
                                                 [] { return std::make_unique<CardTestAuth>(); })),
             reg::overrideFamily(onMyListProvider,

@@ -6,6 +6,7 @@
 #include "account/server_compat.h"
 #include "api/api_exception.h"
 #include "core/scheduler.h"
+#include "downloads/download_engine.h"
 #include "state/device_entry.h"
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
@@ -184,6 +185,8 @@ struct UpdaterRig
             });
         std::vector<reg::Override> o;
         o.push_back(reg::overrideValue(appPathsProvider, AppPaths(dir.path())));
+        // The tests publish the download lists that hold a restart back.
+        o.push_back(reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()));
         o.push_back(reg::overrideValue(deviceInfoProvider, device));
         o.push_back(reg::overrideValue(
             updateFeedProvider, feedOverride ? feedOverride : std::shared_ptr<UpdateFeed>(feed)));

@@ -2,7 +2,7 @@
 
 #include "account/auth_controller.h"
 #include "core/app_log.h"
-#include "downloads/download_actions.h"
+#include "services/download_actions_entry.h"
 #include "downloads/download_engine.h"
 #include "downloads/download_status.h"
 #include "services/group_scope_entry.h"

@@ -2,6 +2,7 @@
 // notice and the lookups of the downloads state.
 
 #include "downloads/download_status.h"
+#include "downloads/download_engine.h"
 #include "downloads/downloads_state.h"
 #include "registry/registry.h"
 
@@ -123,7 +124,8 @@ TEST(DownloadsState, Lookups)
 
 TEST(DownloadsState, RevisionsAndTheDownloadedTitlesOfOneCard)
 {
-    reg::Registry registry;
+    // No engine: the test publishes the lists itself.
+    reg::Registry registry({reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>())});
     auto& downloads = registry.holder(downloadsProvider);
     EXPECT_EQ(registry.read(downloadsProvider).revision, 0);
 

@@ -59,6 +59,7 @@ TEST(UpdaterChecks, UnsupportedStartsNoTimers)
     rig.boot();
     rig.registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
         reg::overrideValue(appPathsProvider, AppPaths(rig.dir.path())),
+        reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
         reg::overrideValue(updateFeedProvider, std::shared_ptr<UpdateFeed>()),
         reg::overrideValue(updateEventSinkProvider, UpdateEventSink())});
     rig.updater().start();
