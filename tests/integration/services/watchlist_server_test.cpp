@@ -7,6 +7,7 @@
 #include "account/auth_controller.h"
 #include "core/json_file.h"
 #include "integration/live/live_kit.h"
+#include "integration/social/social_kit.h"
 #include "services/catalog_cache.h"
 #include "services/group_scope_entry.h"
 #include "services/watchlist.h"
@@ -19,31 +20,6 @@
 
 namespace ombla::test {
 namespace {
-
-// Sign-in as a fixed state that a test can replace, without the real
-// controller's server round trips.
-class FixedAuth : public AuthController
-{
-public:
-    explicit FixedAuth(AuthState initial) : m_initial(std::move(initial)) {}
-    AuthState build(reg::Ref&) override { return m_initial; }
-    void become(AuthState next) { setState(std::move(next)); }
-
-private:
-    AuthState m_initial;
-};
-
-AuthState signedIn(const char* token, qint64 id, const char* name)
-{
-    AuthState s;
-    s.token = QString::fromLatin1(token);
-    models::User u;
-    u.id = id;
-    u.username = QString::fromLatin1(name);
-    u.displayName = u.username;
-    s.user = u;
-    return s;
-}
 
 models::TitleCard card(qint64 id, const char* name)
 {
@@ -92,7 +68,7 @@ struct ListWorld
                 : reg::overrideValue(groupScopeProvider, scope),
             reg::overrideWith(
                 authProvider, std::function<std::unique_ptr<AuthController>()>([this]() {
-                    auto a = std::make_unique<FixedAuth>(signedIn("tok-olive", 1, "olive"));
+                    auto a = std::make_unique<SocialAuth>(socialSignIn("tok-olive", 1, "olive"));
                     auth = a.get();
                     return std::unique_ptr<AuthController>(std::move(a));
                 }))};
@@ -106,7 +82,7 @@ struct ListWorld
     ServerClientKit kit{server};
     QTemporaryDir dir;
     std::shared_ptr<HttpOmblaApi> api = std::make_shared<HttpOmblaApi>(kit.client);
-    FixedAuth* auth = nullptr;
+    SocialAuth* auth = nullptr;
     bool pickable = false;
     std::shared_ptr<LiveChannel> channel;
     reg::Registry registry;
@@ -326,7 +302,7 @@ TEST(WatchlistServer, AChangeOutAtAUserSwitchIsDropped)
     ASSERT_NO_THROW(w.server.waitForRequest(QStringLiteral("/api/watchlist/3")));
 
     w.kit.token = QStringLiteral("tok-sam");
-    w.auth->become(signedIn("tok-sam", 3, "sam"));
+    w.auth->become(socialSignIn("tok-sam", 3, "sam"));
     EXPECT_TRUE(w.state().isLoading()) << "a new user's list loads afresh";
     ASSERT_TRUE(w.loaded());
     EXPECT_EQ(w.item(3)->users.size(), 2) << "Olive's removal does not apply to Sam's list";
