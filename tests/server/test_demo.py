@@ -35,6 +35,12 @@ class DemoTest(unittest.TestCase):
             show = next(t for t in page["items"] if t["kind"] == "show")
             st, detail = s.json("GET", "/api/titles/%d" % show["id"], token=token)
             episodes = [e for season in detail["seasons"] for e in season["episodes"]]
+            # The series opens on its half-watched second episode, with reviews either side of the fold.
+            nu = detail["next_up"]
+            self.assertEqual((nu["episode"]["episode_number"], nu["media_file_id"] == episodes[1]["file"]["id"],
+                              nu["position_s"] > 0), (2, True, True))
+            self.assertEqual(sorted(len(r["content"]) > 280 for r in detail["reviews"]), [False, True])
+            self.assertEqual(detail["vote_count"], 12345)
             self.assertGreaterEqual(len(episodes), 3)
             f = episodes[0]["file"]
             self.assertEqual(([a["language"] for a in f["audio"]], len(f["embedded_subtitles"])), (["eng", "fra"], 1))

@@ -252,9 +252,62 @@ def _with_social(world):
     return True
 
 
+# What people said about the titles and how far Olive got into the series: Signal Lane's first
+# episode is watched and its second half-way, so the series opens on "Continue". One review runs past
+# the length at which a review card folds.
+REVIEWS = {
+    5: [{"author": "nightowl", "rating": 9.0, "created_at": "2024-03-05T21:00:00.000Z",
+         "content": "The best thing on the dial. Every call-in is a small puzzle and the host never "
+                    "talks down to the people who ring in. The second season loses a little of the "
+                    "first one's menace, but the episode built around a single dropped call is as "
+                    "tense as anything I have seen this year. Sound design carries half the show: "
+                    "turn it up and listen for the hum under the static."},
+        {"author": "Ren", "rating": 7.0, "created_at": "2024-04-11T08:30:00.000Z",
+         "content": "Slow start, great finish."}],
+    1: [{"author": "harbourmaster", "rating": 6.5, "created_at": "2023-11-20T12:00:00.000Z",
+         "content": "Moody and short. The ending asks more than it answers."}],
+}
+VOTE_COUNTS = {1: 1284, 2: 20511, 3: 342, 4: 877, 5: 12345}
+SERIES_WATCH = [
+    {"user_id": 1, "media_file_id": 201, "position_s": float(SECONDS), "duration_s": float(SECONDS),
+     "completed": True, "updated_at": "2024-06-02T20:00:00.000Z"},
+    {"user_id": 1, "media_file_id": 202, "position_s": 3.0, "duration_s": float(SECONDS),
+     "completed": False, "updated_at": "2024-06-03T20:00:00.000Z"},
+]
+
+
+def _with_title_talk(world):
+    """Adds the reviews, vote counts and series watch states to a demo world file; True when it changed."""
+    try:
+        with open(world, "r", encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return False
+    changed = False
+    for t in data.get("titles", []):
+        for key, table in (("reviews", REVIEWS), ("vote_count", VOTE_COUNTS)):
+            if t["id"] in table and key not in t:
+                t[key] = table[t["id"]]
+                changed = True
+    states = data.setdefault("watch_states", [])
+    have = {(s["user_id"], s["media_file_id"]) for s in states}
+    for s in SERIES_WATCH:
+        if (s["user_id"], s["media_file_id"]) not in have:
+            states.append(dict(s))
+            changed = True
+    if not changed:
+        return False
+    tmp = world + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+    os.replace(tmp, world)
+    return True
+
+
 def ensure(folder, log=print):
     world = _ensure_library(folder, log)
     _with_social(world)
+    _with_title_talk(world)
     return world
 
 
