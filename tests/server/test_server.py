@@ -501,6 +501,24 @@ class LinkSignInTest(unittest.TestCase):
         self.assertEqual(self.s.json("POST", "/ombla-link/v1", {"rid": "r", "server": "http://h"})[0], 200)
 
 
+class HomeRowsTest(unittest.TestCase):
+    def test_extra_rows_and_per_user_flags(self):
+        s = Peer("--fixture", os.path.join(HERE, "..", "qml", "fixtures", "home_page.json"))
+        try:
+            st, home = s.json("GET", "/api/home", token="tok-olive")
+            self.assertEqual(st, 200)
+            rows = {r["id"]: r for r in home["rows"]}
+            self.assertEqual((rows["cosy"]["kind"], len(rows["cosy"]["items"])), ("seasonal", 6))
+            because = rows["because-1"]
+            self.assertEqual(("title" in because, because["seed"]["name"], len(because["items"])),
+                             (False, "Film 7", 2))
+            flags = [s.json("GET", "/api/me", token=t)[1]["features"].get("seasonal_rows", "absent")
+                     for t in ("tok-olive", "tok-sam")]
+            self.assertEqual(flags, ["absent", False])
+        finally:
+            s.stop()
+
+
 class StartStopTest(unittest.TestCase):
     def test_min_app_switch_and_clean_stop(self):
         s = Peer("--min-app", "2.0.0", "--keepalive", "0.2")

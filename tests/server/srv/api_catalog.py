@@ -119,6 +119,13 @@ def home(ctx):
                 rows.append({"id": rid, "title": label, "type": "titles", "items": items})
         if w.schedule:
             rows.append({"id": "schedule", "title": "Coming up", "type": "schedule", "items": w.schedule})
+        for spec in w.home_rows:
+            row = {k: spec[k] for k in ("id", "title", "kind", "note") if k in spec}
+            row["type"] = spec.get("type", "titles")
+            row["items"] = [card_json(w, w.titles[i], uid) for i in spec.get("title_ids", []) if i in w.titles]
+            if spec.get("seed_id") in w.titles:
+                row["seed"] = card_json(w, w.titles[spec["seed_id"]], uid)
+            rows.append(row)
         hero = [detail_json(w, t, uid) for t in newest[:2]]
     return json_response({"hero": hero, "rows": rows})
 

@@ -153,6 +153,8 @@ class World:
             self.server = server
             self.setup_code = raw.get("setup_code", "000000")
             self.default_features = raw.get("features", {})
+            # Extra rows the home answer carries after its own (seasonal, because ...).
+            self.home_rows = raw.get("home_rows", [])
             self.users = {}
             self.tokens = {}
             self.devices = {}
