@@ -32,21 +32,6 @@ Flickable {
     EntryWatch { id: downloads; entry: "downloadsProvider" }
     EntryWatch { id: onlineWatch; entry: "onlineProvider" }
 
-    function actOnEpisode(episode, control) {
-        if (episode.file === undefined)
-            return
-        var fileId = episode.file.id
-        var job = downloads.hasValue ? downloads.value.jobFor(fileId) : undefined
-        if (control === "download")
-            CardActions.downloadFile(detail, episode.file, episode)
-        else if (control === "pause" && job !== undefined)
-            CardActions.pause(job.id)
-        else if ((control === "resume" || control === "retry") && job !== undefined)
-            CardActions.resume(job.id)
-        else if (control === "play" && router)
-            router.push("/play/" + fileId)
-    }
-
     function close() {
         if (!router)
             return
@@ -223,100 +208,75 @@ Flickable {
             bottomPadding: 60
             spacing: 0
 
-            Text {
+            // The text and the facts: side by side from 1250 px, else stacked.
+            Flow {
+                id: overview
+                objectName: "title-overview"
                 width: parent.width
-                visible: text !== ""
-                text: page.detail && page.detail.tagline !== undefined ? page.detail.tagline : ""
-                font.italic: true
-                font.pixelSize: 18
-                color: "white"
-                wrapMode: Text.WordWrap
-                bottomPadding: 12
-            }
-            Text {
-                width: parent.width
-                text: page.card && page.card.overview !== undefined ? page.card.overview : ""
-                font.pixelSize: 17
-                lineHeight: 1.5
-                color: "white"
-                wrapMode: Text.WordWrap
+                spacing: page.lay.sideBySide ? 48 : 20
+                readonly property real textWidth: page.lay.sideBySide ? (width - 48) * 3 / 5 : width
+                readonly property real factsWidth: page.lay.sideBySide ? (width - 48) * 2 / 5 : width
+                Column {
+                    width: overview.textWidth
+                    Text {
+                        width: parent.width
+                        visible: text !== ""
+                        text: page.detail && page.detail.tagline !== undefined ? page.detail.tagline : ""
+                        textFormat: Text.PlainText
+                        font.italic: true
+                        font.pixelSize: 18
+                        color: "white"
+                        wrapMode: Text.WordWrap
+                        bottomPadding: 12
+                    }
+                    Text {
+                        width: parent.width
+                        text: page.card && page.card.overview !== undefined ? page.card.overview : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 17
+                        lineHeight: 1.5
+                        color: "white"
+                        wrapMode: Text.WordWrap
+                    }
+                }
+                Column {
+                    objectName: "title-facts"
+                    width: overview.factsWidth
+                    spacing: 10
+                    Repeater {
+                        model: page.detail ? TitleRules.facts(page.detail) : []
+                        Row {
+                            id: fact
+                            required property var modelData
+                            width: parent.width
+                            spacing: 4
+                            Text {
+                                id: factLabel
+                                text: fact.modelData.label + ":"
+                                font.pixelSize: 15
+                                color: "#FF9E9E9E"
+                            }
+                            Text {
+                                width: fact.width - factLabel.width - 4
+                                text: fact.modelData.value
+                                textFormat: Text.PlainText
+                                font.pixelSize: 15
+                                color: "white"
+                                wrapMode: Text.WordWrap
+                            }
+                        }
+                    }
+                }
             }
 
-            Column {
+            TitleEpisodes {
                 visible: page.season !== null
                 width: parent.width
                 topPadding: 44
-                Text {
-                    text: "Episodes"
-                    font.pixelSize: 26
-                    font.bold: true
-                    color: "white"
-                }
-                ComboBox {
-                    objectName: "title-season"
-                    width: 280
-                    model: page.detail ? page.detail.seasons.map(function(s) {
-                        return { label: TitleRules.seasonMenuText(s), value: s.seasonNumber }
-                    }) : []
-                    textRole: "label"
-                    valueRole: "value"
-                    currentIndex: page.seasonIndex
-                    onActivated: function(index) {
-                        var value = valueAt(index)
-                        if (value !== undefined)
-                            page.chosenSeason = value
-                    }
-                }
-                Item { width: 1; height: 16 }
-                Repeater {
-                    model: page.season ? page.season.episodes : []
-                    Item {
-                        id: row
-                        required property var modelData
-                        readonly property var action: TitleRules.episodeAction(page.downloadsNow, modelData,
-                            modelData.watch !== undefined ? modelData.watch : undefined)
-                        objectName: "episode-row-" + modelData.id
-                        width: below.width
-                        height: 110
-                        Text {
-                            width: 36
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: String(row.modelData.episodeNumber)
-                            font.pixelSize: 24
-                            color: "#FFBDBDBD"
-                        }
-                        Text {
-                            x: 48
-                            width: parent.width - 48 - 60
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: TitleRules.episodeTitle(row.modelData)
-                            font.pixelSize: 16
-                            font.bold: true
-                            elide: Text.ElideRight
-                            color: "white"
-                        }
-                        CircleIconButton {
-                            objectName: "episode-action-" + row.modelData.id
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 40
-                            icon: row.action.control === "unavailable" ? "hourglass_empty"
-                                : row.action.control === "download" ? "download"
-                                : row.action.control === "pause" ? "pause"
-                                : row.action.control === "resume" ? "play_circle_outline"
-                                : row.action.control === "retry" ? "refresh" : "play_arrow"
-                            filled: row.action.control === "play"
-                            tooltip: row.action.tooltip
-                            action: function() { page.actOnEpisode(row.modelData, row.action.control) }
-                        }
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            width: parent.width
-                            height: 1
-                            color: "#1FFFFFFF"
-                        }
-                    }
-                }
+                detail: page.detail
+                season: page.season
+                seasonIndex: page.seasonIndex
+                choose: function(number) { page.chosenSeason = number }
             }
 
             Column {
@@ -375,6 +335,43 @@ Flickable {
             }
 
             Column {
+                visible: page.detail !== null && (page.card.rating !== undefined || page.detail.reviews.length > 0)
+                width: parent.width
+                topPadding: 44
+                spacing: 16
+                SectionTitle { title: "Ratings & Reviews" }
+                TitleReviews {
+                    width: parent.width
+                    detail: page.detail
+                }
+            }
+
+            Column {
+                visible: page.detail !== null && page.detail.similar.length > 0
+                width: parent.width
+                topPadding: 44
+                spacing: 16
+                SectionTitle { title: "More Like This" }
+                Grid {
+                    id: similar
+                    objectName: "title-similar"
+                    columns: TitleRules.similarColumns(parent.width)
+                    columnSpacing: 12
+                    rowSpacing: 16
+                    readonly property real cardWidth: TitleRules.similarCardWidth(parent.width)
+                    Repeater {
+                        model: page.detail ? page.detail.similar : []
+                        PosterCard {
+                            required property var modelData
+                            width: similar.cardWidth
+                            titleCard: modelData
+                            showCaption: false
+                        }
+                    }
+                }
+            }
+
+            Column {
                 visible: page.main !== undefined
                 width: parent.width
                 topPadding: 44
@@ -387,11 +384,24 @@ Flickable {
                     Repeater {
                         model: page.main ? TitleRules.fileTiles(page.main.file,
                             page.card && page.card.contentRating !== undefined ? page.card.contentRating : undefined) : []
-                        Column {
+                        Row {
+                            id: tile
                             required property var modelData
+                            spacing: 10
                             width: Math.max(160, Math.min(360, implicitWidth))
-                            Text { text: parent.modelData.label; color: "#FF9E9E9E"; font.pixelSize: 13 }
-                            Text { text: parent.modelData.value; color: "white"; font.pixelSize: 15 }
+                            KitIcon { name: tile.modelData.icon; size: 22; color: "#FF9E9E9E" }
+                            Column {
+                                width: Math.min(implicitWidth, 360 - 32)
+                                Text { text: tile.modelData.label; color: "#FF9E9E9E"; font.pixelSize: 13 }
+                                Text {
+                                    width: Math.min(implicitWidth, 360 - 32)
+                                    text: tile.modelData.value
+                                    textFormat: Text.PlainText
+                                    color: "white"
+                                    font.pixelSize: 15
+                                    elide: Text.ElideRight
+                                }
+                            }
                         }
                     }
                 }

@@ -12,6 +12,7 @@
 #include "state/app_entries.h"
 #include "ui/catalog/card_entries.h"
 #include "ui/catalog/card_rules.h"
+#include "ui/catalog/title_rules.h"
 
 namespace ombla {
 
@@ -91,6 +92,32 @@ QCoro::Task<std::optional<SnackMessage>> downloadFilm(reg::Registry* registry,
     co_return failed;
 }
 
+QCoro::Task<std::optional<SnackMessage>> downloadHero(reg::Registry* registry,
+                                                      models::TitleDetail detail)
+{
+    if (!detail.isShow() || !detail.nextUp) {
+        auto film = downloadFilm(registry, detail.card);
+        co_return co_await std::move(film);
+    }
+    try {
+        const auto actions = registry->read(downloadActionsProvider);
+        if (!actions)
+            throw std::runtime_error("downloads are not available");
+        auto queueing = actions->downloadFileId(detail.nextUp->mediaFileId);
+        co_await std::move(queueing);
+        co_return SnackMessage{
+            downloadQueuedMessage(registry->read(onlineProvider),
+                                  detail.card.name + QLatin1Char(' ') + detail.nextUp->episode.code()),
+            0};
+    } catch (const std::exception& e) {
+        appLog().warn(kCardsLog, QStringLiteral("download from the billboard failed"),
+                      Json{{"error", e.what()}});
+    } catch (...) {
+        appLog().warn(kCardsLog, QStringLiteral("download from the billboard failed"));
+    }
+    co_return SnackMessage{QStringLiteral("Couldn't start the download. Are you online?"), 4000};
+}
+
 QCoro::Task<std::optional<SnackMessage>> toggleOnList(reg::Registry* registry,
                                                       models::TitleCard card, bool wanted)
 {
@@ -104,6 +131,12 @@ QCoro::Task<std::optional<SnackMessage>> toggleOnList(reg::Registry* registry,
                                0};
     }
     co_return std::nullopt;
+}
+
+QCoro::QmlTask CardActions::downloadHero(const QVariant& detail)
+{
+    return _asVariant(
+        ombla::downloadHero(reg::Registry::current(), detail.value<models::TitleDetail>()));
 }
 
 QCoro::QmlTask CardActions::downloadFilm(const QVariant& card)
@@ -131,6 +164,15 @@ QCoro::QmlTask CardActions::downloadFile(const QVariant& detail, const QVariant&
             SnackMessage{QStringLiteral("Couldn't start the download. Are you online?"), 4000};
     }
     return _asVariant(_ready(message));
+}
+
+QString CardActions::downloadSeason(const QVariant& detail, const QVariant& season)
+{
+    const auto s = season.value<models::Season>();
+    int queued = 0;
+    if (const auto actions = reg::Registry::current()->read(downloadActionsProvider))
+        queued = actions->downloadSeason(detail.value<models::TitleDetail>(), s);
+    return ombla::downloadSeasonMessage(queued, s);
 }
 
 QCoro::QmlTask CardActions::toggleOnList(const QVariant& card, bool wanted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/catalog_models.h"
+#include "api/models/title_models.h"
 #include "registry/registry.h"
 
 #include <QObject>
@@ -30,6 +31,13 @@ struct SnackMessage
 QCoro::Task<std::optional<SnackMessage>> downloadFilm(reg::Registry* registry,
                                                       models::TitleCard card);
 
+// The billboard's download: a show with a next episode queues that
+// episode's file by id and names it with its code; any other title goes as
+// downloadFilm. (A show without a next episode opens its page instead; the
+// view does that, see heroChoosesEpisodes.)
+QCoro::Task<std::optional<SnackMessage>> downloadHero(reg::Registry* registry,
+                                                      models::TitleDetail detail);
+
 // A tap on the shared-list toggle: puts the title on or off the user's
 // side of the list. Answers the failure's sentence, the line for an add
 // that made everybody want the title, or nothing.
@@ -51,6 +59,10 @@ public:
     Q_INVOKABLE QCoro::QmlTask downloadFile(const QVariant& detail, const QVariant& file,
                                             const QVariant& episode);
     Q_INVOKABLE QCoro::QmlTask toggleOnList(const QVariant& card, bool wanted);
+    Q_INVOKABLE QCoro::QmlTask downloadHero(const QVariant& detail);
+    // Queues the season's episodes that have a file and no live job;
+    // answers the snackbar's sentence.
+    Q_INVOKABLE QString downloadSeason(const QVariant& detail, const QVariant& season);
     Q_INVOKABLE void pause(const QString& jobId);
     Q_INVOKABLE void resume(const QString& jobId);
     // Whether the job's partial file may be played from the position now.

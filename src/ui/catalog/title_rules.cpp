@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "downloads/download_status.h"
 
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -413,6 +414,61 @@ QVariant TitleRules::watchBar(const QVariant& watch) const
 QString TitleRules::episodeTitle(const QVariant& episode) const
 {
     return ombla::episodeTitle(episode.value<models::Episode>());
+}
+
+QList<TitleFact> titleFacts(const models::TitleDetail& detail)
+{
+    QList<TitleFact> facts;
+    auto add = [&](const QString& label, const QString& value) {
+        if (!value.isEmpty())
+            facts.append({label, value});
+    };
+    QStringList cast;
+    for (const models::CastMember& member : detail.cast.mid(0, 4))
+        cast.append(member.name);
+    add(QStringLiteral("Cast"), cast.join(QStringLiteral(", ")));
+    add(QStringLiteral("Genres"), detail.card.genres.join(QStringLiteral(", ")));
+    add(detail.isShow() ? QStringLiteral("Created by") : QStringLiteral("Director"),
+        detail.directors.join(QStringLiteral(", ")));
+    if (detail.originalName && *detail.originalName != detail.card.name)
+        add(QStringLiteral("Original title"), *detail.originalName);
+    return facts;
+}
+
+QString voteCountText(qint64 count)
+{
+    return QLocale().toString(count) + QStringLiteral(" ratings");
+}
+
+QString reviewDateText(const QDateTime& at)
+{
+    return QLocale().toString(at.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+}
+
+QVariantList TitleRules::facts(const QVariant& detail) const
+{
+    QVariantList out;
+    for (const TitleFact& f : titleFacts(detail.value<models::TitleDetail>()))
+        out.append(QVariantMap{{"label", f.label}, {"value", f.value}});
+    return out;
+}
+
+QString TitleRules::runtime(const QVariant& minutes) const
+{
+    if (!minutes.isValid() || minutes.isNull())
+        return {};
+    return formatRuntime(minutes.toInt());
+}
+
+QString TitleRules::downloadedLine(double bytes) const
+{
+    return QStringLiteral("Downloaded · ") + formatBytes(bytes);
+}
+
+QString TitleRules::reviewDate(const QVariant& at) const
+{
+    const QDateTime t = at.toDateTime();
+    return t.isValid() ? reviewDateText(t) : QString();
 }
 
 QVariantList TitleRules::fileTiles(const QVariant& file, const QVariant& contentRating) const

@@ -8,6 +8,8 @@
 #include "downloads/downloads_state.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -81,6 +83,20 @@ EpisodeAction episodeAction(bool hasFile, const std::optional<DownloadJob>& job,
 std::optional<double> episodeWatchBar(const std::optional<models::WatchState>& watch);
 QString episodeTitle(const models::Episode& episode);
 
+// The overview's facts, each only with content: "Cast" (the first four),
+// "Genres", "Created by" or "Director", "Original title" when it differs.
+struct TitleFact
+{
+    QString label;
+    QString value;
+    bool operator==(const TitleFact&) const = default;
+};
+QList<TitleFact> titleFacts(const models::TitleDetail& detail);
+// "12,345 ratings" in the locale's grouping.
+QString voteCountText(qint64 count);
+// A review's date in the locale's short month form, such as "Mar 5, 2024".
+QString reviewDateText(const QDateTime& at);
+
 // The file facts.
 QString fileQualityText(const models::MediaFile& file);
 std::optional<QString> fileLengthText(const models::MediaFile& file);
@@ -146,6 +162,14 @@ public:
         return ombla::similarCardWidth(width);
     }
     Q_INVOKABLE QString initials(const QString& name) const { return castInitials(name); }
+    // "45m", "1h 35m"; empty without minutes.
+    Q_INVOKABLE QString runtime(const QVariant& minutes) const;
+    // "Downloaded · 1.2 GB"
+    Q_INVOKABLE QString downloadedLine(double bytes) const;
+    // [{label, value}]
+    Q_INVOKABLE QVariantList facts(const QVariant& detail) const;
+    Q_INVOKABLE QString voteCount(qint64 count) const { return voteCountText(count); }
+    Q_INVOKABLE QString reviewDate(const QVariant& at) const;
 };
 
 } // namespace ombla

@@ -9,6 +9,8 @@ Item {
     property var route: ({})
     property var router: null
     objectName: "TitleScreen"
+    // Where the page's controls tell what they did.
+    property Item snackHost: snack
 
     readonly property var titleId: route && route.args ? route.args.id : 0
 
@@ -71,4 +73,6 @@ Item {
             router: screen.router
         }
     }
+
+    SnackHost { id: snack }
 }

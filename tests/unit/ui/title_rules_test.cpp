@@ -266,6 +266,45 @@ TEST(FileInfo, Tiles)
     EXPECT_EQ(fileSubtitlesText(bare), "None (find online in the player)");
 }
 
+TEST(TitleOverview, FactsOnlyWithContent)
+{
+    struct Case
+    {
+        const char* json;
+        std::vector<std::pair<QString, QString>> facts;
+    };
+    const Case cases[] = {
+        // Four names of five; a film's directors; the original name differs.
+        {R"({"id": 1, "name": "Lanterns", "original_name": "Lampions", "genres": ["Comedy", "Family"],
+             "directors": ["Ines Borrow", "Pell Marsh"],
+             "cast": [{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}, {"name": "E"}]})",
+         {{"Cast", "A, B, C, D"},
+          {"Genres", "Comedy, Family"},
+          {"Director", "Ines Borrow, Pell Marsh"},
+          {"Original title", "Lampions"}}},
+        // A series says who created it; an original name equal to the name is left out.
+        {R"({"id": 2, "kind": "show", "name": "Lane", "original_name": "Lane", "directors": ["Mara Quill"]})",
+         {{"Created by", "Mara Quill"}}},
+        {R"({"id": 3, "name": "Bare"})", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<QString, QString>> got;
+        for (const TitleFact& f : titleFacts(detail(c.json)))
+            got.emplace_back(f.label, f.value);
+        EXPECT_EQ(got, c.facts) << c.json;
+    }
+}
+
+TEST(InfoSections, VoteCountAndReviewDateInTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(voteCountText(12345), "12,345 ratings");
+    EXPECT_EQ(reviewDateText(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime)),
+              "Mar 5, 2024");
+    QLocale::setDefault(before);
+}
+
 TEST(InfoSections, ReviewsRingSimilarAndInitials)
 {
     EXPECT_FALSE(reviewCollapsible(QString(280, QLatin1Char('a'))));
