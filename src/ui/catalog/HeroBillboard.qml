@@ -44,18 +44,19 @@ Item {
                          billboard.index = (billboard.shown + 1) % billboard.count
     }
 
-    Repeater {
-        // One art per shown title, so a change fades the old one out.
-        model: billboard.detail ? [billboard.detail] : []
-        ArtView {
-            required property var modelData
-            anchors.fill: parent
-            path: modelData.card.backdrop !== undefined ? modelData.card.backdrop : ""
+    // The art and the text are keyed by the title: a new title cross-fades
+    // them, 900 and 600 ms.
+    HeroFade {
+        objectName: "hero-art"
+        anchors.fill: parent
+        value: billboard.detail
+        key: billboard.detail ? billboard.detail.card.id : undefined
+        duration: 900
+        delegate: ArtView {
+            path: parent.value && parent.value.card.backdrop !== undefined ? parent.value.card.backdrop : ""
             artWidth: 1920
             verticalAlignment: Image.AlignTop
-            opacity: 0
-            Component.onCompleted: opacity = 1
-            Behavior on opacity { NumberAnimation { duration: 900 } }
+            seed: parent.value ? parent.value.card.id : undefined
         }
     }
     Rectangle {
@@ -76,48 +77,23 @@ Item {
         }
     }
 
-    Column {
+    HeroFade {
         id: info
-        objectName: "HeroInfo"
         x: billboard.gutter
         width: billboard.narrow ? billboard.width - 2 * billboard.gutter
                                 : Math.max(420, Math.min(720, billboard.width * 0.42))
+        height: billboard.height
         anchors.bottom: parent.bottom
         anchors.bottomMargin: billboard.narrow ? 36 : billboard.height * 0.2
-        spacing: 16
-        visible: billboard.detail !== null
-        TitleLogo {
-            titleCard: billboard.detail ? billboard.detail.card : null
-            logoWidth: 780
-            maxWidth: billboard.narrow ? billboard.width * 0.7
-                                       : Math.max(320, Math.min(600, billboard.width * 0.34))
-            maxHeight: billboard.narrow ? 84 : Math.max(110, Math.min(200, billboard.width * 0.1))
-            fontSize: billboard.narrow ? 34 : Math.max(40, Math.min(84, billboard.width / 22))
-        }
-        MetaLine {
-            titleCard: billboard.detail ? billboard.detail.card : null
-            fontSize: billboard.narrow ? 14 : 16
-        }
-        Text {
-            width: info.width
-            text: billboard.detail ? billboard.detail.card.overview : ""
-            textFormat: Text.PlainText
-            color: "white"
-            style: Text.Raised
-            styleColor: "#66000000"
-            lineHeight: 1.4
-            font.pixelSize: billboard.narrow ? 14 : Math.max(15, Math.min(20, billboard.width / 90))
-            wrapMode: Text.Wrap
-            maximumLineCount: billboard.narrow ? 4 : 6
-            elide: Text.ElideRight
-        }
-        SecondaryButton {
-            objectName: "hero-more-info"
-            label: "More Info"
-            icon: "info"
-            action: function() {
-                if (billboard.router && billboard.detail)
-                    billboard.router.push("/title/" + billboard.detail.card.id)
+        value: billboard.detail
+        key: billboard.detail ? billboard.detail.card.id : undefined
+        duration: 600
+        delegate: Item {
+            HeroInfo {
+                width: parent.width
+                anchors.bottom: parent.bottom
+                detail: parent.parent ? parent.parent.value : null
+                boardWidth: billboard.width
             }
         }
     }

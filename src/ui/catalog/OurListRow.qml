@@ -13,5 +13,10 @@ ContentRow {
         width: cardWidth
         titleCard: row.entries[cardIndex].title
         caption: row.entries[cardIndex].caption
+        badge: row.entries[cardIndex].all ? bothBadge : null
+    }
+    Component {
+        id: bothBadge
+        BothBadge { compact: true }
     }
 }

@@ -3,8 +3,12 @@
 #include "registry/async_value.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
+#include "services/feed_entry.h"
+
+#include "streaming/primary_action.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ombla {
 
@@ -226,6 +230,57 @@ QVariantList HomeRules::ourList(const QVariant& watchlist, qint64 myUserId) cons
                                {"caption", ombla::ourListCaption(item, myUserId)},
                                {"all", item.all}});
     return out;
+}
+
+QString heroDownloadingLabel(double progress)
+{
+    const int percent = static_cast<int>(std::floor(std::clamp(progress, 0.0, 1.0) * 100));
+    return QStringLiteral("Downloading %1%").arg(percent);
+}
+
+bool heroChoosesEpisodes(const models::TitleDetail& detail)
+{
+    return detail.isShow() && !detail.nextUp;
+}
+
+QString heroDownloadTooltip(const models::TitleDetail& detail)
+{
+    return heroChoosesEpisodes(detail) ? QStringLiteral("Choose episodes")
+                                       : QStringLiteral("Download");
+}
+
+QVariantMap HomeRules::heroAction(const QVariant& downloads, const QVariant& detail) const
+{
+    const auto d = detail.value<models::TitleDetail>();
+    std::optional<qint64> nextUpFile;
+    if (d.nextUp && d.nextUp->mediaFileId != 0)
+        nextUpFile = d.nextUp->mediaFileId;
+    const auto action =
+        primaryActionFor(downloads.value<DownloadsState>(), d.card.id, std::nullopt, nextUpFile);
+    QString kind = QStringLiteral("download");
+    if (action.kind == PrimaryKind::play)
+        kind = QStringLiteral("play");
+    else if (action.kind == PrimaryKind::downloading)
+        kind = QStringLiteral("downloading");
+    else if (action.kind == PrimaryKind::stream)
+        kind = QStringLiteral("stream");
+    QVariantMap out{{"kind", kind}, {"canStream", action.stream.canStreamNow}};
+    if (action.job)
+        out.insert(QStringLiteral("job"), QVariant::fromValue(JobView::of(*action.job)));
+    return out;
+}
+
+QString HomeRules::heroQuality(const QVariant& detail) const
+{
+    const auto d = detail.value<models::TitleDetail>();
+    if (const auto file = d.primaryFile())
+        return file->qualityLabel;
+    if (d.files.isEmpty()) {
+        const auto raw = d.card.raw.find("quality_label");
+        if (raw != d.card.raw.end() && raw->is_string())
+            return QString::fromStdString(raw->get<std::string>());
+    }
+    return {};
 }
 
 void HomeRules::reload() const

@@ -8,6 +8,7 @@
 #include "api/models/home_models.h"
 #include "api/models/request_models.h"
 #include "api/models/shared_list_models.h"
+#include "api/models/title_models.h"
 #include "downloads/download_job.h"
 #include "downloads/downloads_state.h"
 
@@ -102,6 +103,13 @@ double heroHeight(double width, double windowHeight);
 // shorter wraps around.
 int heroIndex(int index, int count);
 
+// The billboard's buttons: "Downloading 37%" (the progress cut to a whole
+// percent); the download button reads "Choose episodes" for a show without
+// a next episode, which opens the title page instead of downloading.
+QString heroDownloadingLabel(double progress);
+bool heroChoosesEpisodes(const models::TitleDetail& detail);
+QString heroDownloadTooltip(const models::TitleDetail& detail);
+
 // The rules above for the home views: HomeRules.order(home, seasonal), ...
 class HomeRules : public QObject
 {
@@ -138,6 +146,24 @@ public:
     // [{title, caption, all}] from the value of the shared list's entry;
     // empty while it loads or failed.
     Q_INVOKABLE QVariantList ourList(const QVariant& watchlist, qint64 myUserId) const;
+    Q_INVOKABLE QString heroDownloadingLabel(double progress) const
+    {
+        return ombla::heroDownloadingLabel(progress);
+    }
+    Q_INVOKABLE bool heroChoosesEpisodes(const QVariant& detail) const
+    {
+        return ombla::heroChoosesEpisodes(detail.value<models::TitleDetail>());
+    }
+    Q_INVOKABLE QString heroDownloadTooltip(const QVariant& detail) const
+    {
+        return ombla::heroDownloadTooltip(detail.value<models::TitleDetail>());
+    }
+    // {kind: "play" | "downloading" | "stream" | "download", job} for a
+    // hero title, its next-up file counting for a show.
+    Q_INVOKABLE QVariantMap heroAction(const QVariant& downloads, const QVariant& detail) const;
+    // The quality label of the billboard's meta line: the primary file's,
+    // else the card's raw one for a title without files.
+    Q_INVOKABLE QString heroQuality(const QVariant& detail) const;
     // Asks the home page's entry to load again.
     Q_INVOKABLE void reload() const;
 };

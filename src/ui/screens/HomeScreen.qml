@@ -9,6 +9,8 @@ Item {
     objectName: "HomeScreen"
     property var route: ({})
     property var router: null
+    // Where the billboard's download tells what it did.
+    property Item snackHost: snack
 
     EntryWatch { id: home; entry: "homeProvider" }
     EntryWatch { id: flags; entry: "featureFlagsProvider" }
@@ -16,6 +18,7 @@ Item {
     EntryWatch { id: requests; entry: "requestsProvider" }
     EntryWatch { id: watchlist; entry: "watchlistProvider" }
     EntryWatch { id: auth; entry: "authProvider" }
+    EntryWatch { id: feed; entry: "feedProvider" }
     readonly property var userId: auth.hasValue && auth.value.user ? auth.value.user.id : 0
     readonly property var ourList: watchlist.hasValue ? HomeRules.ourList(watchlist.value, userId) : []
 
@@ -55,6 +58,7 @@ Item {
                                                                              : undefined)
     readonly property var personal: HomeRules.personal({
         completedDownloads: completedDownloads,
+        fromYourPeople: feed.hasValue && feed.value.length > 0,
         ourList: ourList.length > 0,
         yourRequests: false // placed once its cards exist
     })
@@ -198,7 +202,8 @@ Item {
                     required property string modelData
                     width: body.width
                     sourceComponent: modelData === "DownloadedRow" ? downloadedRow
-                                   : modelData === "OurListRow" ? ourListRow : null
+                                   : modelData === "OurListRow" ? ourListRow
+                                   : modelData === "FromYourPeopleRow" ? fromYourPeopleRow : null
                 }
             }
         }
@@ -208,7 +213,13 @@ Item {
         OurListRow { entries: screen.ourList }
     }
     Component {
+        id: fromYourPeopleRow
+        FromYourPeopleRow {}
+    }
+    Component {
         id: downloadedRow
         DownloadedRow { cards: screen.downloadedCards }
     }
+
+    SnackHost { id: snack }
 }
