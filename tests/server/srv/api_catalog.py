@@ -16,8 +16,27 @@ def _int(text):
         return None
 
 
+# Sorted lists of a big (generated) catalog, so that the many pages a client asks at once
+# do not each sort ten thousand titles; keyed by the title table itself, which a reset or a
+# new generated catalog replaces.
+_SORTED = {}
+_CACHE_FROM = 1000
+
+
 def _sorted_titles(ctx, kind=None, genre=None, q=None, sort="added", order="desc"):
     w = ctx.world
+    if len(w.titles) < _CACHE_FROM:
+        return _sort_titles(w, kind, genre, q, sort, order)
+    key = (id(w.titles), len(w.titles), kind, genre, q, sort, order)
+    found = _SORTED.get(key)
+    if found is None:
+        if len(_SORTED) > 64:
+            _SORTED.clear()
+        found = _SORTED[key] = _sort_titles(w, kind, genre, q, sort, order)
+    return list(found)
+
+
+def _sort_titles(w, kind, genre, q, sort, order):
     items = list(w.titles.values())
     if kind:
         items = [t for t in items if t.get("kind", "movie") == kind]
@@ -68,11 +87,25 @@ def letters(ctx):
     return json_response({"letters": out})
 
 
+def _matches(world, t, q):
+    """By name, by a cast member's name, or by the year."""
+    if q in t.get("name", "").casefold():
+        return True
+    if q == str(t.get("year") or ""):
+        return True
+    for c in t.get("cast", []):
+        p = world.people.get(int(c["person_id"])) if "person_id" in c else None
+        if q in ((p or c).get("name") or "").casefold():
+            return True
+    return False
+
+
 def search(ctx):
-    q = ctx.q("q", "")
-    with ctx.world.lock:
-        items = _sorted_titles(ctx, q=q, sort="name", order="asc") if q.strip() else []
-        return json_response({"items": [card_json(ctx.world, t, _uid(ctx)) for t in items]})
+    q = ctx.q("q", "").strip().casefold()
+    w = ctx.world
+    with w.lock:
+        items = [t for t in _sorted_titles(ctx, sort="name", order="asc") if _matches(w, t, q)] if q else []
+        return json_response({"items": [card_json(w, t, _uid(ctx)) for t in items]})
 
 
 def media(ctx, mid):

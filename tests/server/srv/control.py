@@ -183,6 +183,10 @@ def _route(app, ctx):
     if p == "/__test/releases":
         from . import releases
         return releases.control(app, b)
+    if p == "/__test/catalog":
+        from .catalog_gen import generate
+        total = generate(w, b.get("count", 0), b.get("kind", "movie"), b.get("replace", True))
+        return json_response({"titles": total})
     if p == "/__test/reset":
         app.reset()
         return json_response({"ok": True})

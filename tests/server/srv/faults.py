@@ -9,6 +9,7 @@ KNOWN = set(REPLACING) | {
     "path", "method", "match", "times", "sticky", "content_type", "headers",
     "delay_ms", "hold", "close_after_bytes", "stall_after_bytes", "content_range",
     "rate_bps", "drop_headers", "gate", "range_start", "ignore_range", "extra_bytes",
+    "query", "patch",
 }
 
 
@@ -73,16 +74,25 @@ class Rule:
             raise RuleError("match must be exact or prefix")
         self.left = None if spec.get("sticky") else int(spec.get("times", 1))
         self.range_start = spec.get("range_start")
+        query = spec.get("query") or {}
+        if not isinstance(query, dict):
+            raise RuleError("query must be an object of query items")
+        self.query = {str(k): str(v) for k, v in query.items()}
+        if "patch" in spec and not isinstance(spec["patch"], dict):
+            raise RuleError("patch must be an object")
 
     @property
     def replaces(self):
         return any(k in self.spec for k in REPLACING)
 
-    def matches(self, method, path, range_header=None):
+    def matches(self, method, path, range_header=None, query=None):
         if self.method and self.method != method:
             return False
         if self.range_start is not None and range_start_of(range_header) != int(self.range_start):
             return False
+        for name, value in self.query.items():
+            if value not in (query or {}).get(name, []):
+                return False
         if self.match == "prefix":
             return path.startswith(self.path)
         return path == self.path
@@ -138,11 +148,11 @@ class Rules:
         with self._lock:
             self._rules = []
 
-    def take(self, method, path, range_header=None):
-        """The first rule that matches, consuming one use of it."""
+    def take(self, method, path, range_header=None, query=None):
+        """The first rule that matches, consuming one use of it; query is parse_qs's dict."""
         with self._lock:
             for rule in self._rules:
-                if rule.matches(method, path, range_header):
+                if rule.matches(method, path, range_header, query):
                     if rule.left is not None:
                         rule.left -= 1
                         if rule.left <= 0:

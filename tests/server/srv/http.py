@@ -121,7 +121,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         entry = app.recorder.add(self.server.listener_name, "%s:%d" % self.client_address[:2],
                                  method, raw_path, self.headers.items(), body)
-        rule = app.rules.take(method, path, self.headers.get("Range"))
+        rule = app.rules.take(method, path, self.headers.get("Range"), ctx.query)
         spec = rule.spec if rule else {}
         ctx.rule_spec = spec
         file_id = path[len("/files/"):] if method == "GET" and path.startswith("/files/") else None
@@ -157,10 +157,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 import traceback
                 traceback.print_exc()
                 resp = error(500, "server_bug", "%s: %s" % (type(e).__name__, e))
+            if spec.get("patch") and resp.chunks is None and resp.body:
+                resp = self._patched(resp, spec["patch"])
         app.recorder.set_status(entry, resp.status, rule.id if rule else None)
         self.send(resp, method, spec)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _any
+
+    @staticmethod
+    def _patched(resp, patch):
+        """The real JSON answer with the patch's top-level keys set over its own."""
+        try:
+            body = loads_ordered(resp.body)
+        except (ValueError, UnicodeDecodeError):
+            return resp
+        if not isinstance(body, dict):
+            return resp
+        body.update(patch)
+        return Response(resp.status, dumps(body), None, resp.headers)
 
     @staticmethod
     def _rule_response(spec):
