@@ -566,3 +566,50 @@ class StartStopTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ScheduleTest(unittest.TestCase):
+    """The default world with the schedule fixture: planning a date from an entry."""
+
+    @classmethod
+    def setUpClass(cls):
+        import tempfile
+        cls.tmp = tempfile.TemporaryDirectory()
+        with open(os.path.join(HERE, "fixtures", "default.json"), encoding="utf-8") as f:
+            world = json.load(f)
+        with open(os.path.join(HERE, "fixtures", "schedule.json"), encoding="utf-8") as f:
+            world["schedule"] = json.load(f)["schedule"]
+        path = os.path.join(cls.tmp.name, "world.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(world, f)
+        cls.s = Peer("--fixture", path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.stop()
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        self.s.ctl("POST", "reset")
+
+    def test_plan_answers_a_date_and_adds_the_plan(self):
+        body = b'{"guest_ids":[3],"release_time":"20:00","request":true,"more":[{"title_id":2},{"title_id":1}]}'
+        st, _, raw = self.s.call("POST", "/api/schedule/62/plan", body, token="tok-olive",
+                                 headers={"Content-Type": "application/json"})
+        self.assertEqual(st, 200)
+        date = json.loads(raw)
+        self.assertEqual(date["status"], "proposed")
+        self.assertEqual([g["user"]["username"] for g in date["guests"]], ["sam"])
+        self.assertEqual(len(date["request_notes"]), 1)
+        e, = self.s.requests("/api/schedule/62/plan")
+        self.assertEqual(json.dumps(e["json"], separators=(",", ":")).encode(), body)  # key order kept
+        st, sched = self.s.json("GET", "/api/schedule", token="tok-olive")
+        entry = next(x for x in sched["items"] if x["id"] == 62)
+        self.assertEqual([(p["date_id"], [u["username"] for u in p["with"]]) for p in entry["plans"]],
+                         [(date["id"], ["sam"])])
+        # no request: no notes; an unknown entry: 404
+        st, _, raw = self.s.call("POST", "/api/schedule/61/plan", b'{"starts_at":"2030-01-06T19:00:00.000Z"}',
+                                 token="tok-olive", headers={"Content-Type": "application/json"})
+        self.assertEqual((st, json.loads(raw)["request_notes"]), (200, []))
+        st, _ = self.s.json("POST", "/api/schedule/999/plan", {}, token="tok-olive")
+        self.assertEqual(st, 404)

@@ -167,6 +167,32 @@ def schedule(ctx):
     return json_response({"items": ctx.world.schedule})
 
 
+def plan_from_schedule(ctx, eid):
+    """Plans a movie date for a schedule entry: the date comes back with `request_notes`, and the
+    entry lists the plan from now on. The body is in the request record with its key order."""
+    w = ctx.world
+    body = ctx.json if isinstance(ctx.json, dict) else {}
+    with w.lock:
+        entry = next((e for e in w.schedule if e.get("id") == _int(eid)), None)
+        if entry is None:
+            return error(404, "not_found", "No such schedule entry.")
+        guests = [w.users[g] for g in body.get("guest_ids") or [] if g in w.users]
+        starts = body.get("starts_at") or entry.get("date")
+        w.next_date_id = getattr(w, "next_date_id", 900) + 1
+        date_id = w.next_date_id
+        title = entry.get("title") or {"id": 0, "name": entry.get("display_name", "")}
+        entry.setdefault("plans", []).append(
+            {"date_id": date_id, "starts_at": starts, "with": [user_json(u) for u in guests]})
+        notes = []
+        if body.get("request") is True:
+            notes.append("We asked for %s; it downloads once it arrives." % entry.get("display_name", "it"))
+        answer = {"id": date_id, "title": title, "starts_at": starts,
+                  "created_by": user_json(ctx.user) if ctx.user else {},
+                  "status": "proposed", "guests": [{"user": user_json(u), "response": "pending"} for u in guests],
+                  "items": [], "request_notes": notes}
+    return json_response(answer)
+
+
 def collections(ctx):
     return json_response({"items": ctx.world.collections})
 
@@ -248,6 +274,7 @@ def register(r):
     r.add("GET", "/api/genres", genres)
     r.add("GET", "/api/home", home)
     r.add("GET", "/api/schedule", schedule)
+    r.add("POST", "/api/schedule/<eid>/plan", plan_from_schedule)
     r.add("GET", "/api/collections", collections)
     r.add("GET", "/api/watch-state", watch_states)
     r.add("PUT", "/api/watch-state/<mid>", put_watch_state)

@@ -217,15 +217,43 @@ class Generator:
             "media": media,
             "watch_states": [{"user_id": 1, "media_file_id": 102, "position_s": 3.0, "duration_s": float(SECONDS),
                               "completed": False, "updated_at": "2024-06-01T20:00:00.000Z"}],
-            # Dates are hours from the moment the server loads the world.
-            "schedule": [
-                {"id": 1, "kind": "release", "in_hours": 30, "display_name": "Signal Lane · S02E03",
-                 "title_id": SERIES[0], "episode_id": None},
-                {"id": 2, "kind": "release", "in_hours": 200, "display_name": "Harbor Lights",
-                 "note": "Not in the library yet", "tmdb_id": 4242},
-            ],
+            "schedule": DEMO_SCHEDULE,
             "watchlist": [{"user_id": 1, "title_id": 5}, {"user_id": 3, "title_id": 5}, {"user_id": 3, "title_id": 3}],
         }
+
+
+# The coming-up list, on the server's own calendar ("day" from today at the wall time "at"): the
+# next episode tomorrow night, downloading by itself; a film out today that the library lacks; a
+# reminder with a note; and a movie date already agreed on.
+DEMO_SCHEDULE = [
+    {"id": 1, "kind": "release", "day": 1, "at": "20:00", "display_name": "Signal Lane · S02E02",
+     "title_id": SERIES[0], "auto_queue": True, "media_file_ids": [205],
+     "episode": {"id": 505, "season_number": 2, "episode_number": 2, "name": "Sign Off",
+                 "still": "/art/episodes/505/still.jpg"}},
+    {"id": 2, "kind": "release", "day": 0, "at": "22:00", "display_name": "Harbor Lights",
+     "tmdb_id": 4242},
+    {"id": 3, "kind": "reminder", "day": 2, "at": "19:00", "display_name": "Paper Lanterns, again",
+     "title_id": 3, "note": "You promised Ada a rewatch. Bring the good popcorn."},
+    {"id": 4, "kind": "movie_date", "day": 3, "at": "20:30", "display_name": "The Quiet Orbit",
+     "title_id": 2, "movie_date_id": 77, "date_status": "confirmed"},
+]
+
+
+def _with_schedule(world):
+    """Puts the current coming-up list into a demo world file made before it; True when it changed."""
+    try:
+        with open(world, "r", encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return False
+    if data.get("schedule") == DEMO_SCHEDULE:
+        return False
+    data["schedule"] = DEMO_SCHEDULE
+    tmp = world + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+    os.replace(tmp, world)
+    return True
 
 
 # The social side of the demo: the server's capabilities for people, circles and clocks. Kept apart
@@ -308,6 +336,7 @@ def ensure(folder, log=print):
     world = _ensure_library(folder, log)
     _with_social(world)
     _with_title_talk(world)
+    _with_schedule(world)
     return world
 
 

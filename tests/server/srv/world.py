@@ -4,6 +4,7 @@ Loaded from a JSON fixture (see fixtures/default.json); every mutation holds the
 """
 
 import copy
+import datetime
 import hashlib
 import json
 import os
@@ -290,6 +291,12 @@ class World:
         """A schedule entry as served: `in_hours` becomes a date that many hours after loading, and
         `title_id` the title's card, so a generated world's releases always lie ahead."""
         e = dict(e)
+        if "day" in e:
+            # A day from today on the server's own calendar at a wall time of its clock ("20:00").
+            hh, mm = (int(x) for x in str(e.pop("at", "20:00")).split(":"))
+            today = datetime.date.today() + datetime.timedelta(days=int(e.pop("day")))
+            at = time.mktime((today.year, today.month, today.day, hh, mm, 0, 0, 0, -1))
+            e["date"] = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(at))
         if "in_hours" in e:
             at = time.time() + float(e.pop("in_hours")) * 3600
             e["date"] = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(at))
