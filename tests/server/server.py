@@ -3,6 +3,7 @@
 
     python3 tests/server/server.py --port 0 [--tls-port 0] [--fixture FILE | --demo DIR] [--min-app 1.2.0]
     python3 tests/server/server.py --role box --port 0 [--box-key ec|rsa|v1] [--box-id N]
+        [--box-name NAME] [--unpaired]
         (prints PORT, TLS_SPKI_SHA256, TLS_CERT, CONTROL_PORT and MDNS_PORT)
 
 See README.md beside this file for the control surface under /__test/.
@@ -38,6 +39,9 @@ def main(argv=None):
                     help="box: the same world as a travel box, over HTTPS only (srv/box.py)")
     ap.add_argument("--box-key", choices=("ec", "rsa", "v1"), default="ec", help="the box's key")
     ap.add_argument("--box-id", type=int, default=None, help="which box of the world to be")
+    ap.add_argument("--box-name", default=None, help="the box's name")
+    ap.add_argument("--unpaired", action="store_true",
+                    help="the box starts unpaired and open for pairing")
     ap.add_argument("--mdns-multicast", default=None, metavar="IFADDR",
                     help="announce the box on the mDNS group on this interface address")
     args = ap.parse_args(argv)
@@ -61,7 +65,7 @@ def main(argv=None):
         from srv import box
         try:
             lines, app.box = box.start(app, args.host, args.port, args.box_key, args.box_id,
-                                       args.mdns_multicast)
+                                       args.mdns_multicast, args.box_name, args.unpaired)
         except RuntimeError as e:
             print("error: %s" % e, file=sys.stderr)
             return 2

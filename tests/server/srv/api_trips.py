@@ -83,7 +83,8 @@ def _box_json(w, box):
              for t in w.trips.values() if t.get("box_id") == box["id"]]
     return {"id": box["id"], "name": box["name"], "fingerprint": box.get("fingerprint", {}),
             "online": box.get("online", False), "version": box.get("version", "1.0.0"),
-            "trips": trips, "status": box.get("status", {}), "too_old": False}
+            "trips": trips, "status": box.get("status", {}), "too_old": box.get("too_old", False),
+            "last_seen": box.get("last_seen")}
 
 
 def _announce(ctx, trip):

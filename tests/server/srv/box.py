@@ -9,20 +9,31 @@ the key its connection was made with, and TLS connections are counted. What the 
     POST /api/auth/pass     {"pass", "device"}: a listed pass gives {"token"}, and the device
                             object is kept; any other pass is 401 bad_pass
     GET  /api/auth/me       as at home (a revoked token is 401)
+    POST /api/box/pair/hello  who the box is: name, box_pubkey, tls_spki (the pin of the key
+                            the connection met, or a claimed one), fingerprint, state,
+                            pairing_open and, once paired, home {"name"}; no sign-in
+    POST /api/box/pair/finish {"certificate", "token", "home", "url"}: recorded; pairs the box
+                            unless a finish status is set (then that status, box unchanged)
 
 The control surface listens on its own plain port (CONTROL_PORT), loopback only:
 
     GET  /__test/box        state: key, spki, tls_connections, trip_state, net, devices
     POST /__test/box        {"trip_state", "trip_id", "net", "passes": [{"pass", "username"}],
-                            "name"}
+                            "name", "pairing": {"state", "open", "home_name", "claim_spki",
+                            "finish_status"}}
     POST /__test/box/key    {} switches to the next key; answers {"key", "spki"}
 
-An mDNS responder answers for the box: TXT role=satellite, box, name, state=paired; unicast on
+The box's log (stderr) prints the pin of its key in groups of four at start and after each key
+switch, as a real box prints it for the person pairing it.
+
+An mDNS responder answers for the box: TXT role=satellite, box, name, state; unicast on
 127.0.0.1 (MDNS_PORT) or, with --mdns-multicast IFADDR, on the group inside a namespace.
 """
 
+import hashlib
 import http.server
 import ssl
+import sys
 import tempfile
 import threading
 
@@ -65,7 +76,7 @@ class BoxListener(Listener):
 
 
 class Box:
-    def __init__(self, app, key_kind="ec", box_id=None, name=None):
+    def __init__(self, app, key_kind="ec", box_id=None, name=None, unpaired=False):
         self.app = app
         self.lock = threading.Lock()
         self.kind = key_kind
@@ -83,7 +94,16 @@ class Box:
         self.net = "lan"
         self.passes = {}
         self.devices = []
+        self.unpaired = unpaired
+        self.reset_pairing()
         self.next_key()
+
+    def reset_pairing(self):
+        home = (self.app.world.server or {}).get("name") or "Home"
+        self.pairing = {"state": "unpaired" if self.unpaired else "paired",
+                        "open": bool(self.unpaired), "home_name": None if self.unpaired else home,
+                        "claim_spki": None, "finish_status": None}
+        self.finishes = []
 
     # keys ---------------------------------------------------------------------------------------
 
@@ -96,7 +116,10 @@ class Box:
             self.dirs.append(d)
             self.key += 1
             self.keys[self.key] = (ctx, facts)
-            return self.key, facts
+            pin = facts["spki_sha256"]
+        print("box key pin: " + " ".join(pin[i:i + 4] for i in range(0, len(pin), 4)),
+              file=sys.stderr, flush=True)
+        return self.key, facts
 
     def current(self):
         with self.lock:
@@ -121,7 +144,7 @@ class Box:
                  "srv": [{"target": target, "port": port}],
                  "addrs": {target: [self.mdns_addr]},
                  "txt": ["role=satellite", "box=%d" % self.box_id, "name=%s" % self.name,
-                         "state=paired"]}]
+                         "state=%s" % self.pairing["state"]]}]
 
     # routes ---------------------------------------------------------------------------------
 
@@ -147,11 +170,40 @@ class Box:
         token = ctx.world.issue_token(user["id"], device.get("device_uid"))
         return json_response({"token": token, "user": {"id": user["id"], "username": user["username"]}})
 
+    def pair_hello(self, ctx):
+        key = ctx.handler.server._conn.key if isinstance(ctx.handler.server, BoxListener) else self.key
+        with self.lock:
+            spki = self.keys[key][1]["spki_sha256"]
+            p = dict(self.pairing)
+        digest = hashlib.sha256(("%d:%s" % (self.box_id, self.name)).encode()).hexdigest()
+        body = {"name": self.name, "box_pubkey": "boxpk-" + digest[:32],
+                "tls_spki": p["claim_spki"] or spki,
+                "fingerprint": {"emoji": "\U0001F98A\U0001F332\U0001F680", "code": digest[:6].upper()},
+                "state": p["state"], "pairing_open": p["open"]}
+        if p["state"] == "paired" and p["home_name"]:
+            body["home"] = {"name": p["home_name"]}
+        return json_response(body)
+
+    def pair_finish(self, ctx):
+        b = ctx.json if isinstance(ctx.json, dict) else {}
+        with self.lock:
+            self.finishes.append(b)
+            status = self.pairing["finish_status"]
+            if status:
+                return error(int(status), "pair_refused", "The box refused to pair.")
+            if self.pairing["state"] == "paired" or not self.pairing["open"]:
+                return error(409, "pairing_closed", "This box isn't open for pairing.")
+            home = b.get("home") if isinstance(b.get("home"), dict) else {}
+            self.pairing.update(state="paired", open=False, home_name=home.get("name"))
+        return json_response({"ok": True})
+
     def register(self, router):
         # Ahead of the home routes of the same paths.
         mine = []
         for method, pattern, fn in (("GET", "/api/server/info", self.server_info),
-                                    ("POST", "/api/auth/pass", self.auth_pass)):
+                                    ("POST", "/api/auth/pass", self.auth_pass),
+                                    ("POST", "/api/box/pair/hello", self.pair_hello),
+                                    ("POST", "/api/box/pair/finish", self.pair_finish)):
             before = len(router.routes)
             router.add(method, pattern, fn)
             mine.append(router.routes.pop(before))
@@ -164,7 +216,8 @@ class Box:
             return {"key": self.key, "spki": self.keys[self.key][1]["spki_sha256"],
                     "tls_connections": self.tls_connections, "trip_state": self.trip_state,
                     "trip_id": self.trip_id, "box_id": self.box_id, "name": self.name,
-                    "net": self.net, "devices": list(self.devices)}
+                    "net": self.net, "devices": list(self.devices),
+                    "pairing": dict(self.pairing), "finishes": list(self.finishes)}
 
     def control(self, ctx):
         p, b = ctx.path.rstrip("/"), ctx.json if isinstance(ctx.json, dict) else {}
@@ -182,6 +235,8 @@ class Box:
                     self.trip_id = int(b["trip_id"])
                 if "passes" in b:
                     self.passes = {str(x["pass"]): str(x["username"]) for x in b["passes"]}
+                if isinstance(b.get("pairing"), dict):
+                    self.pairing.update({k: v for k, v in b["pairing"].items() if k in self.pairing})
             return json_response(self.state())
         if p == "/__test/box/key" and ctx.method == "POST":
             key, facts = self.next_key()
@@ -192,11 +247,16 @@ class Box:
         with self.lock:
             self.tls_connections = 0
             self.devices = []
+        self.reset_pairing()
 
 
-def start(app, host, port, key_kind="ec", box_id=None, mdns_multicast=None):
+def start(app, host, port, key_kind="ec", box_id=None, mdns_multicast=None, name=None,
+          unpaired=False):
     """Starts the box on `app`: (lines to print, box)."""
-    box = Box(app, key_kind, box_id)
+    from .app import PUBLIC
+    # A box answers its pairing calls before it knows any home server.
+    PUBLIC.update({"/api/box/pair/hello", "/api/box/pair/finish"})
+    box = Box(app, key_kind, box_id, name, unpaired)
     box.register(app.router)
     listener = BoxListener(app, host, port, box)
     t = threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
