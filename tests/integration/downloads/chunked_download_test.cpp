@@ -31,16 +31,23 @@ TEST(ChunkedDownload, SixRangesAtOnceHeadAndTailFirstAndTheSourceBytes)
         return "bytes=" + std::to_string(i * kRigChunk) + "-" +
                std::to_string(std::min((i + 1) * kRigChunk, kFileC.size) - 1);
     };
-    // The six workers ask at once, so their order on the wire is a race;
-    // the seventh asks only once a chunk is done. A front-to-back order
-    // would have asked for chunk 5 in the first six, not the last chunk.
+    // The six workers ask at once, so their order on the wire is a race.
+    // The last chunk is only a few bytes long: its worker is done at once
+    // and may ask for chunk 5 before the sixth worker's first request is
+    // on the wire. A front-to-back order would have asked for chunks 0 to 5
+    // and never the last chunk among the first six.
     std::vector<std::string> first;
     for (int i = 0; i < 6; ++i)
         first.push_back(stats["ranges"][i].get<std::string>());
-    std::sort(first.begin(), first.end());
-    std::vector<std::string> want{range(0), range(1), range(last), range(2), range(3), range(4)};
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(first, want) << "chunks 0, 1 and the last come first";
+    for (const qint64 i : {qint64(0), qint64(1), last})
+        EXPECT_NE(std::find(first.begin(), first.end(), range(i)), first.end())
+            << "chunks 0, 1 and the last come first; missing " << range(i);
+    std::vector<std::string> early{range(last)};
+    for (qint64 i = 0; i < 6; ++i)
+        early.push_back(range(i));
+    for (const std::string& r : first)
+        EXPECT_NE(std::find(early.begin(), early.end(), r), early.end())
+            << r << " asked among the first six";
     EXPECT_EQ(stats["requests"], last + 1) << "each chunk once";
 
     const DownloadJob done = rig.job(job.id);
