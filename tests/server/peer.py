@@ -7,6 +7,7 @@ import os
 import signal
 import subprocess
 import sys
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "server.py")
@@ -84,3 +85,18 @@ class Peer:
 
 def body_of(entry):
     return base64.b64decode(entry["body_b64"])
+
+
+class PeerCase(unittest.TestCase):
+    """One server for the whole class, reset to its start before each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Peer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.stop()
+
+    def setUp(self):
+        self.s.ctl("POST", "reset")

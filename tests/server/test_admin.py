@@ -5,7 +5,7 @@ Run from this folder: python3 -m unittest test_admin -v
 
 import unittest
 
-from peer import Peer
+from peer import PeerCase
 
 OWNER = "tok-olive"
 
@@ -27,18 +27,7 @@ def form(*parts):
     return out, {"content-type": "multipart/form-data; boundary=" + boundary}
 
 
-class AdminRoutesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Peer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.stop()
-
-    def setUp(self):
-        self.s.ctl("POST", "reset")
-
+class AdminRoutesTest(PeerCase):
     def test_json_routes(self):
         cases = [  # (method, path, body, status)
             ("PATCH", "/api/admin/users/3", {"role": "admin"}, 200),

@@ -8,23 +8,12 @@ import threading
 import time
 import unittest
 
-from peer import Peer
+from peer import PeerCase
 
 TOKEN = "tok-olive"
 
 
-class CatalogTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Peer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.stop()
-
-    def setUp(self):
-        self.s.ctl("POST", "reset")
-
+class CatalogTest(PeerCase):
     def page(self, n, **query):
         items = "&".join("%s=%s" % kv for kv in sorted(dict(query, page=n).items()))
         return self.s.json("GET", "/api/titles?" + items, token=TOKEN)

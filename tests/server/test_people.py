@@ -6,23 +6,12 @@ Run from this folder: python3 -m unittest test_people -v
 import time
 import unittest
 
-from peer import Peer
+from peer import PeerCase
 
 OLIVE, ADA, SAM, GUS = "tok-olive", "tok-ada", "tok-sam", "tok-gus"
 
 
-class PeopleRoutesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Peer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.stop()
-
-    def setUp(self):
-        self.s.ctl("POST", "reset")
-
+class PeopleRoutesTest(PeerCase):
     def j(self, method, path, body=None, token=OLIVE):
         return self.s.json(method, path, body, token)
 

@@ -11,21 +11,10 @@ import ssl
 import time
 import unittest
 
-from peer import HERE, Peer, body_of
+from peer import HERE, Peer, PeerCase, body_of
 
 
-class ServerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Peer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.stop()
-
-    def setUp(self):
-        self.s.ctl("POST", "reset")
-
+class ServerTest(PeerCase):
     # 401 / 403 / 426 -------------------------------------------------------------------------
 
     def test_first_line_is_port(self):
@@ -449,19 +438,8 @@ class ServerTest(unittest.TestCase):
             c.close()
 
 
-class LinkSignInTest(unittest.TestCase):
+class LinkSignInTest(PeerCase):
     """Code sign-in, remote pairing and the fake TV of the device-link rendezvous."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Peer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.stop()
-
-    def setUp(self):
-        self.s.ctl("POST", "reset")
 
     def test_code_sign_in_round(self):
         st, start = self.s.json("POST", "/api/auth/link/start", {"device": {"name": "Den TV", "device_uid": "d9"}})

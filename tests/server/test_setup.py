@@ -5,23 +5,12 @@ Run from this folder: python3 -m unittest test_setup -v
 
 import unittest
 
-from peer import Peer
+from peer import PeerCase
 
 OWNER = "tok-olive"
 
 
-class ScanTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Peer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.stop()
-
-    def setUp(self):
-        self.s.ctl("POST", "reset")
-
+class ScanTest(PeerCase):
     def scan(self):
         status, body = self.s.json("GET", "/api/admin/overview", token=OWNER)
         self.assertEqual(status, 200)
