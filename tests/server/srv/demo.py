@@ -241,14 +241,26 @@ DEMO_SCHEDULE = [
 
 def _with_schedule(world):
     """Puts the current coming-up list into a demo world file made before it; True when it changed."""
+
+    def change(data):
+        if data.get("schedule") == DEMO_SCHEDULE:
+            return False
+        data["schedule"] = DEMO_SCHEDULE
+        return True
+
+    return _update_world(world, change)
+
+
+def _update_world(world, change):
+    """Applies change(data) to a demo world file and writes it back atomically when change says it
+    changed something; True when it did."""
     try:
         with open(world, "r", encoding="utf-8") as f:
             data = json.load(f)
     except (OSError, ValueError):
         return False
-    if data.get("schedule") == DEMO_SCHEDULE:
+    if not change(data):
         return False
-    data["schedule"] = DEMO_SCHEDULE
     tmp = world + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         json.dump(data, f, indent=1, ensure_ascii=False)
@@ -263,21 +275,14 @@ SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1
 
 def _with_social(world):
     """Adds the social capabilities to a demo world file; True when it changed."""
-    try:
-        with open(world, "r", encoding="utf-8") as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return False
-    caps = data.setdefault("server", {}).setdefault("capabilities", [])
-    missing = [c for c in SOCIAL_CAPABILITIES if c not in caps]
-    if not missing:
-        return False
-    caps.extend(missing)
-    tmp = world + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-    os.replace(tmp, world)
-    return True
+
+    def change(data):
+        caps = data.setdefault("server", {}).setdefault("capabilities", [])
+        missing = [c for c in SOCIAL_CAPABILITIES if c not in caps]
+        caps.extend(missing)
+        return bool(missing)
+
+    return _update_world(world, change)
 
 
 # What people said about the titles and how far Olive got into the series: Signal Lane's first
@@ -306,30 +311,23 @@ SERIES_WATCH = [
 
 def _with_title_talk(world):
     """Adds the reviews, vote counts and series watch states to a demo world file; True when it changed."""
-    try:
-        with open(world, "r", encoding="utf-8") as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return False
-    changed = False
-    for t in data.get("titles", []):
-        for key, table in (("reviews", REVIEWS), ("vote_count", VOTE_COUNTS)):
-            if t["id"] in table and key not in t:
-                t[key] = table[t["id"]]
+
+    def change(data):
+        changed = False
+        for t in data.get("titles", []):
+            for key, table in (("reviews", REVIEWS), ("vote_count", VOTE_COUNTS)):
+                if t["id"] in table and key not in t:
+                    t[key] = table[t["id"]]
+                    changed = True
+        states = data.setdefault("watch_states", [])
+        have = {(s["user_id"], s["media_file_id"]) for s in states}
+        for s in SERIES_WATCH:
+            if (s["user_id"], s["media_file_id"]) not in have:
+                states.append(dict(s))
                 changed = True
-    states = data.setdefault("watch_states", [])
-    have = {(s["user_id"], s["media_file_id"]) for s in states}
-    for s in SERIES_WATCH:
-        if (s["user_id"], s["media_file_id"]) not in have:
-            states.append(dict(s))
-            changed = True
-    if not changed:
-        return False
-    tmp = world + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-    os.replace(tmp, world)
-    return True
+        return changed
+
+    return _update_world(world, change)
 
 
 def ensure(folder, log=print):
