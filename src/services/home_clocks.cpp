@@ -89,19 +89,10 @@ bool buildPlaceShared(reg::Ref& ref)
 QCoro::Task<std::optional<QString>> savePlaceShared(reg::Registry& registry, bool shared)
 {
     const SentFor sentFor = SentFor::now(registry);
-    auto api = registry.read(apiProvider);
-    Json answer;
-    try {
-        auto call =
-            api->setPrivacy(shared ? QStringLiteral("connections") : QStringLiteral("nobody"));
-        answer = co_await std::move(call);
-    } catch (const ApiException& e) {
-        if (!e.status())
-            co_return kSocialOffline;
-        co_return QStringLiteral("Couldn't save that. Please try again.");
-    }
-    sentFor.adopt(registry, [&answer](Json& user) { user["privacy"] = answer; });
-    co_return std::nullopt;
+    auto api = registry.read(apiProvider);  // held while its call runs
+    auto call =
+        api->setPrivacy(shared ? QStringLiteral("connections") : QStringLiteral("nobody"));
+    co_return co_await adoptPrivacyAnswer(registry, sentFor, std::move(call));
 }
 
 // ---- pinned clocks -------------------------------------------------------------

@@ -105,13 +105,11 @@ void SentFor::adopt(reg::Registry& registry, const std::function<void(Json&)>& e
     registry.holder(authProvider).setUser(models::User::fromJson(copy));
 }
 
-QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json changes)
+QCoro::Task<std::optional<QString>> adoptPrivacyAnswer(reg::Registry& registry, SentFor sentFor,
+                                                       QCoro::Task<Json> call)
 {
-    const SentFor sentFor = SentFor::now(registry);
-    auto api = registry.read(apiProvider);
     Json answer;
     try {
-        auto call = api->updatePrivacy(std::move(changes));
         answer = co_await std::move(call);
     } catch (const ApiException& e) {
         if (!e.status())
@@ -120,6 +118,14 @@ QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json ch
     }
     sentFor.adopt(registry, [&answer](Json& user) { user["privacy"] = answer; });
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json changes)
+{
+    const SentFor sentFor = SentFor::now(registry);
+    auto api = registry.read(apiProvider);  // held while its call runs
+    auto call = api->updatePrivacy(std::move(changes));
+    co_return co_await adoptPrivacyAnswer(registry, sentFor, std::move(call));
 }
 
 } // namespace ombla

@@ -101,6 +101,11 @@ struct SentFor
 // "You're offline. Try again once you're connected."
 extern const QString kSocialOffline;
 
+// Awaits a privacy call sent for sentFor's account and copies the privacy
+// object it answers into that account's user; an error sentence on failure.
+QCoro::Task<std::optional<QString>> adoptPrivacyAnswer(reg::Registry& registry, SentFor sentFor,
+                                                       QCoro::Task<Json> call);
+
 // Sends privacy changes (keys of PrivacySettings mapped to new values)
 // and takes the privacy object the server answers into the user document.
 // None on success, else the sentence to show; nothing changes locally

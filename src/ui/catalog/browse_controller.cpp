@@ -154,6 +154,19 @@ bool BrowseController::changedPage(const models::Paged<models::TitleCard>& page)
     return m_total && (page.total != *m_total || page.source != m_source);
 }
 
+void BrowseController::takePageEnd(const models::Paged<models::TitleCard>& last)
+{
+    m_page = last.page;
+    m_hasMore = last.page * last.pageSize < last.total && !last.items.isEmpty();
+}
+
+void BrowseController::failWith(const std::exception_ptr& failure)
+{
+    m_error = _browseFailure(failure);
+    m_loading = false;
+    emit changed();
+}
+
 QCoro::Task<void> BrowseController::load()
 {
     if (m_loading || !m_hasMore)
@@ -176,18 +189,14 @@ QCoro::Task<void> BrowseController::load()
             m_source = next.source;
         }
         addAll(next.items);
-        m_page = next.page;
-        m_hasMore = next.page * next.pageSize < next.total && !next.items.isEmpty();
+        takePageEnd(next);
         m_error.reset();
         m_loading = false;
         emit changed();
         emit pageAppended();
     } catch (...) {
-        if (!self || m_generation != g)
-            co_return;
-        m_error = _browseFailure(std::current_exception());
-        m_loading = false;
-        emit changed();
+        if (self && m_generation == g)
+            failWith(std::current_exception());
     }
 }
 
@@ -216,9 +225,7 @@ QCoro::Task<void> BrowseController::refreshAll()
         m_seen.clear();
         for (const auto& page : pages)
             addAll(page.items);
-        const auto& last = pages.last();
-        m_page = last.page;
-        m_hasMore = last.page * last.pageSize < last.total && !last.items.isEmpty();
+        takePageEnd(pages.last());
         m_total = pages.first().total;
         m_source = pages.first().source;
         m_error.reset();
@@ -226,11 +233,8 @@ QCoro::Task<void> BrowseController::refreshAll()
         emit changed();
         emit settleScroll(big || m_items.isEmpty());
     } catch (...) {
-        if (!self || m_generation != g)
-            co_return;
-        m_error = _browseFailure(std::current_exception());
-        m_loading = false;
-        emit changed();
+        if (self && m_generation == g)
+            failWith(std::current_exception());
     }
 }
 

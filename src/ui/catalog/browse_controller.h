@@ -94,6 +94,10 @@ private:
     QCoro::Task<models::Paged<models::TitleCard>> fetch(qint64 page);
     void addAll(const QList<models::TitleCard>& cards);
     bool changedPage(const models::Paged<models::TitleCard>& page) const;
+    // What follows a page: the page number and whether another may come.
+    void takePageEnd(const models::Paged<models::TitleCard>& last);
+    // A failed load or refresh: the error shown, loading over.
+    void failWith(const std::exception_ptr& failure);
 
     Fetch m_fetch;
     QString m_kind = QStringLiteral("movie");
