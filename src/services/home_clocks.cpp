@@ -89,9 +89,8 @@ bool buildPlaceShared(reg::Ref& ref)
 QCoro::Task<std::optional<QString>> savePlaceShared(reg::Registry& registry, bool shared)
 {
     const SentFor sentFor = SentFor::now(registry);
-    auto api = registry.read(apiProvider);  // held while its call runs
-    auto call =
-        api->setPrivacy(shared ? QStringLiteral("connections") : QStringLiteral("nobody"));
+    auto api = registry.read(apiProvider); // held while its call runs
+    auto call = api->setPrivacy(shared ? QStringLiteral("connections") : QStringLiteral("nobody"));
     co_return co_await adoptPrivacyAnswer(registry, sentFor, std::move(call));
 }
 

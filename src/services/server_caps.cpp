@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> adoptPrivacyAnswer(reg::Registry& registry, 
 QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json changes)
 {
     const SentFor sentFor = SentFor::now(registry);
-    auto api = registry.read(apiProvider);  // held while its call runs
+    auto api = registry.read(apiProvider); // held while its call runs
     auto call = api->updatePrivacy(std::move(changes));
     co_return co_await adoptPrivacyAnswer(registry, sentFor, std::move(call));
 }
