@@ -77,7 +77,7 @@ void checkPeerKey(QNetworkReply* reply, std::optional<QString> pin,
     // One handshake may raise sslErrors and then encrypted; the pin is
     // reported once.
     auto seen = std::make_shared<bool>(false);
-    auto judge = [reply, pin, onSeen, seen](const QSslCertificate& cert) {
+    auto judge = [pin, onSeen, seen](const QSslCertificate& cert) {
         const QString got = cert.isNull() ? QString() : spkiPin(cert);
         if (onSeen && !*seen)
             onSeen(got);
