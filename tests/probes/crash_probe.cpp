@@ -13,7 +13,11 @@
 namespace {
 
 #pragma GCC diagnostic push
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wexceptions"
+#else
 #pragma GCC diagnostic ignored "-Wterminate"
+#endif
 [[noreturn]] void failUncaught() noexcept
 {
     // Leaving a noexcept function ends the program through std::terminate

@@ -58,7 +58,7 @@ struct Scenario
     Json stored;                      // the validator file beforehand; null: none
     std::optional<QByteArray> target; // a finished file beforehand
     bool changedOnServer = false;
-    Json rules = Json::array();
+    std::vector<Json> rules;
     qint64 expected = kExact; // 0: unknown
     std::vector<Sent> sent;
     std::vector<qint64> waits;

@@ -119,7 +119,7 @@ TEST(DownloadJobRecord, ReadingRules)
          },
          false, nullptr},
         {"snapshot and subtitle defaults",
-         [](Json& e) { e["file"]["subtitles"] = {Json::object()}; }, true,
+         [](Json& e) { e["file"]["subtitles"] = Json::array({Json::object()}); }, true,
          [](const DownloadJob& j) {
              EXPECT_EQ(j.file.kind, "movie");
              EXPECT_EQ(j.file.etag, "");
