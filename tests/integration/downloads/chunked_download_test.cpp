@@ -13,29 +13,35 @@ using S = DownloadStatus;
 TEST(ChunkedDownload, SixRangesAtOnceHeadAndTailFirstAndTheSourceBytes)
 {
     DownloadWorld world;
-    // Slow enough (half a second a chunk) that the six workers overlap even
-    // on a loaded machine.
+    // Every range waits at a gate, so the six first requests are all on the
+    // wire before any answer: the last chunk is only a few bytes long and
+    // would otherwise be done before the sixth worker asked, on a loaded
+    // machine.
     world.server->next(Json{{"path", DownloadWorld::pathOf(kFileC).toStdString()},
-                            {"rate_bps", 2 * 1048576},
+                            {"method", "GET"},
+                            {"gate", "six"},
                             {"sticky", true}});
     TransferRig rig(world);
     auto& e = rig.make();
     const DownloadJob job = e.enqueue(rig.snapshot(kFileC));
+    ASSERT_TRUE(waitUntil([&]() {
+        const Json stats = rig.fileStats(kFileC);
+        return stats.is_object() && stats.value("active", 0) == 6;
+    })) << "six range requests at once";
+    world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "six"}});
     ASSERT_TRUE(rig.waitFor(job.id, S::completed));
 
     EXPECT_EQ(sha256(readAll(job.destPath)), sha256(fileBytes(kFileC)));
     const Json stats = rig.fileStats(kFileC);
-    EXPECT_EQ(stats["peak"], 6) << "six range connections at once";
+    EXPECT_EQ(stats["peak"], 6) << "never more than six";
     const qint64 last = (kFileC.size - 1) / kRigChunk;
     const auto range = [](qint64 i) {
         return "bytes=" + std::to_string(i * kRigChunk) + "-" +
                std::to_string(std::min((i + 1) * kRigChunk, kFileC.size) - 1);
     };
     // The six workers ask at once, so their order on the wire is a race.
-    // The last chunk is only a few bytes long: its worker is done at once
-    // and may ask for chunk 5 before the sixth worker's first request is
-    // on the wire. A front-to-back order would have asked for chunks 0 to 5
-    // and never the last chunk among the first six.
+    // A front-to-back order would have asked for chunks 0 to 5 and never
+    // the last chunk among the first six.
     std::vector<std::string> first;
     for (int i = 0; i < 6; ++i)
         first.push_back(stats["ranges"][i].get<std::string>());
@@ -43,7 +49,7 @@ TEST(ChunkedDownload, SixRangesAtOnceHeadAndTailFirstAndTheSourceBytes)
         EXPECT_NE(std::find(first.begin(), first.end(), range(i)), first.end())
             << "chunks 0, 1 and the last come first; missing " << range(i);
     std::vector<std::string> early{range(last)};
-    for (qint64 i = 0; i < 6; ++i)
+    for (qint64 i = 0; i < 5; ++i)
         early.push_back(range(i));
     for (const std::string& r : first)
         EXPECT_NE(std::find(early.begin(), early.end(), r), early.end())
