@@ -11,6 +11,8 @@ Item {
     property var router: null
     // Where the billboard's download tells what it did.
     property Item snackHost: snack
+    // The top bar takes its backdrop once the page is scrolled.
+    readonly property Flickable pageFlickable: scroll
 
     EntryWatch { id: home; entry: "homeProvider" }
     EntryWatch { id: flags; entry: "featureFlagsProvider" }

@@ -16,7 +16,11 @@ Item {
 
     EntryWatch { id: title; entry: "titleDetailProvider"; arg: screen.titleId }
 
+    // The top bar takes its backdrop once the page is scrolled.
+    readonly property Flickable pageFlickable: page.item && page.item.contentY !== undefined ? page.item : null
+
     Loader {
+        id: page
         anchors.fill: parent
         sourceComponent: title.hasValue ? body : title.error !== "" ? failed : skeleton
     }
