@@ -13,6 +13,7 @@
 #include "downloads/download_engine.h"
 #include "downloads/downloads_state.h"
 #include "registry/registry.h"
+#include "services/group_scope_entry.h"
 #include "services/watchlist.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
@@ -47,6 +48,8 @@ struct CardTestList
     bool loaded = false;
     // Watch positions by media file.
     QHash<qint64, models::WatchState> watch;
+    // People in the group, for the words the list page uses.
+    qint64 groupSize = 2;
     bool operator==(const CardTestList&) const = default;
 };
 class CardTestListHolder : public reg::StateHolder<CardTestList>
@@ -60,6 +63,12 @@ public:
         next.titles[titleId] = {on, all};
         setState(next);
     }
+    void setGroupSize(qint64 n)
+    {
+        auto next = state();
+        next.groupSize = n;
+        setState(next);
+    }
     void setWatch(const models::WatchState& w)
     {
         auto next = state();
@@ -68,6 +77,20 @@ public:
     }
 };
 inline const reg::StateProvider<CardTestListHolder> cardTestListProvider("cardTestListProvider");
+
+// The shared list page's list, published by the test instead of fetched:
+// loading until the test gives a list or a failure.
+class CardTestWatchlist : public WatchlistNotifier
+{
+public:
+    reg::AsyncValue<Items> build(reg::Ref&) override { return reg::AsyncValue<Items>::loading(); }
+    void publish(const Items& items) { setState(reg::AsyncValue<Items>::data(items)); }
+    void fail()
+    {
+        setState(reg::AsyncValue<Items>::failure(
+            std::make_exception_ptr(std::runtime_error("the list did not load"))));
+    }
+};
 
 class CardTestHooks : public QObject
 {
@@ -103,6 +126,16 @@ public:
                             return std::nullopt;
                         return l.watch.value(id);
                     })),
+            reg::overrideWith(watchlistProvider,
+                              std::function<std::unique_ptr<WatchlistNotifier>()>(
+                                  [] { return std::make_unique<CardTestWatchlist>(); })),
+            reg::overrideWith(
+                groupWordsProvider, std::function<models::GroupWords(reg::Ref&)>([](reg::Ref& ref) {
+                    models::GroupWords w;
+                    w.count = ref.watch(cardTestListProvider).groupSize;
+                    w.tone = w.count == 2 ? models::GroupTone::romantic : models::GroupTone::warm;
+                    return w;
+                })),
             reg::overrideFamily(titleAllWantProvider,
                                 std::function<std::optional<bool>(reg::Ref&, const qint64&)>(
                                     [](reg::Ref& ref, const qint64& id) -> std::optional<bool> {
@@ -162,6 +195,21 @@ public:
     Q_INVOKABLE void setOnList(int titleId, bool on, bool all)
     {
         m_registry->holder(cardTestListProvider).set(titleId, on, all);
+        advance(0);
+    }
+
+    // The shared list: [{title: {id, name}, users: [{id, username}], all, of}]
+    // from the server's JSON, or a failed first load.
+    Q_INVOKABLE void setList(const QString& json, int groupSize)
+    {
+        m_registry->holder(cardTestListProvider).setGroupSize(groupSize);
+        auto& list = static_cast<CardTestWatchlist&>(m_registry->holder(watchlistProvider));
+        list.publish(models::parseWatchlist(Json::parse(json.toStdString())));
+        advance(0);
+    }
+    Q_INVOKABLE void failList()
+    {
+        static_cast<CardTestWatchlist&>(m_registry->holder(watchlistProvider)).fail();
         advance(0);
     }
 
