@@ -7,6 +7,7 @@
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
+#include "server_screen_hooks.h"
 #include "settings_test_hooks.h"
 #include "sign_in_test_hooks.h"
 #include "state/paths_entries.h"
@@ -80,6 +81,7 @@ public Q_SLOTS:
         ombla::test::registerAdminTestHooks();
         ombla::test::registerIntroTestHooks();
         ombla::test::registerCardTestHooks();
+        ombla::test::registerServerScreenHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
@@ -126,6 +128,7 @@ int main(int argc, char** argv)
 #include "moc_card_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
+#include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"

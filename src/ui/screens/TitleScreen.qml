@@ -19,10 +19,20 @@ Item {
     // The top bar takes its backdrop once the page is scrolled.
     readonly property Flickable pageFlickable: page.item && page.item.contentY !== undefined ? page.item : null
 
+    // "Try again" keeps the error view up until the answer is in.
+    property bool retrying: false
+    Connections {
+        target: title
+        function onUpdated() {
+            if (!title.loading)
+                screen.retrying = false
+        }
+    }
+
     Loader {
         id: page
         anchors.fill: parent
-        sourceComponent: title.hasValue ? body : title.error !== "" ? failed : skeleton
+        sourceComponent: title.hasValue ? body : (title.error !== "" || screen.retrying) ? failed : skeleton
     }
 
     Component {
@@ -64,7 +74,10 @@ Item {
                     objectName: "title-try-again"
                     label: "Try again"
                     icon: "refresh"
-                    action: function() { CardActions.reloadTitle(screen.titleId) }
+                    action: function() {
+                        screen.retrying = true
+                        CardActions.reloadTitle(screen.titleId)
+                    }
                 }
             }
         }

@@ -1,0 +1,140 @@
+#pragma once
+
+// Test-only hooks that drive the real screens against the test server: a
+// registry of their own on the real clock, signed in as olive, with the
+// server process under the test's hand (stopped and started again on the
+// same port) and its control surface and request record.
+
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "core/json.h"
+#include "downloads/download_engine.h"
+#include "integration/api/server_client_kit.h"
+#include "integration/support/test_server.h"
+#include "registry/registry.h"
+#include "state/app_entries.h"
+#include "state/paths_entries.h"
+#include "support/async_test.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace ombla::test {
+
+class ServerScreenAuth : public AuthController
+{
+public:
+    AuthState build(reg::Ref&) override
+    {
+        AuthState s;
+        s.token = QStringLiteral("tok-olive");
+        s.user = models::User::fromJson(Json{{"id", 1}, {"username", "olive"}});
+        return s;
+    }
+};
+
+class ServerScreenHooks : public QObject
+{
+    Q_OBJECT
+public:
+    ~ServerScreenHooks() override { stop(); }
+
+    // A server on the default fixture and a fresh support folder.
+    Q_INVOKABLE void start()
+    {
+        stop();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_server = std::make_unique<TestServer>();
+        m_port = m_server->port();
+        const QString base = m_server->baseUrl();
+        ServerClientHooks hooks;
+        hooks.onUnauthorized = []() {};
+        hooks.onAppTooOld = [](std::optional<Json>) {};
+        m_api = std::make_shared<HttpOmblaApi>(createServerClient(
+            kAppHeader, [base]() { return base; },
+            []() { return std::optional<QString>(QStringLiteral("tok-olive")); }, kUserAgent,
+            hooks));
+        m_previous = reg::Registry::current();
+        makeRegistry();
+    }
+    // A new registry over the same support folder and server, as after a
+    // restart of the app: what the last one saved is on disk.
+    Q_INVOKABLE void restartApp() { makeRegistry(); }
+    Q_INVOKABLE void stopServer() { m_server.reset(); }
+    // The server again, on the port the app knows.
+    Q_INVOKABLE void startServer()
+    {
+        m_server = std::make_unique<TestServer>(
+            QStringList{QStringLiteral("--port"), QString::number(m_port)});
+    }
+    Q_INVOKABLE void stop()
+    {
+        if (!m_registry)
+            return;
+        reg::Registry::setCurrent(m_previous);
+        m_registry.reset();
+        m_api.reset();
+        m_server.reset();
+        m_dir.reset();
+    }
+    // POST /__test/<path> with a JSON body given as text.
+    Q_INVOKABLE void control(const QString& path, const QString& body)
+    {
+        m_server->control("POST", path, Json::parse(body.toStdString()));
+    }
+    Q_INVOKABLE void openGate(const QString& gate)
+    {
+        m_server->control("POST", QStringLiteral("gate"), Json{{"gate", gate.toStdString()}});
+    }
+    // Recorded requests of a path, without their query.
+    Q_INVOKABLE int requestCount(const QString& path) const
+    {
+        return int(m_server->requests(path).size());
+    }
+    // Olive's watch state of a file, saved on the server as the player would.
+    Q_INVOKABLE void watch(int fileId, bool completed, double positionS)
+    {
+        run(m_api->putWatchState(fileId, completed, 1800, positionS));
+    }
+    Q_INVOKABLE void setOnline(bool online)
+    {
+        m_registry->holder(onlineProvider).set(online);
+        m_registry->flush();
+    }
+
+private:
+    void makeRegistry()
+    {
+        if (m_registry)
+            reg::Registry::setCurrent(m_previous);
+        m_registry.reset();
+        m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+            reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
+            reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(m_api)),
+            reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
+            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
+                                  return std::make_unique<ServerScreenAuth>();
+                              })),
+        });
+        reg::Registry::setCurrent(m_registry.get());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestServer> m_server;
+    int m_port = 0;
+    std::shared_ptr<HttpOmblaApi> m_api;
+    std::unique_ptr<reg::Registry> m_registry;
+    reg::Registry* m_previous = nullptr;
+};
+
+inline void registerServerScreenHooks()
+{
+    qmlRegisterSingletonType<ServerScreenHooks>(
+        "OmblaTest", 1, 0, "ServerScreenHooks",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new ServerScreenHooks; });
+}
+
+} // namespace ombla::test

@@ -1,0 +1,95 @@
+import QtQuick
+import QtTest
+import Ombla
+import OmblaTest
+
+// The title page against the test server: a series opens on its next
+// episode, the error view's "Try again" keeps it until the answer, and a
+// title opened again shows at once without asking the server.
+Item {
+    id: page
+    width: 1440
+    height: 900
+    property var router: fakeRouter
+    property Item popoverLayer: overlay
+
+    QtObject {
+        id: fakeRouter
+        function push(l) {}
+        function go(l) {}
+        function canPop() { return false }
+        function pop() {}
+    }
+    Item { id: stage; anchors.fill: parent }
+    Item { id: overlay; anchors.fill: parent; z: 10 }
+
+    Component {
+        id: titleComponent
+        TitleScreen { anchors.fill: parent; router: fakeRouter }
+    }
+
+    TestCase {
+        name: "TitleStates"
+        when: windowShown
+
+        function init() { ServerScreenHooks.start() }
+        function cleanup() {
+            for (var i = stage.children.length - 1; i >= 0; --i)
+                stage.children[i].destroy()
+            wait(0)
+            ServerScreenHooks.stop()
+        }
+        function find(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name && item.visible)
+                return item
+            var kids = item.children || []
+            for (var i = 0; i < kids.length; ++i) {
+                var f = find(kids[i], name)
+                if (f)
+                    return f
+            }
+            return null
+        }
+        function open(id) {
+            return createTemporaryObject(titleComponent, stage, {route: {args: {id: id}}})
+        }
+
+        function test_aSeriesOpensOnItsNextEpisode() {
+            ServerScreenHooks.watch(31, true, 1800)
+            ServerScreenHooks.watch(32, false, 300)
+            var s = open(3)
+            tryVerify(function() { return find(s, "title-next-episode") !== null }, 15000)
+            compare(find(s, "title-next-episode").text, "Continue: S01E02 · Second")
+        }
+
+        function test_tryAgainKeepsTheErrorViewUntilTheAnswer() {
+            ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", status: 500,
+                                                              body: {error: "boom"}}))
+            var s = open(1)
+            tryVerify(function() { return find(s, "title-error") !== null }, 15000)
+            ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", gate: "title"}))
+            var before = ServerScreenHooks.requestCount("/api/titles/1")
+            find(s, "title-try-again").action()
+            tryVerify(function() { return ServerScreenHooks.requestCount("/api/titles/1") === before + 1 }, 15000)
+            verify(find(s, "title-error") !== null, "the error view stays while the answer is held")
+            verify(find(s, "title-skeleton") === null)
+            ServerScreenHooks.openGate("title")
+            tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
+        }
+
+        function test_aSecondOpeningShowsAtOnceAndAsksNothing() {
+            var first = open(1)
+            tryVerify(function() { return find(first, "title-overview") !== null }, 15000)
+            first.destroy()
+            wait(0)
+            var asked = ServerScreenHooks.requestCount("/api/titles/1")
+            var again = open(1)
+            verify(find(again, "title-skeleton") === null, "no skeleton")
+            verify(find(again, "title-overview") !== null)
+            wait(0)
+            compare(ServerScreenHooks.requestCount("/api/titles/1"), asked)
+        }
+    }
+}
