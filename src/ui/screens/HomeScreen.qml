@@ -97,54 +97,55 @@ Item {
         }
     }
 
-    Flickable {
+    // Rows are made as they scroll into view, so a long page opens as fast
+    // as a short one. The billboard (or the space without one) is the first
+    // item; the first row overlaps its bottom.
+    ListView {
         id: scroll
         objectName: "home-body"
         anchors.fill: parent
         visible: screen.shown === "body"
-        contentHeight: body.y + body.height
         clip: true
+        spacing: 36
+        cacheBuffer: 0
+        model: ["top"].concat(screen.order)
         // Pulled past 80 px at the top: load the page again, keeping the rows.
-        onDragEnded: if (contentY < -80 && !screen.reloading) screen.reload()
+        onDragEnded: if (contentY - originY < -80 && !screen.reloading) screen.reload()
 
-        BusyIndicator {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 12 - scroll.contentY
-            visible: screen.reloading && screen.shown === "body"
-            running: visible
-        }
-
-        HeroBillboard {
-            id: hero
-            visible: screen.heroTop.billboard
+        delegate: Loader {
+            required property var modelData
+            readonly property bool atTop: modelData === "top"
+            z: atTop ? 0 : 1
             width: scroll.width
-            titles: screen.homeData ? screen.homeData.hero : []
-            router: screen.router
+            height: atTop ? Math.max(0, (screen.heroTop.billboard ? heroHeight : screen.heroTop.space)
+                                       - screen.heroTop.shift - scroll.spacing)
+                        : implicitHeight
+            readonly property real heroHeight: item && item.heroHeight !== undefined ? item.heroHeight : 0
+            readonly property var row: !atTop && modelData >= 0 ? screen.homeData.rows[modelData] : null
+            sourceComponent: atTop ? topBlock
+                           : modelData < 0 ? personalBlock
+                           : row.type === "continue" ? continueRow
+                           : row.type === "schedule" ? scheduleRow : titlesRow
         }
+        footer: Item { width: 1; height: 36 }
+    }
+    Component {
+        id: topBlock
         Item {
-            id: heroSpace
-            width: scroll.width
-            height: screen.heroTop.billboard ? hero.height : screen.heroTop.space
-        }
-
-        Column {
-            id: body
-            // The first row overlaps the billboard's bottom.
-            y: heroSpace.height - screen.heroTop.shift
-            width: scroll.width
-            spacing: 36
-            Repeater {
-                model: screen.order
-                Loader {
-                    required property var modelData
-                    width: body.width
-                    readonly property var row: modelData >= 0 ? screen.homeData.rows[modelData] : null
-                    sourceComponent: modelData < 0 ? personalBlock
-                                   : row.type === "continue" ? continueRow
-                                   : row.type === "schedule" ? scheduleRow : titlesRow
-                }
+            readonly property real heroHeight: hero.height
+            HeroBillboard {
+                id: hero
+                visible: screen.heroTop.billboard
+                width: scroll.width
+                titles: screen.homeData ? screen.homeData.hero : []
+                router: screen.router
             }
-            Item { width: 1; height: 36 }
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 12
+                visible: screen.reloading && screen.shown === "body"
+                running: visible
+            }
         }
     }
 
@@ -196,13 +197,13 @@ Item {
     Component {
         id: personalBlock
         Column {
-            width: body.width
+            width: scroll.width
             spacing: 36
             Repeater {
                 model: screen.personal
                 Loader {
                     required property string modelData
-                    width: body.width
+                    width: scroll.width
                     sourceComponent: modelData === "DownloadedRow" ? downloadedRow
                                    : modelData === "OurListRow" ? ourListRow
                                    : modelData === "FromYourPeopleRow" ? fromYourPeopleRow : null
