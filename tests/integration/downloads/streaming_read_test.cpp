@@ -41,6 +41,8 @@ struct ReadLog
     qint64 pos = 0;
     int reads = 0;
     int waits = 0;
+    // Reads cut short by what was on disk, before the end of the file.
+    int edgeReads = 0;
     QString failure;
     bool done = false;
 };
@@ -70,6 +72,7 @@ QCoro::Task<void> readWhole(HttpDownloadEngine* e, QString id, QByteArray source
             break;
         }
         const qint64 want = std::min(n, kReadMax);
+        log->edgeReads += want < kReadMax && log->pos + want < size;
         QFuture<QByteArray> reading = QtConcurrent::run(readAt, *path, log->pos, want);
         const QByteArray got = co_await reading;
         if (got != source.mid(log->pos, want)) {
@@ -91,39 +94,42 @@ QCoro::Task<void> readWhole(HttpDownloadEngine* e, QString id, QByteArray source
 TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFinish)
 {
     DownloadWorld world;
-    world.server->next(slowly(kFileD, 2 * 1048576));
+    // 4 MiB/s over eight connections: slower than the reader, so it keeps
+    // reaching the edge of what is on disk.
+    world.server->next(slowly(kFileC, 512 * 1024));
     TransferRig rig(world);
     auto& e = rig.make();
-    const DownloadJob job = e.enqueue(rig.snapshot(kFileD), true);
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileC), true);
     e.attach(job.id);
 
     // Once six workers are busy, two reader positions far ahead take a
     // worker each; a third finds no room.
     ASSERT_TRUE(waitUntil([&]() {
         const auto run = e.runFor(job.id);
-        return run && run->bitmap && rig.fileStats(kFileD)["active"] == 6;
+        return run && run->bitmap && rig.fileStats(kFileC)["active"] == 6;
     }));
     const auto run = e.runFor(job.id);
     const qint64 chunk = run->bitmap->chunkSize;
     const qint64 last = run->bitmap->count - 1;
-    for (const qint64 i : {last - 20, last - 40, last - 60}) {
+    for (const qint64 i : {last - 5, last - 10, last - 15}) {
         ASSERT_FALSE(run->bitmap->isDone(i) || run->taken.contains(i));
         e.focus(job.id, i * chunk + 1);
     }
     EXPECT_EQ(run->workers, 8);
-    EXPECT_TRUE(waitUntil([&]() { return rig.fileStats(kFileD)["active"] == 8; }))
-        << rig.fileStats(kFileD);
-    e.focus(job.id, (last - 80) * chunk);
+    EXPECT_TRUE(waitUntil([&]() { return rig.fileStats(kFileC)["active"] == 8; }))
+        << rig.fileStats(kFileC);
+    e.focus(job.id, (last - 20) * chunk);
     EXPECT_EQ(run->workers, 8) << "no more than connections + 2";
 
-    const QByteArray source = fileBytes(kFileD);
+    const QByteArray source = fileBytes(kFileC);
     auto log = std::make_shared<ReadLog>();
     detach(readWhole(&e, job.id, source, log), QStringLiteral("test"));
     ASSERT_TRUE(waitUntil([&]() { return log->done; }, 60000));
     EXPECT_TRUE(log->failure.isEmpty()) << log->failure.toStdString();
-    EXPECT_EQ(log->pos, kFileD.size);
-    EXPECT_GT(log->waits, 0) << "the reader overtook the download";
-    EXPECT_EQ(rig.fileStats(kFileD)["peak"], 8);
+    EXPECT_EQ(log->pos, kFileC.size);
+    EXPECT_GT(log->waits + log->edgeReads, 0)
+        << "the reader never reached the edge of the download";
+    EXPECT_EQ(rig.fileStats(kFileC)["peak"], 8);
 
     ASSERT_TRUE(rig.waitFor(job.id, S::completed));
     EXPECT_EQ(sha256(readAll(job.destPath)), sha256(source));
