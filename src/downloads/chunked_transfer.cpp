@@ -261,6 +261,8 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
             run.inFlight[i] = received;
             run.meter.add(n);
             a->engine->_updateBytes(run, b.doneBytes());
+            // Only now: a reader woken here finds the bytes in the file.
+            a->engine->_dataWritten(a->job().id);
         }
     } catch (...) {
         failure = asJobFailure(*a, std::current_exception());
@@ -311,6 +313,7 @@ QCoro::Task<void> _worker(std::shared_ptr<Attempt> a, int slot)
                     run.taken.erase(*chunk);
                     run.urgent.erase(*chunk);
                     writeState(*a);
+                    a->engine->_dataWritten(a->job().id);
                     a->engine->_updateBytes(run, run.bitmap->doneBytes());
                     *a->counter = 0;
                     if (a->job().status == DownloadStatus::waiting && !run.stopped) {
@@ -372,7 +375,7 @@ void _startWorker(const std::shared_ptr<Attempt>& a)
 {
     a->latch.add();
     const int slot = a->started++;
-    detach(_worker(a, slot), QStringLiteral("downloads"));
+    ombla::detach(_worker(a, slot), QStringLiteral("downloads"));
 }
 
 struct LatchAwaiter

@@ -43,6 +43,15 @@ public:
     QCoro::Task<void> run(HttpDownloadEngine& engine, std::shared_ptr<DownloadRun> run) override;
     qint64 recordedBytes(const DownloadJob& job) override;
     void deletePartial(const DownloadJob& job) override;
+    void saveList(const QString& path, const QByteArray& document) override;
+    std::optional<ChunkBitmap> recordedBitmap(const DownloadJob& job) override
+    {
+        return readBitmap(job);
+    }
+    bool hasPartial(const DownloadJob& job) override
+    {
+        return m_files->sizeOf(job.partPath()) >= 0;
+    }
 
     // The job's chunk state when it is consistent with its partial file,
     // and with the tag and size when they are given.

@@ -84,9 +84,54 @@ public:
     virtual void resumeAll() = 0;
     // Resumes every job paused because the sign-in had expired.
     virtual void resumeAuthPaused() = 0;
+    // Registers a finished file already on disk as a completed job: none
+    // when a job of its media file exists or a job already has that path.
+    // No event, no notice of completion, no file touched. Throws
+    // std::logic_error once disposed.
+    virtual std::optional<DownloadJob>
+    adoptCompleted(const FileSnapshot& snapshot, const QString& path,
+                   std::optional<UtcTime> completedAt = std::nullopt) = 0;
+    // Removes a completed job, then its video, metadata and subtitle files
+    // and the folders they leave empty below the download root.
+    virtual QCoro::Task<void> deleteCompleted(QString jobId) = 0;
     // How many ordinary jobs run at once, 1 to 3.
     virtual int maxConcurrent() const = 0;
     virtual void setMaxConcurrent(int count) = 0;
+
+    // ---- readers of a growing file ------------------------------------
+    //
+    // A reader attaches once for each address it hands out and detaches
+    // when it lets go of it. It reads in a loop: where availableFrom gives
+    // bytes at its position it calls focus there and reads them from
+    // readablePath; where it gives none it calls focus and waitForData.
+    // While a reader is attached, the path it was given stays readable,
+    // also across the moment the partial file becomes the finished one.
+
+    // Counts a reader; a paused or failed job resumes. Attached jobs run
+    // beside the limit of concurrent jobs and cannot be paused.
+    virtual void attach(const QString& jobId) = 0;
+    // Drops a reader; with the last one the run forgets its focus.
+    virtual void detach(const QString& jobId) = 0;
+    virtual bool isAttached(const QString& jobId) const = 0;
+    // The reader reads at this offset next: its chunk is fetched before all
+    // others, with a worker of its own while there is room for one.
+    // Offsets outside the file are ignored.
+    virtual void focus(const QString& jobId, qint64 offset) = 0;
+    // Where the file's container keeps its index: [start, end) byte ranges
+    // fetched right after the first chunks.
+    virtual void setIndexRanges(const QString& jobId,
+                                std::vector<std::pair<qint64, qint64>> ranges) = 0;
+    // Bytes on disk from the offset on without a gap; 0 outside the file.
+    virtual qint64 availableFrom(const QString& jobId, qint64 offset) const = 0;
+    // Bytes on disk from the start in whole chunks (the size once done).
+    virtual qint64 availableContiguousBytes(const QString& jobId) const = 0;
+    // Whether the file's last chunk is on disk.
+    virtual bool isTailAvailable(const QString& jobId) const = 0;
+    // Where the bytes can be read, none before the partial file exists.
+    virtual std::optional<QString> readablePath(const QString& jobId) const = 0;
+    // Completes when more of the job's data is on disk, its run ended, or
+    // after a second at the latest; never fails.
+    virtual QCoro::Task<void> waitForData(QString jobId) = 0;
 
     // Stops the engine once: running downloads end, the change notices stop.
     virtual QCoro::Task<void> dispose() = 0;

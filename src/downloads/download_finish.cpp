@@ -124,8 +124,10 @@ QCoro::Task<void> _fetchSubtitle(std::shared_ptr<Attempt> a, SubtitleSnapshot su
 bool isPlacedButUnsaved(const Attempt& a)
 {
     const DownloadJob& job = a.job();
-    if (job.file.size <= 0 || a.files->sizeOf(job.partPath()) >= 0 ||
-        a.files->sizeOf(job.destPath) != job.file.size)
+    if (job.file.size <= 0 || a.files->sizeOf(job.destPath) != job.file.size)
+        return false;
+    // The partial file is gone, or only the name kept for readers is left.
+    if (a.files->sizeOf(job.partPath()) >= 0 && !a.files->sameFile(job.partPath(), job.destPath))
         return false;
     std::optional<Json> state;
     for (const QString& path : {job.statePath(), job.statePath() + QStringLiteral(".tmp")}) {
@@ -158,8 +160,14 @@ QCoro::Task<void> finalize(std::shared_ptr<Attempt> a)
         bool placed = false;
         try {
             // One rename that replaces whatever lies there, so there is
-            // never a moment without a file at the destination.
-            a->files->replace(job.partPath(), job.destPath);
+            // never a moment without a file at the destination. A reader
+            // may have been handed the partial file's name an instant ago
+            // and not opened it yet: while readers are attached that name
+            // stays, as a second name of the finished file, until the last
+            // one lets go.
+            const bool readers = a->engine->attachCount(job.id) > 0;
+            if (!readers || !a->files->linkOver(job.partPath(), job.destPath))
+                a->files->replace(job.partPath(), job.destPath);
             placed = true;
         } catch (const std::system_error&) {
             if (tries >= ChunkedRunLoop::kPlaceTries)
@@ -221,6 +229,8 @@ QCoro::Task<void> finishPlaced(std::shared_ptr<Attempt> a)
     // later start that the file in place is whole.
     a->files->remove(job.statePath());
     a->files->remove(job.statePath() + QStringLiteral(".tmp"));
+    if (a->engine->attachCount(job.id) == 0)
+        a->files->remove(job.partPath());
 
     a->engine->_event(
         QStringLiteral("download_completed"), job,

@@ -77,7 +77,8 @@ QCoro::Task<void> HttpDownloadEngine::deleteCompleted(QString jobId)
 
     const PathRules rules = m_pathRules;
     const QString root = rules.normalize(downloadRoot());
-    std::vector<QString> paths{job->destPath, metaPathFor(job->destPath, rules)};
+    // The partial file's name too, where readers kept it after the finish.
+    std::vector<QString> paths{job->destPath, metaPathFor(job->destPath, rules), job->partPath()};
     for (const SubtitleSnapshot& s : job->file.subtitles)
         paths.push_back(subtitlePathFor(job->destPath, s, rules));
     for (const QString& path : paths) {

@@ -1,6 +1,9 @@
 #include "downloads/download_run.h"
 
+#include "core/json_file.h"
 #include "core/scheduler.h"
+
+#include <QFileInfo>
 
 namespace ombla {
 
@@ -66,6 +69,21 @@ QCoro::Task<void> DownloadRun::ended()
     // Named, not a temporary: g++ 12 mishandles temporary awaiters.
     RunEndAwaiter awaiter{end->ended, &end->waiters};
     co_await awaiter;
+}
+
+void DownloadRunLoop::saveList(const QString& path, const QByteArray& document)
+{
+    JsonFile::writeBytesSync(path, document);
+}
+
+std::optional<ChunkBitmap> DownloadRunLoop::recordedBitmap(const DownloadJob&)
+{
+    return std::nullopt;
+}
+
+bool DownloadRunLoop::hasPartial(const DownloadJob& job)
+{
+    return QFileInfo(job.partPath()).isFile();
 }
 
 void DownloadRun::markEnded()

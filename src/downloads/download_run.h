@@ -5,6 +5,9 @@
 #include "downloads/download_job.h"
 #include "downloads/speed_meter.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -113,6 +116,14 @@ public:
     virtual qint64 recordedBytes(const DownloadJob& job) = 0;
     // Deletes the job's partial file and its chunk-state files.
     virtual void deletePartial(const DownloadJob& job) = 0;
+    // Writes the job list file through the same file steps as the chunk
+    // state, so that a cut of the power leaves the old list or the new one.
+    // Throws std::system_error.
+    virtual void saveList(const QString& path, const QByteArray& document);
+    // The chunks the job's chunk-state file records, when it agrees with
+    // the partial file; none otherwise.
+    virtual std::optional<ChunkBitmap> recordedBitmap(const DownloadJob& job);
+    virtual bool hasPartial(const DownloadJob& job);
 };
 
 } // namespace ombla

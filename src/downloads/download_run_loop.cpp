@@ -144,6 +144,11 @@ void ChunkedRunLoop::deletePartial(const DownloadJob& job)
         detach(_retryDeletes(m_files, std::move(left)), kRunLoopLog);
 }
 
+void ChunkedRunLoop::saveList(const QString& path, const QByteArray& document)
+{
+    m_files->writeState(path, document);
+}
+
 std::optional<ChunkBitmap> ChunkedRunLoop::readBitmap(const DownloadJob& job,
                                                       std::optional<QString> expectEtag,
                                                       std::optional<qint64> expectSize) const

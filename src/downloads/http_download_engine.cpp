@@ -214,6 +214,9 @@ void HttpDownloadEngine::init()
         m_jobs.push_back(job);
         if (job->status == DownloadStatus::completed) {
             job->bytesDone = job->file.size;
+            // A name kept for readers when the app quit under them.
+            if (m_runLoop->hasPartial(*job))
+                m_runLoop->deletePartial(*job);
             continue;
         }
         job->bytesDone = m_runLoop->recordedBytes(*job);
@@ -271,7 +274,7 @@ void HttpDownloadEngine::_save()
     m_savedEntries = std::move(kept);
     m_savedBytes = document.size();
     try {
-        JsonFile::writeBytesSync(listFilePath(), document);
+        m_runLoop->saveList(listFilePath(), document);
     } catch (const std::exception& e) {
         // The next save writes the whole list again.
         appLog().warn(kEngineLog, QStringLiteral("could not save the job list"),
@@ -513,12 +516,18 @@ void HttpDownloadEngine::_pump()
 void HttpDownloadEngine::_start(const JobPtr& job)
 {
     auto run = std::make_shared<DownloadRun>(job);
+    if (const auto it = m_focusOffsets.find(job->id); it != m_focusOffsets.end()) {
+        run->focusOffset = it->second;
+        m_focusOffsets.erase(it);
+    }
+    if (const auto it = m_indexRanges.find(job->id); it != m_indexRanges.end())
+        run->indexRanges = it->second;
     m_runs[job->id] = run;
     // The tick starts before the loop does, so a loop that ends at once
     // leaves no tick behind.
     if (!m_tick.isActive())
         m_tick = Timer::periodic(m_config.tickInterval.count(), [this]() { _tick(); });
-    detach(_drive(run), kEngineLog);
+    ombla::detach(_drive(run), kEngineLog);
 }
 
 QCoro::Task<void> HttpDownloadEngine::_drive(std::shared_ptr<DownloadRun> run)
@@ -547,6 +556,7 @@ void HttpDownloadEngine::_runEnded(const std::shared_ptr<DownloadRun>& run)
         m_tick.cancel();
     if (m_disposed)
         return;
+    _dataWritten(run->job->id);
     _notify(false);
     // Never start the successor from inside this run's own completion.
     m_pumpSoon = Timer::singleShot(0, [this]() { _pump(); });

@@ -100,15 +100,24 @@ public:
     void setMaxConcurrent(int count) override;
     QCoro::Task<void> dispose() override;
 
-    // Registers a finished file already on disk as a completed job: none
-    // when a job of its media file exists or a job already has that path.
-    // No event, no notice of completion, no file touched. Throws
-    // std::logic_error once disposed.
-    std::optional<DownloadJob> adoptCompleted(const FileSnapshot& snapshot, const QString& path,
-                                              std::optional<UtcTime> completedAt = std::nullopt);
-    // Removes a completed job, then its video, metadata and subtitle files
-    // and the folders they leave empty below the download root.
-    QCoro::Task<void> deleteCompleted(QString jobId);
+    void attach(const QString& jobId) override;
+    void detach(const QString& jobId) override;
+    bool isAttached(const QString& jobId) const override { return attachCount(jobId) > 0; }
+    void focus(const QString& jobId, qint64 offset) override;
+    void setIndexRanges(const QString& jobId,
+                        std::vector<std::pair<qint64, qint64>> ranges) override;
+    qint64 availableFrom(const QString& jobId, qint64 offset) const override;
+    qint64 availableContiguousBytes(const QString& jobId) const override;
+    bool isTailAvailable(const QString& jobId) const override;
+    std::optional<QString> readablePath(const QString& jobId) const override;
+    QCoro::Task<void> waitForData(QString jobId) override;
+    // The longest a waitForData waits.
+    static constexpr qint64 kDataWaitMs = 1000;
+
+    std::optional<DownloadJob>
+    adoptCompleted(const FileSnapshot& snapshot, const QString& path,
+                   std::optional<UtcTime> completedAt = std::nullopt) override;
+    QCoro::Task<void> deleteCompleted(QString jobId) override;
 
     // Tells the engine the current server may have changed: runs of jobs of
     // another server stop, and jobs of the current one may start.
@@ -146,6 +155,11 @@ public:
     // Readers of a job's growing file: attached jobs run beyond the limit.
     int attachCount(const QString& jobId) const;
     void _setAttachCount(const QString& jobId, int count);
+    // Ends every waitForData of the job; called once the bytes are written
+    // (not synced: readers read through the same page cache) or a chunk is
+    // done, and when the job's run ends. The waits resume after the
+    // current piece of work, never inside the writer's.
+    void _dataWritten(const QString& jobId);
     // The running job's live state, if it runs.
     std::shared_ptr<DownloadRun> runFor(const QString& jobId) const;
 
@@ -164,6 +178,8 @@ private:
     void _runEnded(const std::shared_ptr<DownloadRun>& run);
     void _tick();
     void _stopForeignRuns();
+    // The chunks on disk: the run's, else those of the chunk-state file.
+    std::optional<ChunkBitmap> _bitmapOf(const DownloadJob& job) const;
 
     EngineConfig m_config;
     std::shared_ptr<HttpClient> m_client;
@@ -188,6 +204,11 @@ private:
     std::vector<JobPtr> m_jobs;
     std::map<QString, std::shared_ptr<DownloadRun>> m_runs;
     std::map<QString, int> m_attachCounts;
+    // Noted while the job had no run; the next run starts there.
+    std::map<QString, qint64> m_focusOffsets;
+    std::map<QString, std::vector<std::pair<qint64, qint64>>> m_indexRanges;
+    std::map<QString, std::map<std::uint64_t, CancelToken>> m_dataWaiters;
+    std::uint64_t m_nextDataWaiter = 1;
     Broadcast<EngineChange> m_changes;
     Timer m_tick;
     Timer m_pumpSoon;

@@ -1,7 +1,6 @@
 #include "downloads/transfer_files.h"
 
 #include "core/atomic_file.h"
-#include "core/json_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -148,9 +148,26 @@ public:
 #endif
     }
 
-    void writeState(const QString& path, const QByteArray& bytes) override
+    void writeWhole(const QString& path, const QByteArray& bytes) override
     {
-        JsonFile::writeBytesSync(path, bytes, true);
+        const auto native = _nativePath(path);
+        std::error_code ec;
+        std::filesystem::create_directories(native.parent_path(), ec);
+        if (ec)
+            throw std::system_error(ec, "create folder");
+        atomicfile::writeWhole(native, std::string_view(bytes.constData(), bytes.size()), false);
+    }
+
+    void syncFile(const QString& path) override
+    {
+        const int fd = _openRw(path, false);
+        try {
+            dataSync(fd);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        close(fd);
     }
 
     void replace(const QString& from, const QString& to) override
@@ -158,6 +175,31 @@ public:
         // The one replace that is atomic on Windows too (std::filesystem's
         // rename may copy there), and the folder entry is made durable.
         atomicfile::replaceFile(_nativePath(from), _nativePath(to), true);
+    }
+
+    bool linkOver(const QString& from, const QString& to) override
+    {
+        const QString aside = to + QStringLiteral(".omblalink");
+        std::error_code ec;
+        std::filesystem::remove(_nativePath(aside), ec);
+        std::filesystem::create_hard_link(_nativePath(from), _nativePath(aside), ec);
+        if (ec)
+            return false;
+        try {
+            replace(aside, to);
+        } catch (...) {
+            std::filesystem::remove(_nativePath(aside), ec);
+            throw;
+        }
+        // A rename onto another name of the same file leaves both names.
+        std::filesystem::remove(_nativePath(aside), ec);
+        return true;
+    }
+
+    bool sameFile(const QString& a, const QString& b) override
+    {
+        std::error_code ec;
+        return std::filesystem::equivalent(_nativePath(a), _nativePath(b), ec) && !ec;
     }
 
     bool remove(const QString& path) override
@@ -183,6 +225,14 @@ public:
 };
 
 } // namespace
+
+void TransferFiles::writeState(const QString& path, const QByteArray& bytes)
+{
+    const QString twin = path + QStringLiteral(".tmp");
+    writeWhole(twin, bytes);
+    syncFile(twin);
+    replace(twin, path);
+}
 
 std::shared_ptr<TransferFiles> TransferFiles::real()
 {

@@ -15,8 +15,8 @@ namespace ombla {
 //
 // What is durable follows from the order the transfer keeps: a chunk's
 // bytes are synced (dataSync) before the chunk-state file that claims them
-// is written, and that file is itself written to a twin, synced, and only
-// then renamed over the old one.
+// is written, and that file, like the job list, is itself written to a
+// twin, synced, and only then renamed over the old one (writeState).
 class TransferFiles
 {
 public:
@@ -37,17 +37,30 @@ public:
     // call from a pool thread.
     virtual void dataSync(Handle handle) = 0;
     virtual void close(Handle handle) = 0;
-    // Writes `<path>.tmp`, syncs it, renames it over the path and syncs the
-    // folder: a reader sees the old bytes or the new, never neither.
-    virtual void writeState(const QString& path, const QByteArray& bytes) = 0;
-    // One atomic rename that replaces `to` when it exists.
+    // Makes the folders, then the file with exactly these bytes; not synced.
+    virtual void writeWhole(const QString& path, const QByteArray& bytes) = 0;
+    // Waits until the named file's data is on the disk.
+    virtual void syncFile(const QString& path) = 0;
+    // One atomic rename that replaces `to` when it exists; the folder entry
+    // is durable afterwards.
     virtual void replace(const QString& from, const QString& to) = 0;
+    // Gives the file `from` the second name `to`, replacing what lies there
+    // in one step, and keeps `from`. False (nothing changed) where the file
+    // system has no links.
+    virtual bool linkOver(const QString& from, const QString& to) = 0;
+    // Whether both names are the one file.
+    virtual bool sameFile(const QString& a, const QString& b) = 0;
     // True when the file is gone afterwards (also when it was never there).
     virtual bool remove(const QString& path) = 0;
     // The length, or -1 when there is no such file.
     virtual qint64 sizeOf(const QString& path) = 0;
     // The whole file, or nothing when it cannot be read.
     virtual std::optional<QByteArray> read(const QString& path) = 0;
+
+    // Writes `<path>.tmp`, syncs it, renames it over the path: a reader
+    // that falls back to the twin (JsonFile::readSync) sees the old bytes
+    // or the new, never neither, whenever the power goes.
+    void writeState(const QString& path, const QByteArray& bytes);
 };
 
 } // namespace ombla

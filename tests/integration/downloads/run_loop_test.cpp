@@ -13,27 +13,20 @@ using S = DownloadStatus;
 
 // The real files, with a record of the writes that came after the partial
 // file was deleted (there must be none).
-class WatchedFiles final : public TransferFiles
+class WatchedFiles final : public ForwardingFiles
 {
 public:
-    std::shared_ptr<TransferFiles> real = TransferFiles::real();
     std::function<void(const QString&)> onRemove;
     bool partGone = false;
     int writesAfterDelete = 0;
     // Deletes of the partial file refused before one succeeds.
     int refuse = 0;
 
-    void create(const QString& p, qint64 s) override { real->create(p, s); }
-    Handle open(const QString& p) override { return real->open(p); }
     void writeAt(Handle h, qint64 o, const char* d, qint64 n) override
     {
         writesAfterDelete += partGone;
         real->writeAt(h, o, d, n);
     }
-    void dataSync(Handle h) override { real->dataSync(h); }
-    void close(Handle h) override { real->close(h); }
-    void writeState(const QString& p, const QByteArray& b) override { real->writeState(p, b); }
-    void replace(const QString& f, const QString& t) override { real->replace(f, t); }
     bool remove(const QString& p) override
     {
         if (onRemove)
@@ -46,8 +39,6 @@ public:
             partGone = true;
         return real->remove(p);
     }
-    qint64 sizeOf(const QString& p) override { return real->sizeOf(p); }
-    std::optional<QByteArray> read(const QString& p) override { return real->read(p); }
 };
 
 Json slowly(const SyntheticFile& f)
@@ -183,42 +174,55 @@ TEST(DownloadRunLoop, DisposeLeavesTheJobDownloadingInTheList)
 
 TEST(DownloadRunLoop, AStopBetweenTheRenameAndTheSaveFinishesWithoutATransfer)
 {
-    DownloadWorld world;
-    QTemporaryDir state;
-    QString id;
-    QString dest;
-    QString firstRoot;
-    {
+    // With a reader attached the partial file's name stays beside the
+    // finished file as a second name of it; the next start must see that
+    // as finished too.
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a reader attached" : "no reader");
+        DownloadWorld world;
+        QTemporaryDir state;
+        QString id;
+        QString dest;
+        QString part;
+        QString firstRoot;
+        {
+            TransferRig rig(world, state.path());
+            rig.dir.setAutoRemove(false);
+            firstRoot = rig.dir.path();
+            auto& e = rig.make();
+            // As the app quitting there: the engine stops, nothing more is saved.
+            rig.loop->afterPlaced = [&](const DownloadJob&) {
+                detach(e.dispose(), QStringLiteral("test"));
+            };
+            const DownloadJob job = e.enqueue(rig.snapshot(kFileA), reader);
+            if (reader)
+                e.attach(job.id);
+            id = job.id;
+            dest = job.destPath;
+            part = job.partPath();
+            ASSERT_TRUE(waitUntil([&]() { return !e.runFor(id) && QFile::exists(dest); }));
+            const auto saved = JsonFile::readSync(e.listFilePath());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ((*saved)["jobs"][0]["status"], "downloading");
+            EXPECT_TRUE(QFile::exists(job.statePath()));
+            EXPECT_EQ(QFile::exists(part), reader);
+        }
+        // The server has lost the file meanwhile.
+        world.server->next(Json{{"path", DownloadWorld::pathOf(kFileA).toStdString()},
+                                {"status", 404},
+                                {"sticky", true}});
+        world.server->control("DELETE", QStringLiteral("requests"));
         TransferRig rig(world, state.path());
-        rig.dir.setAutoRemove(false);
-        firstRoot = rig.dir.path();
         auto& e = rig.make();
-        // As the app quitting there: the engine stops, nothing more is saved.
-        rig.loop->afterPlaced = [&](const DownloadJob&) {
-            detach(e.dispose(), QStringLiteral("test"));
-        };
-        const DownloadJob job = e.enqueue(rig.snapshot(kFileA));
-        id = job.id;
-        dest = job.destPath;
-        ASSERT_TRUE(waitUntil([&]() { return !e.runFor(id) && QFile::exists(dest); }));
-        const auto saved = JsonFile::readSync(e.listFilePath());
-        ASSERT_TRUE(saved);
-        EXPECT_EQ((*saved)["jobs"][0]["status"], "downloading");
-        EXPECT_TRUE(QFile::exists(job.statePath()));
+        ASSERT_TRUE(rig.waitFor(id, S::completed));
+        EXPECT_TRUE(world.server->requests(DownloadWorld::pathOf(kFileA)).empty());
+        EXPECT_EQ(sha256(readAll(dest)), sha256(fileBytes(kFileA)));
+        EXPECT_FALSE(QFile::exists(rig.job(id).statePath()));
+        EXPECT_FALSE(QFile::exists(part)) << "no reader holds the name any more";
+        EXPECT_EQ(rig.count(QStringLiteral("download_completed")), 1);
+        (void)e;
+        QDir(firstRoot).removeRecursively();
     }
-    // The server has lost the file meanwhile.
-    world.server->next(Json{
-        {"path", DownloadWorld::pathOf(kFileA).toStdString()}, {"status", 404}, {"sticky", true}});
-    world.server->control("DELETE", QStringLiteral("requests"));
-    TransferRig rig(world, state.path());
-    auto& e = rig.make();
-    ASSERT_TRUE(rig.waitFor(id, S::completed));
-    EXPECT_TRUE(world.server->requests(DownloadWorld::pathOf(kFileA)).empty());
-    EXPECT_EQ(sha256(readAll(dest)), sha256(fileBytes(kFileA)));
-    EXPECT_FALSE(QFile::exists(rig.job(id).statePath()));
-    EXPECT_EQ(rig.count(QStringLiteral("download_completed")), 1);
-    (void)e;
-    QDir(firstRoot).removeRecursively();
 }
 
 } // namespace

@@ -47,6 +47,30 @@ inline QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+// The real file steps; a test's stand-in overrides the ones it watches.
+class ForwardingFiles : public TransferFiles
+{
+public:
+    std::shared_ptr<TransferFiles> real = TransferFiles::real();
+
+    void create(const QString& p, qint64 s) override { real->create(p, s); }
+    Handle open(const QString& p) override { return real->open(p); }
+    void writeAt(Handle h, qint64 o, const char* d, qint64 n) override
+    {
+        real->writeAt(h, o, d, n);
+    }
+    void dataSync(Handle h) override { real->dataSync(h); }
+    void close(Handle h) override { real->close(h); }
+    void writeWhole(const QString& p, const QByteArray& b) override { real->writeWhole(p, b); }
+    void syncFile(const QString& p) override { real->syncFile(p); }
+    void replace(const QString& f, const QString& t) override { real->replace(f, t); }
+    bool linkOver(const QString& f, const QString& t) override { return real->linkOver(f, t); }
+    bool sameFile(const QString& a, const QString& b) override { return real->sameFile(a, b); }
+    bool remove(const QString& p) override { return real->remove(p); }
+    qint64 sizeOf(const QString& p) override { return real->sizeOf(p); }
+    std::optional<QByteArray> read(const QString& p) override { return real->read(p); }
+};
+
 class TransferRig
 {
 public:

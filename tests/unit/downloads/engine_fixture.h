@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace ombla::test {
@@ -32,6 +33,9 @@ public:
     std::vector<QString> started;
     std::map<QString, qint64> recorded;
     std::vector<QString> deleted;
+    // What the jobs' chunk-state files record, and which partial files exist.
+    std::map<QString, ChunkBitmap> bitmaps;
+    std::set<QString> partials;
 
     QCoro::Task<void> run(HttpDownloadEngine& engine, std::shared_ptr<DownloadRun> run) override
     {
@@ -42,7 +46,17 @@ public:
         const auto it = recorded.find(job.id);
         return it == recorded.end() ? 0 : it->second;
     }
-    void deletePartial(const DownloadJob& job) override { deleted.push_back(job.id); }
+    void deletePartial(const DownloadJob& job) override
+    {
+        deleted.push_back(job.id);
+        partials.erase(job.id);
+    }
+    std::optional<ChunkBitmap> recordedBitmap(const DownloadJob& job) override
+    {
+        const auto it = bitmaps.find(job.id);
+        return it == bitmaps.end() ? std::nullopt : std::optional<ChunkBitmap>(it->second);
+    }
+    bool hasPartial(const DownloadJob& job) override { return partials.contains(job.id); }
 
     // Ends the job's run as the run loop would after its last attempt.
     void finish(const QString& jobId, DownloadStatus status,

@@ -147,6 +147,22 @@ public:
     void reorder(const QString&, int) override {}
     void pauseAll() override {}
     void resumeAll() override {}
+    std::optional<DownloadJob> adoptCompleted(const FileSnapshot&, const QString&,
+                                              std::optional<UtcTime>) override
+    {
+        return std::nullopt;
+    }
+    QCoro::Task<void> deleteCompleted(QString) override { co_return; }
+    void attach(const QString&) override {}
+    void detach(const QString&) override {}
+    bool isAttached(const QString&) const override { return false; }
+    void focus(const QString&, qint64) override {}
+    void setIndexRanges(const QString&, std::vector<std::pair<qint64, qint64>>) override {}
+    qint64 availableFrom(const QString&, qint64) const override { return 0; }
+    qint64 availableContiguousBytes(const QString&) const override { return 0; }
+    bool isTailAvailable(const QString&) const override { return false; }
+    std::optional<QString> readablePath(const QString&) const override { return std::nullopt; }
+    QCoro::Task<void> waitForData(QString) override { co_return; }
     int maxConcurrent() const override { return 1; }
     void setMaxConcurrent(int) override {}
 

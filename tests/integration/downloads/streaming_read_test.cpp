@@ -1,0 +1,183 @@
+// Reading a file while the engine fetches it from the test server: a
+// reader that follows the reader contract gets the source's bytes, also
+// across the moment the partial file becomes the finished one, and its
+// position gets workers of its own.
+
+#include "integration/downloads/transfer_rig.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+namespace ombla::test {
+namespace {
+
+using S = DownloadStatus;
+
+constexpr qint64 kReadMax = 256 * 1024;
+constexpr qint64 kReaderGiveUpMs = 120'000;
+
+Json slowly(const SyntheticFile& f, qint64 bps)
+{
+    return Json{
+        {"path", DownloadWorld::pathOf(f).toStdString()}, {"rate_bps", bps}, {"sticky", true}};
+}
+
+// Opens the file by name at every read, on a pool thread, as a stream's
+// reader does: the event loop (and the finishing of the file) goes on
+// between the engine's answer and the read.
+QByteArray readAt(QString path, qint64 offset, qint64 length)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return {};
+    return f.read(length);
+}
+
+struct ReadLog
+{
+    qint64 pos = 0;
+    int reads = 0;
+    int waits = 0;
+    // Reads cut short by what was on disk, before the end of the file.
+    int edgeReads = 0;
+    QString failure;
+    bool done = false;
+};
+
+QCoro::Task<void> readWhole(HttpDownloadEngine* e, QString id, QByteArray source,
+                            std::shared_ptr<ReadLog> log)
+{
+    QElapsedTimer idle;
+    idle.start();
+    const qint64 size = source.size();
+    while (log->pos < size && log->failure.isEmpty()) {
+        const qint64 n = e->availableFrom(id, log->pos);
+        e->focus(id, log->pos);
+        if (n <= 0) {
+            if (idle.elapsed() > kReaderGiveUpMs) {
+                log->failure = QStringLiteral("no data for 120 s at %1").arg(log->pos);
+                break;
+            }
+            ++log->waits;
+            auto waiting = e->waitForData(id);
+            co_await std::move(waiting);
+            continue;
+        }
+        const auto path = e->readablePath(id);
+        if (!path) {
+            log->failure = QStringLiteral("bytes but no path at %1").arg(log->pos);
+            break;
+        }
+        const qint64 want = std::min(n, kReadMax);
+        log->edgeReads += want < kReadMax && log->pos + want < size;
+        QFuture<QByteArray> reading = QtConcurrent::run(readAt, *path, log->pos, want);
+        const QByteArray got = co_await reading;
+        if (got != source.mid(log->pos, want)) {
+            // Zeros here: told readable before the bytes were in the file.
+            log->failure = QStringLiteral("cannot read at %1 (%2 of %3 bytes, %4)")
+                               .arg(log->pos)
+                               .arg(got.size())
+                               .arg(want)
+                               .arg(got.size() == want ? "other bytes" : "short");
+            break;
+        }
+        log->pos += want;
+        ++log->reads;
+        idle.restart();
+    }
+    log->done = true;
+}
+
+TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFinish)
+{
+    DownloadWorld world;
+    // 4 MiB/s over eight connections: slower than the reader, so it keeps
+    // reaching the edge of what is on disk.
+    world.server->next(slowly(kFileC, 512 * 1024));
+    TransferRig rig(world);
+    auto& e = rig.make();
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileC), true);
+    e.attach(job.id);
+
+    // Once six workers are busy, two reader positions far ahead take a
+    // worker each; a third finds no room.
+    ASSERT_TRUE(waitUntil([&]() {
+        const auto run = e.runFor(job.id);
+        return run && run->bitmap && rig.fileStats(kFileC)["active"] == 6;
+    }));
+    const auto run = e.runFor(job.id);
+    const qint64 chunk = run->bitmap->chunkSize;
+    const qint64 last = run->bitmap->count - 1;
+    for (const qint64 i : {last - 5, last - 10, last - 15}) {
+        ASSERT_FALSE(run->bitmap->isDone(i) || run->taken.contains(i));
+        e.focus(job.id, i * chunk + 1);
+    }
+    EXPECT_EQ(run->workers, 8);
+    EXPECT_TRUE(waitUntil([&]() { return rig.fileStats(kFileC)["active"] == 8; }))
+        << rig.fileStats(kFileC);
+    e.focus(job.id, (last - 20) * chunk);
+    EXPECT_EQ(run->workers, 8) << "no more than connections + 2";
+
+    const QByteArray source = fileBytes(kFileC);
+    auto log = std::make_shared<ReadLog>();
+    detach(readWhole(&e, job.id, source, log), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&]() { return log->done; }, 60000));
+    EXPECT_TRUE(log->failure.isEmpty()) << log->failure.toStdString();
+    EXPECT_EQ(log->pos, kFileC.size);
+    EXPECT_GT(log->waits + log->edgeReads, 0)
+        << "the reader never reached the edge of the download";
+    EXPECT_EQ(rig.fileStats(kFileC)["peak"], 8);
+
+    ASSERT_TRUE(rig.waitFor(job.id, S::completed));
+    EXPECT_EQ(sha256(readAll(job.destPath)), sha256(source));
+    e.detach(job.id);
+    EXPECT_FALSE(QFile::exists(job.partPath())) << "the last reader let go of the name";
+}
+
+TEST(StreamingRead, TheNameAReaderWasGivenStaysReadableWhileTheFileIsPutInPlace)
+{
+    DownloadWorld world;
+    // About a second in all, so the partial file is there to be seen.
+    world.server->next(slowly(kFileA, 1048576));
+    TransferRig rig(world);
+    auto& e = rig.make();
+    const QByteArray source = fileBytes(kFileA);
+    std::optional<QString> given;
+    QByteArray atPlacing;
+    qint64 availableAtPlacing = -1;
+    std::optional<QString> pathAtPlacing;
+    QString id;
+    rig.loop->afterPlaced = [&](const DownloadJob&) {
+        // Renamed, not yet completed: the name handed out before still
+        // reads whole, and the engine still hands it out.
+        atPlacing = readAll(given.value_or(QString()));
+        availableAtPlacing = e.availableFrom(id, 0);
+        pathAtPlacing = e.readablePath(id);
+    };
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileA), true);
+    id = job.id;
+    e.attach(id);
+    ASSERT_TRUE(waitUntil([&]() {
+        given = e.readablePath(id);
+        return given.has_value();
+    }));
+    EXPECT_EQ(*given, job.partPath());
+    ASSERT_TRUE(rig.waitFor(id, S::completed));
+
+    EXPECT_EQ(sha256(atPlacing), sha256(source));
+    EXPECT_EQ(availableAtPlacing, kFileA.size);
+    EXPECT_EQ(pathAtPlacing, job.partPath());
+    EXPECT_EQ(e.readablePath(id), job.destPath) << "after the finish readers ask again";
+    EXPECT_EQ(sha256(readAll(*given)), sha256(source)) << "still attached";
+    EXPECT_EQ(sha256(readAll(job.destPath)), sha256(source));
+
+    e.detach(id);
+    EXPECT_FALSE(QFile::exists(job.partPath()));
+    EXPECT_EQ(sha256(readAll(job.destPath)), sha256(source));
+}
+
+} // namespace
+} // namespace ombla::test
