@@ -117,11 +117,15 @@ void JsonFile::writeBytesSync(const QString& path, const QByteArray& bytes, bool
 
 QCoro::Task<void> JsonFile::write(QString path, Json value)
 {
+    return write(std::move(path), std::make_shared<const Json>(std::move(value)));
+}
+
+QCoro::Task<void> JsonFile::write(QString path, std::shared_ptr<const Json> value)
+{
     const QString temp =
         path + QLatin1Char('.') + QString::number(_tempStamp()) + QStringLiteral(".tmp");
-    auto owned = std::make_shared<const Json>(std::move(value));
     QFuture<std::exception_ptr> job =
-        QtConcurrent::run(_writeOwnTemp, _fsPath(temp), _fsPath(path), std::move(owned));
+        QtConcurrent::run(_writeOwnTemp, _fsPath(temp), _fsPath(path), std::move(value));
     const std::exception_ptr failure = co_await job;
     if (failure)
         std::rethrow_exception(failure);
