@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include <qcoro/qcorofuture.h>
@@ -59,10 +60,12 @@ void _writeAndReplace(const std::filesystem::path& temp, const std::filesystem::
 // Runs on a pool thread; failures travel back as a value because
 // QtConcurrent would wrap a plain std::exception into QUnhandledException.
 std::exception_ptr _writeOwnTemp(std::filesystem::path temp, std::filesystem::path target,
-                                 QByteArray bytes)
+                                 std::shared_ptr<const Json> value)
 {
     try {
-        _writeAndReplace(temp, target, bytes, true);
+        // Encoded here, off the event loop: a catalog page saved on every
+        // answer would otherwise cost the screen that shows it.
+        _writeAndReplace(temp, target, json::dump(*value), true);
         return nullptr;
     } catch (...) {
         std::error_code ignored;
@@ -114,11 +117,15 @@ void JsonFile::writeBytesSync(const QString& path, const QByteArray& bytes, bool
 
 QCoro::Task<void> JsonFile::write(QString path, Json value)
 {
-    const QByteArray bytes = json::dump(value);
+    return write(std::move(path), std::make_shared<const Json>(std::move(value)));
+}
+
+QCoro::Task<void> JsonFile::write(QString path, std::shared_ptr<const Json> value)
+{
     const QString temp =
         path + QLatin1Char('.') + QString::number(_tempStamp()) + QStringLiteral(".tmp");
     QFuture<std::exception_ptr> job =
-        QtConcurrent::run(_writeOwnTemp, _fsPath(temp), _fsPath(path), bytes);
+        QtConcurrent::run(_writeOwnTemp, _fsPath(temp), _fsPath(path), std::move(value));
     const std::exception_ptr failure = co_await job;
     if (failure)
         std::rethrow_exception(failure);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,9 @@ public:
     // temporary of its own (`<path>.<micros>.tmp`) so overlapping writes of
     // one path never share one; that temporary is removed when it fails.
     static QCoro::Task<void> write(QString path, Json value);
+    // The same for a document others may still be reading: it is only read,
+    // on the writer's thread.
+    static QCoro::Task<void> write(QString path, std::shared_ptr<const Json> value);
 
     // Any bytes the same way as writeSync (a saved log bundle, a cached
     // crash report), for files that are not JSON state.

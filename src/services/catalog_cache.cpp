@@ -48,7 +48,8 @@ bool _plain(char32_t c)
 }
 
 // Detached, so it takes everything by value; the counter outlives the cache.
-QCoro::Task<void> _writeQuietly(QString path, Json value, std::shared_ptr<int> pending)
+QCoro::Task<void> _writeQuietly(QString path, std::shared_ptr<const Json> value,
+                                std::shared_ptr<int> pending)
 {
     try {
         auto write = JsonFile::write(path, std::move(value));
@@ -99,6 +100,11 @@ std::optional<Json> CatalogCache::read(const QString& key) const
 }
 
 void CatalogCache::writeLater(const QString& key, Json value)
+{
+    writeLater(key, std::make_shared<const Json>(std::move(value)));
+}
+
+void CatalogCache::writeLater(const QString& key, std::shared_ptr<const Json> value)
 {
     ++*m_pending;
     detach(_writeQuietly(pathFor(key), std::move(value), m_pending), QStringLiteral("catalog"));

@@ -51,6 +51,8 @@ public:
     // Saves an answer without making the caller wait; a failed write is
     // dropped (the previous file stays).
     void writeLater(const QString& key, Json value);
+    // A document the caller goes on reading; no copy is made.
+    void writeLater(const QString& key, std::shared_ptr<const Json> value);
     // Saves and waits; throws what the write throws.
     QCoro::Task<void> write(QString key, Json value);
     // Writes started by writeLater that have not ended yet.

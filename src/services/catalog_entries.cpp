@@ -40,6 +40,14 @@ QCoro::Task<QList<models::Genre>> loadGenres(reg::Ref ref)
     co_return genres;
 }
 
+QCoro::Task<QList<models::TitleCard>> loadSearchResults(reg::Ref ref, QString query)
+{
+    auto catalog = ref.watch(catalogProvider);
+    auto pending = catalog->search(std::move(query));
+    QList<models::TitleCard> cards = co_await std::move(pending);
+    co_return cards;
+}
+
 QCoro::Task<QList<models::ScheduleEntry>> loadSchedule(reg::Ref ref)
 {
     auto catalog = ref.watch(catalogProvider);

@@ -32,6 +32,13 @@ inline const reg::AsyncProvider<QList<models::ScheduleEntry>> scheduleProvider("
 QCoro::Task<models::HomeData> loadHome(reg::Ref ref);
 inline const reg::AsyncProvider<models::HomeData> homeProvider("homeProvider", loadHome);
 
+// The titles matching one query (by title, cast member or year), in the
+// server's order; one entry per query, dropped once no view watches it, so
+// coming back to a query asks again.
+QCoro::Task<QList<models::TitleCard>> loadSearchResults(reg::Ref ref, QString query);
+inline const reg::AsyncFamily<QList<models::TitleCard>, QString>
+    searchResultsProvider("searchResultsProvider", loadSearchResults, reg::Lifetime::AutoDispose);
+
 // One title's page, merged with this device's finished downloads of it.
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId);
 inline const reg::AsyncFamily<models::TitleDetail, qint64>

@@ -89,8 +89,9 @@ QCoro::Task<CatalogRepository::Sourced> CatalogRepository::_cached(QString key, 
         auto pending = fetch();
         Json body = co_await std::move(pending);
         reportOnline(true);
-        m_cache.writeLater(key, body);
-        co_return Sourced{std::move(body), PageSource::server};
+        auto shared = std::make_shared<const Json>(std::move(body));
+        m_cache.writeLater(key, shared);
+        co_return Sourced{std::move(shared), PageSource::server};
     } catch (const ApiException& e) {
         failure = e;
     }
@@ -102,10 +103,10 @@ QCoro::Task<CatalogRepository::Sourced> CatalogRepository::_cached(QString key, 
         auto built = offline();
         std::optional<Json> body = co_await std::move(built);
         if (body && body->is_object())
-            co_return Sourced{std::move(*body), PageSource::snapshot};
+            co_return Sourced{std::make_shared<const Json>(std::move(*body)), PageSource::snapshot};
     }
     if (auto saved = m_cache.read(key))
-        co_return Sourced{std::move(*saved), PageSource::saved};
+        co_return Sourced{std::make_shared<const Json>(std::move(*saved)), PageSource::saved};
     throw *failure;
 }
 
@@ -121,7 +122,7 @@ QCoro::Task<models::Paged<TitleCard>> CatalogRepository::titles(TitlesQuery quer
     OfflineBuilder offline = [self, query]() { return self->snapshotPageBody(query); };
     auto pending = _cached(key, std::move(fetch), std::move(offline));
     Sourced got = co_await std::move(pending);
-    co_return models::Paged<TitleCard>::fromJson(got.body, got.source);
+    co_return models::Paged<TitleCard>::fromJson(*got.body, got.source);
 }
 
 QCoro::Task<TitleDetail> CatalogRepository::title(qint64 id)
@@ -131,7 +132,7 @@ QCoro::Task<TitleDetail> CatalogRepository::title(qint64 id)
     OfflineBuilder offline = [self, id]() { return self->offlineTitleBody(id); };
     auto pending = _cached(catalogkey::title(id), std::move(fetch), std::move(offline));
     Sourced got = co_await std::move(pending);
-    co_return TitleDetail::fromJson(got.body);
+    co_return TitleDetail::fromJson(*got.body);
 }
 
 QCoro::Task<QList<LetterIndex>> CatalogRepository::letters(std::optional<QString> genre,
@@ -144,7 +145,7 @@ QCoro::Task<QList<LetterIndex>> CatalogRepository::letters(std::optional<QString
     };
     auto pending = _cached(catalogkey::letters(genre, kind), std::move(fetch), std::move(offline));
     Sourced got = co_await std::move(pending);
-    co_return models::reading::records<LetterIndex>(json::member(got.body, "letters"));
+    co_return models::reading::records<LetterIndex>(json::member(*got.body, "letters"));
 }
 
 QCoro::Task<QList<Genre>> CatalogRepository::genres()
@@ -154,7 +155,7 @@ QCoro::Task<QList<Genre>> CatalogRepository::genres()
     auto pending = _cached(catalogkey::kGenres, std::move(fetch));
     Sourced got = co_await std::move(pending);
     QList<Genre> out;
-    for (const Json& o : json::itemsOfObjects(json::member(got.body, "genres"))) {
+    for (const Json& o : json::itemsOfObjects(json::member(*got.body, "genres"))) {
         Genre g;
         g.name = models::reading::Fields(o).printedText("name").value_or(QString());
         if (!g.name.isEmpty())
@@ -170,7 +171,7 @@ QCoro::Task<QList<ScheduleEntry>> CatalogRepository::schedule()
     auto pending = _cached(catalogkey::kSchedule, std::move(fetch));
     Sourced got = co_await std::move(pending);
     QList<ScheduleEntry> out =
-        models::reading::records<ScheduleEntry>(json::member(got.body, "items"));
+        models::reading::records<ScheduleEntry>(json::member(*got.body, "items"));
     std::stable_sort(out.begin(), out.end(), [](const ScheduleEntry& a, const ScheduleEntry& b) {
         return a.date < b.date;
     });
@@ -183,7 +184,7 @@ QCoro::Task<HomeData> CatalogRepository::home(std::optional<models::GroupScope> 
     Fetch fetch = [api = m_api, scope]() { return api->home(scope); };
     auto pending = _cached(catalogkey::home(scope), std::move(fetch));
     Sourced got = co_await std::move(pending);
-    co_return HomeData::fromJson(got.body);
+    co_return HomeData::fromJson(*got.body);
 }
 
 QCoro::Task<QList<TitleCard>> CatalogRepository::search(QString q)

@@ -80,7 +80,9 @@ public:
     using OfflineBuilder = std::function<QCoro::Task<std::optional<Json>>()>;
     struct Sourced
     {
-        Json body;
+        // Shared with the background write of a server answer, which only
+        // reads it, so a page is not copied to be saved.
+        std::shared_ptr<const Json> body;
         models::PageSource source = models::PageSource::server;
     };
     // Runs fetch and saves its answer under key. Without an HTTP answer or

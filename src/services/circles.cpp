@@ -82,7 +82,7 @@ QCoro::Task<QList<Circle>> CirclesNotifier::fetchNow()
     CatalogRepository::Fetch fetch = [api]() { return api->circles(); };
     auto pending = catalog->_cached(QStringLiteral("circles"), std::move(fetch));
     const CatalogRepository::Sourced got = co_await std::move(pending);
-    QList<Circle> all = models::parseCircles(got.body);
+    QList<Circle> all = models::parseCircles(*got.body);
     QList<Circle> mine;
     QList<Circle> invites;
     for (Circle& c : all)

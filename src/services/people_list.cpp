@@ -63,7 +63,7 @@ QCoro::Task<QList<Person>> PeopleNotifier::fetchNow()
     CatalogRepository::Fetch fetch = [api, circle]() { return api->people(circle); };
     auto pending = catalog->_cached(scopedKey(QStringLiteral("people"), circle), std::move(fetch));
     const CatalogRepository::Sourced got = co_await std::move(pending);
-    co_return models::parsePeople(got.body);
+    co_return models::parsePeople(*got.body);
 }
 
 void PeopleNotifier::setOnline(qint64 userId, bool online)

@@ -46,7 +46,7 @@ QCoro::Task<QList<qint64>> loadRecapYears(reg::Ref ref)
     CatalogRepository::Fetch fetch = [api]() { return api->recapYears(); };
     auto pending = catalog->_cached(QStringLiteral("recap_years"), std::move(fetch));
     CatalogRepository::Sourced got = co_await std::move(pending);
-    co_return recapYearsFrom(models::parseRecapYears(got.body));
+    co_return recapYearsFrom(models::parseRecapYears(*got.body));
 }
 
 models::GroupScope recapGroup(reg::Ref& ref)
@@ -81,7 +81,7 @@ QCoro::Task<models::Recap> loadRecap(reg::Ref ref, qint64 year)
     const QString key = group.key(QStringLiteral("recap_") + QString::number(year));
     auto pending = catalog->_cached(key, std::move(fetch));
     CatalogRepository::Sourced got = co_await std::move(pending);
-    co_return models::Recap::fromJson(got.body, year);
+    co_return models::Recap::fromJson(*got.body, year);
 }
 
 } // namespace ombla

@@ -129,7 +129,7 @@ QCoro::Task<WatchlistNotifier::Items> WatchlistNotifier::_fetch()
     CatalogRepository::Fetch fetch = [api, asked]() { return api->watchlist(asked); };
     auto pending = catalog->_cached(key, std::move(fetch));
     CatalogRepository::Sourced got = co_await std::move(pending);
-    Items list = models::parseWatchlist(got.body);
+    Items list = models::parseWatchlist(*got.body);
     if (!self)
         co_return list;
     co_return self->_withPending(std::move(list));

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "app/qml_setup.h"
 #include "card_test_hooks.h"
+#include "catalog_test_hooks.h"
 #include "core/scheduler.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
@@ -82,6 +83,7 @@ public Q_SLOTS:
         ombla::test::registerIntroTestHooks();
         ombla::test::registerCardTestHooks();
         ombla::test::registerServerScreenHooks();
+        ombla::test::registerCatalogTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
@@ -126,6 +128,7 @@ int main(int argc, char** argv)
 
 #include "moc_admin_test_hooks.cpp"
 #include "moc_card_test_hooks.cpp"
+#include "moc_catalog_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"

@@ -20,6 +20,13 @@ QCoro::Task<models::Paged<models::TitleCard>> _browseCatalogPage(TitlesQuery que
     co_return co_await repository->titles(std::move(query));
 }
 
+QCoro::Task<QList<models::LetterIndex>> _browseCatalogLetters(std::optional<QString> genre,
+                                                              QString kind)
+{
+    auto repository = reg::Registry::current()->read(catalogProvider);
+    co_return co_await repository->letters(std::move(genre), std::move(kind));
+}
+
 QString _browseFailure(const std::exception_ptr& failure)
 {
     return QString::fromUtf8(ApiException::from(failure).what());
@@ -27,7 +34,8 @@ QString _browseFailure(const std::exception_ptr& failure)
 
 } // namespace
 
-BrowseController::BrowseController(QObject* parent) : QObject(parent), m_fetch(_browseCatalogPage)
+BrowseController::BrowseController(QObject* parent)
+    : QObject(parent), m_fetch(_browseCatalogPage), m_fetchLetters(_browseCatalogLetters)
 {}
 
 void BrowseController::setKind(const QString& kind)
@@ -90,6 +98,7 @@ void BrowseController::start()
     if (m_started)
         return;
     m_started = true;
+    detach(loadLetters(), QStringLiteral("browse"));
     detach(load(), QStringLiteral("browse"));
 }
 
@@ -105,8 +114,13 @@ void BrowseController::reset()
     m_error.reset();
     m_total.reset();
     m_source.reset();
+    m_landing.reset();
+    setLetters({});
     emit changed();
     emit scrollToTop();
+    if (auto* v = port(); v && v->hasScroll())
+        v->moveTo(0);
+    detach(loadLetters(), QStringLiteral("browse"));
     detach(load(), QStringLiteral("browse"));
 }
 
@@ -114,6 +128,7 @@ void BrowseController::scrolled(qreal offset, qreal maxOffset)
 {
     if (offset > maxOffset - 800)
         detach(load(), QStringLiteral("browse"));
+    trackLetter();
 }
 
 void BrowseController::filled(qreal maxOffset)
@@ -187,6 +202,8 @@ QCoro::Task<void> BrowseController::load()
         if (m_page == 0) {
             m_total = next.total;
             m_source = next.source;
+            // An index newer than the pages may point past their end.
+            setLetters(m_letters);
         }
         addAll(next.items);
         takePageEnd(next);
@@ -206,6 +223,7 @@ QCoro::Task<void> BrowseController::refreshAll()
     const int g = ++m_generation;
     const qint64 n = std::max<qint64>(m_page, 1);
     const qint64 before = m_total.value_or(m_items.size());
+    cancelJump();
     m_loading = true;
     emit changed();
     try {
@@ -230,8 +248,15 @@ QCoro::Task<void> BrowseController::refreshAll()
         m_source = pages.first().source;
         m_error.reset();
         m_loading = false;
+        setBubble(std::nullopt);
+        setArrival(std::nullopt);
+        if (big)
+            setLetter(std::nullopt);
+        setLetters(m_letters);
         emit changed();
         emit settleScroll(big || m_items.isEmpty());
+        settle(big);
+        detach(loadLetters(), QStringLiteral("browse"));
     } catch (...) {
         if (self && m_generation == g)
             failWith(std::current_exception());

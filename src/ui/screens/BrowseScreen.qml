@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Ombla
 
 // The whole catalog of one kind as a paged poster grid, with the genre and
-// sort choices. The paging rules are the controller's; this view reports
-// its scroll offset and scrolls when told.
+// sort choices and, sorted by name, the letter rail. The paging and letter
+// rules are the controller's; this view reports its scroll offset and the
+// controller moves it through the grid view port.
 Item {
     id: screen
     objectName: "BrowseScreen"
@@ -18,20 +19,25 @@ Item {
     readonly property bool noItems: grid.items.length === 0
     readonly property var sortKeys: ["name", "added", "year", "rating"]
     readonly property var sortLabels: ["A–Z", "Recently added", "Release year", "Top rated"]
+    // The rail takes the right margin; the grid keeps the gutter elsewhere.
+    readonly property real rightMargin: grid.showRail ? Math.max(gutter, 56) : gutter
 
     BrowseController {
         id: grid
+        objectName: "browse-controller"
         kind: screen.kind
-        onPageAppended: Qt.callLater(function() { grid.filled(view.maxOffset) })
-        onSettleScroll: function(big) {
-            Qt.callLater(function() {
-                if (big)
-                    view.positionViewAtBeginning()
-                else if (view.offset > view.maxOffset)
-                    view.contentY = view.originY + view.maxOffset
-            })
-        }
-        onScrollToTop: view.positionViewAtBeginning()
+        view: port
+        // After the frame that showed the page; the screen may be gone by then.
+        onPageAppended: Qt.callLater(function() { if (view) grid.filled(view.maxOffset) })
+    }
+    BrowseGridView {
+        id: port
+        objectName: "browse-port"
+        flickable: view
+        columns: layout.columns
+        rowExtent: layout.cellHeight
+        headerHeight: view.headerItemHeight
+        laidOut: !screen.noItems
     }
     Component.onCompleted: grid.start()
 
@@ -54,7 +60,9 @@ Item {
 
     PosterGridDelegate {
         id: layout
-        width: Math.max(1, screen.width - 2 * screen.gutter + layout.spacing)
+        // The cards' own width: a GridView cell adds the spacing to each
+        // card, so the view's right margin gives that spacing back.
+        width: Math.max(1, screen.width - screen.gutter - screen.rightMargin)
     }
 
     component Choice: ComboBox {
@@ -70,18 +78,19 @@ Item {
         objectName: "browse-grid"
         anchors.fill: parent
         leftMargin: screen.gutter
-        rightMargin: screen.gutter - layout.spacing
+        rightMargin: screen.rightMargin - layout.spacing
         bottomMargin: 60
         cellWidth: layout.cellWidth
         cellHeight: layout.cellHeight
         readonly property real offset: contentY - originY
-        readonly property real maxOffset: Math.max(0, contentHeight + headerItemHeight + bottomMargin - height)
+        // contentHeight already holds the header.
+        readonly property real maxOffset: Math.max(0, contentHeight + topMargin + bottomMargin - height)
         readonly property real headerItemHeight: headerItem ? headerItem.height : 0
         model: screen.noItems ? (grid.loading ? 18 : 0) : grid.items
         onContentYChanged: grid.scrolled(offset, maxOffset)
 
         header: Item {
-            width: view.width - screen.gutter * 2
+            width: view.width - screen.gutter - screen.rightMargin
             height: headerColumn.height + 96 + 24
             Flow {
                 id: headerColumn
@@ -119,17 +128,25 @@ Item {
         }
 
         delegate: Item {
+            id: cell
+            readonly property int cellIndex: index
             width: layout.cellWidth
             height: layout.cellHeight
             PosterCardSkeleton {
                 visible: screen.noItems
                 width: layout.cardWidth
             }
-            PosterCard {
+            ArrivalPop {
                 visible: !screen.noItems
                 width: layout.cardWidth
-                titleCard: screen.noItems ? null : modelData
-                showCaption: true
+                height: layout.cardHeight
+                index: cell.cellIndex
+                arrival: grid.arrival
+                PosterCard {
+                    width: layout.cardWidth
+                    titleCard: screen.noItems ? null : modelData
+                    showCaption: true
+                }
             }
         }
     }
@@ -155,5 +172,24 @@ Item {
                 action: function() { grid.reset() }
             }
         }
+    }
+
+    AlphabetRail {
+        id: rail
+        objectName: "browse-rail"
+        visible: grid.showRail
+        width: 30
+        x: screen.width - (screen.rightMargin - 30) / 2 - 30
+        y: 172
+        height: Math.max(0, screen.height - 172 - 24)
+        letters: grid.railLetters
+        current: grid.letter
+        onPick: function(letter) { grid.jumpTo(letter) }
+    }
+
+    LetterBubble {
+        objectName: "browse-bubble"
+        anchors.centerIn: parent
+        letter: grid.bubble
     }
 }

@@ -96,8 +96,7 @@ void SearchDebounce::changed(const QString& text)
 {
     m_timer.cancel();
     const QString location = shell::searchLocation(text);
-    m_timer =
-        Timer::singleShot(shell::kSearchDebounceMs, [this, location]() { Q_EMIT go(location); });
+    m_timer = Timer::singleShot(m_delay, [this, location]() { Q_EMIT go(location); });
 }
 
 OfflineBannerState::OfflineBannerState(QObject* parent) : QObject(parent)

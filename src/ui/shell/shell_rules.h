@@ -64,6 +64,8 @@ public:
     }
     Q_INVOKABLE bool scrolledPast(double offset) const { return shell::scrolledPast(offset); }
     Q_INVOKABLE bool phoneLayout(double width) const;
+    // The query a search location carries, without the spaces around it.
+    Q_INVOKABLE QString searchQuery(const QString& q) const { return q.trimmed(); }
 };
 
 // The search box's wait: every edit restarts it; when it runs out the box
@@ -73,6 +75,9 @@ class SearchDebounce : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // The wait after the last edit: the top bar's 250 ms unless a field
+    // asks for its own.
+    Q_PROPERTY(int delay MEMBER m_delay NOTIFY delayChanged)
 public:
     using QObject::QObject;
     Q_INVOKABLE void changed(const QString& text);
@@ -81,9 +86,11 @@ public:
 
 Q_SIGNALS:
     void go(const QString& location);
+    void delayChanged();
 
 private:
     Timer m_timer;
+    int m_delay = int(shell::kSearchDebounceMs);
 };
 
 // What the offline banner shows: "offline", "online" (back online, for a

@@ -103,21 +103,28 @@ TEST(ShellSizes, WidthsDecideLayoutBarAndSearchBox)
 
 TEST(ShellSearch, DebounceWaitsForTheLastEdit)
 {
-    ScopedVirtualScheduler clock;
-    SearchDebounce wait;
-    QSignalSpy go(&wait, &SearchDebounce::go);
-    wait.changed("d");
-    clock->advance(200);
-    wait.changed(" dark ");
-    clock->advance(249);
-    EXPECT_EQ(go.count(), 0);
-    clock->advance(1);
-    ASSERT_EQ(go.count(), 1);
-    EXPECT_EQ(go.front().front().toString(), QStringLiteral("/search?q=dark"));
-    wait.changed("");
-    clock->advance(250);
-    ASSERT_EQ(go.count(), 2);
-    EXPECT_EQ(go.back().front().toString(), QStringLiteral("/search"));
+    // The top bar's box waits 250 ms, the phone layout's field 300 ms.
+    for (const int delay : {250, 300}) {
+        ScopedVirtualScheduler clock;
+        SearchDebounce wait;
+        if (delay != 250)
+            wait.setProperty("delay", delay);
+        QSignalSpy go(&wait, &SearchDebounce::go);
+        wait.changed("d");
+        clock->advance(200);
+        wait.changed(" da");
+        clock->advance(delay - 10);
+        wait.changed(" dark ");
+        clock->advance(delay - 1);
+        EXPECT_EQ(go.count(), 0) << delay;
+        clock->advance(1);
+        ASSERT_EQ(go.count(), 1) << delay;
+        EXPECT_EQ(go.front().front().toString(), QStringLiteral("/search?q=dark"));
+        wait.changed("");
+        clock->advance(delay);
+        ASSERT_EQ(go.count(), 2) << delay;
+        EXPECT_EQ(go.back().front().toString(), QStringLiteral("/search"));
+    }
 }
 
 TEST(ShellSearch, BoxThatLeftDoesNotNavigate)

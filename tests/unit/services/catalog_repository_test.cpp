@@ -157,7 +157,7 @@ TEST(CatalogRepository, CacheFrameFallsBackInOrder)
         const Json& expected = *c.source == PageSource::server     ? fresh
                                : *c.source == PageSource::snapshot ? offline
                                                                    : saved;
-        EXPECT_EQ(got->body, expected) << c.name;
+        EXPECT_EQ(*got->body, expected) << c.name;
         r.waitForWrites();
         EXPECT_EQ(r.repo->readCache(key),
                   c.hasSaved || *c.source == PageSource::server

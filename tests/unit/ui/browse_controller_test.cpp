@@ -1,76 +1,16 @@
 // The film and series grid's paging: generations, de-duplication, full
 // refreshes, revalidation and the tall-window fill, on the virtual clock.
 
-#include "api/api_exception.h"
-#include "core/scheduler.h"
-#include "ui/catalog/browse_controller.h"
+#include "browse_test_world.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 
-namespace ombla {
+namespace ombla::browse_test {
 namespace {
-
-// A catalog of total titles, id = position + 1; a shift moves every page
-// after the first back by that many, as when a title is added meanwhile.
-struct FakeCatalog
-{
-    qint64 total = 200;
-    qint64 shift = 0;
-    models::PageSource source = models::PageSource::server;
-    std::map<qint64, qint64> delayMs; // per page; 10 otherwise
-    std::set<qint64> failing;
-    struct Asked
-    {
-        TitlesQuery query;
-        qint64 atMs;
-    };
-    std::vector<Asked> asked;
-};
-
-QCoro::Task<models::Paged<models::TitleCard>> fakePage(FakeCatalog* world, TitlesQuery query)
-{
-    world->asked.push_back({query, Scheduler::instance().monotonicMs()});
-    const auto delay = world->delayMs.count(query.page) ? world->delayMs[query.page] : 10;
-    co_await sleep(delay);
-    if (world->failing.count(query.page))
-        throw ApiException(503, QStringLiteral("down"), QStringLiteral("down"));
-    models::Paged<models::TitleCard> out;
-    out.page = query.page;
-    out.pageSize = query.pageSize;
-    out.total = world->total;
-    out.source = world->source;
-    qint64 first = (query.page - 1) * query.pageSize - (query.page > 1 ? world->shift : 0);
-    for (qint64 i = first; i < std::min(first + query.pageSize, world->total); ++i) {
-        models::TitleCard card;
-        card.id = i + 1;
-        card.name = QStringLiteral("Title %1").arg(i + 1);
-        out.items.append(card);
-    }
-    co_return out;
-}
-
-struct BrowseRig
-{
-    ScopedVirtualScheduler clock;
-    FakeCatalog world;
-    BrowseController grid;
-    BrowseRig()
-    {
-        grid.setFetch([w = &world](TitlesQuery q) { return fakePage(w, std::move(q)); });
-    }
-    std::vector<qint64> pagesAsked() const
-    {
-        std::vector<qint64> out;
-        for (const auto& a : world.asked)
-            out.push_back(a.query.page);
-        return out;
-    }
-};
 
 TEST(BrowseGrid, BigChangeTruncatesTheTenth)
 {
@@ -246,4 +186,4 @@ TEST(BrowseGrid, RevalidateRefreshesOnlyWhenTheServerSaysOtherwise)
 }
 
 } // namespace
-} // namespace ombla
+} // namespace ombla::browse_test
