@@ -77,6 +77,8 @@ public:
     // Removes the job; completes once its transfer has wound down and its
     // partial files are gone.
     virtual QCoro::Task<void> cancel(QString jobId) = 0;
+    // Removes a completed job with its files; any other job is left alone.
+    virtual QCoro::Task<void> deleteCompleted(QString jobId) = 0;
     // Moves the job among the unfinished jobs to the index (clamped).
     virtual void reorder(const QString& jobId, int index) = 0;
     virtual void pauseAll() = 0;

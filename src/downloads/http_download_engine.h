@@ -108,7 +108,7 @@ public:
                                               std::optional<UtcTime> completedAt = std::nullopt);
     // Removes a completed job, then its video, metadata and subtitle files
     // and the folders they leave empty below the download root.
-    QCoro::Task<void> deleteCompleted(QString jobId);
+    QCoro::Task<void> deleteCompleted(QString jobId) override;
 
     // Tells the engine the current server may have changed: runs of jobs of
     // another server stop, and jobs of the current one may start.
