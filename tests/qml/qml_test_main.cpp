@@ -4,9 +4,11 @@
 #include "app/qml_setup.h"
 #include "card_test_hooks.h"
 #include "core/scheduler.h"
+#include "downloads_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
+#include "schedule_test_hooks.h"
 #include "settings_test_hooks.h"
 #include "sign_in_test_hooks.h"
 #include "state/paths_entries.h"
@@ -80,6 +82,8 @@ public Q_SLOTS:
         ombla::test::registerAdminTestHooks();
         ombla::test::registerIntroTestHooks();
         ombla::test::registerCardTestHooks();
+        ombla::test::registerDownloadsTestHooks();
+        ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
@@ -124,8 +128,10 @@ int main(int argc, char** argv)
 
 #include "moc_admin_test_hooks.cpp"
 #include "moc_card_test_hooks.cpp"
+#include "moc_downloads_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
+#include "moc_schedule_test_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"

@@ -73,11 +73,17 @@ void DownloadsController::_take(const DownloadsState& state)
         m_groups = std::move(groups);
         Q_EMIT groupsChanged();
     }
+    // A tick moves a few jobs of a long queue: the rows of the others are
+    // kept rather than worded again.
     QList<QueueRow> rows;
     rows.reserve(static_cast<qsizetype>(active.size()));
-    for (const auto& job : active)
-        rows.push_back(QueueRow::of(job));
+    const auto& before = m_queue.items();
+    for (std::size_t i = 0; i < active.size(); ++i) {
+        const bool same = i < m_lastActive.size() && m_lastActive[i] == active[i];
+        rows.push_back(same ? before[static_cast<qsizetype>(i)] : QueueRow::of(active[i]));
+    }
     m_queue.setItems(std::move(rows));
+    m_lastActive = active;
 }
 
 #define OMBLA_WITH_ENGINE(call)                                                                    \

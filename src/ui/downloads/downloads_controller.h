@@ -69,6 +69,8 @@ private:
 
     reg::Registry* m_registry = nullptr;
     reg::GadgetListModel<QueueRow> m_queue;
+    // The jobs the queue's rows were made from, in the same order.
+    std::vector<DownloadJob> m_lastActive;
     reg::Subscription m_downloads;
     int m_resets = 0;
     bool m_hasJobs = false;
