@@ -9,6 +9,7 @@
 #include "downloads/download_failures.h"
 #include "downloads/http_download_engine.h"
 #include "state/disk_space_entry.h"
+#include "state/disk_usage_entry.h"
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
@@ -32,9 +33,10 @@ EngineConfig appEngineConfig(int maxConcurrent)
         .reserveBytes = qint64(1) << 30,
         .readTimeout = std::chrono::seconds(45),
         .tickInterval = std::chrono::milliseconds(500),
-        .backoff = [](int attempt, std::function<double()> random) {
-            return defaultBackoff(attempt, std::move(random));
-        },
+        .backoff =
+            [](int attempt, std::function<double()> random) {
+                return defaultBackoff(attempt, std::move(random));
+            },
     };
 }
 
@@ -51,8 +53,7 @@ QString downloadFolder(const std::shared_ptr<EngineWiring>& w)
 {
     if (!w->alive)
         return {};
-    const QString dir = w->registry->read(prefsProvider).downloadDir;
-    return dir.isEmpty() ? defaultDownloadDir() : dir;
+    return effectiveDownloadDir(w->registry->read(prefsProvider).downloadDir);
 }
 
 QString currentServer(const std::shared_ptr<EngineWiring>& w)
@@ -120,17 +121,17 @@ std::shared_ptr<DownloadEngine> buildDownloadEngine(reg::Ref& ref)
     engine->init();
 
     std::weak_ptr<HttpDownloadEngine> weak = engine;
-    ref.listen(prefsProvider, [weak](const std::optional<AppPrefs>& previous,
-                                     const AppPrefs& next) {
-        auto e = weak.lock();
-        if (!e)
-            return;
-        if (!previous || previous->maxConcurrent != next.maxConcurrent)
-            e->setMaxConcurrent(next.maxConcurrent);
-        // Jobs of the server signed in before wait; the new one's may start.
-        if (previous && serverOrigin(previous->serverUrl) != serverOrigin(next.serverUrl))
-            e->serverChanged();
-    });
+    ref.listen(
+        prefsProvider, [weak](const std::optional<AppPrefs>& previous, const AppPrefs& next) {
+            auto e = weak.lock();
+            if (!e)
+                return;
+            if (!previous || previous->maxConcurrent != next.maxConcurrent)
+                e->setMaxConcurrent(next.maxConcurrent);
+            // Jobs of the server signed in before wait; the new one's may start.
+            if (previous && serverOrigin(previous->serverUrl) != serverOrigin(next.serverUrl))
+                e->serverChanged();
+        });
     ref.onDispose([wiring, engine]() {
         wiring->alive = false;
         detach(disposeEngine(engine), kEngineEntryLog);

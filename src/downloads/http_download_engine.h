@@ -117,6 +117,8 @@ public:
     std::optional<DownloadJob>
     adoptCompleted(const FileSnapshot& snapshot, const QString& path,
                    std::optional<UtcTime> completedAt = std::nullopt) override;
+    // Removes a completed job, then its video, metadata and subtitle files
+    // and the folders they leave empty below the download root.
     QCoro::Task<void> deleteCompleted(QString jobId) override;
 
     // Tells the engine the current server may have changed: runs of jobs of

@@ -51,6 +51,9 @@ QCoro::Task<QList<models::TitleCard>> loadSearchResults(reg::Ref ref, QString qu
 QCoro::Task<QList<models::ScheduleEntry>> loadSchedule(reg::Ref ref)
 {
     auto catalog = ref.watch(catalogProvider);
+    // Read before the sign-in (the shell builds its pages behind the sign-in
+    // screen), the schedule would otherwise keep the refusal it got then.
+    ref.watch(authProvider, [](const AuthState& s) { return s.token; });
     auto pending = catalog->schedule();
     QList<models::ScheduleEntry> entries = co_await std::move(pending);
     co_return entries;

@@ -176,6 +176,14 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("pause"), 0xe034},
         {QStringLiteral("refresh"), 0xe5d5},
         {QStringLiteral("schedule"), 0xe8b5},
+        {QStringLiteral("drag_indicator"), 0xe945},
+        {QStringLiteral("delete"), 0xe872},
+        {QStringLiteral("storage"), 0xe1db},
+        {QStringLiteral("event_available"), 0xe614},
+        {QStringLiteral("event_busy"), 0xe615},
+        {QStringLiteral("notifications"), 0xe7f4},
+        {QStringLiteral("new_releases"), 0xe031},
+        {QStringLiteral("timeline"), 0xe922},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

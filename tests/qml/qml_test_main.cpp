@@ -5,9 +5,11 @@
 #include "card_test_hooks.h"
 #include "catalog_test_hooks.h"
 #include "core/scheduler.h"
+#include "downloads_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
+#include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
 #include "settings_test_hooks.h"
 #include "sign_in_test_hooks.h"
@@ -84,6 +86,8 @@ public Q_SLOTS:
         ombla::test::registerCardTestHooks();
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
+        ombla::test::registerDownloadsTestHooks();
+        ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
@@ -129,8 +133,10 @@ int main(int argc, char** argv)
 #include "moc_admin_test_hooks.cpp"
 #include "moc_card_test_hooks.cpp"
 #include "moc_catalog_test_hooks.cpp"
+#include "moc_downloads_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
+#include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
