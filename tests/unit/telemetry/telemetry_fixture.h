@@ -144,7 +144,6 @@ public:
     void pause(const QString&) override {}
     void resume(const QString&) override {}
     QCoro::Task<void> cancel(QString) override { co_return; }
-    QCoro::Task<void> deleteCompleted(QString) override { co_return; }
     void reorder(const QString&, int) override {}
     void pauseAll() override {}
     void resumeAll() override {}
