@@ -11,6 +11,8 @@ Item {
     objectName: "BrowseScreen"
     property var route: ({})
     property var router: null
+    // The top bar takes its backdrop once the page is scrolled.
+    readonly property Flickable pageFlickable: view
 
     // Set from the route's arguments: "movie" or "show".
     property string kind: "movie"

@@ -8,6 +8,8 @@ Item {
     id: screen
     property var route: ({})
     property var router: null
+    // The top bar takes its backdrop once the page is scrolled.
+    readonly property Flickable pageFlickable: page
     objectName: "DownloadsScreen"
 
     readonly property real gutter: Theme.pageGutter(width)

@@ -10,6 +10,8 @@ Item {
     objectName: "SearchScreen"
     property var route: ({})
     property var router: null
+    // The top bar takes its backdrop once the results are scrolled.
+    readonly property Flickable pageFlickable: body.item && body.item.contentY !== undefined ? body.item : null
     property string q: ""
 
     readonly property string query: ShellRules.searchQuery(q)
