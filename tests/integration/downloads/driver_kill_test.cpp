@@ -133,7 +133,8 @@ TEST(DownloadDriverKill, TenKillsAtRandomMomentsLeaveNoDoneChunkWrong)
                 return driver.said("download_started") || driver.said("download_resumed") ||
                        driver.process.state() == QProcess::NotRunning;
             },
-            20000));
+            20000))
+            << "after " << kills << " kills the driver said: " << driver.out.toStdString();
         const int wait = moment(rng);
         spinUntil([&]() { return driver.process.state() == QProcess::NotRunning; }, wait);
         if (driver.process.state() == QProcess::NotRunning) {

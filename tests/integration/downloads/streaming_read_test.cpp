@@ -94,8 +94,14 @@ QCoro::Task<void> readWhole(HttpDownloadEngine* e, QString id, QByteArray source
 TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFinish)
 {
     DownloadWorld world;
-    // 4 MiB/s over eight connections: slower than the reader, so it keeps
-    // reaching the edge of what is on disk.
+    // The file's last chunk waits at a gate until the reader has reached
+    // it, so the reader meets the edge of what is on disk however slow the
+    // machine is; the rest comes at 4 MiB/s over eight connections.
+    const qint64 tail = (kFileC.size - 1) / kRigChunk * kRigChunk;
+    world.server->next(Json{{"path", DownloadWorld::pathOf(kFileC).toStdString()},
+                            {"method", "GET"},
+                            {"range_start", tail},
+                            {"gate", "tail"}});
     world.server->next(slowly(kFileC, 512 * 1024));
     TransferRig rig(world);
     auto& e = rig.make();
@@ -124,11 +130,13 @@ TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFi
     const QByteArray source = fileBytes(kFileC);
     auto log = std::make_shared<ReadLog>();
     detach(readWhole(&e, job.id, source, log), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&]() { return log->pos == tail && log->waits > 0; }, 60000))
+        << "the reader never reached the held last chunk; at " << log->pos << ": "
+        << log->failure.toStdString();
+    world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "tail"}});
     ASSERT_TRUE(waitUntil([&]() { return log->done; }, 60000));
     EXPECT_TRUE(log->failure.isEmpty()) << log->failure.toStdString();
     EXPECT_EQ(log->pos, kFileC.size);
-    EXPECT_GT(log->waits + log->edgeReads, 0)
-        << "the reader never reached the edge of the download";
     EXPECT_EQ(rig.fileStats(kFileC)["peak"], 8);
 
     ASSERT_TRUE(rig.waitFor(job.id, S::completed));
