@@ -11,6 +11,7 @@
 #include "app/qml_setup.h"
 #include "core/json.h"
 #include "downloads/download_engine.h"
+#include "page_bench.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
 #include "state/paths_entries.h"
@@ -31,18 +32,6 @@
 using namespace ombla;
 
 namespace {
-
-class BenchAuth : public AuthController
-{
-public:
-    AuthState build(reg::Ref&) override
-    {
-        AuthState s;
-        s.token = QStringLiteral("bench");
-        s.user = models::User::fromJson(Json{{"id", 1}, {"username", "olive"}});
-        return s;
-    }
-};
 
 Json card(int id)
 {
@@ -134,8 +123,9 @@ struct Scene
                        QStringLiteral("Ombla/1.4.0 (linux)"))))),
                reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
                reg::overrideWith(homeProvider, std::move(home)),
-               reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
-                                                   [] { return std::make_unique<BenchAuth>(); }))})
+               reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
+                                     return std::make_unique<bench::SignedInAuth>();
+                                 }))})
     {
         reg::Registry::setCurrent(&registry);
         prepareQmlEngine(engine);
@@ -175,20 +165,14 @@ struct Scene
     // with its body, or -1 when none came.
     double open()
     {
-        QElapsedTimer t;
-        t.start();
-        double at = -1;
-        const auto drawn = QObject::connect(&window, &QQuickWindow::frameSwapped, [&]() {
-            if (at < 0 && shown() == u"body")
-                at = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        });
-        // Two scenes live side by side; the page reads the current registry.
-        reg::Registry::setCurrent(&registry);
-        QMetaObject::invokeMethod(root, "open");
-        while (at < 0 && t.elapsed() < 20'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QObject::disconnect(drawn);
-        return at;
+        return bench::msToFrameWith(
+            window,
+            [&]() {
+                // Two scenes live side by side; the page reads the current registry.
+                reg::Registry::setCurrent(&registry);
+                QMetaObject::invokeMethod(root, "open");
+            },
+            [&]() { return shown() == u"body"; });
     }
     void close()
     {
@@ -204,12 +188,6 @@ struct Scene
     std::unique_ptr<QObject> page;
     QQuickItem* root = nullptr;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 
@@ -232,7 +210,7 @@ int main(int argc, char** argv)
             shortPage.close();
         }
     }
-    const double f = median(full), b = median(billboard);
+    const double f = bench::median(full), b = bench::median(billboard);
     if (f < 0 || b < 0) {
         std::fprintf(stderr, "home_rows_bench: a page never showed its body\n");
         return 1;

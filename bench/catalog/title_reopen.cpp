@@ -11,6 +11,7 @@
 #include "app/qml_setup.h"
 #include "core/json.h"
 #include "downloads/download_engine.h"
+#include "page_bench.h"
 #include "registry/registry.h"
 #include "state/paths_entries.h"
 
@@ -37,18 +38,6 @@ using namespace ombla;
 namespace {
 
 QString g_base;
-
-class BenchAuth : public AuthController
-{
-public:
-    AuthState build(reg::Ref&) override
-    {
-        AuthState s;
-        s.token = QStringLiteral("tok-olive");
-        s.user = models::User::fromJson(Json{{"id", 1}, {"username", "olive"}});
-        return s;
-    }
-};
 
 // The default fixture with one series of 3 seasons of 20 episodes.
 bool writeFixture(const QString& path)
@@ -155,8 +144,9 @@ struct Scene
                        []() { return std::optional<QString>(QStringLiteral("tok-olive")); },
                        QStringLiteral("Ombla/1.4.0 (linux)"))))),
                reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
-               reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
-                                                   [] { return std::make_unique<BenchAuth>(); }))})
+               reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
+                                     return std::make_unique<bench::SignedInAuth>();
+                                 }))})
     {
         reg::Registry::setCurrent(&registry);
         prepareQmlEngine(engine);
@@ -200,18 +190,8 @@ struct Scene
     // `name` on it, or -1 when none came.
     double push(const QVariantMap& top, const char* name)
     {
-        QElapsedTimer t;
-        t.start();
-        double at = -1;
-        const auto drawn = QObject::connect(&window, &QQuickWindow::frameSwapped, [&]() {
-            if (at < 0 && shows(name))
-                at = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        });
-        show(top);
-        while (at < 0 && t.elapsed() < 20'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QObject::disconnect(drawn);
-        return at;
+        return bench::msToFrameWith(
+            window, [&]() { show(top); }, [&]() { return shows(name); });
     }
     // Back to the first page, with the fade out done.
     void back()
@@ -230,12 +210,6 @@ struct Scene
     std::unique_ptr<QObject> page;
     QQuickItem* nav = nullptr;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 
@@ -277,7 +251,7 @@ int main(int argc, char** argv)
             scene.back();
         }
         const int requests = requestsOf(QStringLiteral("/api/titles/%1").arg(titleId)) - asked;
-        const double r = median(reopen), p = median(plain);
+        const double r = bench::median(reopen), p = bench::median(plain);
         const double ratio = p > 0 ? r / p : 0;
         std::printf(
             "title_reopen_bench: %d rounds, reopen %.1f ms, minimal page %.1f ms, ratio %.2f "

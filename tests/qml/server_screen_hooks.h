@@ -7,6 +7,7 @@
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
+#include "card_test_hooks.h"
 #include "core/json.h"
 #include "downloads/download_engine.h"
 #include "integration/api/server_client_kit.h"
@@ -23,18 +24,6 @@
 #include <memory>
 
 namespace ombla::test {
-
-class ServerScreenAuth : public AuthController
-{
-public:
-    AuthState build(reg::Ref&) override
-    {
-        AuthState s;
-        s.token = QStringLiteral("tok-olive");
-        s.user = models::User::fromJson(Json{{"id", 1}, {"username", "olive"}});
-        return s;
-    }
-};
 
 class ServerScreenHooks : public QObject
 {
@@ -115,9 +104,8 @@ private:
             reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
             reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(m_api)),
             reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
-            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
-                                  return std::make_unique<ServerScreenAuth>();
-                              })),
+            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                                [] { return std::make_unique<CardTestAuth>(); })),
         });
         reg::Registry::setCurrent(m_registry.get());
     }
