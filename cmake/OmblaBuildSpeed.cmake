@@ -1,9 +1,10 @@
 # What keeps a build from scratch short on a small machine. Measured on the
 # tree: unity batches cut the compile time of a folder by about half (the
 # same Qt, QCoro and GoogleTest headers and templates are parsed and
-# instantiated once per batch instead of once per file); -g1 in the
-# sanitizer build saves a fifth of every compile and most of the link; mold
-# links in a fraction of the time of ld.bfd. Precompiled headers were
+# instantiated once per batch instead of once per file); the sanitizer
+# build has no debug information (with clang, line tables cost a batch
+# about a twentieth of its compile time, and the sanitizers' reports still
+# name every function); mold links in a fraction of the time of ld.bfd. Precompiled headers were
 # measured too and left out: on top of unity batches they saved under a
 # tenth, for a 200 MB header image per target.
 
