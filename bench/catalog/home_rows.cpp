@@ -111,33 +111,17 @@ Item {
 struct Scene
 {
     explicit Scene(std::function<QCoro::Task<models::HomeData>(reg::Ref)> home)
-        : registry(
-              {reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
-               // Nothing listens there: the page's side lists fail at once.
-               reg::overrideValue(
-                   apiProvider,
-                   std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(createServerClient(
-                       QStringLiteral("1.4.0; linux"),
-                       []() { return QStringLiteral("http://127.0.0.1:9"); },
-                       []() { return std::optional<QString>(); },
-                       QStringLiteral("Ombla/1.4.0 (linux)"))))),
-               reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
-               reg::overrideWith(homeProvider, std::move(home)),
-               reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
-                                     return std::make_unique<bench::SignedInAuth>();
-                                 }))})
+        : registry([&]() {
+              // Nothing listens there: the page's side lists fail at once.
+              auto o = bench::pageOverrides(
+                  dir.path(), []() { return QStringLiteral("http://127.0.0.1:9"); }, std::nullopt);
+              o.push_back(reg::overrideWith(homeProvider, std::move(home)));
+              return o;
+          }())
     {
         reg::Registry::setCurrent(&registry);
-        prepareQmlEngine(engine);
-        window.resize(1440, 900);
-        window.show();
-        QQmlComponent component(&engine);
-        component.setData(kPage, QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
-        page.reset(component.create());
+        page = bench::showPage(engine, window, kPage, "HomeRows.qml");
         root = qobject_cast<QQuickItem*>(page.get());
-        if (!root)
-            throw std::runtime_error(component.errorString().toStdString());
-        root->setParentItem(window.contentItem());
         // The page's entries are built and answered once before measuring.
         open();
         close();

@@ -3,15 +3,28 @@
 // What the page benchmarks share: a signed-in user, the time to the first
 // frame that shows something, and the median of a run.
 
+#include "account/api_entries.h"
 #include "account/auth_controller.h"
+#include "api/ombla_api.h"
+#include "api/server_client.h"
+#include "app/qml_setup.h"
 #include "core/json.h"
+#include "downloads/download_engine.h"
+#include "registry/registry.h"
+#include "state/paths_entries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace ombla::bench {
@@ -27,6 +40,39 @@ public:
         return s;
     }
 };
+
+// What every page benchmark's registry starts from: a scratch support
+// folder, an API client on `base`, no download engine, a signed-in user.
+inline std::vector<reg::Override> pageOverrides(const QString& dir, std::function<QString()> base,
+                                                std::optional<QString> token)
+{
+    auto client = createServerClient(
+        QStringLiteral("1.4.0; linux"), std::move(base), [token]() { return token; },
+        QStringLiteral("Ombla/1.4.0 (linux)"));
+    return {reg::overrideValue(appPathsProvider, AppPaths(dir)),
+            reg::overrideValue(apiProvider,
+                               std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(client))),
+            reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
+            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                                [] { return std::make_unique<SignedInAuth>(); }))};
+}
+
+// A page from QML text, shown in a 1440 x 900 window.
+inline std::unique_ptr<QObject> showPage(QQmlEngine& engine, QQuickWindow& window, const char* qml,
+                                         const char* name)
+{
+    prepareQmlEngine(engine);
+    window.resize(1440, 900);
+    window.show();
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/") + QString::fromLatin1(name)));
+    std::unique_ptr<QObject> page(component.create());
+    auto* item = qobject_cast<QQuickItem*>(page.get());
+    if (!item)
+        throw std::runtime_error(component.errorString().toStdString());
+    item->setParentItem(window.contentItem());
+    return page;
+}
 
 // Runs `start`, then the event loop: the milliseconds until the first frame
 // drawn while `shows` holds, or -1 when none came within 20 s.

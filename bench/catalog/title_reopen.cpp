@@ -135,30 +135,12 @@ RouteNavigator {
 struct Scene
 {
     Scene()
-        : registry(
-              {reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
-               reg::overrideValue(
-                   apiProvider,
-                   std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(createServerClient(
-                       QStringLiteral("1.4.0; linux"), []() { return g_base; },
-                       []() { return std::optional<QString>(QStringLiteral("tok-olive")); },
-                       QStringLiteral("Ombla/1.4.0 (linux)"))))),
-               reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
-               reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
-                                     return std::make_unique<bench::SignedInAuth>();
-                                 }))})
+        : registry(bench::pageOverrides(
+              dir.path(), []() { return g_base; }, QStringLiteral("tok-olive")))
     {
         reg::Registry::setCurrent(&registry);
-        prepareQmlEngine(engine);
-        window.resize(1440, 900);
-        window.show();
-        QQmlComponent component(&engine);
-        component.setData(kPage, QUrl(QStringLiteral("qrc:/bench/TitleReopen.qml")));
-        page.reset(component.create());
+        page = bench::showPage(engine, window, kPage, "TitleReopen.qml");
         nav = qobject_cast<QQuickItem*>(page.get());
-        if (!nav)
-            throw std::runtime_error(component.errorString().toStdString());
-        nav->setParentItem(window.contentItem());
         show({});
     }
     ~Scene()
