@@ -108,30 +108,25 @@ Item {
 }
 )";
 
-struct Scene
+struct Scene : bench::PageScene
 {
     explicit Scene(std::function<QCoro::Task<models::HomeData>(reg::Ref)> home)
-        : registry([&]() {
-              // Nothing listens there: the page's side lists fail at once.
-              auto o = bench::pageOverrides(
-                  dir.path(), []() { return QStringLiteral("http://127.0.0.1:9"); }, std::nullopt);
-              o.push_back(reg::overrideWith(homeProvider, std::move(home)));
-              return o;
-          }())
+        : PageScene(
+              [&](const QString& dir) {
+                  // Nothing listens there: the page's side lists fail at once.
+                  auto o = bench::pageOverrides(
+                      dir, []() { return QStringLiteral("http://127.0.0.1:9"); }, std::nullopt);
+                  o.push_back(reg::overrideWith(homeProvider, std::move(home)));
+                  return o;
+              },
+              kPage, "HomeRows.qml"),
+          root(item)
     {
-        reg::Registry::setCurrent(&registry);
-        page = bench::showPage(engine, window, kPage, "HomeRows.qml");
-        root = qobject_cast<QQuickItem*>(page.get());
         // The page's entries are built and answered once before measuring.
         open();
         close();
     }
-    ~Scene()
-    {
-        close();
-        page.reset();
-        reg::Registry::setCurrent(nullptr);
-    }
+    ~Scene() { close(); }
 
     QString shown()
     {
@@ -165,12 +160,7 @@ struct Scene
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QTemporaryDir dir;
-    reg::Registry registry;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QObject> page;
-    QQuickItem* root = nullptr;
+    QQuickItem* root;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -73,6 +74,32 @@ inline std::unique_ptr<QObject> showPage(QQmlEngine& engine, QQuickWindow& windo
     item->setParentItem(window.contentItem());
     return page;
 }
+
+// A page in a window of its own, over a registry of its own made from the
+// overrides for a scratch support folder.
+struct PageScene
+{
+    PageScene(const std::function<std::vector<reg::Override>(const QString& dir)>& overrides,
+              const char* qml, const char* name)
+        : registry(overrides(dir.path()))
+    {
+        reg::Registry::setCurrent(&registry);
+        page = showPage(engine, window, qml, name);
+        item = qobject_cast<QQuickItem*>(page.get());
+    }
+    ~PageScene()
+    {
+        page.reset();
+        reg::Registry::setCurrent(nullptr);
+    }
+
+    QTemporaryDir dir;
+    reg::Registry registry;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> page;
+    QQuickItem* item = nullptr;
+};
 
 // Runs `start`, then the event loop: the milliseconds until the first frame
 // drawn while `shows` holds, or -1 when none came within 20 s.

@@ -132,21 +132,18 @@ RouteNavigator {
 }
 )";
 
-struct Scene
+struct Scene : bench::PageScene
 {
     Scene()
-        : registry(bench::pageOverrides(
-              dir.path(), []() { return g_base; }, QStringLiteral("tok-olive")))
+        : PageScene(
+              [](const QString& dir) {
+                  return bench::pageOverrides(
+                      dir, []() { return g_base; }, QStringLiteral("tok-olive"));
+              },
+              kPage, "TitleReopen.qml"),
+          nav(item)
     {
-        reg::Registry::setCurrent(&registry);
-        page = bench::showPage(engine, window, kPage, "TitleReopen.qml");
-        nav = qobject_cast<QQuickItem*>(page.get());
         show({});
-    }
-    ~Scene()
-    {
-        page.reset();
-        reg::Registry::setCurrent(nullptr);
     }
 
     static QVariantMap entry(int uid, const char* screen, QVariantMap args = {})
@@ -185,12 +182,7 @@ struct Scene
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
-    QTemporaryDir dir;
-    reg::Registry registry;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QObject> page;
-    QQuickItem* nav = nullptr;
+    QQuickItem* nav;
 };
 
 } // namespace
