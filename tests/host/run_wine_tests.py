@@ -205,8 +205,23 @@ class Main:
         self.env = {"OMBLA_TEST_LOG": str(self.log), **(env or {})}
         self.exe = exe or wine.bin / "Ombla.exe"
 
+    # A first start under a loaded machine also starts the wineserver and
+    # its desktop: far slower than the later ones.
+    FIRST_FRAME_S = 60
+
     def __enter__(self):
         self.proc = self.wine.start(self.exe, *self.args, env=self.env)
+        try:
+            return self._started()
+        except BaseException:
+            # A start that failed never reaches __exit__: left running, it
+            # would take every later start's hand-off and fail those too.
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait(timeout=15)
+            raise
+
+    def _started(self):
         if not self.visible:
             self.window = self.wine.probe("wait-window", 15000)
             return self
@@ -216,7 +231,8 @@ class Main:
         # yet (or has another program's window come forward and then lose
         # to the late activation).
         wait_for("the host's answer to the first frame",
-                 lambda: self.events("frame_handled") or self.proc.poll() is not None, 15)
+                 lambda: self.events("frame_handled") or self.proc.poll() is not None,
+                 self.FIRST_FRAME_S)
         check(self.proc.poll() is None, f"Ombla exited with {self.proc.poll()} while starting")
         self.window = self.wine.probe("find")
         check(self.window["found"] and self.window["visible"], f"not shown: {self.window}")

@@ -185,29 +185,32 @@ Item {
             var show = find(screen, "completed-group-3")
             tryVerify(function() { return find(show, "group-info").text.indexOf("1 episode · ") === 0 })
             // Two versions of one film: one group, the first job's quality,
-            // both sizes, and Play for the first job only.
-            var film = find(screen, "completed-group-2")
-            tryVerify(function() { return find(film, "group-info").text.indexOf("720p · ") === 0 })
-            verify(findChild(film, "play-" + jobs[1]) !== null)
-            verify(findChild(film, "play-" + jobs[2]) === null)
+            // both sizes, and Play for the first job only. The groups are
+            // made anew whenever a finished job changes (its artwork comes
+            // in after it completes), so each step looks its group up again.
+            function film() { return find(screen, "completed-group-2") }
+            tryVerify(function() { return find(film(), "group-info").text.indexOf("720p · ") === 0 })
+            verify(findChild(film(), "play-" + jobs[1]) !== null)
+            verify(findChild(film(), "play-" + jobs[2]) === null)
             waitForRendering(screen)
-            mouseClick(find(film, "play-" + jobs[1]))
+            mouseClick(find(film(), "play-" + jobs[1]))
             compare(fakeRouter.pushed[fakeRouter.pushed.length - 1], "/play/12")
 
             // Deleting that job, once confirmed, brings the other file forward.
             var dialog = find(screen, "confirm-dialog")
-            mouseClick(find(film, "delete-" + jobs[1]))
+            waitForRendering(screen)
+            mouseClick(find(film(), "delete-" + jobs[1]))
             tryCompare(dialog, "opened", true)
             compare(dialog.title, "Delete this download?")
             mouseClick(find(dialog.contentItem, "confirm-ok"))
             tryVerify(function() { return DownloadsTestHooks.status(jobs[1]) === "gone" }, 10000)
             // The groups are made anew from the new list.
             tryVerify(function() {
-                film = findChild(screen, "completed-group-2")
-                return film !== null && findChild(film, "play-" + jobs[2]) !== null
+                var group = findChild(screen, "completed-group-2")
+                return group !== null && findChild(group, "play-" + jobs[2]) !== null
             })
             // A file without a quality label: only its size.
-            compare(find(film, "group-info").text.indexOf(" · "), -1)
+            compare(find(film(), "group-info").text.indexOf(" · "), -1)
 
             waitForRendering(screen)
             mouseClick(find(find(screen, "completed-group-3"), "group-header"))

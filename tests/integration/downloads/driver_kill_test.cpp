@@ -119,19 +119,28 @@ TEST(DownloadDriverKill, TenKillsAtRandomMomentsLeaveNoDoneChunkWrong)
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> moment(80, 300);
+    auto fileRequests = [&world]() {
+        const Json stats = world.server->control("GET", QStringLiteral("files"));
+        const Json& file = json::member(stats, std::to_string(kFileD.id));
+        return file.is_object() ? json::member(file, "requests").get<int>() : 0;
+    };
 
     // On a loaded machine a file may finish before its tenth kill: then the
     // next kills go to a fresh download of it, until ten have happened.
     int kills = 0;
     int rounds = 0;
     while (kills < 10 && rounds++ < 40) {
+        const int asked = fileRequests();
         Driver driver(*world.server, state.path(), root.path(), kFileD);
         ASSERT_TRUE(driver.process.waitForStarted(10000));
-        // The transfer has begun once the probe is answered and the state file written.
+        // The transfer has begun once the file's ranges are asked for. The
+        // events alone can't tell: a job killed after its start was noted
+        // but before its list said "downloading" resumes without either.
         ASSERT_TRUE(spinUntil(
             [&]() {
                 return driver.said("download_started") || driver.said("download_resumed") ||
-                       driver.process.state() == QProcess::NotRunning;
+                       driver.process.state() == QProcess::NotRunning ||
+                       fileRequests() >= asked + 2;
             },
             20000))
             << "after " << kills << " kills the driver said: " << driver.out.toStdString();
