@@ -22,7 +22,7 @@ using namespace ombla;
 
 namespace {
 
-constexpr int kJobs = 1000;
+const int kJobs = benchSmoke() ? 100 : 1000;
 
 QTemporaryDir* g_dir = nullptr;
 

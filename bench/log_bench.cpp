@@ -22,7 +22,7 @@ using namespace ombla;
 
 namespace {
 
-constexpr int kCalls = 100'000;
+const int kCalls = benchSmoke() ? 5'000 : 100'000;
 
 QTemporaryDir* g_dir = nullptr;
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,13 @@ struct Totals
     std::int64_t calls = 0;
     double perCall() const { return calls ? seconds / static_cast<double>(calls) : 0; }
 };
+
+// The smoke run of the test suite (OMBLA_BENCH_SMOKE=1) only shows that a
+// benchmark still runs to its figure: it takes the small size of its work.
+inline bool benchSmoke()
+{
+    return qEnvironmentVariableIntValue("OMBLA_BENCH_SMOKE") == 1;
+}
 
 inline int runInScratchFolder(int argc, char** argv, QTemporaryDir*& folder,
                               const std::function<void()>& summary)

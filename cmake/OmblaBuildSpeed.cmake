@@ -1,18 +1,42 @@
 # What keeps a build from scratch short on a small machine. Measured on the
 # tree: unity batches cut the compile time of a folder by about half (the
 # same Qt, QCoro and GoogleTest headers and templates are parsed and
-# instantiated once per batch instead of once per file); the sanitizer
-# build has no debug information (with clang, line tables cost a batch
-# about a twentieth of its compile time, and the sanitizers' reports still
-# name every function); mold links in a fraction of the time of ld.bfd. Precompiled headers were
-# measured too and left out: on top of unity batches they saved under a
-# tenth, for a 200 MB header image per target.
+# instantiated once per batch instead of once per file); precompiled
+# library headers, with clang instantiating their templates once in the
+# header image, cut a batch by another 30 to 40 % (a services batch 47 s
+# to 33 s, a unit-test batch 62 s to 38 s; with GCC, earlier, they saved
+# under a tenth); the sanitizer build has no debug information (with
+# clang, line tables cost a batch about a twentieth of its compile time,
+# and the sanitizers' reports still name every function); mold links in a
+# fraction of the time of ld.bfd.
 
 # Repeated builds of a developer's checkout come from ccache.
+option(OMBLA_PCH "Precompile the library headers of the app and the test programs" ON)
 find_program(OMBLA_CCACHE ccache)
 if(OMBLA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${OMBLA_CCACHE})
+  if(OMBLA_PCH)
+    # ccache caches a header image and the sources compiled with it only
+    # when told that neither carries the time of its build.
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${OMBLA_CCACHE})
+  else()
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${OMBLA_CCACHE})
+  endif()
 endif()
+if(OMBLA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Without a timestamp in it, an image rebuilt from the same headers is
+  # the same bytes, so what was compiled with it stays cached.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
+# `ombla_precompile(target [header...])`: the library headers, and any
+# further ones given, precompiled for every source of the target.
+function(ombla_precompile target)
+  if(OMBLA_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/library.h ${ARGN})
+  endif()
+endfunction()
 
 find_program(OMBLA_MOLD mold)
 if(OMBLA_MOLD AND NOT CMAKE_CROSSCOMPILING)

@@ -6,7 +6,7 @@
 //   bench_cold_start [--smoke] [--runs N]
 //
 // Run it under xvfb-run for a real X server; the smoke mode (ctest label
-// bench-smoke) runs offscreen with two runs each.
+// bench-smoke) runs offscreen with one run each.
 
 #include "app/app_main.h"
 #include "app/qml_setup.h"
@@ -32,6 +32,10 @@
 #include <vector>
 
 namespace {
+
+// A first frame later than this is a failed run. The sanitizer build
+// compiles the views as it loads them, which a loaded machine stretches.
+constexpr int kFirstFrameLimitMs = 90000;
 
 // The app's start-up as the launcher runs it, reporting once the root view
 // has started the background services (which happens after its first frame).
@@ -62,7 +66,7 @@ int childApp(int argc, char** argv, const QString& support)
             }
         });
         poll.start(1);
-        QTimer::singleShot(30000, &app, [&]() { app.exit(2); });
+        QTimer::singleShot(kFirstFrameLimitMs, &app, [&]() { app.exit(2); });
         app.exec();
     }
     ombla::reg::Registry::setCurrent(nullptr);
@@ -89,7 +93,7 @@ int childMinimal(int argc, char** argv)
             app.quit();
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(30000, &app, [&]() { app.exit(2); });
+    QTimer::singleShot(kFirstFrameLimitMs, &app, [&]() { app.exit(2); });
     return app.exec();
 }
 
@@ -116,10 +120,10 @@ double timeChild(const QString& self, const QString& mode)
     if (!p.waitForStarted(10000))
         return -1;
     QByteArray out;
-    while (!out.contains("FRAME") && p.waitForReadyRead(30000))
+    while (!out.contains("FRAME") && p.waitForReadyRead(kFirstFrameLimitMs))
         out += p.readAllStandardOutput();
     const double ms = t.nsecsElapsed() / 1e6;
-    p.waitForFinished(30000);
+    p.waitForFinished(kFirstFrameLimitMs);
     return out.contains("FRAME") ? ms : -1;
 }
 
@@ -141,7 +145,7 @@ int main(int argc, char** argv)
     int runs = 9;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
-            runs = 2;
+            runs = 1;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
     }

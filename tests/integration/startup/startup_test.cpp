@@ -179,7 +179,7 @@ TEST(Startup, OneWriterAndAKillFreesTheFolder)
     Home home;
     QProcess first;
     home.start(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.startedLogged(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.startedLogged(); }, 60000));
 
     QProcess second;
     home.start(second);

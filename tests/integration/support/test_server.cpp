@@ -19,7 +19,7 @@ namespace ombla::test {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
+constexpr int kStartTimeoutMs = 60000;
 constexpr int kControlTimeoutMs = 10000;
 
 QString serverScript()

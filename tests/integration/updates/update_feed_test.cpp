@@ -2,8 +2,8 @@
 // answer of the feed becomes, the feed's query and address rules, and a
 // download cut halfway that resumes into one whole file.
 #include "integration/support/test_server.h"
-#include "support/async_test.h"
 #include "integration/updates/trusted_feed.h"
+#include "support/async_test.h"
 #include "support/updater_rig.h"
 #include "updates/update_feed.h"
 
@@ -23,9 +23,12 @@ struct FeedKit
 {
     TestServer server{{QStringLiteral("--tls-port"), QStringLiteral("0")}};
     UpdaterRig rig;
-    QByteArray installer = QByteArray("MZ the real installer ").repeated(150'000);
+    QByteArray installer;
 
-    FeedKit()
+    // Most cases only need an installer to sign and check; the cut download
+    // needs one large enough to cut halfway.
+    explicit FeedKit(int repeats = 5'000)
+        : installer(QByteArray("MZ the real installer ").repeated(repeats))
     {
         EXPECT_GT(server.tlsPort(), 0) << "the TLS listener needs openssl (scripts/setup)";
         rig.feed->body = installer;
@@ -293,7 +296,7 @@ TEST(UpdateFeedOverTls, AddressRules)
 
 TEST(UpdateFeedOverTls, ADownloadCutHalfwayResumesIntoOneWholeFile)
 {
-    FeedKit k;
+    FeedKit k{150'000};
     k.rig.feedOverride = k.feedAt(k.https());
     k.rig.boot();
     k.rig.updater().start();
