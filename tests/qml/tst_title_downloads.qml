@@ -3,9 +3,10 @@ import QtTest
 import Ombla
 import OmblaTest
 
-// A film's title page with the real download engine and the test server:
-// "Play now" while the file is partly on disk, decided from what the engine
-// has of it.
+// A film downloaded from its title page with the real download engine and
+// the test server: the status with its ring, then Play, then "Resume from"
+// once a position is saved; and "Play now" while the file is partly on disk,
+// decided from what the engine has of it.
 Item {
     id: page
     width: 1440
@@ -62,6 +63,37 @@ Item {
             var s = createTemporaryObject(titleComponent, stage, {route: {args: {id: 1}}})
             tryVerify(function() { var b = find(s, "download-11"); return b !== null && b.visible }, 15000)
             return s
+        }
+
+        function test_aFilmDownloadedFromItsPage() {
+            // Slow enough that the ring shows between the first and last byte.
+            ServerScreenHooks.control("next", JSON.stringify({path: "/files/11", method: "GET", rate_bps: 262144}))
+            var s = openFilm()
+            mouseClick(find(s, "download-11"))
+            var status = find(s, "status-11")
+            tryVerify(function() { return status.visible && /^Downloading [1-9][0-9]?%$/.test(status.label) }, 15000,
+                      "the status between the first and the last byte")
+            var ring = find(status, "status-ring")
+            verify(ring !== null && ring.value > 0 && ring.value < 1, "the ring shows the progress")
+            compare(find(s, "control-11").tooltip, "Pause download")
+            verify(!find(s, "download-11").visible)
+            tryVerify(function() { return find(s, "downloadNote").visible }, 15000, "speed and time left")
+            verify(/ · /.test(find(s, "downloadNote").text))
+
+            var play = find(s, "play-11")
+            tryVerify(function() { return play.visible }, 30000)
+            compare(play.label, "Play")
+            verify(!status.visible)
+            verify(!find(s, "start-over-11").visible)
+
+            ServerScreenHooks.savePosition(11, 1500, 5400)
+            tryCompare(play, "label", "Resume from 25:00")
+            var startOver = find(s, "start-over-11")
+            verify(startOver.visible)
+            compare(startOver.tooltip, "Start over")
+            mouseClick(startOver)
+            mouseClick(play)
+            compare(fakeRouter.pushed, ["/play/11?start=0", "/play/11"])
         }
 
         // A 40 MiB file in three chunks, one of them held at the server, so
