@@ -5,13 +5,13 @@ import OmblaTest
 
 // The home page against the test server: the skeleton on the first load,
 // the saved page or the offline state with the server gone, "Try again"
-// and pull to refresh keeping what is shown until the answer comes.
+// and pull to refresh keeping what is shown until the answer comes; a card's
+// popover rises in the screen's own overlay.
 Item {
     id: page
     width: 1440
     height: 900
     property var router: fakeRouter
-    property Item popoverLayer: overlay
 
     QtObject {
         id: fakeRouter
@@ -19,7 +19,6 @@ Item {
         function go(l) {}
     }
     Item { id: stage; anchors.fill: parent }
-    Item { id: overlay; anchors.fill: parent; z: 10 }
 
     Component {
         id: homeComponent
@@ -45,6 +44,19 @@ Item {
             var kids = item.children || []
             for (var i = 0; i < kids.length; ++i) {
                 var f = find(kids[i], name)
+                if (f)
+                    return f
+            }
+            return null
+        }
+        function findPrefix(item, prefix) {
+            if (!item)
+                return null
+            if (item.objectName.indexOf(prefix) === 0)
+                return item
+            var kids = item.children || []
+            for (var i = 0; i < kids.length; ++i) {
+                var f = findPrefix(kids[i], prefix)
                 if (f)
                     return f
             }
@@ -90,6 +102,29 @@ Item {
             var again = open()
             tryCompare(again, "shown", "body", 15000)
             verify(again.homeData !== null)
+        }
+
+        function test_aRestingPointerLiftsTheCardsPopover() {
+            var s = open()
+            tryCompare(s, "shown", "body", 15000)
+            var card = null
+            tryVerify(function() { card = findPrefix(s, "hover-card-"); return card !== null && card.width > 0 }, 15000)
+            s.pageFlickable.contentY = card.mapToItem(s.pageFlickable.contentItem, 0, 0).y - 200
+            // Rows below are made as they come into view; the pointer goes
+            // to the card once the page has settled.
+            var last = -1
+            tryVerify(function() {
+                var y = card.mapToItem(null, 0, 0).y
+                var settled = Math.abs(y - last) < 0.5
+                last = y
+                return settled
+            }, 5000)
+            mouseMove(card, card.width / 2, card.height / 2)
+            var layer = find(s, "home-popovers")
+            tryVerify(function() { var p = find(layer, "hoverPopover"); return p !== null && p.visible }, 5000,
+                      "the popover in the screen's overlay")
+            var pop = find(layer, "hoverPopover")
+            verify(pop.width > card.width, "larger than its card")
         }
 
         function test_pullToRefreshKeepsTheRows() {

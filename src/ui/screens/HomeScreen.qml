@@ -11,6 +11,9 @@ Item {
     property var router: null
     // Where the billboard's download tells what it did.
     property Item snackHost: snack
+    // The cards' popovers rise here, above the rows and under the messages;
+    // a page pushed over this one covers them.
+    property Item popoverLayer: popovers
     // The top bar takes its backdrop once the page is scrolled.
     readonly property Flickable pageFlickable: scroll
 
@@ -224,5 +227,11 @@ Item {
         DownloadedRow { cards: screen.downloadedCards }
     }
 
+    Item {
+        id: popovers
+        objectName: "home-popovers"
+        anchors.fill: parent
+        z: 50
+    }
     SnackHost { id: snack }
 }
