@@ -18,6 +18,7 @@
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
+#include "services/download_actions_entry.h"
 #include "services/watch_store.h"
 #include "state/app_entries.h"
 #include "state/notifications_entry.h"
@@ -116,6 +117,12 @@ public:
     Q_INVOKABLE QString loadTitle(int titleId)
     {
         return run(m_registry->future(titleDetailProvider(titleId))).card.name;
+    }
+    // Queues a film's main file as its page's Download would.
+    Q_INVOKABLE void downloadFilm(int titleId)
+    {
+        const auto detail = run(m_registry->future(titleDetailProvider(titleId)));
+        m_registry->read(downloadActionsProvider)->download(detail, detail.primaryFile().value());
     }
     // What the engine has on disk of a media file's job: {contiguous, tail}.
     Q_INVOKABLE QVariantMap onDisk(int fileId) const

@@ -202,11 +202,16 @@ Item {
         Column {
             width: scroll.width
             spacing: 36
+            // One place per row in the fixed order, each filled while its
+            // row shows: a row that comes or goes leaves the others, and
+            // their open popovers, as they are.
             Repeater {
-                model: screen.personal
+                model: HomeRules.personalOrder()
                 Loader {
                     required property string modelData
                     width: scroll.width
+                    active: screen.personal.indexOf(modelData) >= 0
+                    visible: active
                     sourceComponent: modelData === "DownloadedRow" ? downloadedRow
                                    : modelData === "OurListRow" ? ourListRow
                                    : modelData === "FromYourPeopleRow" ? fromYourPeopleRow : null
