@@ -3,19 +3,29 @@
 // Test-only hooks that drive the real screens against the test server: a
 // registry of their own on the real clock, signed in as olive, with the
 // server process under the test's hand (stopped and started again on the
-// same port) and its control surface and request record.
+// same port) and its control surface and request record. With downloads,
+// the real download engine fetches from that server into the support folder.
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
 #include "card_test_hooks.h"
 #include "core/json.h"
+#include "core/token_store.h"
 #include "downloads/download_engine.h"
+#include "downloads/downloads_state.h"
+#include "downloads_test_hooks.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
+#include "services/catalog_entries.h"
+#include "services/download_actions_entry.h"
+#include "services/watch_store.h"
 #include "state/app_entries.h"
+#include "state/notifications_entry.h"
 #include "state/paths_entries.h"
+#include "state/prefs_entries.h"
 #include "support/async_test.h"
+#include "telemetry/telemetry_entries.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -32,9 +42,13 @@ public:
     ~ServerScreenHooks() override { stop(); }
 
     // A server on the default fixture and a fresh support folder.
-    Q_INVOKABLE void start()
+    Q_INVOKABLE void start() { begin(false); }
+    // The same with the real download engine.
+    Q_INVOKABLE void startWithDownloads() { begin(true); }
+    void begin(bool downloads)
     {
         stop();
+        m_downloads = downloads;
         m_dir = std::make_unique<QTemporaryDir>();
         m_server = std::make_unique<TestServer>();
         m_port = m_server->port();
@@ -93,6 +107,45 @@ public:
         m_registry->holder(onlineProvider).set(online);
         m_registry->flush();
     }
+    // A position saved on this device, as the player saves it.
+    Q_INVOKABLE void savePosition(int fileId, double positionS, double durationS)
+    {
+        m_registry->holder(watchStoreProvider).savePosition(fileId, positionS, durationS);
+        m_registry->flush();
+    }
+    // Loads a title's page into the registry, as an earlier visit would have.
+    Q_INVOKABLE QString loadTitle(int titleId)
+    {
+        return run(m_registry->future(titleDetailProvider(titleId))).card.name;
+    }
+    // Queues a film's main file as its page's Download would.
+    Q_INVOKABLE void downloadFilm(int titleId)
+    {
+        const auto detail = run(m_registry->future(titleDetailProvider(titleId)));
+        m_registry->read(downloadActionsProvider)->download(detail, detail.primaryFile().value());
+    }
+    // What the engine has on disk of a media file's job: {contiguous, tail}.
+    Q_INVOKABLE QVariantMap onDisk(int fileId) const
+    {
+        const auto engine = m_registry->read(engineProvider);
+        const auto job = engine ? engine->jobForMediaFile(fileId) : std::nullopt;
+        if (!job)
+            return {};
+        return {{"contiguous", engine->availableContiguousBytes(job->id)},
+                {"tail", engine->isTailAvailable(job->id)}};
+    }
+    // Counts the download lists the views were given.
+    Q_INVOKABLE double downloadsRevision() const
+    {
+        return double(m_registry->read(downloadsProvider).revision);
+    }
+    // The engine's job of a media file: its status, or "none".
+    Q_INVOKABLE QString jobStatus(int fileId) const
+    {
+        const auto engine = m_registry->read(engineProvider);
+        const auto job = engine ? engine->jobForMediaFile(fileId) : std::nullopt;
+        return job ? wireName(job->status) : QStringLiteral("none");
+    }
 
 private:
     void makeRegistry()
@@ -100,19 +153,49 @@ private:
         if (m_registry)
             reg::Registry::setCurrent(m_previous);
         m_registry.reset();
-        m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+        std::vector<reg::Override> overrides{
             reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
             reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(m_api)),
-            reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()),
-            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
-                                                [] { return std::make_unique<CardTestAuth>(); })),
-        });
+        };
+        if (m_downloads) {
+            // The engine's own client signs in as olive; its events and
+            // notices go nowhere.
+            auto queue = std::make_shared<EventQueue>(
+                m_dir->filePath(QStringLiteral("outbox.json")), downloadsRefuseBatch);
+            queue->setEnabled(false);
+            overrides.push_back(reg::overrideValue(eventQueueProvider, queue));
+            overrides.push_back(reg::overrideValue(
+                notificationsProvider, std::shared_ptr<AppNotifications>(
+                                           std::make_shared<DownloadsQuietNotifications>())));
+            overrides.push_back(reg::overrideValue(
+                tokenStoreProvider, std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>(
+                                        QStringLiteral("tok-olive")))));
+            overrides.push_back(reg::overrideWith(
+                authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                  [] { return std::make_unique<DownloadsTestAuth>(); })));
+        } else {
+            overrides.push_back(
+                reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>()));
+            overrides.push_back(reg::overrideWith(
+                authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                  [] { return std::make_unique<CardTestAuth>(); })));
+        }
+        m_registry = std::make_unique<reg::Registry>(std::move(overrides));
         reg::Registry::setCurrent(m_registry.get());
+        if (m_downloads) {
+            const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+            const QString videos = m_dir->filePath(QStringLiteral("videos"));
+            m_registry->holder(prefsProvider).update([&](const AppPrefs& p) {
+                return p.copyWith({.serverUrl = base, .downloadDir = videos});
+            });
+            m_registry->read(engineProvider);
+        }
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestServer> m_server;
     int m_port = 0;
+    bool m_downloads = false;
     std::shared_ptr<HttpOmblaApi> m_api;
     std::unique_ptr<reg::Registry> m_registry;
     reg::Registry* m_previous = nullptr;

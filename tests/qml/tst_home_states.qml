@@ -5,13 +5,13 @@ import OmblaTest
 
 // The home page against the test server: the skeleton on the first load,
 // the saved page or the offline state with the server gone, "Try again"
-// and pull to refresh keeping what is shown until the answer comes.
+// and pull to refresh keeping what is shown until the answer comes; a card's
+// popover rises in the screen's own overlay.
 Item {
     id: page
     width: 1440
     height: 900
     property var router: fakeRouter
-    property Item popoverLayer: overlay
 
     QtObject {
         id: fakeRouter
@@ -19,7 +19,6 @@ Item {
         function go(l) {}
     }
     Item { id: stage; anchors.fill: parent }
-    Item { id: overlay; anchors.fill: parent; z: 10 }
 
     Component {
         id: homeComponent
@@ -49,6 +48,38 @@ Item {
                     return f
             }
             return null
+        }
+        function findPrefix(item, prefix) {
+            if (!item)
+                return null
+            if (item.objectName.indexOf(prefix) === 0)
+                return item
+            var kids = item.children || []
+            for (var i = 0; i < kids.length; ++i) {
+                var f = findPrefix(kids[i], prefix)
+                if (f)
+                    return f
+            }
+            return null
+        }
+        // Scrolls the card into view, rests the pointer on it and answers
+        // its popover once it shows in the screen's overlay.
+        function hoverOver(s, card) {
+            s.pageFlickable.contentY = card.mapToItem(s.pageFlickable.contentItem, 0, 0).y - 200
+            // Rows below are made as they come into view; the pointer goes
+            // to the card once the page has settled.
+            var last = -1
+            tryVerify(function() {
+                var y = card.mapToItem(null, 0, 0).y
+                var settled = Math.abs(y - last) < 0.5
+                last = y
+                return settled
+            }, 5000)
+            mouseMove(card, card.width / 2, card.height / 2)
+            var layer = find(s, "home-popovers")
+            tryVerify(function() { var p = find(layer, "hoverPopover"); return p !== null && p.visible }, 5000,
+                      "the popover in the screen's overlay")
+            return find(layer, "hoverPopover")
         }
         function holdHome() {
             ServerScreenHooks.control("next", JSON.stringify({path: "/api/home", gate: "home"}))
@@ -90,6 +121,31 @@ Item {
             var again = open()
             tryCompare(again, "shown", "body", 15000)
             verify(again.homeData !== null)
+        }
+
+        function test_aRestingPointerLiftsTheCardsPopover() {
+            var s = open()
+            tryCompare(s, "shown", "body", 15000)
+            var card = null
+            tryVerify(function() { card = findPrefix(s, "hover-card-"); return card !== null && card.width > 0 }, 15000)
+            var pop = hoverOver(s, card)
+            verify(pop.width > card.width, "larger than its card")
+        }
+
+        function test_anOpenPopoverStaysWhileTheDownloadedRowArrives() {
+            ServerScreenHooks.startWithDownloads()
+            var s = open()
+            tryCompare(s, "shown", "body", 15000)
+            var card = null
+            tryVerify(function() {
+                card = find(find(s, "home-row-our-list"), "hover-card-3")
+                return card !== null && card.width > 0
+            }, 15000)
+            var pop = hoverOver(s, card)
+            ServerScreenHooks.downloadFilm(1)
+            tryVerify(function() { var r = find(s, "home-row-downloaded"); return r !== null && r.visible }, 30000)
+            verify(pop.visible, "the popover over the list's card is still open")
+            compare(find(find(s, "home-popovers"), "hoverPopover"), pop)
         }
 
         function test_pullToRefreshKeepsTheRows() {

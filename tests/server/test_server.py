@@ -174,6 +174,17 @@ class ServerTest(PeerCase):
         self.assertEqual(len(data), len(full))
         self.assertNotEqual(data[:4096], full[:4096])
 
+    def test_synthetic_size(self):
+        before = self._file(11, method="HEAD")[1]["etag"]
+        self.s.ctl("POST", "media", {"id": 11, "size": 40 << 20})
+        st, h, _ = self._file(11, method="HEAD")
+        self.assertEqual(int(h["content-length"]), 40 << 20)
+        self.assertNotEqual(h["etag"], before)
+        st, h, data = self._file(11, {"Range": "bytes=%d-" % ((40 << 20) - 10)})
+        self.assertEqual((st, len(data)), (206, 10))
+        self.assertEqual(self.s.json("GET", "/api/media/11", token="tok-sam")[1]["size"], 40 << 20)
+        self.assertEqual(self.s.json("POST", "/__test/media", {"id": 13, "size": 5})[0], 400)
+
     def test_file_on_disk(self):
         with open(os.path.join(HERE, "fixtures", "media", "sample.txt"), "rb") as f:
             want = f.read()

@@ -5,6 +5,7 @@ import Ombla
 // click runs the tap action, by default the title page.
 HoverPopover {
     id: card
+    objectName: titleCard ? "hover-card-" + titleCard.id : ""
     property var titleCard: null
     property var progress: undefined
     property var caption: undefined

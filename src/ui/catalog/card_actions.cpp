@@ -2,11 +2,12 @@
 
 #include "account/auth_controller.h"
 #include "core/app_log.h"
-#include "services/download_actions_entry.h"
 #include "downloads/download_engine.h"
 #include "downloads/download_status.h"
-#include "services/group_scope_entry.h"
+#include "downloads/downloads_state.h"
 #include "services/catalog_entries.h"
+#include "services/download_actions_entry.h"
+#include "services/group_scope_entry.h"
 #include "services/watch_store.h"
 #include "services/watchlist.h"
 #include "state/app_entries.h"
@@ -105,10 +106,10 @@ QCoro::Task<std::optional<SnackMessage>> downloadHero(reg::Registry* registry,
             throw std::runtime_error("downloads are not available");
         auto queueing = actions->downloadFileId(detail.nextUp->mediaFileId);
         co_await std::move(queueing);
-        co_return SnackMessage{
-            downloadQueuedMessage(registry->read(onlineProvider),
-                                  detail.card.name + QLatin1Char(' ') + detail.nextUp->episode.code()),
-            0};
+        co_return SnackMessage{downloadQueuedMessage(registry->read(onlineProvider),
+                                                     detail.card.name + QLatin1Char(' ') +
+                                                         detail.nextUp->episode.code()),
+                               0};
     } catch (const std::exception& e) {
         appLog().warn(kCardsLog, QStringLiteral("download from the billboard failed"),
                       Json{{"error", e.what()}});
@@ -193,17 +194,15 @@ void CardActions::resume(const QString& jobId)
         engine->resume(jobId);
 }
 
-bool CardActions::canPlayNow(const QString& jobId, double positionS)
+bool CardActions::canPlayNow(const QVariant& downloads, qint64 mediaFileId, double positionS)
 {
     auto engine = reg::Registry::current()->read(engineProvider);
     if (!engine)
         return false;
-    const auto job = engine->jobById(jobId);
-    if (!job)
+    const auto job = downloads.value<DownloadsState>().forFile(mediaFileId);
+    if (!job || job->status == DownloadStatus::canceled)
         return false;
-    // The engine does not answer partial reads yet: only a finished file
-    // counts as on disk.
-    return canPlayWhileDownloading(*job, false, 0, positionS);
+    return canPlayWhileDownloading(*engine, *job, positionS);
 }
 
 void CardActions::reloadTitle(qint64 titleId)

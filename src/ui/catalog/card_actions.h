@@ -65,8 +65,11 @@ public:
     Q_INVOKABLE QString downloadSeason(const QVariant& detail, const QVariant& season);
     Q_INVOKABLE void pause(const QString& jobId);
     Q_INVOKABLE void resume(const QString& jobId);
-    // Whether the job's partial file may be played from the position now.
-    Q_INVOKABLE bool canPlayNow(const QString& jobId, double positionS);
+    // Whether the media file's unfinished job in that list of downloads may
+    // be played from the position now, by what the engine has on disk. The
+    // list is passed so that views ask again at each new one: the disk
+    // changes with every chunk, also when the job's progress does not.
+    Q_INVOKABLE bool canPlayNow(const QVariant& downloads, qint64 mediaFileId, double positionS);
     // Loads the title's page again; what is on screen stays until the
     // answer arrives.
     Q_INVOKABLE void reloadTitle(qint64 titleId);

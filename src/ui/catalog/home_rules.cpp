@@ -61,7 +61,8 @@ std::vector<HomeSlot> homeSlots(const QList<models::HomeRow>& rows, bool seasona
 QString ourListCaption(const models::WatchlistItem& item, qint64 myUserId)
 {
     if (item.all)
-        return item.of > 2 ? QStringLiteral("Everyone wants this") : QStringLiteral("You both want this");
+        return item.of > 2 ? QStringLiteral("Everyone wants this")
+                           : QStringLiteral("You both want this");
     if (item.of >= 3 && item.users.size() >= 2)
         return QStringLiteral("%1 of %2 want this").arg(item.users.size()).arg(item.of);
     for (const auto& u : item.users)
@@ -150,8 +151,9 @@ std::vector<DownloadedCard> downloadedCards(const std::vector<DownloadJob>& jobs
     }
     for (auto& card : out) {
         if (card.title.kind == u"show")
-            card.caption = QString::number(card.count)
-                + (card.count == 1 ? QStringLiteral(" episode") : QStringLiteral(" episodes"));
+            card.caption =
+                QString::number(card.count) +
+                (card.count == 1 ? QStringLiteral(" episode") : QStringLiteral(" episodes"));
     }
     return out;
 }
@@ -189,6 +191,19 @@ QStringList HomeRules::personal(const QVariantMap& inputs) const
     in.completedDownloads = inputs.value(QStringLiteral("completedDownloads")).toInt();
     in.hostNudge = inputs.value(QStringLiteral("hostNudge")).toBool();
     return personalRows(in);
+}
+
+QStringList HomeRules::personalOrder() const
+{
+    return personalRows({.coupleStrip = true,
+                         .recapYear = 0,
+                         .fromYourPeople = true,
+                         .readyForBoth = true,
+                         .catchup = true,
+                         .ourList = true,
+                         .yourRequests = true,
+                         .completedDownloads = 1,
+                         .hostNudge = true});
 }
 
 QVariantList HomeRules::requests(const QVariant& requests) const

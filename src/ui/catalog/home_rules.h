@@ -13,12 +13,12 @@
 #include "downloads/downloads_state.h"
 
 #include <QDateTime>
-#include <QObject>
-#include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <vector>
@@ -133,6 +133,8 @@ public:
     Q_INVOKABLE int heroIndex(int index, int count) const { return ombla::heroIndex(index, count); }
     // The personal rows' view names; the map holds PersonalRowInputs' fields.
     Q_INVOKABLE QStringList personal(const QVariantMap& inputs) const;
+    // Every personal row's name, in the same order.
+    Q_INVOKABLE QStringList personalOrder() const;
     // The requests list (or undefined while loading) filtered for home.
     Q_INVOKABLE QVariantList requests(const QVariant& requests) const;
     // [{title, caption}] from a DownloadsState.

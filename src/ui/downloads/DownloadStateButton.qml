@@ -97,7 +97,7 @@ Item {
             PrimaryButton {
                 objectName: "play-now-" + button.fileId
                 visible: !button.noJob && !button.completed
-                         && CardActions.canPlayNow(button.job.id, button.position)
+                         && CardActions.canPlayNow(downloads.value, button.fileId, button.position)
                 label: "Play now"
                 icon: "play_arrow"
                 action: function() { button.push("/play/" + button.fileId) }
@@ -121,6 +121,7 @@ Item {
     Component {
         id: ring
         ProgressRing {
+            objectName: "status-ring"
             width: 22
             height: 22
             strokeWidth: 2.6

@@ -11,6 +11,9 @@ Item {
     property var router: null
     // Where the billboard's download tells what it did.
     property Item snackHost: snack
+    // The cards' popovers rise here, above the rows and under the messages;
+    // a page pushed over this one covers them.
+    property Item popoverLayer: popovers
     // The top bar takes its backdrop once the page is scrolled.
     readonly property Flickable pageFlickable: scroll
 
@@ -199,11 +202,16 @@ Item {
         Column {
             width: scroll.width
             spacing: 36
+            // One place per row in the fixed order, each filled while its
+            // row shows: a row that comes or goes leaves the others, and
+            // their open popovers, as they are.
             Repeater {
-                model: screen.personal
+                model: HomeRules.personalOrder()
                 Loader {
                     required property string modelData
                     width: scroll.width
+                    active: screen.personal.indexOf(modelData) >= 0
+                    visible: active
                     sourceComponent: modelData === "DownloadedRow" ? downloadedRow
                                    : modelData === "OurListRow" ? ourListRow
                                    : modelData === "FromYourPeopleRow" ? fromYourPeopleRow : null
@@ -224,5 +232,11 @@ Item {
         DownloadedRow { cards: screen.downloadedCards }
     }
 
+    Item {
+        id: popovers
+        objectName: "home-popovers"
+        anchors.fill: parent
+        z: 50
+    }
     SnackHost { id: snack }
 }

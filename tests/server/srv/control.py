@@ -139,7 +139,11 @@ def _route(app, ctx):
         media = w.media.get(int(b["id"]))
         if media is None:
             return error(404, "not_found", "No such media file.")
+        if "size" in b and media.synthetic is None:
+            return error(400, "bad_request", "Only a synthetic file takes a size.")
         with w.lock:
+            if "size" in b:
+                media.synthetic["size"] = max(0, int(b["size"]))
             if "weak" in b:
                 media.weak = bool(b["weak"])
             if "etag" in b:
