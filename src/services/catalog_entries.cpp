@@ -75,6 +75,7 @@ QCoro::Task<models::HomeData> loadHome(reg::Ref ref)
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId)
 {
     auto catalog = ref.watch(catalogProvider);
+    ref.watch(titlePagesEpochProvider);
     // The download engine does not keep finished downloads yet, so there is
     // nothing to merge into the page and nothing to build one from when the
     // catalog fails: its failure stands.
