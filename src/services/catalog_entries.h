@@ -50,6 +50,9 @@ public:
 inline const reg::StateProvider<TitlePagesEpoch> titlePagesEpochProvider("titlePagesEpochProvider");
 
 // One title's page, merged with this device's finished downloads of it.
+// When the server gives none, the page is built from the downloads of the
+// title (marked unavailable unless the server could not be reached); with
+// no download the failure stands.
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId);
 inline const reg::AsyncFamily<models::TitleDetail, qint64>
     titleDetailProvider("titleDetailProvider", loadTitleDetail);
