@@ -13,6 +13,7 @@
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
+#include "services/offline_library_start.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "support/async_test.h"
@@ -88,6 +89,9 @@ public:
     {
         run(m_api->putWatchState(fileId, completed, 1800, positionS));
     }
+    // The offline library's syncs and its return-online listener, as the
+    // first frame starts them.
+    Q_INVOKABLE void startOfflineLibrary() { ombla::startOfflineLibrary(*m_registry); }
     Q_INVOKABLE void setOnline(bool online)
     {
         m_registry->holder(onlineProvider).set(online);
