@@ -10,6 +10,7 @@
 #include "card_test_hooks.h"
 #include "core/json.h"
 #include "downloads/download_engine.h"
+#include "downloads/downloads_state.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
@@ -88,6 +89,22 @@ public:
     Q_INVOKABLE void watch(int fileId, bool completed, double positionS)
     {
         run(m_api->putWatchState(fileId, completed, 1800, positionS));
+    }
+    // A finished download of one file of the title, as the engine would list it.
+    Q_INVOKABLE void addDownload(int titleId, int fileId, const QString& kind, const QString& name)
+    {
+        DownloadJob job;
+        job.id = QStringLiteral("job-%1").arg(fileId);
+        job.status = DownloadStatus::completed;
+        job.file.mediaFileId = fileId;
+        job.file.titleId = titleId;
+        job.file.kind = kind;
+        job.file.titleName = name;
+        job.file.fileName = name + QStringLiteral(".mkv");
+        auto jobs = m_registry->read(downloadsProvider).jobs;
+        jobs.push_back(job);
+        m_registry->holder(downloadsProvider).setJobs(std::move(jobs));
+        m_registry->flush();
     }
     // The offline library's syncs and its return-online listener, as the
     // first frame starts them.
