@@ -2,12 +2,14 @@
 
 #include "core/json_file.h"
 #include "core/prefs.h"
+#include "services/offline_library.h"
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "travel/box_link.h"
 #include "travel/travel_store.h"
 #include "tv/boot_profile.h"
+#include "ui/art_cache_entry.h"
 
 namespace ombla::startup {
 
@@ -99,6 +101,11 @@ std::vector<reg::Override> startOverrides(const StartValues& v)
         reg::overrideValue(profileSecretsProvider, v.profileSecrets),
         reg::overrideValue(bootAccountKeyProvider, v.bootAccountKey),
     };
+    // Features above the services the lower layers reach through entries
+    // they leave empty: the artwork cache, and what a finished download
+    // sets off.
+    out.push_back(artPrefetchOverride());
+    out.push_back(offlineLibraryCompletionHook());
     if (v.travelSecrets)
         out.push_back(reg::overrideValue(travelSecretsProvider, v.travelSecrets));
     // The trip route comes from the travel-box link.

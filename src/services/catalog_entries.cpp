@@ -4,12 +4,16 @@
 #include "account/auth_controller.h"
 #include "api/connection_policy.h"
 #include "core/scheduler.h"
+#include "downloads/downloads_state.h"
 #include "services/group_scope_entry.h"
+#include "services/local_title_detail.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace ombla {
 
@@ -75,12 +79,45 @@ QCoro::Task<models::HomeData> loadHome(reg::Ref ref)
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId)
 {
     auto catalog = ref.watch(catalogProvider);
-    // The download engine does not keep finished downloads yet, so there is
-    // nothing to merge into the page and nothing to build one from when the
-    // catalog fails: its failure stands.
-    auto pending = catalog->title(titleId);
-    models::TitleDetail detail = co_await std::move(pending);
-    co_return detail;
+    ref.watch(titlePagesEpochProvider);
+    // Read, not watched: a download finishing does not reload an open page.
+    const std::vector<DownloadJob> completed = ref.read(downloadsProvider).completed();
+    std::exception_ptr failure;
+    try {
+        auto pending = catalog->title(titleId);
+        models::TitleDetail detail = co_await std::move(pending);
+        co_return withDownloads(detail, completed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Not found, or another answer of the server: the title is gone from
+    // it. No answer at all: merely offline.
+    bool unavailable = true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        unavailable = e.status().has_value();
+    } catch (...) {
+    }
+    std::optional<models::TitleCard> card;
+    try {
+        auto reading = catalog->snapshot();
+        const std::optional<QList<models::TitleCard>> cards = co_await std::move(reading);
+        if (cards) {
+            const auto it =
+                std::find_if(cards->begin(), cards->end(),
+                             [titleId](const models::TitleCard& c) { return c.id == titleId; });
+            if (it != cards->end())
+                card = *it;
+        }
+    } catch (...) {
+        // An unreadable snapshot only means there is no card to add.
+    }
+    std::optional<models::TitleDetail> local =
+        localTitleDetail(titleId, card, completed, unavailable, catalog->cachedTitle(titleId));
+    if (!local)
+        std::rethrow_exception(failure);
+    co_return *local;
 }
 
 } // namespace ombla

@@ -39,7 +39,20 @@ QCoro::Task<QList<models::TitleCard>> loadSearchResults(reg::Ref ref, QString qu
 inline const reg::AsyncFamily<QList<models::TitleCard>, QString>
     searchResultsProvider("searchResultsProvider", loadSearchResults, reg::Lifetime::AutoDispose);
 
+// Moved on to make every title page fetch again, as when the app comes
+// back online: each page watches it.
+class TitlePagesEpoch : public reg::StateHolder<int>
+{
+public:
+    int build(reg::Ref&) override { return 0; }
+    void refetchAll() { setState(state() + 1); }
+};
+inline const reg::StateProvider<TitlePagesEpoch> titlePagesEpochProvider("titlePagesEpochProvider");
+
 // One title's page, merged with this device's finished downloads of it.
+// When the server gives none, the page is built from the downloads of the
+// title (marked unavailable unless the server could not be reached); with
+// no download the failure stands.
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId);
 inline const reg::AsyncFamily<models::TitleDetail, qint64>
     titleDetailProvider("titleDetailProvider", loadTitleDetail);

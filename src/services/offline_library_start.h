@@ -4,7 +4,7 @@
 
 namespace ombla {
 
-// Stand-in until the offline library arrives; start-up already calls it in its place.
-inline void startOfflineLibrary(reg::Registry&) {}
+// Starts the offline library's syncs (third in the first-frame start list).
+void startOfflineLibrary(reg::Registry& registry);
 
 } // namespace ombla

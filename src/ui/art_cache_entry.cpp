@@ -6,6 +6,23 @@
 
 namespace ombla {
 
+namespace {
+
+class CachePrefetcher final : public ArtPrefetcher
+{
+public:
+    explicit CachePrefetcher(std::shared_ptr<DiskArtCache> cache) : m_cache(std::move(cache)) {}
+    QCoro::Task<bool> prefetch(QString path, int width) override
+    {
+        return m_cache->prefetch(std::move(path), width);
+    }
+
+private:
+    std::shared_ptr<DiskArtCache> m_cache;
+};
+
+} // namespace
+
 std::shared_ptr<DiskArtCache> buildArtCache(reg::Ref& ref)
 {
     // Read, not watched: the cache is made once and never replaced, and it
@@ -22,6 +39,16 @@ std::shared_ptr<DiskArtCache> buildArtCache(reg::Ref& ref)
             DiskArtCache::setInstance(nullptr);
     });
     return cache;
+}
+
+reg::Override artPrefetchOverride()
+{
+    return reg::overrideWith(artPrefetchProvider,
+                             std::function<std::shared_ptr<ArtPrefetcher>(reg::Ref&)>(
+                                 [](reg::Ref& ref) -> std::shared_ptr<ArtPrefetcher> {
+                                     return std::make_shared<CachePrefetcher>(
+                                         ref.read(artCacheProvider));
+                                 }));
 }
 
 } // namespace ombla

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/registry.h"
+#include "state/art_prefetch_entry.h"
 #include "ui/art_cache.h"
 
 #include <memory>
@@ -15,5 +16,9 @@ std::shared_ptr<DiskArtCache> buildArtCache(reg::Ref& ref);
 
 inline const reg::ValueProvider<std::shared_ptr<DiskArtCache>> artCacheProvider("artCacheProvider",
                                                                                 buildArtCache);
+
+// Fills artPrefetchProvider with this cache, for the services below the
+// views that keep artwork for offline use.
+reg::Override artPrefetchOverride();
 
 } // namespace ombla

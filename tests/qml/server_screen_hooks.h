@@ -13,6 +13,7 @@
 #include "core/token_store.h"
 #include "downloads/download_engine.h"
 #include "downloads/downloads_state.h"
+<<<<<<< HEAD
 #include "downloads_test_hooks.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
@@ -20,6 +21,12 @@
 #include "services/catalog_entries.h"
 #include "services/download_actions_entry.h"
 #include "services/watch_store.h"
+=======
+#include "integration/api/server_client_kit.h"
+#include "integration/support/test_server.h"
+#include "registry/registry.h"
+#include "services/offline_library_start.h"
+>>>>>>> ha
 #include "state/app_entries.h"
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
@@ -102,6 +109,25 @@ public:
     {
         run(m_api->putWatchState(fileId, completed, 1800, positionS));
     }
+    // A finished download of one file of the title, as the engine would list it.
+    Q_INVOKABLE void addDownload(int titleId, int fileId, const QString& kind, const QString& name)
+    {
+        DownloadJob job;
+        job.id = QStringLiteral("job-%1").arg(fileId);
+        job.status = DownloadStatus::completed;
+        job.file.mediaFileId = fileId;
+        job.file.titleId = titleId;
+        job.file.kind = kind;
+        job.file.titleName = name;
+        job.file.fileName = name + QStringLiteral(".mkv");
+        auto jobs = m_registry->read(downloadsProvider).jobs;
+        jobs.push_back(job);
+        m_registry->holder(downloadsProvider).setJobs(std::move(jobs));
+        m_registry->flush();
+    }
+    // The offline library's syncs and its return-online listener, as the
+    // first frame starts them.
+    Q_INVOKABLE void startOfflineLibrary() { ombla::startOfflineLibrary(*m_registry); }
     Q_INVOKABLE void setOnline(bool online)
     {
         m_registry->holder(onlineProvider).set(online);

@@ -4,9 +4,9 @@ import Ombla
 import OmblaTest
 
 // The home page against the test server: the skeleton on the first load,
-// the saved page or the offline state with the server gone, "Try again"
-// and pull to refresh keeping what is shown until the answer comes; a card's
-// popover rises in the screen's own overlay.
+// the saved page or the offline state with the server gone, "Try again",
+// pull to refresh and going back online keeping what is shown until the
+// answer comes; a card's popover rises in the screen's own overlay.
 Item {
     id: page
     width: 1440
@@ -109,6 +109,25 @@ Item {
             compare(s.shown, "offline", "no skeleton while the answer is held")
             ServerScreenHooks.openGate("home")
             tryCompare(s, "shown", "body", 15000)
+        }
+
+        function test_goingBackOnlineReloads() {
+            ServerScreenHooks.startOfflineLibrary()
+            var s = open()
+            tryCompare(s, "shown", "body", 15000)
+            // The library's first sync (5 s after its start) is behind us,
+            // so only the way back online asks for the page.
+            tryVerify(function() { return ServerScreenHooks.requestCount("/api/titles") > 0 }, 20000)
+            ServerScreenHooks.setOnline(false)
+            var before = ServerScreenHooks.requestCount("/api/home")
+            holdHome()
+            ServerScreenHooks.setOnline(true)
+            tryVerify(function() { return ServerScreenHooks.requestCount("/api/home") === before + 1 }, 15000)
+            compare(s.shown, "body", "the rows stay while the page loads again")
+            verify(s.reloading)
+            ServerScreenHooks.openGate("home")
+            tryCompare(s, "reloading", false, 15000)
+            compare(s.shown, "body")
         }
 
         function test_theSavedPageWithTheServerGone() {

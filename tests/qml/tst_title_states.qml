@@ -4,8 +4,10 @@ import Ombla
 import OmblaTest
 
 // The title page against the test server: a series opens on its next
-// episode, the error view's "Try again" keeps it until the answer, and a
-// title opened again shows at once without asking the server.
+// episode, the error view's "Try again" keeps it until the answer, a title
+// opened again shows at once without asking the server, and a downloaded
+// title shows from its download when the server has it no more or cannot
+// be reached.
 Item {
     id: page
     width: 1440
@@ -77,6 +79,27 @@ Item {
             verify(find(s, "title-skeleton") === null)
             ServerScreenHooks.openGate("title")
             tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
+        }
+
+        function test_aTitleGoneFromTheServerShowsItsDownloadWithTheNote() {
+            ServerScreenHooks.addDownload(1, 991, "movie", "Alpha Film")
+            ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", status: 404, sticky: true,
+                                                              body: {error: "not_found", message: "gone"}}))
+            var s = open(1)
+            tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
+            verify(find(s, "title-error") === null)
+            var note = find(s, "not-on-server-text")
+            verify(note !== null, "the note shows")
+            verify(note.text.endsWith(". Your download still plays."), note.text)
+        }
+
+        function test_theServerStoppedShowsTheDownloadWithoutTheNote() {
+            ServerScreenHooks.addDownload(1, 991, "movie", "Alpha Film")
+            ServerScreenHooks.stopServer()
+            var s = open(1)
+            tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
+            verify(find(s, "title-error") === null)
+            compare(find(s, "not-on-server"), null)
         }
 
         function test_aSecondOpeningShowsAtOnceAndAsksNothing() {

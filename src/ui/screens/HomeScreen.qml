@@ -24,6 +24,20 @@ Item {
     EntryWatch { id: watchlist; entry: "watchlistProvider" }
     EntryWatch { id: auth; entry: "authProvider" }
     EntryWatch { id: feed; entry: "feedProvider" }
+    // Coming back online loads the page again (the offline library asks for
+    // it); like a reload the user asked for, what is shown stays meanwhile.
+    EntryWatch { id: online; entry: "onlineProvider" }
+    property bool wasOnline: true
+    Connections {
+        target: online
+        function onUpdated() {
+            if (!online.hasValue)
+                return
+            if (online.value && !screen.wasOnline && screen.shown !== "skeleton")
+                screen.reloading = true
+            screen.wasOnline = online.value
+        }
+    }
     readonly property var userId: auth.hasValue && auth.value.user ? auth.value.user.id : 0
     readonly property var ourList: watchlist.hasValue ? HomeRules.ourList(watchlist.value, userId) : []
 

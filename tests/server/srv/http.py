@@ -125,6 +125,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         spec = rule.spec if rule else {}
         ctx.rule_spec = spec
         file_id = path[len("/files/"):] if method == "GET" and path.startswith("/files/") else None
+        if method == "GET" and path.startswith("/art/"):
+            file_id = "art"  # every artwork request counts in one place
         if file_id is not None:
             app.file_stats.enter(file_id, self.headers.get("Range"))
         try:

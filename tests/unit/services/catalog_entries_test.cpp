@@ -1,5 +1,6 @@
 #include "account/api_entries.h"
 #include "core/scheduler.h"
+#include "downloads/download_engine.h"
 #include "services/catalog_entries.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
@@ -22,8 +23,10 @@ struct Entries
 {
     QTemporaryDir dir;
     std::shared_ptr<FakeCatalogApi> api = std::make_shared<FakeCatalogApi>();
+    // No download engine: no finished downloads to merge into title pages.
     reg::Registry registry{{reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
-                            reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api))}};
+                            reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api)),
+                            reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>())}};
 };
 
 // The family member's settled value (bounded wait on the real event loop).

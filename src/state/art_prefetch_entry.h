@@ -1,0 +1,31 @@
+#pragma once
+
+#include "registry/registry.h"
+
+#include <QString>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+// Saves artwork on disk so it shows without the server. The artwork cache
+// belongs to the views, above the services that want pictures kept for
+// offline use, so those reach it through this entry.
+class ArtPrefetcher
+{
+public:
+    virtual ~ArtPrefetcher() = default;
+    // Makes sure the artwork at that width is on disk: true when it was or
+    // now is, false on any failure. Never throws.
+    virtual QCoro::Task<bool> prefetch(QString path, int width) = 0;
+};
+
+// None until start-up puts the process-wide artwork cache in (ui's
+// artPrefetchOverride); nothing is saved without one.
+inline const reg::ValueProvider<std::shared_ptr<ArtPrefetcher>>
+    artPrefetchProvider("artPrefetchProvider",
+                        [](reg::Ref&) { return std::shared_ptr<ArtPrefetcher>(); });
+
+} // namespace ombla
