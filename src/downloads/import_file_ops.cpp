@@ -27,6 +27,9 @@ namespace ombla {
 
 namespace {
 
+// The buffer a copy moves its bytes through.
+constexpr qint64 kCopyBuffer = 262144;
+
 QString _systemMessage(int code)
 {
     return QString::fromStdString(std::generic_category().message(code));
@@ -128,25 +131,34 @@ std::exception_ptr _copyBlocking(QString from, QString to, qint64 chunkBytes,
             start = 0;
 
         QFile out(temp);
-        const auto mode = start > 0 ? QIODevice::WriteOnly | QIODevice::Append
-                                    : QIODevice::WriteOnly | QIODevice::Truncate;
-        if (!out.open(mode))
+        if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw FileOpError(out.errorString(), to);
-        if (!source.seek(start))
-            throw FileOpError(source.errorString(), from);
+        if (!out.resize(start) || !out.seek(start) || !source.seek(start))
+            throw FileOpError(out.errorString(), to);
         _post(link, start, total);
 
-        QByteArray buffer(std::max<qint64>(1, chunkBytes), Qt::Uninitialized);
+        // A piece (4 MiB) is reported as one step but moves through a
+        // buffer that stays in the processor's cache: one as large as the
+        // piece measured at half of cp's speed between two tmpfs volumes.
+        const qint64 piece = std::max<qint64>(1, chunkBytes);
+        QByteArray buffer(std::min<qint64>(piece, kCopyBuffer), Qt::Uninitialized);
         qint64 done = start;
-        while (done < total) {
-            const qint64 got = source.read(buffer.data(), buffer.size());
-            if (got < 0)
-                throw FileOpError(source.errorString(), from);
-            if (got == 0)
-                break;
-            if (out.write(buffer.constData(), got) != got)
-                throw FileOpError(out.errorString(), to);
-            done += got;
+        bool ended = false;
+        while (done < total && !ended) {
+            const qint64 pieceEnd = std::min(total, done + piece);
+            while (done < pieceEnd) {
+                const qint64 got =
+                    source.read(buffer.data(), std::min<qint64>(buffer.size(), pieceEnd - done));
+                if (got < 0)
+                    throw FileOpError(source.errorString(), from);
+                if (got == 0) {
+                    ended = true;
+                    break;
+                }
+                if (out.write(buffer.constData(), got) != got)
+                    throw FileOpError(out.errorString(), to);
+                done += got;
+            }
             _post(link, done, total);
             if (pieceHook)
                 pieceHook(done);
