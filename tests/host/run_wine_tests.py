@@ -311,6 +311,24 @@ def golden_vectors_of_the_mingw_build(wine):
     return out.strip().splitlines()[-1]
 
 
+@case("files")
+def native_file_calls_of_the_mingw_build(wine):
+    # Two folders on two file systems: the build tree and a tmpfs.
+    here = wine.work / "files"
+    other = Path("/dev/shm") / f"ombla-files-{os.getpid()}"
+    for d in (here, other):
+        shutil.rmtree(d, ignore_errors=True)
+        d.mkdir(parents=True)
+    check(os.stat(here).st_dev != os.stat(other).st_dev, "the two folders share a volume")
+    try:
+        p = wine.run(wine.bin / "file_calls_cases.exe", wine.winepath(here), wine.winepath(other))
+        out = p.stdout.decode(errors="replace")
+        check(p.returncode == 0, "file calls failed under wine:\n" + out)
+        return out.strip().splitlines()[-1]
+    finally:
+        shutil.rmtree(other, ignore_errors=True)
+
+
 @case("handoff")
 def start_arguments_reach_the_app(wine):
     # No window yet: every argument, both links included, goes to the app.
