@@ -134,7 +134,9 @@ MpvVideoItem::MpvVideoItem(MpvPlayback* playback, const SubtitleStyle& style, QQ
     : QQuickFramebufferObject(parent), m_playback(playback),
       m_keepAwake(std::make_unique<ScreenKeepAwake>())
 {
-    setMirrorVertically(false);
+    // libmpv draws flipped for OpenGL's bottom-up rows (FLIP_Y); the item
+    // shows its texture top-down, so it mirrors it back.
+    setMirrorVertically(true);
     m_subtitles = new SubtitleOverlay(style, this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MpvVideoItem::_onAppState);
     if (playback) {

@@ -14,11 +14,27 @@ Item {
 
     PlayerScreenState {
         id: player
-        mediaFileId: screen.args.mediaFileId || 0
-        start: screen.args.start
-        together: screen.args.together === true
-        router: screen.router
     }
+
+    // The page hands the route over after the screen is made: the player
+    // opens once it is there.
+    function _open() {
+        if (!screen.route || !screen.route.args || screen.route.args.mediaFileId === undefined)
+            return
+        var args = screen.route.args
+        player.mediaFileId = args.mediaFileId
+        player.start = args.start
+        player.together = args.together === true
+        player.router = screen.router
+        player.initState()
+        player.buildVideo(videoHost)
+        if (player.hasPlayer)
+            stack.forceActiveFocus()
+        else
+            failed.forceActiveFocus()
+    }
+    onRouteChanged: _open()
+    Component.onCompleted: _open()
 
     Rectangle {
         anchors.fill: parent
@@ -43,7 +59,6 @@ Item {
             id: videoHost
             objectName: "player-video"
             anchors.fill: parent
-            Component.onCompleted: player.buildVideo(videoHost)
         }
 
         PlayerChip {
@@ -81,6 +96,7 @@ Item {
     }
 
     FocusScope {
+        id: failed
         objectName: "player-failed"
         anchors.fill: parent
         visible: !player.hasPlayer

@@ -63,8 +63,9 @@ PlayerScreenState::~PlayerScreenState()
 
 void PlayerScreenState::initState()
 {
-    if (!m_registry)
+    if (!m_registry || m_started)
         return;
+    m_started = true;
     reg::Registry& r = *m_registry;
     m_watch = &r.holder(watchStoreProvider);
     m_nowPlaying = &r.holder(nowPlayingProvider);
@@ -362,8 +363,8 @@ void PlayerScreenState::setFullscreen(bool on)
 
 QQuickItem* PlayerScreenState::buildVideo(QQuickItem* host)
 {
-    if (!m_playback || !host)
-        return nullptr;
+    if (!m_playback || !host || m_video)
+        return m_video;
     SubtitleStyle style;
     QQuickItem* video = m_playback->buildVideo(style, host);
     if (!video)
@@ -375,6 +376,7 @@ QQuickItem* PlayerScreenState::buildVideo(QQuickItem* host)
     connect(host, &QQuickItem::heightChanged, video,
             [video, host] { video->setHeight(host->height()); });
     video->setProperty("pauseInBackground", !m_together);
+    m_video = video;
     return video;
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,8 +19,6 @@
 #include <memory>
 #include <optional>
 #include <tuple>
-
-class QQuickItem;
 
 namespace ombla {
 
@@ -81,7 +80,7 @@ public:
     ~PlayerScreenState() override;
 
     void classBegin() override {}
-    void componentComplete() override { initState(); }
+    void componentComplete() override {}
 
     qint64 mediaFileId() const { return m_mediaFileId; }
     void setMediaFileId(qint64 id) { m_mediaFileId = id; }
@@ -106,8 +105,8 @@ public:
     std::optional<Millis> pendingStart() const { return m_pendingStart; }
     bool leaving() const { return m_leaving; }
 
-    // Runs once, when the screen is complete.
-    void initState();
+    // Runs once, when the screen has its route; later calls do nothing.
+    Q_INVOKABLE void initState();
     // The video view inside the host item, filling it; none without a
     // player.
     Q_INVOKABLE QQuickItem* buildVideo(QQuickItem* host);
@@ -190,6 +189,8 @@ private:
     std::optional<PlayerShown> m_shown;
     int m_rebuilds = 0;
     bool m_disposed = false;
+    bool m_started = false;
+    QPointer<QQuickItem> m_video;
 
     QPointer<WatchStore> m_watch;
     QPointer<NowPlayingNotifier> m_nowPlaying;
