@@ -137,6 +137,7 @@ MpvVideoItem::MpvVideoItem(MpvPlayback* playback, const SubtitleStyle& style, QQ
     // libmpv draws flipped for OpenGL's bottom-up rows (FLIP_Y); the item
     // shows its texture top-down, so it mirrors it back.
     setMirrorVertically(true);
+    m_poster = _makePoster(this, playback);
     m_subtitles = new SubtitleOverlay(style, this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MpvVideoItem::_onAppState);
     if (playback) {
@@ -158,8 +159,7 @@ MpvPlayback* MpvVideoItem::playback() const
 
 QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const
 {
-    auto* self = const_cast<MpvVideoItem*>(this);
-    return new MpvRenderer(_makePoster(self, m_playback));
+    return new MpvRenderer(std::static_pointer_cast<RenderPoster>(m_poster));
 }
 
 QSGNode* MpvVideoItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data)

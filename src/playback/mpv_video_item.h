@@ -53,6 +53,9 @@ private:
     void _onPlaybackChanged();
 
     QPointer<MpvPlayback> m_playback;
+    // Receives the renderer's and libmpv's posts on the event loop; made
+    // here, on the event loop's thread, so queued calls run there.
+    std::shared_ptr<QObject> m_poster;
     class SubtitleOverlay* m_subtitles = nullptr;
     std::unique_ptr<ScreenKeepAwake> m_keepAwake;
     bool m_pauseInBackground = true;
