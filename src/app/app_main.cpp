@@ -32,6 +32,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -178,6 +179,9 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
 
 int appMain(int argc, char** argv)
 {
+    // The video view renders through libmpv's OpenGL API; Qt would pick
+    // another graphics API on some systems (Direct3D on Windows).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Ombla"));
     QGuiApplication::setOrganizationName(QStringLiteral("Ombla"));

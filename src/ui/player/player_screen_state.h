@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/async.h"
+#include "core/scheduler.h"
+#include "downloads/download_job.h"
+#include "playback/partial_guard.h"
+#include "playback/playback_controller.h"
+#include "registry/registry.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+namespace ombla {
+
+class DownloadEngine;
+class EventQueue;
+class NowPlayingNotifier;
+class PlayerOpenNotifier;
+class PrefsNotifier;
+class WatchStore;
+class WindowControl;
+
+// The route's start value: non-finite gives none, a negative one 0, and
+// anything beyond 2^40 ms is capped there.
+std::optional<Millis> routeStart(const QVariant& start);
+
+// What the screen shows of the player; a change of it, and not of the
+// position, rebuilds the screen.
+struct PlayerShown
+{
+    bool playing = false;
+    bool buffering = false;
+    bool completed = false;
+    qint64 durationMs = 0;
+    std::optional<QString> error;
+    qsizetype audioCount = 0;
+    qsizetype subtitleCount = 0;
+    std::optional<QString> audioId;
+    std::optional<QString> subtitleId;
+    bool muted = false;
+    bool showSkipCredits = false;
+    bool operator==(const PlayerShown&) const = default;
+};
+
+// The state of one player screen on /play/:fileId: finds what to play,
+// makes the player, follows its state, keeps the watch position (locally
+// every 5 s while playing, on the server every third tick, at each pause
+// and at close), reports usage events and holds a growing file at its
+// downloaded edge.
+class PlayerScreenState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(qint64 mediaFileId READ mediaFileId WRITE setMediaFileId)
+    Q_PROPERTY(QVariant start READ startValue WRITE setStartValue)
+    Q_PROPERTY(bool together READ together WRITE setTogether)
+    Q_PROPERTY(QObject* router READ router WRITE setRouter)
+    Q_PROPERTY(bool hasPlayer READ hasPlayer NOTIFY rebuilt)
+    Q_PROPERTY(QString error READ errorText NOTIFY rebuilt)
+    Q_PROPERTY(bool askResume READ askResume NOTIFY rebuilt)
+    Q_PROPERTY(bool holdChip READ resumeAfterHold NOTIFY rebuilt)
+    Q_PROPERTY(bool partialChip READ partialChip NOTIFY rebuilt)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY rebuilt)
+    Q_PROPERTY(bool tvMode READ tvMode CONSTANT)
+    Q_PROPERTY(bool playing READ playing NOTIFY rebuilt)
+    Q_PROPERTY(int rebuilds READ rebuilds NOTIFY rebuilt)
+public:
+    explicit PlayerScreenState(QObject* parent = nullptr);
+    ~PlayerScreenState() override;
+
+    void classBegin() override {}
+    void componentComplete() override {}
+
+    qint64 mediaFileId() const { return m_mediaFileId; }
+    void setMediaFileId(qint64 id) { m_mediaFileId = id; }
+    QVariant startValue() const { return m_startValue; }
+    void setStartValue(const QVariant& v) { m_startValue = v; }
+    bool together() const { return m_together; }
+    void setTogether(bool on) { m_together = on; }
+    QObject* router() const { return m_router; }
+    void setRouter(QObject* router) { m_router = router; }
+
+    bool hasPlayer() const { return m_playback != nullptr; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    const std::optional<QString>& error() const { return m_error; }
+    bool askResume() const { return m_askResume; }
+    bool resumeAfterHold() const { return m_resumeAfterHold; }
+    bool partialChip() const;
+    bool fullscreen() const { return m_fullscreen; }
+    bool tvMode() const { return m_tvMode; }
+    bool playing() const { return m_playback && m_playback->state().playing; }
+    int rebuilds() const { return m_rebuilds; }
+    PlaybackController* playback() const { return m_playback.get(); }
+    std::optional<Millis> pendingStart() const { return m_pendingStart; }
+    bool leaving() const { return m_leaving; }
+
+    // Runs once, when the screen has its route; later calls do nothing.
+    Q_INVOKABLE void initState();
+    // The video view inside the host item, filling it; none without a
+    // player.
+    Q_INVOKABLE QQuickItem* buildVideo(QQuickItem* host);
+    // Closes the screen: back when the router can, else home.
+    Q_INVOKABLE void leave();
+    Q_INVOKABLE void setFullscreen(bool on);
+
+    double positionS() const;
+    double safeEndS() const;
+    bool canPlayAt(double seconds) const;
+    double clampToDownloaded(double seconds);
+    // Saves the position locally (and on the server when push) unless the
+    // resume prompt shows; the duration when completed.
+    void save(bool push, bool completed = false);
+
+Q_SIGNALS:
+    void rebuilt();
+    // A short notice in the centre of the screen.
+    void toast(const QString& text);
+
+private:
+    void _open();
+    void _onState();
+    void _periodicSave();
+    void _updateNowPlaying();
+    void _checkDownloaded();
+    void _rebuild();
+    void _event(const QString& type, Json payload);
+    void dispose();
+
+    // Steps of the resume offer, remembered tracks, credits and the next
+    // episode, and of watching together, which build on this screen; here
+    // they do what a solo screen without them does.
+    std::optional<DownloadJob> _findNext(const DownloadJob&) { return std::nullopt; }
+    void _applyPreferredTracks() {}
+    void _startCountdown() {}
+    void _goNext() { leave(); }
+    void _openTogether() {}
+    void _loadReactions() {}
+    void _advanceTimeline() {}
+    void _checkCredits() {}
+    void _openEndFlow(const QString&) {}
+    void _episodeEndedTogether() {}
+    bool _showSkipCredits() const { return false; }
+    bool _isEpisode() const;
+    std::optional<DownloadJob> _streamJob() const { return std::nullopt; }
+
+    reg::Registry* m_registry = nullptr;
+    QPointer<QObject> m_router;
+    qint64 m_mediaFileId = 0;
+    QVariant m_startValue;
+    bool m_together = false;
+
+    std::unique_ptr<PlaybackController, void (*)(PlaybackController*)> m_playback{nullptr, nullptr};
+    PlaybackController::ListenerId m_listener = 0;
+    std::optional<DownloadJob> m_job;
+    std::optional<DownloadJob> m_nextJob;
+    std::optional<QString> m_error;
+    bool m_askResume = false;
+    Millis m_resumeAt{0};
+    std::optional<Millis> m_pendingStart;
+    bool m_tracksApplied = false;
+    bool m_fullscreen = false;
+    bool m_wasPlaying = false;
+    bool m_startSent = false;
+    std::optional<QString> m_lastError;
+    bool m_upNextDismissed = false;
+    std::optional<int> m_countdown;
+    Timer m_saveTimer;
+    int m_saveTicks = 0;
+    std::optional<QDateTime> m_startedAt;
+    double m_startedFromS = 0;
+    bool m_leaving = false;
+    bool m_creditsChecked = false;
+    std::optional<PartialGuard> m_guard;
+    Timer m_guardTimer;
+    bool m_resumeAfterHold = false;
+    bool m_tvMode = false;
+    bool m_isSource_http = false;
+    std::optional<PlayerShown> m_shown;
+    int m_rebuilds = 0;
+    bool m_disposed = false;
+    bool m_started = false;
+    QPointer<QQuickItem> m_video;
+
+    QPointer<WatchStore> m_watch;
+    QPointer<NowPlayingNotifier> m_nowPlaying;
+    QPointer<PrefsNotifier> m_prefs;
+    QPointer<PlayerOpenNotifier> m_playerOpen;
+    std::shared_ptr<WindowControl> m_window;
+    std::shared_ptr<EventQueue> m_events;
+    std::shared_ptr<DownloadEngine> m_engine;
+    AliveToken m_alive;
+};
+
+} // namespace ombla

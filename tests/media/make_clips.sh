@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Makes the small clips the media tests play, into the folder given
+# (idempotent: a clip already there is kept). ffmpeg only.
+set -euo pipefail
+out=${1:?output folder}
+mkdir -p "$out"
+cd "$out"
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+chapters() { # file, duration in s, then "start title" pairs
+  local file=$1; shift
+  local end=$1; shift
+  {
+    echo ";FFMETADATA1"
+    local starts=() titles=()
+    while (($#)); do starts+=("$1"); titles+=("$2"); shift 2; done
+    for i in "${!starts[@]}"; do
+      local s=${starts[$i]} e=$end
+      if ((i + 1 < ${#starts[@]})); then e=${starts[$((i + 1))]}; fi
+      printf '[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=%s\n' \
+        $((s * 1000)) $((e * 1000)) "${titles[$i]}"
+    done
+  } >"$file"
+}
+
+# Two audio tracks (aac English "Stereo", ac3 German 5.1), an English SDH
+# text subtitle and chapters ending with "End Credits".
+if [[ ! -f tracks.mkv ]]; then
+  printf '1\n00:00:00,500 --> 00:00:09,500\nHello from the subtitle\n' >tracks.srt
+  chapters tracks.meta 10 0 Opening 4 Middle 8 "End Credits"
+  ff -f lavfi -i testsrc=size=320x240:rate=25:duration=10 \
+     -f lavfi -i sine=frequency=440:duration=10:sample_rate=48000 \
+     -f lavfi -i "sine=frequency=220:duration=10:sample_rate=48000,pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" \
+     -i tracks.srt -i tracks.meta \
+     -map 0:v -map 1:a -map 2:a -map 3:s -map_metadata 4 -map_chapters 4 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+     -c:a:0 aac -ac:a:0 2 -c:a:1 ac3 -c:s srt \
+     -metadata:s:a:0 language=eng -metadata:s:a:0 title=Stereo \
+     -metadata:s:a:1 language=deu \
+     -metadata:s:s:0 language=eng -metadata:s:s:0 title=SDH \
+     tracks.tmp.mkv && mv tracks.tmp.mkv tracks.mkv
+fi
+
+# A film whose only audio is TrueHD.
+if [[ ! -f truehd.mkv ]]; then
+  ff -f lavfi -i testsrc=size=160x120:rate=25:duration=4 \
+     -f lavfi -i sine=frequency=440:duration=4:sample_rate=48000 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a truehd -strict -2 \
+     truehd.tmp.mkv && mv truehd.tmp.mkv truehd.mkv
+fi
+
+# Plain red at 4:3, for the picture's centre and the bars beside it.
+if [[ ! -f red43.mkv ]]; then
+  ff -f lavfi -i color=c=red:size=320x240:rate=25:duration=4 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p red43.tmp.mkv && mv red43.tmp.mkv red43.mkv
+fi
+
+# Red above, blue below: a picture drawn upside down shows.
+if [[ ! -f topbottom.mkv ]]; then
+  ff -f lavfi -i color=c=red:size=320x120:rate=25:duration=4 \
+     -f lavfi -i color=c=blue:size=320x120:rate=25:duration=4 \
+     -filter_complex vstack -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+     topbottom.tmp.mkv && mv topbottom.tmp.mkv topbottom.mkv
+fi
+
+# 250 chapters of 0.2 s each.
+if [[ ! -f chapters250.mkv ]]; then
+  {
+    echo ";FFMETADATA1"
+    for i in $(seq 0 249); do
+      printf '[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=Chapter %d\n' \
+        $((i * 200)) $((i * 200 + 200)) $((i + 1))
+    done
+  } >chapters250.meta
+  ff -f lavfi -i color=c=gray:size=160x120:rate=25:duration=50 -i chapters250.meta \
+     -map 0:v -map_chapters 1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+     chapters250.tmp.mkv && mv chapters250.tmp.mkv chapters250.mkv
+fi
+
+# A 1080p clip with sound, for timing the open and an exact seek.
+if [[ ! -f hd1080.mkv ]]; then
+  ff -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 \
+     -f lavfi -i sine=frequency=440:duration=10:sample_rate=48000 \
+     -c:v libx264 -preset ultrafast -crf 30 -pix_fmt yuv420p -g 50 -c:a aac \
+     hd1080.tmp.mkv && mv hd1080.tmp.mkv hd1080.mkv
+fi

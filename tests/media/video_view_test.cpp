@@ -1,0 +1,186 @@
+// The picture and subtitles of the video view: libmpv's software renderer
+// without a display, the OpenGL item under Xvfb, the app-drawn text
+// subtitles, and keep-awake against a fake screen saver.
+#include "media_support.h"
+#include "playback/mpv_video_item.h"
+#include "playback/screen_keep_awake.h"
+#include "support/async_test.h"
+#include "support/qt_print.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQuickItem>
+
+#include <mpv/render.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ombla;
+using namespace ombla::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool near(QRgb px, QColor want, int tolerance = 40)
+{
+    return std::abs(qRed(px) - want.red()) <= tolerance &&
+           std::abs(qGreen(px) - want.green()) <= tolerance &&
+           std::abs(qBlue(px) - want.blue()) <= tolerance;
+}
+
+MpvSettings renderedSettings()
+{
+    MpvSettings s;
+    s.ao = QStringLiteral("null");
+    return s; // vo=libmpv, the file waits for a renderer
+}
+
+TEST(MpvRender, SoftwareFrameWithoutADisplay)
+{
+    auto p = std::make_unique<MpvPlayback>(clip("red43.mkv"), QList<TrackOption>{}, 100,
+                                           renderedSettings());
+    mpv_render_context* ctx = nullptr;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr}};
+    ASSERT_GE(mpv_render_context_create(&ctx, p->handle()->get(), params), 0);
+    EXPECT_FALSE(waitUntil([&] { return p->state().duration > 0ms; }, 500))
+        << "nothing opens before a renderer is there";
+    p->rendererReady();
+    ASSERT_TRUE(waitUntil([&] { return p->state().duration > 0ms; }));
+
+    // 320x180 target: the 4:3 picture sits in the middle with black bars.
+    int size[2] = {320, 180};
+    char format[] = "rgb0";
+    std::size_t stride = 320 * 4;
+    std::vector<unsigned char> pixels(stride * 180, 0x7f);
+    mpv_render_param frame[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                {MPV_RENDER_PARAM_SW_FORMAT, format},
+                                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
+                                {MPV_RENDER_PARAM_INVALID, nullptr}};
+    const auto at = [&](int x, int y) {
+        const unsigned char* px = &pixels[y * stride + x * 4];
+        return qRgb(px[0], px[1], px[2]);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        if (mpv_render_context_update(ctx) & MPV_RENDER_UPDATE_FRAME)
+            mpv_render_context_render(ctx, frame);
+        return near(at(160, 90), Qt::red);
+    })) << std::hex
+        << at(160, 90);
+    EXPECT_TRUE(near(at(10, 90), Qt::black)) << std::hex << at(10, 90);
+    EXPECT_TRUE(near(at(310, 90), Qt::black));
+    mpv_render_context_free(ctx);
+    p->dispose();
+}
+
+TEST(MpvView, TextSubtitlesAreTheViewsAndStyled)
+{
+    auto p = nullPlayer(clip("tracks.mkv"));
+    ASSERT_TRUE(waitUntil([&] { return p->state().subtitleTracks.size() == 2; }));
+    run(p->selectSubtitle(p->state().subtitleTracks[1]));
+    run(p->seek(2s));
+    ASSERT_TRUE(waitUntil([&] { return p->viewDrawsSubtitles(); }));
+    ASSERT_TRUE(waitUntil([&] { return p->subtitleText() == "Hello from the subtitle"; }))
+        << p->subtitleText().toStdString();
+    EXPECT_EQ(run(p->property("sub-visibility")).value.toBool(), false)
+        << "libmpv does not draw the same line again";
+
+    // The overlay draws white text with a dark outline, centred, inside the
+    // side insets and above the bottom inset.
+    QQuickItem host;
+    host.setSize(QSizeF(640, 360));
+    SubtitleOverlay overlay(SubtitleStyle{}, &host);
+    overlay.setText("Hello from the subtitle");
+    QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    overlay.paint(&painter);
+    painter.end();
+    int white = 0, dark = 0, minX = 640, maxX = 0, maxY = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qAlpha(px) < 200)
+                continue;
+            if (near(px, Qt::white, 10))
+                ++white;
+            else if (qRed(px) < 60)
+                ++dark;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    EXPECT_GT(white, 200);
+    EXPECT_GT(dark, 200) << "the outline";
+    EXPECT_GE(minX, 32);
+    EXPECT_LE(maxX, 640 - 32);
+    EXPECT_LE(maxY, 360 - 56 + 4) << "above the control bar's room";
+    EXPECT_NEAR((minX + maxX) / 2.0, 320, 4);
+}
+
+// The desktop's screen saver service, as the session bus offers it.
+class FakeScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList calls;
+    uint next = 41;
+public Q_SLOTS:
+    uint Inhibit(const QString& app, const QString& reason)
+    {
+        calls << QStringLiteral("Inhibit %1: %2").arg(app, reason);
+        return ++next;
+    }
+    void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit %1").arg(cookie); }
+};
+
+TEST(KeepAwake, HeldWhilePlayingOnAPrivateBus)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || qEnvironmentVariableIsEmpty("OMBLA_PRIVATE_BUS"))
+        GTEST_SKIP() << "runs inside its own D-Bus session";
+    FakeScreenSaver saver;
+    ASSERT_TRUE(bus.registerService("org.freedesktop.ScreenSaver"));
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/ScreenSaver", &saver,
+                                   QDBusConnection::ExportAllSlots));
+    {
+        auto p = nullPlayer(clip("tracks.mkv"));
+        QQuickItem host;
+        std::unique_ptr<QQuickItem> video(p->buildVideo(SubtitleStyle{}, &host));
+        ASSERT_TRUE(waitUntil([&] { return p->state().duration > 0ms; }));
+        run(p->play());
+        ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 1; }));
+        EXPECT_EQ(saver.calls[0], "Inhibit Ombla: Playing video");
+        run(p->pause());
+        ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 2; }));
+        EXPECT_EQ(saver.calls[1], "UnInhibit 42");
+        run(p->play());
+        ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 3; }));
+        p->dispose();
+    }
+    // The view went while holding: it lets go.
+    ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 4; }));
+    EXPECT_EQ(saver.calls[3], "UnInhibit 43");
+    bus.unregisterObject("/org/freedesktop/ScreenSaver");
+    bus.unregisterService("org.freedesktop.ScreenSaver");
+}
+
+TEST(BackgroundPause, OnlyHiddenOrSuspendedCountsAsAway)
+{
+    EXPECT_FALSE(MpvVideoItem::isAway(Qt::ApplicationActive));
+    EXPECT_FALSE(MpvVideoItem::isAway(Qt::ApplicationInactive));
+    EXPECT_TRUE(MpvVideoItem::isAway(Qt::ApplicationHidden));
+    EXPECT_TRUE(MpvVideoItem::isAway(Qt::ApplicationSuspended));
+}
+
+} // namespace
+
+#include "video_view_test.moc"
