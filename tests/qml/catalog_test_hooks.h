@@ -12,6 +12,7 @@
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
+#include "services/fun_prefs.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 
@@ -78,6 +79,13 @@ public:
     Q_INVOKABLE bool writesSettled()
     {
         return !m_registry || m_registry->read(catalogProvider)->cache().pendingWrites() == 0;
+    }
+    // A Downloaded choice the user made on an earlier run, for grids whose
+    // catalog is big enough to start with downloads only otherwise.
+    Q_INVOKABLE void rememberDownloaded(const QString& kind, bool on)
+    {
+        if (m_registry)
+            m_registry->holder(funPrefsProvider).setDownloadedFilter(kind, on);
     }
     // Stops the server process: the client meets a refused connection.
     Q_INVOKABLE void stopServer() { m_server.reset(); }

@@ -26,6 +26,8 @@ TestCase {
         // 162 titles, 6 a letter: in the 6 columns of a 1440 window the "Z"
         // titles fill the last row alone.
         CatalogTestHooks.control("POST", "catalog", { count: 162 })
+        // Above 150 titles the grid would start with downloads only.
+        CatalogTestHooks.rememberDownloaded("movie", false)
     }
     function cleanup() { CatalogTestHooks.stop() }
 

@@ -1,8 +1,11 @@
 #include "ui/catalog/browse_controller.h"
 
 #include "core/async.h"
+#include "downloads/downloads_state.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
+#include "services/downloaded_cards.h"
+#include "services/fun_prefs.h"
 
 #include <QPointer>
 
@@ -27,6 +30,40 @@ QCoro::Task<QList<models::LetterIndex>> _browseCatalogLetters(std::optional<QStr
     co_return co_await repository->letters(std::move(genre), std::move(kind));
 }
 
+std::optional<bool> _browseRemembered(QString kind)
+{
+    auto* registry = reg::Registry::current();
+    return registry ? registry->read(funPrefsProvider).downloaded(kind) : std::nullopt;
+}
+
+void _browseRemember(QString kind, bool on)
+{
+    if (auto* registry = reg::Registry::current())
+        registry->holder(funPrefsProvider).setDownloadedFilter(kind, on);
+}
+
+QCoro::Task<std::optional<QList<models::TitleCard>>> _browseSnapshot()
+{
+    auto* registry = reg::Registry::current();
+    if (!registry)
+        co_return std::nullopt;
+    auto repository = registry->read(catalogProvider);
+    co_return co_await repository->snapshot();
+}
+
+std::vector<DownloadJob> _browseCompleted()
+{
+    auto* registry = reg::Registry::current();
+    return registry ? registry->read(downloadsProvider).completed() : std::vector<DownloadJob>{};
+}
+
+qint64 _completedIn(const DownloadsState& state)
+{
+    return std::count_if(state.jobs.begin(), state.jobs.end(), [](const DownloadJob& job) {
+        return job.status == DownloadStatus::completed;
+    });
+}
+
 QString _browseFailure(const std::exception_ptr& failure)
 {
     return QString::fromUtf8(ApiException::from(failure).what());
@@ -35,8 +72,19 @@ QString _browseFailure(const std::exception_ptr& failure)
 } // namespace
 
 BrowseController::BrowseController(QObject* parent)
-    : QObject(parent), m_fetch(_browseCatalogPage), m_fetchLetters(_browseCatalogLetters)
-{}
+    : QObject(parent), m_fetch(_browseCatalogPage), m_inputs{_browseRemembered, _browseRemember,
+                                                             _browseSnapshot, _browseCompleted},
+      m_fetchLetters(_browseCatalogLetters)
+{
+    if (auto* registry = reg::Registry::current()) {
+        m_downloads = registry->listen(
+            downloadsProvider,
+            [this](const std::optional<DownloadsState>&, const DownloadsState& next) {
+                completedCounted(_completedIn(next));
+            },
+            true);
+    }
+}
 
 void BrowseController::setKind(const QString& kind)
 {
@@ -44,8 +92,15 @@ void BrowseController::setKind(const QString& kind)
         return;
     m_kind = kind;
     emit kindChanged();
-    if (m_started)
-        reset();
+    if (!m_started)
+        return;
+    // The filter belongs to a kind: a screen that stays and changes kind
+    // decides it again for the new one before anything loads.
+    m_begun = false;
+    m_downloaded = false;
+    m_downloadedSettled = false;
+    reset();
+    detach(begin(), QStringLiteral("browse"));
 }
 
 void BrowseController::setSort(const QString& sort)
@@ -98,8 +153,65 @@ void BrowseController::start()
     if (m_started)
         return;
     m_started = true;
+    detach(begin(), QStringLiteral("browse"));
+}
+
+QCoro::Task<void> BrowseController::begin()
+{
+    QPointer<BrowseController> self(this);
+    const int g = m_generation;
+    const QString kind = m_kind;
+    const std::optional<bool> remembered = m_inputs.remembered(kind);
+    std::optional<QList<models::TitleCard>> snapshot;
+    if (!remembered) {
+        m_loading = true; // the skeleton shows while the snapshot is read
+        emit changed();
+        try {
+            snapshot = co_await m_inputs.snapshot();
+        } catch (...) {
+            // An unreadable snapshot counts as none: the first page decides.
+        }
+        if (!self)
+            co_return;
+        m_loading = false;
+        // The user chose, or the grid started over, while it was read: that
+        // reset's own load waited for this, and now runs as it decided.
+        if (m_generation != g || m_kind != kind || m_downloadedSettled) {
+            m_begun = true;
+            emit changed();
+            detach(loadLetters(), QStringLiteral("browse"));
+            co_await load();
+            co_return;
+        }
+    }
+    qint64 count = 0;
+    if (snapshot)
+        count = std::count_if(snapshot->begin(), snapshot->end(),
+                              [&](const models::TitleCard& c) { return c.kind == kind; });
+    // Only the user's choice is ever stored; a default is decided anew at
+    // every start.
+    m_downloaded = remembered.value_or(count > kDownloadedAbove);
+    m_downloadedSettled = remembered.has_value() || snapshot.has_value();
+    m_begun = true;
+    emit changed();
     detach(loadLetters(), QStringLiteral("browse"));
-    detach(load(), QStringLiteral("browse"));
+    co_await load();
+}
+
+void BrowseController::setDownloaded(bool on)
+{
+    m_inputs.remember(m_kind, on);
+    m_downloadedSettled = true;
+    m_downloaded = on;
+    reset();
+}
+
+void BrowseController::completedCounted(qint64 count)
+{
+    const bool moved = m_completedCount && *m_completedCount != count;
+    m_completedCount = count;
+    if (moved && m_downloaded && m_started)
+        reset();
 }
 
 void BrowseController::reset()
@@ -184,6 +296,15 @@ void BrowseController::failWith(const std::exception_ptr& failure)
 
 QCoro::Task<void> BrowseController::load()
 {
+    // The view reports its first scroll offsets while it is built: nothing
+    // is asked before the filter's start value says where cards come from.
+    if (!m_begun)
+        co_return;
+    if (m_downloaded) {
+        if (m_items.isEmpty() && m_hasMore)
+            co_await loadLocal();
+        co_return;
+    }
     if (m_loading || !m_hasMore)
         co_return;
     QPointer<BrowseController> self(this);
@@ -194,6 +315,15 @@ QCoro::Task<void> BrowseController::load()
         const auto next = co_await fetch(m_page + 1);
         if (!self || m_generation != g)
             co_return;
+        if (!m_downloadedSettled) {
+            m_downloadedSettled = true;
+            if (next.total > kDownloadedAbove) {
+                m_downloaded = true;
+                m_loading = false;
+                reset();
+                co_return;
+            }
+        }
         if (m_page >= 1 && changedPage(next)) {
             m_loading = false;
             co_await refreshAll();
@@ -263,9 +393,43 @@ QCoro::Task<void> BrowseController::refreshAll()
     }
 }
 
+QCoro::Task<void> BrowseController::loadLocal()
+{
+    if (m_loading)
+        co_return;
+    QPointer<BrowseController> self(this);
+    const int g = m_generation;
+    m_loading = true;
+    emit changed();
+    std::optional<QList<models::TitleCard>> snapshot;
+    try {
+        snapshot = co_await m_inputs.snapshot();
+    } catch (...) {
+        // Without the catalog's cards the downloads' own facts make them.
+    }
+    if (!self || m_generation != g)
+        co_return;
+    m_items =
+        downloadedCards(m_inputs.completed(), m_genre, m_kind, orderFor(m_sort), snapshot, m_sort);
+    m_seen.clear();
+    for (const auto& card : m_items)
+        m_seen.insert(card.id);
+    m_page = 1;
+    m_hasMore = false;
+    m_loading = false;
+    m_error.reset();
+    m_total = m_items.size();
+    m_source.reset();
+    setLetters(m_sort == QLatin1String("name") ? localLetters(m_items)
+                                               : QList<models::LetterIndex>{});
+    emit changed();
+    emit settleScroll(m_items.isEmpty());
+    settle(false);
+}
+
 QCoro::Task<void> BrowseController::revalidateNow()
 {
-    if (m_loading || !m_total)
+    if (m_downloaded || m_loading || !m_total)
         co_return;
     QPointer<BrowseController> self(this);
     const int g = m_generation;

@@ -3,6 +3,8 @@
 #include "api/models/catalog_models.h"
 #include "api/ombla_api.h"
 #include "core/scheduler.h"
+#include "downloads/download_job.h"
+#include "registry/registry.h"
 
 #include <QList>
 #include <QObject>
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -68,6 +71,7 @@ class BrowseController : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QVariant total READ qmlTotal NOTIFY changed)
+    Q_PROPERTY(bool downloaded READ downloaded NOTIFY changed)
     Q_PROPERTY(QObject* view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QStringList railLetters READ railLetters NOTIFY lettersChanged)
     Q_PROPERTY(bool showRail READ showRail NOTIFY lettersChanged)
@@ -85,11 +89,25 @@ public:
     static constexpr int kFarGlideMs = 260;
     using Fetch = std::function<QCoro::Task<models::Paged<models::TitleCard>>(TitlesQuery)>;
     static constexpr qint64 kPageSize = 60;
+    // More cards of a kind than this and the grid starts with downloads only.
+    static constexpr qint64 kDownloadedAbove = 150;
+
+    // What the Downloaded filter reads and keeps: the remembered choice of
+    // a kind, the offline snapshot's cards, this device's completed
+    // downloads. The default reads the registry the grid was made in.
+    struct DownloadedInputs
+    {
+        std::function<std::optional<bool>(QString)> remembered;
+        std::function<void(QString, bool)> remember;
+        std::function<QCoro::Task<std::optional<QList<models::TitleCard>>>()> snapshot;
+        std::function<std::vector<DownloadJob>()> completed;
+    };
 
     explicit BrowseController(QObject* parent = nullptr);
     // Tests hand in their own pages; the default asks the signed-in catalog.
     void setFetch(Fetch fetch) { m_fetch = std::move(fetch); }
     void setFetchLetters(FetchLetters fetch) { m_fetchLetters = std::move(fetch); }
+    void setDownloadedInputs(DownloadedInputs inputs) { m_inputs = std::move(inputs); }
     QObject* view() const { return m_view; }
     void setView(QObject* view);
 
@@ -109,6 +127,8 @@ public:
     std::optional<qint64> total() const { return m_total; }
     QVariant qmlTotal() const { return m_total ? QVariant(*m_total) : QVariant(); }
     qint64 page() const { return m_page; }
+    bool downloaded() const { return m_downloaded; }
+    bool downloadedSettled() const { return m_downloadedSettled; }
     int generation() const { return m_generation; }
 
     const QList<models::LetterIndex>& letters() const { return m_letters; }
@@ -128,6 +148,12 @@ public:
     // Starts the first page; the view calls it once it is complete.
     Q_INVOKABLE void start();
     Q_INVOKABLE void reset();
+    // The user's choice on the chip or "Show everything": kept, then the
+    // grid starts over.
+    Q_INVOKABLE void setDownloaded(bool on);
+    // The number of completed downloads now; with the filter on a change of
+    // it rebuilds the grid. The registry's downloads feed it by default.
+    void completedCounted(qint64 count);
     // Each change of the scroll offset: near the end the next page is asked.
     Q_INVOKABLE void scrolled(qreal offset, qreal maxOffset);
     // After the frame that showed a new page: a window taller than its
@@ -141,7 +167,11 @@ public:
     void trackLetter();
 
     // The operations themselves, awaitable for tests.
+    // The filter's start value, then the letters and the first page.
+    QCoro::Task<void> begin();
     QCoro::Task<void> load();
+    // The grid from this device's completed downloads, without the server.
+    QCoro::Task<void> loadLocal();
     QCoro::Task<void> refreshAll();
     QCoro::Task<void> revalidateNow();
     QCoro::Task<void> loadLetters();
@@ -187,6 +217,13 @@ private:
     BrowseViewPort* port() const;
 
     Fetch m_fetch;
+    DownloadedInputs m_inputs;
+    reg::Subscription m_downloads;
+    std::optional<qint64> m_completedCount;
+    bool m_downloaded = false;
+    bool m_downloadedSettled = false;
+    // Set once the filter's start value is known; loads wait for it.
+    bool m_begun = false;
     QString m_kind = QStringLiteral("movie");
     QString m_sort = QStringLiteral("name");
     std::optional<QString> m_genre;

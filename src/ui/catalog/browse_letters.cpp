@@ -121,7 +121,8 @@ void BrowseController::cancelJump()
 
 QCoro::Task<void> BrowseController::loadLetters()
 {
-    if (m_sort != QLatin1String("name"))
+    // With the filter on the letters come from the local cards.
+    if (m_sort != QLatin1String("name") || m_downloaded)
         co_return;
     QPointer<BrowseController> self(this);
     const int g = m_generation;

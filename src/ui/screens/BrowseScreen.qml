@@ -119,6 +119,11 @@ Item {
                     currentIndex: grid.genre === undefined ? 0 : Math.max(0, screen.genreNames.indexOf(grid.genre) + 1)
                     onActivated: function(index) { grid.genre = index === 0 ? undefined : screen.genreNames[index - 1] }
                 }
+                DownloadedChip {
+                    objectName: "browse-downloaded"
+                    selected: grid.downloaded
+                    onChanged: function(on) { grid.setDownloaded(on) }
+                }
                 Choice {
                     objectName: "browse-sort"
                     tip: "Sort"
@@ -160,12 +165,28 @@ Item {
         y: view.headerItemHeight - view.offset
         width: screen.width
         height: Math.max(implicitHeight, screen.height - y)
-        icon: grid.failed ? "cloud_off" : (screen.kind === "movie" ? "film" : "tv")
-        title: grid.failed ? "Can't load " + screen.screenTitle + " right now"
-                           : "Nothing here yet"
-        message: grid.failed ? "Check your connection. Downloaded titles are in My Downloads."
-                             : (grid.genre !== undefined ? "Try another genre." : "")
-        action: grid.failed ? retry : null
+        // A failure first, then the filter's own empty state, then the
+        // catalog's.
+        readonly property string mode: grid.failed ? "failed" : (grid.downloaded ? "downloaded" : "empty")
+        icon: mode === "failed" ? "cloud_off"
+                                : (mode === "downloaded" ? "download_done"
+                                                         : (screen.kind === "movie" ? "film" : "tv"))
+        title: mode === "failed" ? "Can't load " + screen.screenTitle + " right now"
+                                 : (mode === "downloaded" ? "Nothing downloaded here yet" : "Nothing here yet")
+        message: mode === "failed" ? "Check your connection. Downloaded titles are in My Downloads."
+                 : mode === "downloaded"
+                   ? (grid.genre !== undefined ? "Try another genre, or turn off Downloaded."
+                                               : "Turn off Downloaded to see everything in " + screen.screenTitle + ".")
+                   : (grid.genre !== undefined ? "Try another genre." : "")
+        action: mode === "failed" ? retry : (mode === "downloaded" ? showAll : null)
+        Component {
+            id: showAll
+            SecondaryButton {
+                objectName: "browse-show-everything"
+                label: "Show everything"
+                action: function() { grid.setDownloaded(false) }
+            }
+        }
         Component {
             id: retry
             PrimaryButton {

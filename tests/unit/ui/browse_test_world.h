@@ -32,7 +32,23 @@ struct FakeCatalog
     // The letter index the server gives, and how often it was asked.
     QList<models::LetterIndex> letters;
     int lettersAsked = 0;
+    // The Downloaded filter's inputs: the remembered choice (off unless a
+    // test says otherwise, so paging tests see the server's pages), the
+    // offline snapshot, the completed downloads, and every stored choice.
+    std::optional<bool> remembered = false;
+    std::map<QString, std::optional<bool>> rememberedFor; // by kind, before `remembered`
+    std::optional<QList<models::TitleCard>> snapshot;
+    std::vector<DownloadJob> completed;
+    std::vector<std::pair<QString, bool>> stored;
+    int snapshotsRead = 0;
 };
+
+inline QCoro::Task<std::optional<QList<models::TitleCard>>> fakeSnapshot(FakeCatalog* world)
+{
+    ++world->snapshotsRead;
+    co_await sleep(5);
+    co_return world->snapshot;
+}
 
 inline QCoro::Task<QList<models::LetterIndex>> fakeLetters(FakeCatalog* world)
 {
@@ -135,6 +151,15 @@ struct BrowseRig
         grid.setFetch([w = &world](TitlesQuery q) { return fakePage(w, std::move(q)); });
         grid.setFetchLetters(
             [w = &world](std::optional<QString>, QString) { return fakeLetters(w); });
+        BrowseController::DownloadedInputs inputs;
+        inputs.remembered = [w = &world](QString kind) {
+            const auto it = w->rememberedFor.find(kind);
+            return it != w->rememberedFor.end() ? it->second : w->remembered;
+        };
+        inputs.remember = [w = &world](QString kind, bool on) { w->stored.emplace_back(kind, on); };
+        inputs.snapshot = [w = &world]() { return fakeSnapshot(w); };
+        inputs.completed = [w = &world]() { return w->completed; };
+        grid.setDownloadedInputs(std::move(inputs));
     }
     // Work still waiting on the clock runs to its end before the clock goes,
     // so no coroutine is left suspended.

@@ -1,0 +1,91 @@
+#include "services/fun_prefs.h"
+
+#include "api/models/model_reading.h"
+#include "core/json_file.h"
+#include "state/paths_entries.h"
+
+namespace ombla {
+
+namespace rd = models::reading;
+namespace wr = models::writing;
+
+FunPrefs FunPrefs::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return {};
+    FunPrefs out;
+    try {
+        out.nudgeShownDay =
+            rd::strictText(json::member(value, "nudge_shown_day"), "nudge_shown_day");
+        out.bumpedWeek = rd::strictText(json::member(value, "bumped_week"), "bumped_week");
+    } catch (const models::ModelReadError&) {
+        return {};
+    }
+    if (const Json& filter = json::member(value, "downloaded_filter"); filter.is_object()) {
+        for (auto it = filter.begin(); it != filter.end(); ++it) {
+            if (it.value().is_boolean())
+                out.downloadedFilter.insert(QString::fromStdString(it.key()),
+                                            it.value().get<bool>());
+        }
+    }
+    if (const Json& hidden = json::member(value, "hidden_until"); hidden.is_object()) {
+        for (auto it = hidden.begin(); it != hidden.end(); ++it) {
+            if (!it.value().is_string())
+                continue;
+            if (const auto at = rd::dateTime(it.value()))
+                out.hiddenUntil.insert(QString::fromStdString(it.key()), *at);
+        }
+    }
+    return out;
+}
+
+Json FunPrefs::toJson() const
+{
+    Json filter = Json::object();
+    for (auto it = downloadedFilter.begin(); it != downloadedFilter.end(); ++it)
+        filter[it.key().toStdString()] = it.value();
+    Json hidden = Json::object();
+    for (auto it = hiddenUntil.begin(); it != hiddenUntil.end(); ++it)
+        hidden[it.key().toStdString()] =
+            it.value().toUTC().toString(Qt::ISODateWithMs).toStdString();
+    Json out = Json::object();
+    out["downloaded_filter"] = std::move(filter);
+    out["hidden_until"] = std::move(hidden);
+    out["nudge_shown_day"] = wr::nullable(nudgeShownDay);
+    out["bumped_week"] = wr::nullable(bumpedWeek);
+    return out;
+}
+
+std::optional<bool> FunPrefs::downloaded(const QString& key) const
+{
+    const auto it = downloadedFilter.constFind(key);
+    return it == downloadedFilter.constEnd() ? std::nullopt : std::optional<bool>(*it);
+}
+
+FunPrefs FunPrefsNotifier::build(reg::Ref& ref)
+{
+    m_path.clear();
+    try {
+        m_path = joinPath(ref.watch(appPathsProvider).root(), QString::fromLatin1(kFileName));
+        const auto saved = JsonFile::readSync(m_path);
+        return saved ? FunPrefs::fromJson(*saved) : FunPrefs{};
+    } catch (...) {
+        return {};
+    }
+}
+
+void FunPrefsNotifier::setDownloadedFilter(const QString& key, bool on)
+{
+    FunPrefs next = state();
+    next.downloadedFilter.insert(key, on);
+    setState(next);
+    if (m_path.isEmpty())
+        return; // no application-support folder to keep the file in
+    try {
+        JsonFile::writeSync(m_path, next.toJson());
+    } catch (...) {
+        // A read-only folder or a full disk: the choice holds for this run.
+    }
+}
+
+} // namespace ombla
