@@ -13,20 +13,14 @@
 #include "core/token_store.h"
 #include "downloads/download_engine.h"
 #include "downloads/downloads_state.h"
-<<<<<<< HEAD
 #include "downloads_test_hooks.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
 #include "services/download_actions_entry.h"
-#include "services/watch_store.h"
-=======
-#include "integration/api/server_client_kit.h"
-#include "integration/support/test_server.h"
-#include "registry/registry.h"
 #include "services/offline_library_start.h"
->>>>>>> ha
+#include "services/watch_store.h"
 #include "state/app_entries.h"
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
