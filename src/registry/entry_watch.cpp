@@ -31,6 +31,16 @@ void EntryWatch::setArg(const QVariant& arg)
         resubscribe();
 }
 
+void EntryWatch::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    Q_EMIT activeChanged();
+    if (m_complete)
+        resubscribe();
+}
+
 void EntryWatch::componentComplete()
 {
     m_complete = true;
@@ -41,6 +51,11 @@ void EntryWatch::resubscribe()
 {
     m_subscription.reset();
     m_node.reset();
+    if (!m_active) {
+        m_error.clear();
+        clear();
+        return;
+    }
     Registry* registry = Registry::current();
     const ProviderBase* provider = ProviderBase::byName(m_entry);
     if (!registry || !provider) {
@@ -48,14 +63,7 @@ void EntryWatch::resubscribe()
                            : QStringLiteral("no registry");
         appLog().warn(QStringLiteral("registry"), QStringLiteral("view watches an unknown entry"),
                       Json{{"entry", m_entry.toStdString()}});
-        m_value = {};
-        m_loading = false;
-        m_hasValue = false;
-        if (m_holder) {
-            m_holder = nullptr;
-            Q_EMIT holderChanged();
-        }
-        Q_EMIT updated();
+        clear();
         return;
     }
     try {
@@ -68,6 +76,19 @@ void EntryWatch::resubscribe()
     auto id = m_node->addListener([this]() { pull(); });
     m_subscription = Subscription(m_node, id);
     pull();
+}
+
+void EntryWatch::clear()
+{
+    m_value = {};
+    m_loading = false;
+    m_failure = nullptr;
+    m_hasValue = false;
+    if (m_holder) {
+        m_holder = nullptr;
+        Q_EMIT holderChanged();
+    }
+    Q_EMIT updated();
 }
 
 void EntryWatch::invalidate()

@@ -13,7 +13,9 @@ namespace ombla::reg {
 // A view's window onto one registry entry, looked up by its `...Provider`
 // name (with `arg` for families). It subscribes when the component is
 // complete and unsubscribes when destroyed, so a screen keeps auto-dispose
-// entries alive for exactly as long as it lives.
+// entries alive for exactly as long as it lives. While `active` is false it
+// watches nothing and shows nothing: a view whose argument is not known yet
+// (a route not handed over) asks for no placeholder entry.
 class EntryWatch : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ class EntryWatch : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(QString entry READ entry WRITE setEntry NOTIFY entryChanged)
     Q_PROPERTY(QVariant arg READ arg WRITE setArg NOTIFY argChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QVariant value READ value NOTIFY updated)
     Q_PROPERTY(QObject* holder READ holder NOTIFY holderChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY updated)
@@ -35,6 +38,8 @@ public:
     void setEntry(const QString& entry);
     QVariant arg() const { return m_arg; }
     void setArg(const QVariant& arg);
+    bool active() const { return m_active; }
+    void setActive(bool active);
     QVariant value() const { return m_value; }
     QObject* holder() const { return m_holder; }
     bool loading() const { return m_loading; }
@@ -52,15 +57,18 @@ public:
 Q_SIGNALS:
     void entryChanged();
     void argChanged();
+    void activeChanged();
     void updated();
     void holderChanged();
 
 private:
     void resubscribe();
     void pull();
+    void clear();
 
     QString m_entry;
     QVariant m_arg;
+    bool m_active = true;
     bool m_complete = false;
     std::shared_ptr<NodeBase> m_node;
     Subscription m_subscription;

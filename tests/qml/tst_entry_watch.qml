@@ -8,6 +8,8 @@ TestCase {
     EntryWatch { id: label; entry: "qmlTestLabelProvider" }
     EntryWatch { id: counter; entry: "qmlTestCounterFamily"; arg: 1 }
     EntryWatch { id: missing; entry: "noSuchProvider" }
+    EntryWatch { id: idle; entry: "qmlTestCounterFamily"; arg: 7; active: false }
+    EntryWatch { id: idleMissing; entry: "noSuchProvider"; active: false }
 
     function test_followsRebuildAndHolderSwap() {
         compare(label.value, "count 1")
@@ -37,5 +39,31 @@ TestCase {
     function test_unknownEntryReportsError() {
         verify(!missing.hasValue)
         verify(missing.error.length > 0)
+    }
+
+    // An inactive watch looks nothing up; switched on it follows its entry,
+    // switched off it lets go and shows nothing again.
+    function test_inactiveWatchesNothing() {
+        verify(!idle.hasValue)
+        compare(idle.holder, null)
+        compare(idle.value, undefined)
+        compare(idleMissing.error, "", "an unknown entry is not looked up while inactive")
+
+        idle.active = true
+        verify(idle.hasValue)
+        compare(idle.value, 7)
+        verify(idle.holder !== null)
+        idle.holder.bump()
+        compare(idle.value, 8)
+
+        idle.active = false
+        verify(!idle.hasValue)
+        compare(idle.holder, null)
+        compare(idle.value, undefined)
+        compare(idle.error, "")
+
+        idle.active = true
+        verify(idle.hasValue)
+        verify(idle.holder !== null)
     }
 }

@@ -4,10 +4,11 @@ import Ombla
 import OmblaTest
 
 // The title page against the test server: a series opens on its next
-// episode, the error view's "Try again" keeps it until the answer, a title
+// episode, its rows show what their files call for, the error view's "Try again" keeps it until the answer, a title
 // opened again shows at once without asking the server, and a downloaded
 // title shows from its download when the server has it no more or cannot
-// be reached.
+// be reached. Opened as the navigator opens it, the page asks for its own
+// title only.
 Item {
     id: page
     width: 1440
@@ -28,6 +29,12 @@ Item {
     Component {
         id: titleComponent
         TitleScreen { anchors.fill: parent; router: fakeRouter }
+    }
+    // The navigator's page: the screen is built first and handed its route
+    // once loaded.
+    Component {
+        id: hostComponent
+        PageHost { anchors.fill: parent; router: fakeRouter }
     }
 
     TestCase {
@@ -66,6 +73,37 @@ Item {
             compare(find(s, "title-next-episode").text, "Continue: S01E02 · Second")
         }
 
+        // Each row shows only what its file calls for: the watch bar for a
+        // started file, the downloaded line and, under the pointer, the play
+        // layer for a downloaded one, no job line without a running job.
+        function test_episodeRowsShowWhatTheirFileCallsFor() {
+            ServerScreenHooks.watch(31, false, 300)
+            ServerScreenHooks.addDownload(3, 32, "episode", "Gamma Show")
+            var s = open(3)
+            tryVerify(function() { return find(s, "episode-row-302") !== null }, 15000)
+            var started = find(s, "episode-row-301"), downloaded = find(s, "episode-row-302")
+            tryVerify(function() { return find(started, "episode-watch-bar") !== null }, 15000)
+            var cases = [
+                {row: started, name: "episode-watch-bar", shown: true},
+                {row: started, name: "episode-downloaded-line", shown: false},
+                {row: started, name: "episode-job-line", shown: false},
+                {row: started, name: "episode-play-layer", shown: false},
+                {row: downloaded, name: "episode-watch-bar", shown: false},
+                {row: downloaded, name: "episode-downloaded-line", shown: true},
+                {row: downloaded, name: "episode-job-line", shown: false},
+                {row: downloaded, name: "episode-play-layer", shown: false},
+            ]
+            for (var i = 0; i < cases.length; ++i) {
+                var c = cases[i]
+                compare(find(c.row, c.name) !== null, c.shown, c.row.objectName + " " + c.name)
+            }
+            compare(find(started, "episode-watch-bar").value, 300 / 1800)
+            started.hovered = true
+            downloaded.hovered = true
+            verify(find(downloaded, "episode-play-layer") !== null, "a downloaded row plays on hover")
+            compare(find(started, "episode-play-layer"), null, "a row not downloaded has no play layer")
+        }
+
         function test_tryAgainKeepsTheErrorViewUntilTheAnswer() {
             ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", status: 500,
                                                               body: {error: "boom"}}))
@@ -100,6 +138,15 @@ Item {
             tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
             verify(find(s, "title-error") === null)
             compare(find(s, "not-on-server"), null)
+        }
+
+        function test_aPageOpenedFromItsRouteAsksForNoOtherTitle() {
+            var host = createTemporaryObject(hostComponent, stage,
+                                             {entry: {screen: "TitleScreen", location: "/title/1",
+                                                      args: {id: 1}}})
+            tryVerify(function() { return find(host, "title-overview") !== null }, 15000)
+            compare(ServerScreenHooks.requestCount("/api/titles/1"), 1)
+            compare(ServerScreenHooks.requestCount("/api/titles/0"), 0)
         }
 
         function test_aSecondOpeningShowsAtOnceAndAsksNothing() {

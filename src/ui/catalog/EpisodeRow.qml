@@ -3,7 +3,9 @@ import Ombla
 
 // One episode of the season shown: number, still, texts and the one action
 // its file, download job and watch position call for. It follows the
-// download list and the watch store by itself.
+// download list and the watch store by itself. A season is a wall of
+// these, so the parts most rows never show (the play layer, the watch bar,
+// the job and downloaded lines) are only made for the rows that show them.
 Item {
     id: row
     property var detail: null
@@ -27,7 +29,12 @@ Item {
     implicitHeight: Math.max(still.height, texts.implicitHeight) + 24
 
     EntryWatch { id: downloads; entry: "downloadsProvider" }
-    EntryWatch { id: fileWatch; entry: "fileWatchStateProvider"; arg: row.fileId }
+    EntryWatch {
+        id: fileWatch
+        entry: "fileWatchStateProvider"
+        arg: row.fileId
+        active: row.file !== undefined
+    }
 
     function play() {
         if (router && file !== undefined)
@@ -75,21 +82,26 @@ Item {
             artWidth: 342
             seed: row.episode ? row.episode.id : undefined
         }
-        Rectangle {
-            objectName: "episode-play-layer"
+        Loader {
             anchors.fill: parent
-            radius: 4
-            visible: row.downloaded && row.hovered
-            color: "#66000000"
-            KitIcon { anchors.centerIn: parent; name: "play_circle"; size: 44; color: "white" }
+            active: row.downloaded
+            sourceComponent: Rectangle {
+                objectName: "episode-play-layer"
+                radius: 4
+                visible: row.hovered
+                color: "#66000000"
+                KitIcon { anchors.centerIn: parent; name: "play_circle"; size: 44; color: "white" }
+            }
         }
-        ThinProgress {
-            objectName: "episode-watch-bar"
-            visible: row.bar !== undefined
+        Loader {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 4
-            value: row.bar !== undefined ? row.bar : 0
+            active: row.bar !== undefined
+            sourceComponent: ThinProgress {
+                objectName: "episode-watch-bar"
+                value: row.bar !== undefined ? row.bar : 0
+            }
         }
     }
     Column {
@@ -129,33 +141,40 @@ Item {
             maximumLineCount: 3
             elide: Text.ElideRight
         }
-        Row {
-            objectName: "episode-job-line"
-            visible: row.running
-            topPadding: 2
-            spacing: 10
-            ThinProgress {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 160
-                height: 3
-                value: row.job !== undefined ? row.job.progress : 0
-            }
-            Text {
-                text: row.job !== undefined ? row.job.statusLabel : ""
-                font.pixelSize: 12
-                color: "#FF9E9E9E"
+        // Hidden while empty, so the column keeps no spacing for it.
+        Loader {
+            visible: active
+            active: row.running
+            sourceComponent: Row {
+                objectName: "episode-job-line"
+                topPadding: 2
+                spacing: 10
+                ThinProgress {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 160
+                    height: 3
+                    value: row.job !== undefined ? row.job.progress : 0
+                }
+                Text {
+                    text: row.job !== undefined ? row.job.statusLabel : ""
+                    font.pixelSize: 12
+                    color: "#FF9E9E9E"
+                }
             }
         }
-        Row {
-            objectName: "episode-downloaded-line"
-            visible: row.downloaded
-            topPadding: 2
-            spacing: 6
-            KitIcon { name: "download_done"; size: 14; color: "#FF6FF0D2"; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                text: row.file !== undefined ? TitleRules.downloadedLine(row.file.size) : ""
-                font.pixelSize: 12
-                color: "#FF6FF0D2"
+        Loader {
+            visible: active
+            active: row.downloaded
+            sourceComponent: Row {
+                objectName: "episode-downloaded-line"
+                topPadding: 2
+                spacing: 6
+                KitIcon { name: "download_done"; size: 14; color: "#FF6FF0D2"; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: row.file !== undefined ? TitleRules.downloadedLine(row.file.size) : ""
+                    font.pixelSize: 12
+                    color: "#FF6FF0D2"
+                }
             }
         }
     }

@@ -14,7 +14,14 @@ Item {
 
     readonly property var titleId: route && route.args ? route.args.id : 0
 
-    EntryWatch { id: title; entry: "titleDetailProvider"; arg: screen.titleId }
+    // The page is built before its route is handed over: until then there is
+    // no title to ask the server for.
+    EntryWatch {
+        id: title
+        entry: "titleDetailProvider"
+        arg: screen.titleId
+        active: screen.titleId > 0
+    }
 
     // The top bar takes its backdrop once the page is scrolled.
     readonly property Flickable pageFlickable: page.item && page.item.contentY !== undefined ? page.item : null
