@@ -17,6 +17,7 @@
 #include "core/json.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
+#include "services/fun_prefs.h"
 #include "state/paths_entries.h"
 #include "ui/catalog/browse_controller.h"
 
@@ -218,6 +219,9 @@ struct JumpTimes
 JumpTimes jumpRound(ombla::reg::Registry& registry)
 {
     ombla::reg::Registry::setCurrent(&registry);
+    // A catalog this big starts the grid on the downloaded titles unless the
+    // user turned that off; the jump is measured on the server's catalog.
+    registry.holder(ombla::funPrefsProvider).setDownloadedFilter(QStringLiteral("movie"), false);
     ombla::BrowseController grid;
     HeadlessView view(&grid);
     grid.setView(&view);
