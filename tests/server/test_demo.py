@@ -3,6 +3,7 @@
 Run from this folder: python3 -m unittest test_demo -v
 """
 
+import hashlib
 import json
 import os
 import shutil
@@ -51,6 +52,19 @@ class DemoTest(unittest.TestCase):
                                                   capture_output=True, text=True).stdout)
                 kinds = [x["codec_type"] for x in probe["streams"]]
                 self.assertEqual(kinds, ["video", "audio", "audio", "subtitle"])
+            # One film is big enough for an import to take a copy of it; every file has a side-car
+            # subtitle on the server's origin, and the match endpoint knows every file's fingerprint.
+            films = [s.json("GET", "/api/titles/%d" % t["id"], token=token)[1]["files"][0]
+                     for t in page["items"] if t["kind"] == "movie"]
+            self.assertEqual(sum(m["size"] > 50 * 1024 * 1024 for m in films), 1)
+            st, h, srt = s.call("GET", f["subtitles"][0]["url"], token=token)
+            self.assertEqual((st, srt[:2]), (200, b"1\n"))
+            st, h, whole = s.call("GET", "/files/%d" % films[0]["id"], token=token)
+            w = min(4194304, len(whole))
+            probe = {"key": "k", "name": "n", "size": len(whole), "head": hashlib.sha256(whole[:w]).hexdigest(),
+                     "tail": hashlib.sha256(whole[len(whole) - w:]).hexdigest()}
+            st, m = s.json("POST", "/api/media/match", {"files": [probe]}, token=token)
+            self.assertEqual(m["results"][0]["match"]["media_file"]["id"], films[0]["id"])
             st, h, poster = s.call("GET", show["poster"] + "?w=342")
             self.assertEqual((st, h["content-type"], poster[:2]), (200, "image/jpeg", b"\xff\xd8"))
         finally:

@@ -111,8 +111,8 @@ class ServerApp:
         from . import releases
         self.releases = releases.Releases()
         releases.register(self.router)
-        from . import api_account, api_catalog, api_server, files, control
-        for mod in (api_account, api_catalog, api_server, files):
+        from . import api_account, api_catalog, api_match, api_server, files, control
+        for mod in (api_account, api_catalog, api_match, api_server, files):
             mod.register(self.router)
         from . import intake
         intake.register(self.router)

@@ -151,6 +151,12 @@ def _route(app, ctx):
             if b.get("bump"):
                 media.bump()
         return json_response(media_json(w, media))
+    if p == "/__test/match":
+        with w.lock:
+            if b.get("replace"):
+                w.match_guesses = []
+            w.match_guesses.extend(dict(g) for g in b.get("guesses", []))
+            return json_response({"guesses": list(w.match_guesses)})
     if p == "/__test/trip_passes":
         u = w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b["user_id"]))
         if u is None:

@@ -5,14 +5,18 @@ next one; world.json is written last and names the generator version.
 """
 
 import concurrent.futures
+import hashlib
 import glob
 import json
 import os
 import shutil
 import subprocess
 
-DEMO_VERSION = 2
+DEMO_VERSION = 3
 SECONDS = 8
+# The first film carries this many bytes of padding as a Matroska attachment, so a copy of its
+# file is large enough for an import to take it; players ignore attachments.
+BIG_FILM_PADDING = 56 * 1024 * 1024
 W, H = 426, 240
 
 FILMS = [
@@ -62,6 +66,16 @@ def _ffmpeg(args):
         raise RuntimeError("ffmpeg failed: " + r.stderr.decode("utf-8", "replace")[-800:])
 
 
+def _write_padding(path, size, seed):
+    """Deterministic bytes that do not compress, so the file keeps its size."""
+    block = b"".join(hashlib.sha256(("%s:%d" % (seed, i)).encode()).digest() for i in range(32768))
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            f.write(block[:left])
+            left -= len(block)
+
+
 def _once(path, make):
     """Run make(tmp) unless path exists; rename tmp to path afterwards."""
     if os.path.isfile(path):
@@ -92,14 +106,19 @@ class Generator:
         return (",drawtext=fontfile='%s':textfile='%s':fontcolor=white:fontsize=%d:box=1:boxcolor=black@0.45:"
                 "boxborderw=6:x=(w-text_w)/2:y=%s" % (esc(self.font), esc(tf), size, y))
 
-    def video(self, slug, label, hue):
+    def video(self, slug, label, hue, padding=0):
         out = os.path.join(self.dir, "media", slug + ".mkv")
-        srt = os.path.join(self.dir, "subs", slug + ".srt")
+        srt = os.path.join(self.dir, "art", "subs", slug + ".srt")
         os.makedirs(os.path.dirname(srt), exist_ok=True)
         with open(srt, "w", encoding="utf-8") as f:
             f.write("1\n00:00:00,500 --> 00:00:03,500\n%s\n\n2\n00:00:04,000 --> 00:00:07,500\n"
                     "This is a generated test picture.\n\n" % label)
         vf = "[0:v]hue=h=%d%s[v]" % (hue, self._text(slug, label, 20, "h-36"))
+
+        pad = os.path.join(self.dir, "padding.bin")
+        if padding:
+            _once(pad, lambda tmp: _write_padding(tmp, padding, slug))
+        attach = ["-attach", pad, "-metadata:s:t:0", "mimetype=application/octet-stream"] if padding else []
 
         def make(tmp):
             _ffmpeg(["-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=24:duration=%d" % (W, H, SECONDS),
@@ -112,8 +131,8 @@ class Generator:
                      "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=English",
                      "-metadata:s:a:1", "language=fra", "-metadata:s:a:1", "title=Français",
                      "-metadata:s:s:0", "language=eng", "-metadata:s:s:0", "title=English",
-                     "-disposition:a:0", "default", "-disposition:a:1", "0", "-disposition:s:0", "0",
-                     "-f", "matroska", tmp])
+                     "-disposition:a:0", "default", "-disposition:a:1", "0", "-disposition:s:0", "0"]
+                    + attach + ["-f", "matroska", tmp])
         _once(out, make)
         return out
 
@@ -147,7 +166,10 @@ class Generator:
                 "video": {"codec": self.codec_name, "width": W, "height": H},
                 "audio": [{"language": "eng", "channels": 2, "title": "English", "default": True},
                           {"language": "fra", "channels": 2, "title": "Français", "default": False}],
-                "embedded_subtitles": [{"language": "eng", "title": "English", "default": False}]}
+                "embedded_subtitles": [{"language": "eng", "title": "English", "default": False}],
+                "subtitles": [{"id": mid * 10 + 1, "media_file_id": mid, "language": "eng", "label": "English",
+                               "format": "srt", "forced": False, "sdh": False, "source": "sidecar",
+                               "url": "/art/subs/%s.srt" % slug}]}
 
     def run(self):
         jobs, media, titles = [], [], []
@@ -166,7 +188,8 @@ class Generator:
                                  for k, role in enumerate(("Lead", "Friend", "Stranger"))]}
                 if tid != SERIES[0]:
                     mid = 100 + tid
-                    jobs.append(pool.submit(self.video, slug, name, hue))
+                    padding = BIG_FILM_PADDING if tid == FILMS[0][0] else 0
+                    jobs.append(pool.submit(self.video, slug, name, hue, padding))
                     media.append(self._media(mid, tid, None, slug))
                     card["files"] = [mid]
                 else:

@@ -9,7 +9,7 @@ KNOWN = set(REPLACING) | {
     "path", "method", "match", "times", "sticky", "content_type", "headers",
     "delay_ms", "hold", "close_after_bytes", "stall_after_bytes", "content_range",
     "rate_bps", "drop_headers", "gate", "range_start", "ignore_range", "extra_bytes",
-    "query", "patch",
+    "query", "patch", "skip",
 }
 
 
@@ -73,6 +73,8 @@ class Rule:
         if self.match not in ("exact", "prefix"):
             raise RuleError("match must be exact or prefix")
         self.left = None if spec.get("sticky") else int(spec.get("times", 1))
+        # Matching requests that pass untouched before the rule applies (a fault on the n-th).
+        self.skip = int(spec.get("skip", 0))
         self.range_start = spec.get("range_start")
         query = spec.get("query") or {}
         if not isinstance(query, dict):
@@ -153,6 +155,9 @@ class Rules:
         with self._lock:
             for rule in self._rules:
                 if rule.matches(method, path, range_header, query):
+                    if rule.skip > 0:
+                        rule.skip -= 1
+                        continue
                     if rule.left is not None:
                         rule.left -= 1
                         if rule.left <= 0:

@@ -181,6 +181,8 @@ class World:
             self.reset_codes = dict(raw.get("reset_codes", {}))
             self.schedule = [self._schedule_entry(e) for e in raw.get("schedule", [])]
             self.collections = raw.get("collections", [])
+            # Guesses of the match endpoint: files the library does not hold but recognises.
+            self.match_guesses = [dict(g) for g in raw.get("match_guesses", [])]
             self.watch_states = {}
             for ws in raw.get("watch_states", []):
                 self.watch_states[(int(ws["user_id"]), int(ws["media_file_id"]))] = {
