@@ -102,10 +102,11 @@ std::vector<reg::Override> startOverrides(const StartValues& v)
         reg::overrideValue(bootAccountKeyProvider, v.bootAccountKey),
     };
     // Features above the services the lower layers reach through entries
-    // they leave empty: the artwork cache, and what a finished download
-    // sets off.
+    // they leave empty: the artwork cache, and what a finished download or
+    // an imported file sets off.
     out.push_back(artPrefetchOverride());
     out.push_back(offlineLibraryCompletionHook());
+    out.push_back(offlineLibraryImportSaver());
     if (v.travelSecrets)
         out.push_back(reg::overrideValue(travelSecretsProvider, v.travelSecrets));
     // The trip route comes from the travel-box link.

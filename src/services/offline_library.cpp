@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "downloads/download_engine.h"
 #include "services/catalog_entries.h"
+#include "services/import_controller.h"
 #include "state/app_entries.h"
 #include "state/art_prefetch_entry.h"
 
@@ -246,6 +247,32 @@ reg::Override offlineLibraryCompletionHook()
                     detach(l->saveForOffline(job.file), kOfflineLog);
             });
         }));
+}
+
+namespace {
+
+// A plain function, not a capturing coroutine lambda: its arguments live in
+// the coroutine's frame for as long as it runs.
+QCoro::Task<void> saveImported(std::weak_ptr<OfflineLibrary> library, FileSnapshot file)
+{
+    if (auto l = library.lock()) {
+        auto saving = l->saveForOffline(std::move(file));
+        co_await std::move(saving);
+    }
+}
+
+} // namespace
+
+reg::Override offlineLibraryImportSaver()
+{
+    return reg::overrideWith(importArtworkSaverProvider,
+                             std::function<OfflineArtworkSaver(reg::Ref&)>([](reg::Ref& ref) {
+                                 std::weak_ptr<OfflineLibrary> library =
+                                     ref.read(offlineLibraryProvider);
+                                 return OfflineArtworkSaver([library](FileSnapshot file) {
+                                     return saveImported(library, std::move(file));
+                                 });
+                             }));
 }
 
 void startOfflineLibrary(reg::Registry& registry)

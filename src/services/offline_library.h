@@ -104,5 +104,8 @@ inline const reg::ValueProvider<std::shared_ptr<OfflineLibrary>>
 // Fills downloadCompletedHookProvider: a finished download saves its
 // title's artwork, not awaited.
 reg::Override offlineLibraryCompletionHook();
+// Fills importArtworkSaverProvider: an imported file's artwork is saved
+// before its import counts as done.
+reg::Override offlineLibraryImportSaver();
 
 } // namespace ombla
