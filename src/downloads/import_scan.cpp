@@ -27,6 +27,8 @@ constexpr qint64 kReadPiece = 1048576;
 class Scan
 {
 public:
+    explicit Scan(qint64 minSize) : m_minSize(minSize) {}
+
     void given(const QString& path)
     {
         const QFileInfo info(path); // follows a link
@@ -79,12 +81,13 @@ private:
             return;
         std::error_code ec;
         const auto size = std::filesystem::file_size(fsPathOf(path), ec);
-        if (ec || qint64(size) < kImportMinSizeBytes)
+        if (ec || qint64(size) < m_minSize)
             return;
         m_found.insert(m_rules.normalize(QFileInfo(path).absoluteFilePath()),
                        ScannedFile{path, qint64(size)});
     }
 
+    qint64 m_minSize;
     PathRules m_rules = PathRules::native();
     QMap<QString, ScannedFile> m_found;
 };
@@ -97,10 +100,10 @@ struct ScanOutcome
     std::exception_ptr failure;
 };
 
-ScanOutcome _scanOnPool(QStringList paths)
+ScanOutcome _scanOnPool(QStringList paths, qint64 minSize)
 {
     try {
-        return {scanForVideosBlocking(paths), nullptr};
+        return {scanForVideosBlocking(paths, minSize), nullptr};
     } catch (...) {
         return {{}, std::current_exception()};
     }
@@ -185,17 +188,17 @@ QString Fingerprint::toString() const
     return QStringLiteral("Fingerprint(%1, %2, %3)").arg(size).arg(head, tail);
 }
 
-QList<ScannedFile> scanForVideosBlocking(const QStringList& paths)
+QList<ScannedFile> scanForVideosBlocking(const QStringList& paths, qint64 minSize)
 {
-    Scan scan;
+    Scan scan(minSize);
     for (const QString& path : paths)
         scan.given(path);
     return scan.sorted();
 }
 
-QCoro::Task<QList<ScannedFile>> scanForVideos(QStringList paths)
+QCoro::Task<QList<ScannedFile>> scanForVideos(QStringList paths, qint64 minSize)
 {
-    QFuture<ScanOutcome> job = QtConcurrent::run(_scanOnPool, std::move(paths));
+    QFuture<ScanOutcome> job = QtConcurrent::run(_scanOnPool, std::move(paths), minSize);
     ScanOutcome outcome = co_await job;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);

@@ -58,9 +58,11 @@ inline size_t qHash(const Fingerprint& f, size_t seed = 0)
 // Given links are followed, links met while walking are not; folders whose
 // names begin with "." and "$RECYCLE.BIN" are skipped while walking only.
 // Runs on a pool thread; a folder that cannot be listed adds what was found
-// before the error.
-QCoro::Task<QList<ScannedFile>> scanForVideos(QStringList paths);
-QList<ScannedFile> scanForVideosBlocking(const QStringList& paths);
+// before the error. Files smaller than minSize are no candidates.
+QCoro::Task<QList<ScannedFile>> scanForVideos(QStringList paths,
+                                              qint64 minSize = kImportMinSizeBytes);
+QList<ScannedFile> scanForVideosBlocking(const QStringList& paths,
+                                         qint64 minSize = kImportMinSizeBytes);
 
 // The fingerprint of a file with the given window; throws FileOpError when
 // the file cannot be opened or read. A file that ends early is hashed as far

@@ -173,7 +173,7 @@ QCoro::Task<void> ImportController::addPaths(QStringList paths)
 QCoro::Task<void> ImportController::scanAndMatch(QStringList paths)
 {
     const std::weak_ptr<bool> alive = m_living;
-    auto scanning = scanForVideos(std::move(paths));
+    auto scanning = scanForVideos(std::move(paths), ref().read(importConfigProvider).minSizeBytes);
     const QList<ScannedFile> found = co_await std::move(scanning);
     if (!alive.lock())
         co_return;

@@ -67,11 +67,14 @@ QStringList matchBatchSizes(TestServer& server)
 
 TEST(ImportController, MatchesInBatchesOf200AndKeepsTheEarlierBatchesWhenOneFails)
 {
+    // Batching is about rows, not sizes: small videos under a small lower
+    // limit and fingerprint keep 450 rows from hashing 3.6 GB per case.
+    const ImportConfig small{.minSizeBytes = 4096, .fingerprintBytes = 4096};
     QTemporaryDir files;
     QStringList paths;
     for (int i = 0; i < 450; ++i) {
         const QString p = files.filePath(QStringLiteral("v%1.mkv").arg(i, 3, 10, QChar(u'0')));
-        writeSparse(p, QByteArray::number(i));
+        writeSparse(p, QByteArray::number(i), 3 * 4096);
         paths << p;
     }
     struct Case
@@ -97,7 +100,7 @@ TEST(ImportController, MatchesInBatchesOf200AndKeepsTheEarlierBatchesWhenOneFail
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImportWorld w;
+        ImportWorld w({}, nullptr, small);
         if (!c.rule.is_null())
             w.server->next(c.rule);
         w.add({files.path()});

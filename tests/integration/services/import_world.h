@@ -46,12 +46,12 @@ inline QByteArray libraryBytes(int id)
 }
 
 // A big file that holds little: its own first bytes, then a hole.
-inline void writeSparse(const QString& path, const QByteArray& head)
+inline void writeSparse(const QString& path, const QByteArray& head, qint64 size = kBigFile)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(head) != head.size() ||
-        !f.resize(kBigFile))
+        !f.resize(size))
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
@@ -64,7 +64,8 @@ struct ImportWorld
     QString root;
 
     // downloadRoot: where the library goes (a folder of dir without one).
-    explicit ImportWorld(QString downloadRoot = {}, std::shared_ptr<ImportFileOps> ops = nullptr)
+    explicit ImportWorld(QString downloadRoot = {}, std::shared_ptr<ImportFileOps> ops = nullptr,
+                         std::optional<ImportConfig> config = std::nullopt)
     {
         auto fixture = json::parse(
             readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
@@ -110,6 +111,8 @@ struct ImportWorld
         };
         if (ops)
             overrides.push_back(reg::overrideValue(importFileOpsProvider, ops));
+        if (config)
+            overrides.push_back(reg::overrideValue(importConfigProvider, *config));
         registry = std::make_unique<reg::Registry>(std::move(overrides));
         const QString base = kit->base;
         const QString r = root;
