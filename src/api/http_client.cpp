@@ -226,6 +226,22 @@ QCoro::Task<std::optional<QByteArray>> ByteStream::next()
     return readNext(m_impl->exchange);
 }
 
+QCoro::Task<std::optional<QByteArray>> readCapped(std::shared_ptr<ByteStream> stream, qint64 cap)
+{
+    QByteArray body;
+    for (;;) {
+        auto reading = stream->next();
+        const std::optional<QByteArray> piece = co_await std::move(reading);
+        if (!piece)
+            co_return body;
+        if (body.size() + piece->size() > cap) {
+            stream->cancel();
+            co_return std::nullopt;
+        }
+        body += *piece;
+    }
+}
+
 // ---- addresses ---------------------------------------------------------------
 
 QString pathSegment(const QString& text)

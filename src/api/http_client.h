@@ -238,6 +238,10 @@ private:
     std::shared_ptr<Impl> m_impl;
 };
 
+// The whole body of a stream, or nothing once it grows past `cap` bytes
+// (the stream is then cancelled). Throws as ByteStream::next does.
+QCoro::Task<std::optional<QByteArray>> readCapped(std::shared_ptr<ByteStream> stream, qint64 cap);
+
 // Text percent-encoded as one path segment ("/" included), for ids and
 // user text placed in a path.
 QString pathSegment(const QString& text);

@@ -94,18 +94,13 @@ QCoro::Task<void> _fetchSubtitle(std::shared_ptr<Attempt> a, SubtitleSnapshot su
     try {
         auto sending = a->client(0)->send(std::move(r));
         const http::Response resp = co_await std::move(sending);
-        for (;;) {
-            auto reading = resp.stream->next();
-            const auto piece = co_await std::move(reading);
-            if (!piece)
-                break;
-            if (body.size() + piece->size() > ChunkedRunLoop::kSubtitleCapBytes) {
-                resp.stream->cancel();
-                appLog().info(kFinishLog, QStringLiteral("subtitle skipped: too large"));
-                co_return;
-            }
-            body += *piece;
+        auto reading = http::readCapped(resp.stream, ChunkedRunLoop::kSubtitleCapBytes);
+        std::optional<QByteArray> whole = co_await std::move(reading);
+        if (!whole) {
+            appLog().info(kFinishLog, QStringLiteral("subtitle skipped: too large"));
+            co_return;
         }
+        body = std::move(*whole);
     } catch (const std::exception&) {
         co_return;
     }

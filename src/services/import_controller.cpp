@@ -530,18 +530,13 @@ QCoro::Task<void> ImportController::fetchSubtitle(SubtitleSnapshot subtitle, QSt
             auto client = real->client();
             auto sending = client->send(std::move(r));
             const http::Response resp = co_await std::move(sending);
-            for (;;) {
-                auto reading = resp.stream->next();
-                const auto piece = co_await std::move(reading);
-                if (!piece)
-                    break;
-                if (body.size() + piece->size() > kSubtitleCapBytes) {
-                    resp.stream->cancel();
-                    appLog().info(kLog, QStringLiteral("subtitle skipped: too large"));
-                    co_return;
-                }
-                body += *piece;
+            auto reading = http::readCapped(resp.stream, kSubtitleCapBytes);
+            std::optional<QByteArray> whole = co_await std::move(reading);
+            if (!whole) {
+                appLog().info(kLog, QStringLiteral("subtitle skipped: too large"));
+                co_return;
             }
+            body = std::move(*whole);
         } else {
             auto fetching = api->bytes(path);
             body = co_await std::move(fetching);
