@@ -242,7 +242,9 @@ class Main:
         if self.proc.poll() is None:
             self.wine.probe("close", ok=False)
             try:
-                code = self.proc.wait(timeout=15)
+                # Generous: beside a full test run the wineserver and the
+                # app's shutdown can be starved for many seconds.
+                code = self.proc.wait(timeout=60)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 raise Failure("Ombla did not exit after WM_CLOSE")
