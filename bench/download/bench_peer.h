@@ -37,6 +37,24 @@ inline qint64 residentBytes()
     std::exit(1);
 }
 
+// Permissions that let nginx's worker, another user, enter a folder and
+// read a file.
+inline constexpr QFile::Permissions kServedByNginx =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+    QFile::ReadGroup | QFile::ExeGroup;
+
+// `<dir>/www/files` made and opened to nginx's worker, with dir itself;
+// returns the `www` root to serve.
+inline QString makeWebRoot(const QString& dir)
+{
+    QFile::setPermissions(dir, kServedByNginx);
+    const QString www = dir + QStringLiteral("/www");
+    QDir().mkpath(www + QStringLiteral("/files"));
+    QFile::setPermissions(www, kServedByNginx);
+    QFile::setPermissions(www + QStringLiteral("/files"), kServedByNginx);
+    return www;
+}
+
 // Pseudo-random bytes, so nothing along the way could shrink them.
 inline void makeFile(const QString& path, qint64 size)
 {

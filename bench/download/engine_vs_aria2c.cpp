@@ -189,13 +189,7 @@ int main(int argc, char** argv)
     QTemporaryDir outDir(out + QStringLiteral("/ombla-bench-XXXXXX"));
     if (!srcDir.isValid() || !outDir.isValid())
         fail(QStringLiteral("no temporary folders"));
-    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup;
-    QFile::setPermissions(srcDir.path(), readable);
-    const QString www = srcDir.filePath(QStringLiteral("www"));
-    QDir().mkpath(www + QStringLiteral("/files"));
-    QFile::setPermissions(www, readable);
-    QFile::setPermissions(www + QStringLiteral("/files"), readable);
+    const QString www = ombla::bench::makeWebRoot(srcDir.path());
     const qint64 limitedSize = 64 * kMiB;
     ombla::bench::makeFile(www + QStringLiteral("/files/1"), sizeMiB * kMiB);
     for (int id = 2; id <= 4 && limited; ++id)

@@ -173,15 +173,9 @@ int main(int argc, char** argv)
     QTemporaryDir outDir(out + QStringLiteral("/ombla-bench-XXXXXX"));
     if (!srcDir.isValid() || !outDir.isValid())
         fail(QStringLiteral("no temporary folders"));
-    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup;
-    QFile::setPermissions(srcDir.path(), readable);
-    const QString www = srcDir.filePath(QStringLiteral("www"));
-    QDir().mkpath(www + QStringLiteral("/files"));
-    QFile::setPermissions(www, readable);
-    QFile::setPermissions(www + QStringLiteral("/files"), readable);
+    const QString www = bench::makeWebRoot(srcDir.path());
     bench::makeFile(www + QStringLiteral("/files/1"), sizeMiB * kMiB);
-    QFile::setPermissions(www + QStringLiteral("/files/1"), readable);
+    QFile::setPermissions(www + QStringLiteral("/files/1"), bench::kServedByNginx);
     const QString prefix = srcDir.filePath(QStringLiteral("nginx"));
     QDir().mkpath(prefix);
     bench::Nginx nginx(prefix, www, QStringLiteral("  limit_rate 8m;\n"));

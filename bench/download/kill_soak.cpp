@@ -94,13 +94,7 @@ int main(int argc, char** argv)
                                ? QStringLiteral(OMBLA_DOWNLOAD_DRIVER)
                                : qEnvironmentVariable("DOWNLOAD_DRIVER");
     QTemporaryDir dir;
-    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup;
-    QFile::setPermissions(dir.path(), readable);
-    const QString www = dir.filePath(QStringLiteral("www"));
-    QDir().mkpath(www + QStringLiteral("/files"));
-    QFile::setPermissions(www, readable);
-    QFile::setPermissions(www + QStringLiteral("/files"), readable);
+    const QString www = ombla::bench::makeWebRoot(dir.path());
     const qint64 size = sizeMiB * kMiB;
     const QString sourcePath = www + QStringLiteral("/files/1");
     ombla::bench::makeFile(sourcePath, size);
