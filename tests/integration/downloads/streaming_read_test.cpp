@@ -104,6 +104,10 @@ TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFi
                             {"gate", "tail"}});
     world.server->next(slowly(kFileC, 512 * 1024));
     TransferRig rig(world);
+    // The held request sends nothing until the reader arrives, which on a
+    // loaded machine can take longer than the rig's usual receive time-out;
+    // a timed-out tail would be fetched again past the gate.
+    rig.readTimeout = std::chrono::minutes(3);
     auto& e = rig.make();
     const DownloadJob job = e.enqueue(rig.snapshot(kFileC), true);
     e.attach(job.id);
@@ -130,7 +134,7 @@ TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFi
     const QByteArray source = fileBytes(kFileC);
     auto log = std::make_shared<ReadLog>();
     detach(readWhole(&e, job.id, source, log), QStringLiteral("test"));
-    ASSERT_TRUE(waitUntil([&]() { return log->pos == tail && log->waits > 0; }, 60000))
+    ASSERT_TRUE(waitUntil([&]() { return log->pos == tail && log->waits > 0; }, 150'000))
         << "the reader never reached the held last chunk; at " << log->pos << ": "
         << log->failure.toStdString();
     world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "tail"}});

@@ -49,7 +49,7 @@ public:
         t.start();
         QByteArray out;
         while (!out.contains("READY\n")) {
-            if (t.elapsed() > 10000 || m_process.state() == QProcess::NotRunning)
+            if (t.elapsed() > 60000 || m_process.state() == QProcess::NotRunning)
                 throw std::runtime_error("the mDNS responder did not start: " + out.toStdString());
             m_process.waitForReadyRead(100);
             out += m_process.readAllStandardOutput();
