@@ -159,7 +159,10 @@ QCoro::Task<void> MpvPlayback::seek(Millis position)
     if (!m_core)
         co_return;
     const QString s = QString::number(double(position.count()) / 1000.0, 'f', 3);
-    co_await m_core->command({QStringLiteral("seek"), s, QStringLiteral("absolute+exact")});
+    // A named list: GCC 12 cannot take a braced list as a co_await operand's
+    // argument ("array used as initializer").
+    QStringList args{QStringLiteral("seek"), s, QStringLiteral("absolute+exact")};
+    co_await m_core->command(std::move(args));
 }
 
 QCoro::Task<void> MpvPlayback::play()
@@ -176,8 +179,10 @@ QCoro::Task<void> MpvPlayback::pause()
 
 QCoro::Task<void> MpvPlayback::playOrPause()
 {
-    if (m_core)
-        co_await m_core->command({QStringLiteral("cycle"), QStringLiteral("pause")});
+    if (!m_core)
+        co_return;
+    QStringList args{QStringLiteral("cycle"), QStringLiteral("pause")};
+    co_await m_core->command(std::move(args));
 }
 
 QCoro::Task<void> MpvPlayback::setRate(double rate)
@@ -243,9 +248,10 @@ QCoro::Task<void> MpvPlayback::selectSubtitle(TrackOption option)
     case TrackKind::external: {
         // "cached" selects the track already loaded from that path instead
         // of adding the same file a second time.
-        co_await m_core->command({QStringLiteral("sub-add"), option.uri.value_or(QString()),
-                                  QStringLiteral("cached"), option.label,
-                                  option.language.value_or(QString())});
+        QStringList args{QStringLiteral("sub-add"), option.uri.value_or(QString()),
+                         QStringLiteral("cached"), option.label,
+                         option.language.value_or(QString())};
+        co_await m_core->command(std::move(args));
         if (alive)
             set(state().copyWith({.subtitleId = option.id}));
         break;
