@@ -41,7 +41,9 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QStringList args = prefix;
-        args << QStringLiteral("python3") << responderScript() << QStringLiteral("--services")
+        const QByteArray python = qgetenv("OMBLA_PYTHON");
+        args << (python.isEmpty() ? QStringLiteral("python3") : QString::fromLocal8Bit(python))
+             << responderScript() << QStringLiteral("--services")
              << QString::fromUtf8(json::dump(services)) << extra;
         const QString program = args.takeFirst();
         m_process.start(program, args);
