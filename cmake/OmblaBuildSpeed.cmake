@@ -44,11 +44,16 @@ if(OMBLA_MOLD AND NOT CMAKE_CROSSCOMPILING)
 endif()
 
 option(OMBLA_UNITY "Compile each folder's sources in batches (unity build)" OFF)
-set(OMBLA_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+set(OMBLA_UNITY_MAX 48 CACHE STRING "Most sources in one unity batch")
 
 # Batches never mix folders: a folder's files are written together and kept
 # free of clashing file-local names, so a batch of them compiles as one.
 # Generated sources (moc, resources, QML caches) stay on their own.
+# A whole folder makes one batch up to OMBLA_UNITY_MAX files: most of a
+# batch's time under the sanitizers goes to the Qt, registry and model
+# templates every batch instantiates and compiles again (about half a
+# minute each), against a second or so per source, so fewer batches cost
+# far less in all; a two-core machine still has enough to run side by side.
 function(ombla_unity_by_folder target)
   if(NOT OMBLA_UNITY)
     return()
@@ -85,7 +90,7 @@ function(ombla_unity_by_folder target)
     foreach(f IN LISTS "files_${key}")
       set_property(SOURCE ${f} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${name}_${n}")
       math(EXPR i "${i} + 1")
-      if(i EQUAL OMBLA_UNITY_BATCH)
+      if(i EQUAL OMBLA_UNITY_MAX)
         set(i 0)
         math(EXPR n "${n} + 1")
       endif()

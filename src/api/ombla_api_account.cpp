@@ -20,27 +20,17 @@ Json textOrNull(const std::optional<QString>& value)
     return value ? text(*value) : Json(nullptr);
 }
 
-Request post(const char* path, Json body)
+using ops::bare;
+using ops::get;
+
+Request post(QString path, Json body)
 {
-    return Request::withJson("POST", QString::fromLatin1(path), std::move(body));
+    return ops::withBody("POST", std::move(path), std::move(body));
 }
 
-Request put(const char* path, Json body)
+Request put(QString path, Json body)
 {
-    return Request::withJson("PUT", QString::fromLatin1(path), std::move(body));
-}
-
-Request get(const char* path)
-{
-    return Request::get(QString::fromLatin1(path));
-}
-
-// An action without data: no body at all.
-Request bare(const char* method, const char* path)
-{
-    auto r = get(path);
-    r.method = method;
-    return r;
+    return ops::withBody("PUT", std::move(path), std::move(body));
 }
 
 // The user-update answer: its `user` object, or a failure the screens can

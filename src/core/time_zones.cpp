@@ -109,11 +109,6 @@ QString _nightClock(const WallTime& wall)
     return formatTimeOfDay(wall);
 }
 
-QString _num(qint64 n)
-{
-    return QString::number(n);
-}
-
 } // namespace
 
 void ensureTimeZones()
@@ -227,17 +222,19 @@ QString dateCountdown(milliseconds untilStart)
     const qint64 mins = s / 60;
     if (days >= 1) {
         const qint64 h = hours % 24;
-        return QStringLiteral("in ") + _num(days) + QStringLiteral(" d") +
-               (h != 0 ? QStringLiteral(" ") + _num(h) + QStringLiteral(" h") : QString());
+        return QStringLiteral("in ") + QString::number(days) + QStringLiteral(" d") +
+               (h != 0 ? QStringLiteral(" ") + QString::number(h) + QStringLiteral(" h")
+                       : QString());
     }
     if (hours >= 1) {
         const qint64 m = mins % 60;
-        return QStringLiteral("in ") + _num(hours) + QStringLiteral(" h") +
-               (m != 0 ? QStringLiteral(" ") + _num(m) + QStringLiteral(" min") : QString());
+        return QStringLiteral("in ") + QString::number(hours) + QStringLiteral(" h") +
+               (m != 0 ? QStringLiteral(" ") + QString::number(m) + QStringLiteral(" min")
+                       : QString());
     }
     if (mins >= 1)
-        return QStringLiteral("in ") + _num(mins) + QStringLiteral(" min");
-    return QStringLiteral("in ") + _num(s) + QStringLiteral(" s");
+        return QStringLiteral("in ") + QString::number(mins) + QStringLiteral(" min");
+    return QStringLiteral("in ") + QString::number(s) + QStringLiteral(" s");
 }
 
 QStringList allTimeZoneNames()

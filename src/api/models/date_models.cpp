@@ -8,15 +8,6 @@ using reading::Fields;
 
 namespace {
 
-// Season and episode numbers and request ids come only as JSON numbers; a
-// numeric string there is no value.
-std::optional<qint64> _numberOnly(const Json& v)
-{
-    if (!v.is_number())
-        return std::nullopt;
-    return json::toInt(v);
-}
-
 QDateTime _utcOrNow(const Fields& f, std::string_view key)
 {
     return f.dateTime(key).value_or(readingMomentUtc()).toUTC();
@@ -63,8 +54,8 @@ PendingTitle PendingTitle::fromJson(const Json& object)
     PendingTitle p;
     p.name = f.nonEmptyText("name").value_or(QString());
     p.poster = f.nonEmptyText("poster");
-    p.seasonNumber = _numberOnly(f["season_number"]);
-    p.episodeNumber = _numberOnly(f["episode_number"]);
+    p.seasonNumber = reading::numberOnly(f["season_number"]);
+    p.episodeNumber = reading::numberOnly(f["episode_number"]);
     return p;
 }
 
@@ -81,7 +72,7 @@ DateItem DateItem::fromJson(const Json& object)
     d.status = f.nonEmptyText("status").value_or(QStringLiteral("upcoming"));
     d.startsAt = _utcOrNow(f, "starts_at");
     d.endsAt = _utcOrNow(f, "ends_at");
-    d.requestId = _numberOnly(f["request_id"]);
+    d.requestId = reading::numberOnly(f["request_id"]);
     d.downloadedBy = f.numberElements("downloaded_by");
     d.hasFile = f.flagOr("has_file", true);
     return d;

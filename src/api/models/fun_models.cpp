@@ -9,13 +9,6 @@ using reading::Fields;
 
 namespace {
 
-std::optional<qint64> _numberOnly(const Json& v)
-{
-    if (!v.is_number())
-        return std::nullopt;
-    return json::toInt(v);
-}
-
 // The numeric offset a date-time text ends with ("+02:00", "-0530"), in
 // seconds; none for "Z", no zone or no time part.
 std::optional<int> _statedOffset(const QString& text)
@@ -285,7 +278,7 @@ CatchupItem CatchupItem::fromJson(const Json& object)
     CatchupItem c;
     c.title = TitleCard::fromJson(f["title"]);
     c.people = f.records<CatchupPerson>("people");
-    c.behind = _numberOnly(f["behind"]);
+    c.behind = reading::numberOnly(f["behind"]);
     c.gap = f.whole("gap").value_or(0);
     c.togetherNext = f.record<EpisodeLite>("together_next");
     return c;

@@ -78,6 +78,11 @@ std::optional<qint64> whole(const Json& v)
     return std::nullopt;
 }
 
+std::optional<qint64> numberOnly(const Json& v)
+{
+    return v.is_number() ? json::toInt(v) : std::nullopt;
+}
+
 std::optional<double> real(const Json& v)
 {
     if (v.is_number())

@@ -35,6 +35,9 @@ namespace reading {
 // decimal integer (optional sign, white space around it ignored). Anything
 // else, and anything outside the 64-bit range, NaN or infinite, is absent.
 std::optional<qint64> whole(const Json& v);
+// Only a JSON number, read as whole() does; a numeric string is no value
+// (for ids and numbers the server never sends as text).
+std::optional<qint64> numberOnly(const Json& v);
 // Real number: a finite JSON number, or a string holding a decimal real
 // (optional sign, fraction and exponent; white space around it ignored).
 std::optional<double> real(const Json& v);

@@ -11,11 +11,6 @@ QString _nonEmpty(const Fields& f, std::string_view key, const QString& fallback
     return f.nonEmptyText(key).value_or(fallback);
 }
 
-std::optional<qint64> _numberOnly(const Json& v)
-{
-    return v.is_number() ? json::toInt(v) : std::nullopt;
-}
-
 } // namespace
 
 QMap<QString, bool> AdminSettings::defaultFeatures()
@@ -199,7 +194,7 @@ UsageStatsSend UsageStatsSend::fromJson(const Json& object)
     UsageStatsSend s;
     s.at = f.dateTime("at");
     s.status = _nonEmpty(f, "status");
-    s.code = _numberOnly(f["code"]);
+    s.code = reading::numberOnly(f["code"]);
     s.error = f.nonEmptyText("error");
     return s;
 }

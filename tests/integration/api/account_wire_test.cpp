@@ -70,7 +70,7 @@ QString S(const char* s)
     return QString::fromUtf8(s);
 }
 
-const std::vector<WireCase>& cases()
+const std::vector<WireCase>& wireCases()
 {
     static const std::vector<WireCase> all = {
         {"login sends the description unchanged",
@@ -227,7 +227,7 @@ const std::vector<WireCase>& cases()
 TEST(AccountWire, EachOperationOnTheWire)
 {
     TestServer server;
-    for (const WireCase& c : cases()) {
+    for (const WireCase& c : wireCases()) {
         SCOPED_TRACE(c.name);
         server.reset();
         server.control("DELETE", QStringLiteral("requests"));

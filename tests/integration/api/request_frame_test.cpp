@@ -94,7 +94,7 @@ void expectHooksQueued(ServerClientKit& kit, VirtualScheduler& clock, int unauth
     EXPECT_EQ(kit.tooOld.size(), tooOld);
 }
 
-const std::vector<Case>& cases()
+const std::vector<Case>& frameCases()
 {
     static const std::vector<Case> all = {
         {"429 with code, message and retry_after_s 42.9",
@@ -305,7 +305,7 @@ TEST(RequestFrame, EdgeCases)
 {
     ScopedVirtualScheduler clock;
     TestServer server;
-    for (const Case& c : cases()) {
+    for (const Case& c : frameCases()) {
         SCOPED_TRACE(c.name);
         server.reset();
         if (c.rules.is_array()) {

@@ -1,6 +1,7 @@
-#include "support/scoped_tz.h"
 #include "core/format.h"
 #include "core/scheduler.h"
+#include "support/qt_text.h"
+#include "support/scoped_tz.h"
 
 #include <QTimeZone>
 
@@ -17,10 +18,7 @@ using namespace std::chrono;
 
 namespace {
 
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
+using ombla::test::s;
 
 using ScopedTz = ombla::test::ScopedTz;
 

@@ -1,4 +1,5 @@
 #include "core/log_view.h"
+#include "support/qt_text.h"
 #include "support/scoped_tz.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@ using namespace ombla::logview;
 
 namespace {
 
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
+using ombla::test::s;
 
 TEST(LogView, MonoFontIsTheFirstInstalledOfTheList)
 {

@@ -1,6 +1,7 @@
-#include "support/scoped_tz.h"
 #include "core/scheduler.h"
 #include "core/time_zones.h"
+#include "support/qt_text.h"
+#include "support/scoped_tz.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,7 @@ using namespace std::chrono;
 
 namespace {
 
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
+using ombla::test::s;
 
 using ScopedTz = ombla::test::ScopedTz;
 

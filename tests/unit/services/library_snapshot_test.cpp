@@ -25,7 +25,7 @@ Json obj(qint64 id, const char* name, const char* kind = "movie")
     return Json{{"id", id}, {"name", name}, {"kind", kind}};
 }
 
-std::vector<qint64> ids(const QList<TitleCard>& cards)
+std::vector<qint64> cardIds(const QList<TitleCard>& cards)
 {
     std::vector<qint64> out;
     for (const auto& c : cards)
@@ -158,7 +158,7 @@ TEST(LibrarySnapshot, SortOrders)
         {"an unknown sort is by date added", added, "popular", "asc", {2, 1, 4, 3}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ids(sortCards(c.cards, c.sort, c.order)), c.expected) << c.name;
+        EXPECT_EQ(cardIds(sortCards(c.cards, c.sort, c.order)), c.expected) << c.name;
 }
 
 TEST(LibrarySnapshot, FilterByKindAndGenre)
@@ -168,11 +168,11 @@ TEST(LibrarySnapshot, FilterByKindAndGenre)
     Json b = obj(2, "b", "show");
     b["genres"] = Json::array({"science fiction", "Drama"});
     const QList<TitleCard> cards = {card(a), card(b), card(obj(3, "c", "show"))};
-    EXPECT_EQ(ids(filterCards(cards, std::nullopt)), (std::vector<qint64>{1, 2, 3}));
-    EXPECT_EQ(ids(filterCards(cards, QString())), (std::vector<qint64>{1, 2, 3}));
-    EXPECT_EQ(ids(filterCards(cards, QStringLiteral("SCIENCE FICTION"))),
+    EXPECT_EQ(cardIds(filterCards(cards, std::nullopt)), (std::vector<qint64>{1, 2, 3}));
+    EXPECT_EQ(cardIds(filterCards(cards, QString())), (std::vector<qint64>{1, 2, 3}));
+    EXPECT_EQ(cardIds(filterCards(cards, QStringLiteral("SCIENCE FICTION"))),
               (std::vector<qint64>{1, 2}));
-    EXPECT_EQ(ids(filterCards(cards, std::nullopt, QStringLiteral("show"))),
+    EXPECT_EQ(cardIds(filterCards(cards, std::nullopt, QStringLiteral("show"))),
               (std::vector<qint64>{2, 3}));
     // The kind compares exactly.
     EXPECT_TRUE(filterCards(cards, std::nullopt, QStringLiteral("Show")).isEmpty());
@@ -204,7 +204,7 @@ TEST(LibrarySnapshot, CardsOfASnapshotFile)
     const auto cards =
         snapshotCards(Json::parse(R"({"saved_at":"x","items":[{"id":4,"name":"A"},7,"s"]})"));
     ASSERT_TRUE(cards);
-    EXPECT_EQ(ids(*cards), std::vector<qint64>{4});
+    EXPECT_EQ(cardIds(*cards), std::vector<qint64>{4});
     EXPECT_EQ(snapshotCards(Json{{"items", Json::array()}}), QList<TitleCard>{});
 
     const Json file = snapshotFile(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), {obj(1, "a")});
