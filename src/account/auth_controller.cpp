@@ -534,3 +534,5 @@ QCoro::QmlTask AuthController::changeMyEmail(const QString& email, const QString
 }
 
 } // namespace ombla
+
+#include "moc_auth_controller.cpp"

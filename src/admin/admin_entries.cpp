@@ -303,3 +303,5 @@ QCoro::Task<QList<models::UsageStatsSend>> loadAdminMetricsHistory(reg::Ref ref)
 }
 
 } // namespace ombla
+
+#include "moc_admin_entries.cpp"

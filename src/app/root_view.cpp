@@ -87,3 +87,5 @@ void RootViewState::trackRoute()
 }
 
 } // namespace ombla
+
+#include "moc_root_view.cpp"

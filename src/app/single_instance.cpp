@@ -174,3 +174,5 @@ void raiseMainWindow()
 }
 
 } // namespace ombla
+
+#include "moc_single_instance.cpp"

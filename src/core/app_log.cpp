@@ -535,3 +535,5 @@ AppLog& appLog()
 }
 
 } // namespace ombla
+
+#include "moc_app_log.cpp"

@@ -137,3 +137,5 @@ QCoro::Task<DeviceInfo> DeviceInfo::load()
 }
 
 } // namespace ombla
+
+#include "moc_device_info.cpp"

@@ -302,3 +302,5 @@ QString normalizeServerUrl(const QString& text)
 }
 
 } // namespace ombla
+
+#include "moc_prefs.cpp"

@@ -208,3 +208,5 @@ void MarkPainter::paint(QPainter* painter)
 }
 
 } // namespace ombla
+
+#include "moc_theme.cpp"

@@ -108,3 +108,5 @@ QSet<qint64> downloadedTitleIds(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+#include "moc_downloads_state.cpp"

@@ -308,3 +308,5 @@ std::unique_ptr<FingerprintStream> fingerprintAll(QStringList paths)
 }
 
 } // namespace ombla
+
+#include "moc_import_scan.cpp"

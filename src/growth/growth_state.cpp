@@ -155,3 +155,5 @@ void GrowthNotifier::nudgeDismiss()
 }
 
 } // namespace ombla
+
+#include "moc_growth_state.cpp"

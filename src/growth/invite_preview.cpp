@@ -96,3 +96,5 @@ void PendingInvite::clear()
 }
 
 } // namespace ombla
+
+#include "moc_invite_preview.cpp"

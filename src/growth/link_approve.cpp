@@ -201,3 +201,5 @@ void LinkApproveFlow::close(bool approved)
 }
 
 } // namespace ombla
+
+#include "moc_link_approve.cpp"

@@ -147,3 +147,5 @@ QCoro::QmlTask LinkDialogs::openApprove()
 }
 
 } // namespace ombla
+
+#include "moc_link_dialogs.cpp"

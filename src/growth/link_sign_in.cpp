@@ -118,3 +118,5 @@ void LinkSignInFlow::close(bool signedIn)
 }
 
 } // namespace ombla
+
+#include "moc_link_sign_in.cpp"

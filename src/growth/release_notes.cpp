@@ -126,3 +126,5 @@ QCoro::Task<QList<ReleaseNotes>> loadReleaseNotes(reg::Ref ref)
 }
 
 } // namespace ombla
+
+#include "moc_release_notes.cpp"

@@ -195,3 +195,5 @@ size_t qHash(const AppLook& look, size_t seed)
 }
 
 } // namespace ombla
+
+#include "moc_app_look.cpp"

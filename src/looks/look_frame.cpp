@@ -77,3 +77,5 @@ void LookFrameController::onLook(const std::optional<AppLook>& previous, const A
 }
 
 } // namespace ombla
+
+#include "moc_look_frame.cpp"

@@ -333,3 +333,5 @@ std::optional<QString> redirectFor(const QString& path, const RedirectInputs& in
 }
 
 } // namespace ombla
+
+#include "moc_route_table.cpp"

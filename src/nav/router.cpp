@@ -172,3 +172,5 @@ QVariantList Router::entriesForView() const
 }
 
 } // namespace ombla
+
+#include "moc_router.cpp"

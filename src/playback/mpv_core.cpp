@@ -246,3 +246,5 @@ void MpvCore::observe(std::uint64_t id, const char* name, mpv_format format)
 }
 
 } // namespace ombla
+
+#include "moc_mpv_core.cpp"

@@ -529,3 +529,5 @@ void MpvPlayback::_updateSubtitleDrawing()
 }
 
 } // namespace ombla
+
+#include "moc_mpv_playback.cpp"

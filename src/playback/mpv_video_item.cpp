@@ -278,3 +278,5 @@ void SubtitleOverlay::paint(QPainter* painter)
 } // namespace ombla
 
 #include "mpv_video_item.moc"
+
+#include "moc_mpv_video_item.cpp"

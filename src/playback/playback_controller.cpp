@@ -57,3 +57,5 @@ QCoro::Task<void> PlaybackController::skip(Millis delta)
 }
 
 } // namespace ombla
+
+#include "moc_playback_controller.cpp"

@@ -65,3 +65,5 @@ void ScreenKeepAwake::_apply()
 }
 
 } // namespace ombla
+
+#include "moc_screen_keep_awake.cpp"

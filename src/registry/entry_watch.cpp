@@ -120,3 +120,5 @@ void EntryWatch::pull()
 }
 
 } // namespace ombla::reg
+
+#include "moc_entry_watch.cpp"

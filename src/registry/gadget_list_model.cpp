@@ -52,3 +52,5 @@ void GadgetListModelBase::announce(int oldSize, int newSize, const std::vector<i
 }
 
 } // namespace ombla::reg
+
+#include "moc_gadget_list_model.cpp"

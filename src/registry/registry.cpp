@@ -534,3 +534,5 @@ void Registry::flush()
 }
 
 } // namespace ombla::reg
+
+#include "moc_registry.cpp"

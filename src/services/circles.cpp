@@ -338,3 +338,5 @@ QString scopedKey(const QString& base, std::optional<qint64> circleId)
 }
 
 } // namespace ombla
+
+#include "moc_circles.cpp"

@@ -25,3 +25,5 @@ FeatureFlags buildFeatureFlags(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+#include "moc_feature_flags.cpp"

@@ -89,3 +89,5 @@ void FunPrefsNotifier::setDownloadedFilter(const QString& key, bool on)
 }
 
 } // namespace ombla
+
+#include "moc_fun_prefs.cpp"

@@ -197,3 +197,5 @@ QCoro::Task<void> HomeClocksNotifier::_uploadLoop(QList<qint64> userIds)
 }
 
 } // namespace ombla
+
+#include "moc_home_clocks.cpp"

@@ -557,3 +557,5 @@ QCoro::Task<void> ImportController::fetchSubtitle(SubtitleSnapshot subtitle, QSt
 }
 
 } // namespace ombla
+
+#include "moc_import_controller.cpp"

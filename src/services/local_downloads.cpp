@@ -36,3 +36,5 @@ double LocalDownloads::progress() const
 }
 
 } // namespace ombla
+
+#include "moc_local_downloads.cpp"

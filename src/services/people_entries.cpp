@@ -219,3 +219,5 @@ QCoro::Task<std::optional<QString>> PeopleActions::disconnect(qint64 userId)
 }
 
 } // namespace ombla
+
+#include "moc_people_entries.cpp"

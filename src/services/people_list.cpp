@@ -216,3 +216,5 @@ QCoro::Task<void> PeopleEvents::_announceAdminConnect(qint64 userId)
 }
 
 } // namespace ombla
+
+#include "moc_people_list.cpp"

@@ -185,3 +185,5 @@ QString aboutEta(std::optional<qint64> seconds)
 }
 
 } // namespace ombla
+
+#include "moc_request_copy.cpp"

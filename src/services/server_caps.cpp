@@ -129,3 +129,5 @@ QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json ch
 }
 
 } // namespace ombla
+
+#include "moc_server_caps.cpp"

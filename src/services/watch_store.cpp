@@ -238,3 +238,5 @@ void WatchStore::_persist()
 }
 
 } // namespace ombla
+
+#include "moc_watch_store.cpp"

@@ -286,3 +286,5 @@ std::optional<bool> onMyList(reg::Ref& ref, qint64 titleId)
 }
 
 } // namespace ombla
+
+#include "moc_watchlist.cpp"

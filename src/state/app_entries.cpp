@@ -21,3 +21,5 @@ void reportOnline(reg::Registry& registry, bool online)
 }
 
 } // namespace ombla
+
+#include "moc_app_entries.cpp"

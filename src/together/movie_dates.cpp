@@ -62,3 +62,5 @@ QString movieDateHeart(reg::Ref& ref, qint64 dateId)
 }
 
 } // namespace ombla
+
+#include "moc_movie_dates.cpp"

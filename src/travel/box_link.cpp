@@ -410,3 +410,5 @@ std::vector<reg::Override> travelRouteOverrides()
 }
 
 } // namespace ombla
+
+#include "moc_box_link.cpp"

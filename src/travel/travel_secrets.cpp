@@ -105,3 +105,5 @@ QCoro::Task<void> TravelSecrets::settled()
 }
 
 } // namespace ombla
+
+#include "moc_travel_secrets.cpp"

@@ -212,3 +212,5 @@ QQuickImageResponse* ArtImageProvider::requestImageResponse(const QString& id, c
 } // namespace ombla
 
 #include "art_view.moc"
+
+#include "moc_art_view.cpp"

@@ -156,3 +156,5 @@ void BetaRibbonPainter::paint(QPainter* painter)
 }
 
 } // namespace ombla
+
+#include "moc_beta_ribbon.cpp"

@@ -241,3 +241,5 @@ QVariantList KitRules::metaItems(const QVariant& titleCard, const QString& quali
 }
 
 } // namespace ombla
+
+#include "moc_kit_rules.cpp"

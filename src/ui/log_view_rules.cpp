@@ -133,3 +133,5 @@ Json LogViewRules::fieldsJson(const QJSValue& fields)
 }
 
 } // namespace ombla
+
+#include "moc_log_view_rules.cpp"

@@ -78,3 +78,5 @@ void SchedulerTimer::fire()
 }
 
 } // namespace ombla
+
+#include "moc_scheduler_timer.cpp"

@@ -36,3 +36,5 @@ std::function<void()> QtAppLifecycle::onResumed(std::function<void()> fn)
 }
 
 } // namespace ombla
+
+#include "moc_app_lifecycle.cpp"

@@ -131,3 +131,5 @@ void UpdateLaterNotifier::later(const QString& version)
 }
 
 } // namespace ombla
+
+#include "moc_update_state.cpp"

@@ -96,3 +96,5 @@ QList<AvatarPack> parseAdminAvatarPacks(const Json& answer)
 }
 
 } // namespace ombla::models
+
+#include "moc_admin_library_models.cpp"

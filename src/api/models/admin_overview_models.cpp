@@ -150,3 +150,5 @@ SetupStatus SetupStatus::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_admin_overview_models.cpp"

@@ -40,3 +40,5 @@ QList<AvatarPack> parseAvatarPacks(const Json& body)
 }
 
 } // namespace ombla::models
+
+#include "moc_avatar_pack_models.cpp"

@@ -62,3 +62,5 @@ LetterIndex LetterIndex::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_catalog_models.cpp"

@@ -137,3 +137,5 @@ QString timeAgo(const std::optional<QDateTime>& instant)
 }
 
 } // namespace ombla::models
+
+#include "moc_chat_models.cpp"

@@ -262,3 +262,5 @@ QString ControlVote::actionLabel() const
 }
 
 } // namespace ombla::models
+
+#include "moc_circle_models.cpp"

@@ -213,3 +213,5 @@ QString connectionSourceText(const QString& source)
 }
 
 } // namespace ombla::models
+
+#include "moc_connection_models.cpp"

@@ -174,3 +174,5 @@ std::optional<MovieDate> nextMovieDate(const QList<MovieDate>& dates, const QDat
 }
 
 } // namespace ombla::models
+
+#include "moc_date_models.cpp"

@@ -154,3 +154,5 @@ std::optional<OldAppsSummary> OldAppsSummary::tryParse(const Json& answer)
 }
 
 } // namespace ombla::models
+
+#include "moc_device_models.cpp"

@@ -100,3 +100,5 @@ QString FeedItem::caption() const
 }
 
 } // namespace ombla::models
+
+#include "moc_feed_models.cpp"

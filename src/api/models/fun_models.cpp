@@ -318,3 +318,5 @@ QString catchupLine(const CatchupItem& item, qint64 myUserId)
 }
 
 } // namespace ombla::models
+
+#include "moc_fun_models.cpp"

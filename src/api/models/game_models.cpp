@@ -239,3 +239,5 @@ double YearLine::at(qint64 year) const
 }
 
 } // namespace ombla::models
+
+#include "moc_game_models.cpp"

@@ -74,3 +74,5 @@ QString groupNames(const QStringList& names, int max)
 }
 
 } // namespace ombla::models
+
+#include "moc_group_words.cpp"

@@ -117,3 +117,5 @@ std::optional<HomeRow> HomeData::row(const QString& id) const
 }
 
 } // namespace ombla::models
+
+#include "moc_home_models.cpp"

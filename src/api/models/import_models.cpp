@@ -70,3 +70,5 @@ QList<MatchResult> parseMatchResults(const Json& answer)
 }
 
 } // namespace ombla::models
+
+#include "moc_import_models.cpp"

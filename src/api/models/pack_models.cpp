@@ -391,3 +391,5 @@ std::optional<QStringList> parseReactionRefs(const Json& value, const PacksCatal
 }
 
 } // namespace ombla::models
+
+#include "moc_pack_models.cpp"

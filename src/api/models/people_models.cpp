@@ -100,3 +100,5 @@ double halfStars(double value)
 }
 
 } // namespace ombla::models
+
+#include "moc_people_models.cpp"

@@ -183,3 +183,5 @@ QList<qint64> parseRecapYears(const Json& answer)
 }
 
 } // namespace ombla::models
+
+#include "moc_recap_models.cpp"

@@ -145,3 +145,5 @@ SubtitleSearchResult SubtitleSearchResult::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_request_models.cpp"

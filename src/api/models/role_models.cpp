@@ -161,3 +161,5 @@ QList<Invite> parseInvites(const Json& answer)
 }
 
 } // namespace ombla::models
+
+#include "moc_role_models.cpp"

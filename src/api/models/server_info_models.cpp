@@ -71,3 +71,5 @@ ResetRequest ResetRequest::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_server_info_models.cpp"

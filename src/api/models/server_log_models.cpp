@@ -99,3 +99,5 @@ LogReport LogReport::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_server_log_models.cpp"

@@ -208,3 +208,5 @@ QList<UsageStatsSend> UsageStatsSend::listFrom(const Json& answer)
 }
 
 } // namespace ombla::models
+
+#include "moc_settings_models.cpp"

@@ -193,3 +193,5 @@ Json watchlistToJson(const QList<WatchlistItem>& items)
 }
 
 } // namespace ombla::models
+
+#include "moc_shared_list_models.cpp"

@@ -195,3 +195,5 @@ QList<Episode> TitleDetail::allEpisodes() const
 }
 
 } // namespace ombla::models
+
+#include "moc_title_models.cpp"

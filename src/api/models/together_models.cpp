@@ -187,3 +187,5 @@ SessionRequest SessionRequest::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_together_models.cpp"

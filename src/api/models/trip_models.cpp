@@ -290,3 +290,5 @@ bool TripSuggestions::isEmpty() const
 }
 
 } // namespace ombla::models
+
+#include "moc_trip_models.cpp"

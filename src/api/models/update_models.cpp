@@ -306,3 +306,5 @@ UpdateCheck UpdateCheck::fromFeed(const Json& answer, const QString& channel,
 }
 
 } // namespace ombla::models
+
+#include "moc_update_models.cpp"

@@ -100,3 +100,5 @@ HeartbeatResponse HeartbeatResponse::fromJson(const Json& object)
 }
 
 } // namespace ombla::models
+
+#include "moc_user_models.cpp"

@@ -116,3 +116,5 @@ QString AdminKit::userLabel(const QVariant& user) const
 }
 
 } // namespace ombla
+
+#include "moc_admin_kit.cpp"

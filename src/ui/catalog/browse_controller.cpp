@@ -446,3 +446,5 @@ QCoro::Task<void> BrowseController::revalidateNow()
 }
 
 } // namespace ombla
+
+#include "moc_browse_controller.cpp"

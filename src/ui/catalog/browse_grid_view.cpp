@@ -107,3 +107,5 @@ void BrowseGridView::relayout()
 }
 
 } // namespace ombla
+
+#include "moc_browse_grid_view.cpp"

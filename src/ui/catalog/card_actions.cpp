@@ -216,3 +216,5 @@ QString CardActions::queuedMessage(const QString& name)
 }
 
 } // namespace ombla
+
+#include "moc_card_actions.cpp"

@@ -218,3 +218,5 @@ void ProgressRing::paint(QPainter* painter)
 }
 
 } // namespace ombla
+
+#include "moc_card_painters.cpp"

@@ -429,3 +429,5 @@ QVariantMap CardRules::primaryAction(const QVariant& downloads, qint64 titleId,
 }
 
 } // namespace ombla
+
+#include "moc_card_rules.cpp"

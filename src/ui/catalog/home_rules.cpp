@@ -305,3 +305,5 @@ void HomeRules::reload() const
 }
 
 } // namespace ombla
+
+#include "moc_home_rules.cpp"

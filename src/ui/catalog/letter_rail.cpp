@@ -260,3 +260,5 @@ void AlphabetRailState::pick(const std::optional<QString>& letter, bool force)
 }
 
 } // namespace ombla
+
+#include "moc_letter_rail.cpp"

@@ -297,3 +297,5 @@ void ListRules::reload() const
 }
 
 } // namespace ombla
+
+#include "moc_list_rules.cpp"

@@ -363,3 +363,5 @@ QCoro::Task<std::pair<bool, QString>> PlanSheetController::sendNow()
 }
 
 } // namespace ombla
+
+#include "moc_plan_sheet.cpp"

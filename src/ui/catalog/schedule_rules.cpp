@@ -197,3 +197,5 @@ QString ScheduleRules::timeOfDay(const QDateTime& time) const
 }
 
 } // namespace ombla
+
+#include "moc_schedule_rules.cpp"

@@ -491,3 +491,5 @@ QVariantList TitleRules::fileTiles(const QVariant& file, const QVariant& content
 }
 
 } // namespace ombla
+
+#include "moc_title_rules.cpp"

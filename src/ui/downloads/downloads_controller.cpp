@@ -146,3 +146,5 @@ QCoro::QmlTask DownloadsController::signIn()
 }
 
 } // namespace ombla
+
+#include "moc_downloads_controller.cpp"

@@ -236,3 +236,5 @@ double DownloadsRules::watchBar(const QVariant& watch) const
 }
 
 } // namespace ombla
+
+#include "moc_downloads_rules.cpp"

@@ -57,3 +57,5 @@ QString ShadeRules::queuedMessage(bool online, const QString& name) const
 }
 
 } // namespace ombla
+
+#include "moc_shade_rules.cpp"

@@ -460,3 +460,5 @@ void PlayerScreenState::dispose()
 }
 
 } // namespace ombla
+
+#include "moc_player_screen_state.cpp"

@@ -115,3 +115,5 @@ QCoro::Task<void> AccountDialogState::_save(QPointer<AccountDialogState> self, C
 }
 
 } // namespace ombla
+
+#include "moc_account_dialog.cpp"

@@ -411,3 +411,5 @@ QCoro::Task<void> DiagnosticsPage::_send(QPointer<DiagnosticsPage> self, QString
 }
 
 } // namespace ombla
+
+#include "moc_diagnostics_page.cpp"

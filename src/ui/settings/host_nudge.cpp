@@ -97,3 +97,5 @@ void HostNudge::notNow()
 }
 
 } // namespace ombla
+
+#include "moc_host_nudge.cpp"

@@ -408,3 +408,5 @@ void SettingsPage::passwordChanged()
 }
 
 } // namespace ombla
+
+#include "moc_settings_page.cpp"

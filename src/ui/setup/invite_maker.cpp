@@ -112,3 +112,5 @@ QCoro::Task<void> InviteMaker::createTask(QString displayName, QString role)
 }
 
 } // namespace ombla
+
+#include "moc_invite_maker.cpp"

@@ -490,3 +490,5 @@ QCoro::Task<void> SetupPage::saveKeys()
 }
 
 } // namespace ombla
+
+#include "moc_setup_page.cpp"

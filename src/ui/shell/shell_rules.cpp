@@ -159,3 +159,5 @@ QCoro::Task<void> OfflineBannerState::_retry(QPointer<OfflineBannerState> self)
 }
 
 } // namespace ombla
+
+#include "moc_shell_rules.cpp"

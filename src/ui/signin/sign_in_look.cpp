@@ -153,3 +153,5 @@ QVariantMap SignInLook::buttonLook(bool busy, bool hovered) const
 }
 
 } // namespace ombla
+
+#include "moc_sign_in_look.cpp"

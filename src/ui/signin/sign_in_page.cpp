@@ -386,3 +386,5 @@ QCoro::Task<void> SignInPage::connectTask(QString exact)
 }
 
 } // namespace ombla
+
+#include "moc_sign_in_page.cpp"

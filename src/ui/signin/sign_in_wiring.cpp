@@ -92,3 +92,5 @@ QString SignInPages::appVersion() const
 }
 
 } // namespace ombla
+
+#include "moc_sign_in_wiring.cpp"

@@ -125,3 +125,5 @@ void CompatNoticeState::refresh()
 }
 
 } // namespace ombla
+
+#include "moc_compat_views.cpp"

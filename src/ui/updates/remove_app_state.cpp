@@ -121,3 +121,5 @@ QCoro::Task<void> RemoveAppState::_quit(std::shared_ptr<Uninstaller> uninstaller
 }
 
 } // namespace ombla
+
+#include "moc_remove_app_state.cpp"

@@ -257,3 +257,5 @@ void UpdateSettingsState::setInstallOnQuit(bool on)
 }
 
 } // namespace ombla
+
+#include "moc_update_views.cpp"

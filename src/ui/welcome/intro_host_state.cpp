@@ -201,3 +201,5 @@ void IntroHostState::markWhatsNewSeen(reg::Registry& registry)
 }
 
 } // namespace ombla
+
+#include "moc_intro_host_state.cpp"

@@ -201,3 +201,5 @@ QVariantList NotesRules::markdownBlocks(const QString& text) const
 }
 
 } // namespace ombla
+
+#include "moc_markdown_notes.cpp"

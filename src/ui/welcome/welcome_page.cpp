@@ -93,3 +93,5 @@ void WelcomePage::done()
 }
 
 } // namespace ombla
+
+#include "moc_welcome_page.cpp"

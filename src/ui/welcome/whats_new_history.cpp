@@ -36,3 +36,5 @@ void WhatsNewHistoryState::refresh()
 }
 
 } // namespace ombla
+
+#include "moc_whats_new_history.cpp"
