@@ -1,6 +1,7 @@
 #include "app/qml_setup.h"
 
 #include "ui/art_view.h"
+#include "ui/downloads/import_picker.h"
 
 #include <QQmlEngine>
 
@@ -14,6 +15,8 @@ void prepareQmlEngine(QQmlEngine& engine)
     // Artwork through the process-wide disk cache: "image://art/...".
     engine.addImageProvider(QStringLiteral("art"), new ArtImageProvider);
     engine.addImageProvider(QStringLiteral("artplaceholder"), new ArtPlaceholderProvider);
+    // The import's system file dialogs are made in this engine.
+    setImportPickerEngine(&engine);
 }
 
 } // namespace ombla

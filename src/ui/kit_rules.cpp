@@ -184,6 +184,14 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("notifications"), 0xe7f4},
         {QStringLiteral("new_releases"), 0xe031},
         {QStringLiteral("timeline"), 0xe922},
+        {QStringLiteral("sync"), 0xe627},
+        {QStringLiteral("link"), 0xe157},
+        {QStringLiteral("error"), 0xe000},
+        {QStringLiteral("check_circle_outline"), 0xe92d},
+        {QStringLiteral("warning"), 0xe002},
+        {QStringLiteral("block"), 0xe14b},
+        {QStringLiteral("hourglass_empty"), 0xe88b},
+        {QStringLiteral("drive_folder_upload"), 0xe9a3},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

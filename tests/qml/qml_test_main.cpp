@@ -6,6 +6,7 @@
 #include "catalog_test_hooks.h"
 #include "core/scheduler.h"
 #include "downloads_test_hooks.h"
+#include "import_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "registry/registry.h"
@@ -87,6 +88,7 @@ public Q_SLOTS:
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
         ombla::test::registerDownloadsTestHooks();
+        ombla::test::registerImportTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
 #include "moc_card_test_hooks.cpp"
 #include "moc_catalog_test_hooks.cpp"
 #include "moc_downloads_test_hooks.cpp"
+#include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"

@@ -59,6 +59,7 @@ Item {
         case "download-folder": return downloadFolder
         case "simultaneous-downloads": return simultaneous
         case "auto-delete": return autoDelete
+        case "import-files": return importFiles
         case "subtitles": return subtitles
         case "subtitle-size": return subtitleSize
         case "together-intro": return togetherIntro
@@ -286,6 +287,11 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: importFiles
+        ImportFilesTile {}
     }
 
     Component {

@@ -132,8 +132,9 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
     EXPECT_EQ(names(sections), (QStringList{"Profile picture", "Account", "Downloads", "Playback",
                                             "Privacy", "[updates]", "Help", "TV", "About", "[]"}));
-    EXPECT_EQ(sectionTitled(sections, "Downloads").parts,
-              (QStringList{"download-folder", "simultaneous-downloads", "auto-delete"}));
+    EXPECT_EQ(
+        sectionTitled(sections, "Downloads").parts,
+        (QStringList{"download-folder", "simultaneous-downloads", "auto-delete", "import-files"}));
     EXPECT_EQ(sectionTitled(sections, "About").parts,
               (QStringList{"version", "server", "signed-in-as", "sign-out"}));
 }
