@@ -87,6 +87,62 @@ private:
     QHash<QTcpSocket*, QByteArray> m_pending;
 };
 
+// The longest time between two turns of the event loop while it runs.
+class LoopGaps
+{
+public:
+    LoopGaps()
+    {
+        m_clock.start();
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_largest = std::max(m_largest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 largest() const { return m_largest; }
+    void reset()
+    {
+        m_last = m_clock.elapsed();
+        m_largest = 0;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_largest = 0;
+};
+
+TEST(MpvHttp, OpenSeekChaptersAndDisposeKeepTheLoopTurning)
+{
+    RangeServer server(clip("tracks.mkv"));
+    // What the machine alone costs the loop (other processes share its
+    // cores): the same loop idling for a second.
+    LoopGaps gaps;
+    waitUntil([] { return false; }, 1000);
+    const qint64 idle = gaps.largest();
+    gaps.reset();
+    auto p = nullPlayer(server.url());
+    ASSERT_TRUE(waitUntil([&] { return p->state().duration > 0ms; }));
+    run(p->seek(7s));
+    ASSERT_TRUE(waitUntil([&] {
+        return !p->state().buffering && std::abs(p->state().position.count() - 7000) <= 40;
+    }));
+    const auto chapters = run(p->chapters());
+    EXPECT_EQ(chapters.size(), 3);
+    EXPECT_LE(gaps.largest(), 20 + idle)
+        << "libmpv is only ever called asynchronously; idle " << idle << " ms";
+    QElapsedTimer t;
+    t.start();
+    p->dispose();
+    EXPECT_LE(t.elapsed(), 100);
+    p.reset();
+    EXPECT_GE(server.requests, 1);
+}
+
 TEST(MpvHttp, ASourceThatEndsEarlyIsAnErrorNotTheEnd)
 {
     const qint64 size = QFile(clip("tracks.mkv")).size();

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
 
 #include <mpv/render.h>
 
@@ -78,6 +80,59 @@ TEST(MpvRender, SoftwareFrameWithoutADisplay)
     EXPECT_TRUE(near(at(310, 90), Qt::black));
     mpv_render_context_free(ctx);
     p->dispose();
+}
+
+// A window showing the item; the picture is read back from the window.
+struct ViewRig
+{
+    QQuickView view;
+    std::unique_ptr<MpvPlayback> player;
+    QQuickItem* video = nullptr;
+
+    explicit ViewRig(const QString& file)
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        view.resize(640, 360);
+        view.setColor(Qt::darkGreen);
+        player = std::make_unique<MpvPlayback>(file, QList<TrackOption>{}, 100, renderedSettings());
+        video = player->buildVideo(SubtitleStyle{}, view.contentItem());
+        video->setSize(QSizeF(640, 360));
+        view.show();
+    }
+    QImage grab() { return view.grabWindow(); }
+};
+
+bool glScene()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+TEST(MpvView, PictureCentredWithBarsAndUpright)
+{
+    if (!glScene())
+        GTEST_SKIP() << "needs the X display of the media run";
+    {
+        ViewRig rig(clip("red43.mkv"));
+        ASSERT_TRUE(waitUntil([&] { return rig.player->state().duration > 0ms; }))
+            << "the renderer's context lets the file open";
+        QImage shot;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = rig.grab();
+            return near(shot.pixel(320, 180), Qt::red);
+        })) << std::hex
+            << shot.pixel(320, 180);
+        EXPECT_TRUE(near(shot.pixel(20, 180), Qt::black)) << "bars are black, not the window's";
+        EXPECT_TRUE(near(shot.pixel(620, 180), Qt::black));
+    }
+    ViewRig rig(clip("topbottom.mkv"));
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = rig.grab();
+        return near(shot.pixel(320, 60), Qt::red);
+    })) << std::hex
+        << shot.pixel(320, 60) << " centre " << shot.pixel(320, 180) << " low "
+        << shot.pixel(320, 300) << " opened " << (rig.player->state().duration > 0ms);
+    EXPECT_TRUE(near(shot.pixel(320, 300), Qt::blue)) << std::hex << shot.pixel(320, 300);
 }
 
 TEST(MpvView, TextSubtitlesAreTheViewsAndStyled)
