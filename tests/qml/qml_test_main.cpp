@@ -8,6 +8,7 @@
 #include "downloads_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
+#include "player_test_hooks.h"
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
@@ -87,6 +88,7 @@ public Q_SLOTS:
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
         ombla::test::registerDownloadsTestHooks();
+        ombla::test::registerPlayerTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
@@ -136,6 +138,7 @@ int main(int argc, char** argv)
 #include "moc_downloads_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
+#include "moc_player_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
