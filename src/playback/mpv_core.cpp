@@ -7,7 +7,7 @@
 #include <QVariantMap>
 
 #include <clocale>
-#include <stdexcept>
+#include <mutex>
 #include <vector>
 
 namespace ombla {
@@ -50,36 +50,123 @@ QVariant mpvNodeToVariant(const mpv_node* node)
     }
 }
 
-MpvCore::MpvCore(const QList<std::pair<QString, QString>>& options, QObject* parent)
-    : QObject(parent)
+// What the worker that starts libmpv and the core share: the core may be
+// gone before the worker is done, and the worker may finish after the
+// core gave up on it.
+struct MpvCore::Start
+{
+    std::mutex lock;
+    MpvCore* core = nullptr; // none once the core shut down
+    mpv_handle* handle = nullptr;
+    int error = 0;
+    QString detail;
+};
+
+MpvCore::MpvCore(QList<std::pair<QString, QString>> options, QObject* parent)
+    : QObject(parent), m_start(std::make_shared<Start>())
 {
     // libmpv parses numbers with the C library, which follows LC_NUMERIC;
     // a locale with a decimal comma breaks every fractional option.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* h = mpv_create();
-    if (!h)
-        throw std::runtime_error("mpv_create failed");
-    m_handle = std::make_shared<MpvHandle>(h);
-    // Options before initialisation are only stored, not sent to a running
-    // core, so setting them does not wait on libmpv's threads.
-    for (const auto& [name, value] : options) {
-        const int rc =
-            mpv_set_option_string(h, name.toUtf8().constData(), value.toUtf8().constData());
-        if (rc < 0)
-            throw std::runtime_error(QStringLiteral("mpv option %1=%2: %3")
-                                         .arg(name, value, QString::fromUtf8(mpv_error_string(rc)))
-                                         .toStdString());
-    }
-    const int rc = mpv_initialize(h);
-    if (rc < 0)
-        throw std::runtime_error(std::string("mpv_initialize: ") + mpv_error_string(rc));
-    mpv_set_wakeup_callback(h, &MpvCore::_wakeup, this);
+    m_start->core = this;
+    QThreadPool::globalInstance()->start([start = m_start, options = std::move(options)] {
+        mpv_handle* h = mpv_create();
+        int error = h ? 0 : MPV_ERROR_NOMEM;
+        QString detail = h ? QString() : QStringLiteral("mpv_create failed");
+        // Options before initialisation are only stored, not sent to a
+        // running core.
+        for (const auto& [name, value] : options) {
+            if (error < 0)
+                break;
+            error = mpv_set_option_string(h, name.toUtf8().constData(), value.toUtf8().constData());
+            if (error < 0)
+                detail = QStringLiteral("mpv option %1=%2: %3")
+                             .arg(name, value, QString::fromUtf8(mpv_error_string(error)));
+        }
+        if (error >= 0) {
+            error = mpv_initialize(h);
+            if (error < 0)
+                detail = QStringLiteral("mpv_initialize: %1")
+                             .arg(QString::fromUtf8(mpv_error_string(error)));
+        }
+        if (error < 0 && h) {
+            mpv_terminate_destroy(h);
+            h = nullptr;
+        }
+        std::lock_guard guard(start->lock);
+        start->error = error;
+        start->detail = detail;
+        if (!start->core) {
+            if (h)
+                mpv_terminate_destroy(h);
+            return;
+        }
+        start->handle = h;
+        QMetaObject::invokeMethod(start->core, "_onStarted", Qt::QueuedConnection);
+    });
 }
 
 MpvCore::~MpvCore()
 {
     shutdown();
 }
+
+void MpvCore::_onStarted()
+{
+    if (m_shut || m_up)
+        return;
+    mpv_handle* h = nullptr;
+    {
+        std::lock_guard guard(m_start->lock);
+        h = std::exchange(m_start->handle, nullptr);
+        m_startError = m_start->error;
+        if (!h && m_startError >= 0)
+            m_startError = MPV_ERROR_GENERIC;
+    }
+    const QString detail = m_start->detail;
+    if (h) {
+        m_handle = std::make_shared<MpvHandle>(h);
+        if (!m_logLevel.isEmpty())
+            mpv_request_log_messages(h, m_logLevel.constData());
+        for (const Observed& o : m_observed)
+            mpv_observe_property(h, o.id, o.name.constData(), o.format);
+        mpv_set_wakeup_callback(h, &MpvCore::_wakeup, this);
+    }
+    QPointer<MpvCore> self(this);
+    _releaseStartWaiters();
+    if (!self)
+        return;
+    Q_EMIT started(m_startError, detail);
+    if (self && m_handle)
+        _wakeup(this);
+}
+
+void MpvCore::_releaseStartWaiters()
+{
+    QPointer<MpvCore> self(this);
+    // A call that a resumed caller makes meanwhile queues behind the rest,
+    // so the order of the calls holds.
+    for (std::size_t i = 0; self && i < m_startWaiters.size(); ++i) {
+        const auto w = m_startWaiters[i];
+        w.resume();
+    }
+    if (!self)
+        return;
+    m_startWaiters.clear();
+    m_up = true;
+}
+
+class MpvCore::StartAwaiter
+{
+public:
+    explicit StartAwaiter(MpvCore* core) : m_core(core) {}
+    bool await_ready() const noexcept { return m_core->m_up || m_core->m_shut; }
+    void await_suspend(std::coroutine_handle<> h) { m_core->m_startWaiters.push_back(h); }
+    void await_resume() const noexcept {}
+
+private:
+    MpvCore* m_core;
+};
 
 void MpvCore::_wakeup(void* self)
 {
@@ -90,15 +177,34 @@ void MpvCore::_wakeup(void* self)
 
 void MpvCore::shutdown()
 {
-    if (!m_handle)
+    if (m_shut)
         return;
-    mpv_set_wakeup_callback(m_handle->get(), nullptr, nullptr);
-    // Stop decoding at once; destruction happens on a worker when the
-    // renderer lets go too.
-    const char* stop[] = {"stop", nullptr};
-    mpv_command_async(m_handle->get(), 0, stop);
-    m_handle.reset();
+    m_shut = true;
+    {
+        std::lock_guard guard(m_start->lock);
+        m_start->core = nullptr;
+        // Started, but the news did not arrive: it stops here.
+        if (mpv_handle* h = std::exchange(m_start->handle, nullptr))
+            m_handle = std::make_shared<MpvHandle>(h);
+    }
+    if (m_handle) {
+        mpv_set_wakeup_callback(m_handle->get(), nullptr, nullptr);
+        // Stop decoding at once; destruction happens on a worker when the
+        // renderer lets go too.
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(m_handle->get(), 0, stop);
+        m_handle.reset();
+    }
     m_onEvent = nullptr;
+    QPointer<MpvCore> self(this);
+    // Calls that waited for the start find the core shut and answer with
+    // an error.
+    auto starting = std::exchange(m_startWaiters, {});
+    for (const auto w : starting)
+        if (self)
+            w.resume();
+    if (!self)
+        return;
     auto waiting = std::exchange(m_slots, {});
     for (auto& [id, slot] : waiting) {
         slot->reply = MpvReply{MPV_ERROR_UNINITIALIZED, {}};
@@ -178,6 +284,7 @@ QCoro::Task<MpvReply> MpvCore::_await(std::uint64_t id, int submitError)
 
 QCoro::Task<MpvReply> MpvCore::command(QStringList args)
 {
+    co_await StartAwaiter(this);
     if (!m_handle)
         co_return MpvReply{MPV_ERROR_UNINITIALIZED, {}};
     std::vector<QByteArray> bytes;
@@ -196,6 +303,7 @@ QCoro::Task<MpvReply> MpvCore::command(QStringList args)
 
 QCoro::Task<MpvReply> MpvCore::setProperty(QString name, QVariant value)
 {
+    co_await StartAwaiter(this);
     if (!m_handle)
         co_return MpvReply{MPV_ERROR_UNINITIALIZED, {}};
     const QByteArray key = name.toUtf8();
@@ -230,6 +338,7 @@ QCoro::Task<MpvReply> MpvCore::setProperty(QString name, QVariant value)
 
 QCoro::Task<MpvReply> MpvCore::getProperty(QString name)
 {
+    co_await StartAwaiter(this);
     if (!m_handle)
         co_return MpvReply{MPV_ERROR_UNINITIALIZED, {}};
     const std::uint64_t id = _nextId();
@@ -241,8 +350,22 @@ QCoro::Task<MpvReply> MpvCore::getProperty(QString name)
 
 void MpvCore::observe(std::uint64_t id, const char* name, mpv_format format)
 {
+    if (m_shut)
+        return;
     if (m_handle)
         mpv_observe_property(m_handle->get(), id, name, format);
+    else
+        m_observed.push_back({id, QByteArray(name), format});
+}
+
+void MpvCore::requestLog(const char* level)
+{
+    if (m_shut)
+        return;
+    if (m_handle)
+        mpv_request_log_messages(m_handle->get(), level);
+    else
+        m_logLevel = level;
 }
 
 } // namespace ombla

@@ -85,9 +85,10 @@ MpvPlayback::MpvPlayback(QString source, QList<TrackOption> externals, double st
 {
     m_core = new MpvCore(m_settings.options(), this);
     m_core->setEventHandler([this](const mpv_event& ev) { _onEvent(ev); });
+    connect(m_core, &MpvCore::started, this, &MpvPlayback::_onStarted);
     // Warnings and worse: decoder failures arrive as errors, and nothing
     // below a warning is worth the log's room.
-    mpv_request_log_messages(m_core->handle()->get(), "warn");
+    m_core->requestLog("warn");
     m_lastTracks = {MpvTrack{"auto", "video"}, MpvTrack{"no", "video"}, MpvTrack{"auto", "audio"},
                     MpvTrack{"no", "audio"},   MpvTrack{"auto", "sub"}, MpvTrack{"no", "sub"}};
     const double volume = std::clamp(startVolume, 0.0, 100.0);
@@ -106,7 +107,7 @@ MpvPlayback::MpvPlayback(QString source, QList<TrackOption> externals, double st
     m_core->observe(kSpeed, "speed", MPV_FORMAT_DOUBLE);
     detach(m_core->setProperty(QStringLiteral("volume"), volume), kComponent);
     if (!m_settings.waitForRenderer)
-        _load();
+        _load(std::nullopt);
 }
 
 MpvPlayback::~MpvPlayback()
@@ -119,17 +120,73 @@ bool MpvPlayback::_isHttp() const
     return m_source.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
 }
 
-void MpvPlayback::rendererReady()
+void MpvPlayback::_onStarted(int error, const QString& detail)
 {
-    if (!m_loaded && m_core)
-        _load();
+    if (error < 0) {
+        appLog().log(LogLevel::Error, kComponent, cutLoopbackAddresses(detail));
+        set(state().copyWith({.error = QString::fromUtf8(mpv_error_string(error))}));
+        return;
+    }
+    Q_EMIT started();
 }
 
-void MpvPlayback::_load()
+void MpvPlayback::rendererReady()
+{
+    if (!m_core)
+        return;
+    if (!m_loaded) {
+        _load(std::nullopt);
+    } else if (m_videoLost) {
+        // libmpv let go of its video output with the render context the
+        // scene graph dropped (the window was hidden or its scene graph
+        // rebuilt); the file opens again where it was, with its tracks.
+        m_videoLost = false;
+        _load(state().position);
+    }
+}
+
+void MpvPlayback::rendererLost()
+{
+    if (m_loaded)
+        m_videoLost = true;
+}
+
+namespace {
+
+// One value of a loadfile option list, in libmpv's length-prefixed
+// quoting, so commas and equals signs in it are plain text.
+QString _quoted(const QString& value)
+{
+    return QLatin1Char('%') + QString::number(value.toUtf8().size()) + QLatin1Char('%') + value;
+}
+
+} // namespace
+
+void MpvPlayback::_load(std::optional<Millis> at)
 {
     m_loaded = true;
+    ++m_loadsIssued;
+    QStringList args{QStringLiteral("loadfile"), m_source};
+    if (at) {
+        QStringList options{QStringLiteral("start=") +
+                            _quoted(QString::number(double(at->count()) / 1000.0, 'f', 3))};
+        if (m_activeAid != QLatin1String("auto"))
+            options << QStringLiteral("aid=") + _quoted(m_activeAid);
+        const QString sub = state().subtitleId.value_or(QString());
+        if (sub.startsWith(QLatin1String("ext:"))) {
+            // A side-car loaded by path comes back through the same
+            // choice once the file is open again.
+            for (const TrackOption& o : state().subtitleTracks)
+                if (o.id == sub)
+                    m_restoreSubtitle = o;
+            options << QStringLiteral("sid=no");
+        } else if (m_activeSid != QLatin1String("auto")) {
+            options << QStringLiteral("sid=") + _quoted(m_activeSid);
+        }
+        args << QStringLiteral("replace") << options.join(QLatin1Char(','));
+    }
     // Opened paused (the "pause" option); play() starts it.
-    detach(m_core->command({QStringLiteral("loadfile"), m_source}), kComponent);
+    detach(m_core->command(args), kComponent);
 }
 
 void MpvPlayback::dispose()
@@ -317,6 +374,13 @@ void MpvPlayback::_onEvent(const mpv_event& ev)
     case MPV_EVENT_LOG_MESSAGE:
         _onLog(*static_cast<const mpv_event_log_message*>(ev.data));
         break;
+    case MPV_EVENT_START_FILE:
+        ++m_loadsStarted;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        if (auto restore = std::exchange(m_restoreSubtitle, std::nullopt))
+            detach(selectSubtitle(*restore), kComponent);
+        break;
     case MPV_EVENT_END_FILE:
         _onEndFile(*static_cast<const mpv_event_end_file*>(ev.data));
         break;
@@ -335,6 +399,10 @@ void MpvPlayback::_onProperty(std::uint64_t id, const mpv_event_property& p)
     };
     switch (id) {
     case kTimePos:
+        // Between a lost video output and the file opening again the
+        // position is the one to come back to.
+        if (!has && m_videoLost)
+            break;
         store(state().copyWith({.position = _ms(number())}));
         _throttledNotify();
         break;
@@ -486,6 +554,15 @@ void MpvPlayback::_onEndFile(const mpv_event_end_file& end)
 {
     if (end.reason != MPV_END_FILE_REASON_ERROR)
         return;
+    // The end of a load that another one replaced, or of one whose video
+    // output went with a dropped render context: the next load carries on.
+    if (m_loadsStarted != m_loadsIssued)
+        return;
+    const auto h = handle();
+    if (m_settings.waitForRenderer && h && h->renderContexts.load() == 0) {
+        m_videoLost = true;
+        return;
+    }
     set(state().copyWith(
         {.error = cutLoopbackAddresses(QString::fromUtf8(mpv_error_string(end.error)))}));
 }

@@ -91,8 +91,11 @@ public:
 
     // ---- for the video view and tests --------------------------------
     std::shared_ptr<MpvHandle> handle() const { return m_core ? m_core->handle() : nullptr; }
-    // The renderer created its context: the file may load now.
+    // The renderer created its context: the file may load now. A context
+    // that replaces a lost one opens the file again where it was.
     void rendererReady();
+    // The renderer's context is gone (the scene graph let go of it).
+    void rendererLost();
     // Reads any libmpv property (tests check the fixed options with it).
     QCoro::Task<MpvReply> property(QString name);
     // The current line of a text subtitle, empty when none shows; the
@@ -107,6 +110,8 @@ public:
 
 Q_SIGNALS:
     void subtitleTextChanged();
+    // libmpv is up: the renderer can make its context.
+    void started();
 
 private:
     void _onEvent(const mpv_event& ev);
@@ -119,7 +124,10 @@ private:
     void _onEof(bool eof);
     void _throttledNotify();
     void _updateSubtitleDrawing();
-    void _load();
+    void _onStarted(int error, const QString& detail);
+    // Opens the file: paused at its start, or at a position with the
+    // current tracks.
+    void _load(std::optional<Millis> at);
     bool _isHttp() const;
 
     QString m_source;
@@ -136,6 +144,10 @@ private:
     QString m_subText;
     bool m_viewDrawsSubs = false;
     bool m_loaded = false;
+    bool m_videoLost = false;
+    int m_loadsIssued = 0;
+    int m_loadsStarted = 0;
+    std::optional<TrackOption> m_restoreSubtitle;
     bool m_eof = false;
     bool m_cacheWait = false;
     bool m_seeking = false;

@@ -37,6 +37,11 @@ public:
         if (playback)
             playback->rendererReady();
     }
+    Q_INVOKABLE void lost()
+    {
+        if (playback)
+            playback->rendererLost();
+    }
 };
 
 void* _procAddress(void*, const char* name)
@@ -62,7 +67,12 @@ public:
         // on a worker) the player.
         if (m_ctx) {
             mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
+            --m_handle->renderContexts;
             mpv_render_context_free(m_ctx);
+            // The scene graph may drop its renderers and make new ones (a
+            // hidden window, a rebuilt scene graph): libmpv's video output
+            // went with this context.
+            QMetaObject::invokeMethod(m_poster.get(), "lost", Qt::QueuedConnection);
         }
     }
 
@@ -111,6 +121,7 @@ private:
             m_handle.reset();
             return;
         }
+        ++m_handle->renderContexts;
         mpv_render_context_set_update_callback(m_ctx, &_onUpdate, m_poster.get());
         QMetaObject::invokeMethod(m_poster.get(), "ready", Qt::QueuedConnection);
     }
@@ -147,6 +158,9 @@ MpvVideoItem::MpvVideoItem(MpvPlayback* playback, const SubtitleStyle& style, QQ
                                                                       : QString());
         });
         connect(playback, &PlaybackController::changed, this, &MpvVideoItem::_onPlaybackChanged);
+        // The renderer makes its context once libmpv is up; a frame asks
+        // for it.
+        connect(playback, &MpvPlayback::started, this, &QQuickItem::update);
     }
 }
 

@@ -35,6 +35,7 @@ public:
             while (QTcpSocket* s = m_server.nextPendingConnection()) {
                 s->setParent(this);
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { _serve(s); });
+                connect(s, &QTcpSocket::bytesWritten, this, [this, s] { _send(s); });
             }
         });
     }
@@ -74,18 +75,116 @@ private:
                       QByteArray::number(size - 1) + "/" + QByteArray::number(size) + "\r\n";
         answer += "\r\n";
         const qint64 stop = m_cut >= 0 ? std::min(m_cut, size) : size;
-        if (from < stop)
-            answer += m_data.mid(from, stop - from);
         s->write(answer);
-        if (m_cut >= 0)
-            s->disconnectFromHost();
+        m_sending[s] = {from, stop};
+        _send(s);
+    }
+    // The body goes out a slice at a time as the socket drains, so the
+    // server's own work never holds the loop up for long.
+    void _send(QTcpSocket* s)
+    {
+        auto it = m_sending.find(s);
+        if (it == m_sending.end())
+            return;
+        auto& [at, stop] = *it;
+        while (at < stop && s->bytesToWrite() < kSlice) {
+            const qint64 n = std::min(kSlice, stop - at);
+            s->write(m_data.constData() + at, n);
+            at += n;
+        }
+        if (at >= stop) {
+            m_sending.erase(it);
+            if (m_cut >= 0)
+                s->disconnectFromHost();
+        }
     }
 
+    static constexpr qint64 kSlice = 64 * 1024;
     QTcpServer m_server;
     QByteArray m_data;
     qint64 m_cut;
     QHash<QTcpSocket*, QByteArray> m_pending;
+    QHash<QTcpSocket*, std::pair<qint64, qint64>> m_sending; // next byte, end
 };
+
+// Nanoseconds this thread has waited to be run since it started: on a
+// loaded machine the loop also stalls while the thread is ready but has no
+// core, which is no fault of the code it runs.
+qint64 runQueueWaitNs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
+
+// The longest time between two turns of the event loop while it runs,
+// leaving out the time the thread waited for a core: what remains is the
+// loop's own work and what it blocked on (a lock, a file, a call).
+class LoopGaps
+{
+public:
+    LoopGaps()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { _tick(); });
+        reset();
+        m_timer.start();
+    }
+    double largestMs() const { return m_largestNs / 1e6; }
+    void reset()
+    {
+        m_lastNs = m_clock.nsecsElapsed();
+        m_lastWaitNs = runQueueWaitNs();
+        m_largestNs = 0;
+    }
+
+private:
+    void _tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 wait = runQueueWaitNs();
+        m_largestNs = std::max(m_largestNs, (now - m_lastNs) - (wait - m_lastWaitNs));
+        m_lastNs = now;
+        m_lastWaitNs = wait;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    qint64 m_lastWaitNs = 0;
+    qint64 m_largestNs = 0;
+};
+
+TEST(MpvHttp, OpenSeekChaptersAndDisposeKeepTheLoopTurning)
+{
+    RangeServer server(clip("tracks.mkv"));
+    // What the loop costs idling (the timer's own turns, under the
+    // sanitizers), in the same run.
+    LoopGaps gaps;
+    waitUntil([] { return false; }, 1000);
+    const double idle = gaps.largestMs();
+    gaps.reset();
+    auto p = nullPlayer(server.url());
+    ASSERT_TRUE(waitUntil([&] { return p->state().duration > 0ms; }));
+    run(p->seek(7s));
+    ASSERT_TRUE(waitUntil([&] {
+        return !p->state().buffering && std::abs(p->state().position.count() - 7000) <= 40;
+    }));
+    const auto chapters = run(p->chapters());
+    EXPECT_EQ(chapters.size(), 3);
+    EXPECT_LE(gaps.largestMs(), 20 + idle)
+        << "libmpv is only ever called asynchronously; idle " << idle << " ms";
+    QElapsedTimer t;
+    t.start();
+    p->dispose();
+    EXPECT_LE(t.elapsed(), 100);
+    p.reset();
+    EXPECT_GE(server.requests, 1);
+}
 
 TEST(MpvHttp, ASourceThatEndsEarlyIsAnErrorNotTheEnd)
 {

@@ -13,11 +13,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
 
 #include <mpv/render.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 using namespace ombla;
@@ -48,6 +51,7 @@ TEST(MpvRender, SoftwareFrameWithoutADisplay)
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
+    ASSERT_TRUE(waitUntil([&] { return p->handle() != nullptr; })) << "libmpv starts on a worker";
     ASSERT_GE(mpv_render_context_create(&ctx, p->handle()->get(), params), 0);
     EXPECT_FALSE(waitUntil([&] { return p->state().duration > 0ms; }, 500))
         << "nothing opens before a renderer is there";
@@ -78,6 +82,107 @@ TEST(MpvRender, SoftwareFrameWithoutADisplay)
     EXPECT_TRUE(near(at(310, 90), Qt::black));
     mpv_render_context_free(ctx);
     p->dispose();
+}
+
+// A window showing the item; the picture is read back from the window.
+struct ViewRig
+{
+    QQuickView view;
+    std::unique_ptr<MpvPlayback> player;
+    QQuickItem* video = nullptr;
+
+    explicit ViewRig(const QString& file)
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        view.resize(640, 360);
+        view.setColor(Qt::darkGreen);
+        player = std::make_unique<MpvPlayback>(file, QList<TrackOption>{}, 100, renderedSettings());
+        video = player->buildVideo(SubtitleStyle{}, view.contentItem());
+        video->setSize(QSizeF(640, 360));
+        view.show();
+    }
+    // The window's picture; a blank one while the window is not shown.
+    QImage grab()
+    {
+        QImage shot = view.grabWindow();
+        if (shot.size() == QSize(640, 360))
+            return shot;
+        QImage blank(640, 360, QImage::Format_RGB32);
+        blank.fill(Qt::gray);
+        return blank;
+    }
+};
+
+bool glScene()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+TEST(MpvView, PictureCentredWithBarsAndUpright)
+{
+    if (!glScene())
+        GTEST_SKIP() << "needs the X display of the media run";
+    {
+        ViewRig rig(clip("red43.mkv"));
+        ASSERT_TRUE(waitUntil([&] { return rig.player->state().duration > 0ms; }))
+            << "the renderer's context lets the file open";
+        QImage shot;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = rig.grab();
+            return near(shot.pixel(320, 180), Qt::red);
+        })) << std::hex
+            << shot.pixel(320, 180);
+        EXPECT_TRUE(near(shot.pixel(20, 180), Qt::black)) << "bars are black, not the window's";
+        EXPECT_TRUE(near(shot.pixel(620, 180), Qt::black));
+    }
+    ViewRig rig(clip("topbottom.mkv"));
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = rig.grab();
+        return near(shot.pixel(320, 60), Qt::red);
+    })) << std::hex
+        << shot.pixel(320, 60) << " centre " << shot.pixel(320, 180) << " low "
+        << shot.pixel(320, 300) << " opened " << (rig.player->state().duration > 0ms);
+    EXPECT_TRUE(near(shot.pixel(320, 300), Qt::blue)) << std::hex << shot.pixel(320, 300);
+}
+
+// The scene graph may let go of its renderers (a hidden window without a
+// persistent scene graph) and make new ones: libmpv's video output goes
+// with the old render context, and the picture comes back where it was.
+TEST(MpvView, PictureComesBackWhereItWasAfterTheSceneGraphLetGo)
+{
+    if (!glScene())
+        GTEST_SKIP() << "needs the X display of the media run";
+    // Set on the render thread, also while the rig goes.
+    std::atomic<bool> invalidated{false};
+    ViewRig rig(clip("red43.mkv"));
+    ASSERT_TRUE(waitUntil([&] { return near(rig.grab().pixel(320, 180), Qt::red); }));
+    run(rig.player->seek(2s));
+    ASSERT_TRUE(waitUntil([&] {
+        return !rig.player->state().buffering &&
+               std::abs(rig.player->state().position.count() - 2000) <= 40;
+    }));
+    QObject::connect(
+        &rig.view, &QQuickWindow::sceneGraphInvalidated, &rig.view, [&] { invalidated = true; },
+        Qt::DirectConnection);
+    rig.view.setPersistentSceneGraph(false);
+    rig.view.setPersistentGraphics(false);
+    rig.view.hide();
+    rig.view.releaseResources();
+    ASSERT_TRUE(waitUntil([&] { return invalidated.load(); }, 5000)) << "the scene graph let go";
+    rig.view.show();
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = rig.grab();
+        return near(shot.pixel(320, 180), Qt::red);
+    })) << std::hex
+        << shot.pixel(320, 180);
+    EXPECT_EQ(rig.player->state().error.value_or(QString()), QString());
+    EXPECT_TRUE(waitUntil([&] {
+        return !rig.player->state().buffering &&
+               std::abs(rig.player->state().position.count() - 2000) <= 40;
+    })) << rig.player->state().position.count();
+    EXPECT_FALSE(rig.player->state().playing) << "paused as it was";
 }
 
 TEST(MpvView, TextSubtitlesAreTheViewsAndStyled)

@@ -9,6 +9,7 @@
 #include "import_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
+#include "player_test_hooks.h"
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
@@ -89,6 +90,7 @@ public Q_SLOTS:
         ombla::test::registerCatalogTestHooks();
         ombla::test::registerDownloadsTestHooks();
         ombla::test::registerImportTestHooks();
+        ombla::test::registerPlayerTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
 #include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
+#include "moc_player_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
