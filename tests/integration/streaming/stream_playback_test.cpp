@@ -378,3 +378,52 @@ TEST_F(StreamPlaybackTest, CuesClaimingMoreThan64MiBKeepTheFirstRead)
 }
 
 } // namespace
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes, qint64 size)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    ASSERT_TRUE(f.resize(size));
+}
+
+TEST_F(StreamPlaybackTest, SmallIndexesKeepTheLine)
+{
+    // A moov box over 64 MiB is not read.
+    const QByteArray ftyp = box("ftyp", "isom");
+    const qint64 big = ftyp.size() + 8 + 65 * 1048576;
+    writeFile(engine->pathOf(11), ftyp + be(65 * 1048576 + 8, 4) + "moov", big);
+    engine->onDisk["job-11"] = big;
+    const auto mp4 = start(film(11, big, 600));
+    ASSERT_TRUE(waitFor([&]() { return engine->indexRanges.size() == 1; }));
+    EXPECT_FALSE(mp4->curve.indexed());
+
+    // One cue point is no curve.
+    const QByteArray mkv = matroskaWithCues(1, 4096);
+    writeFile(engine->pathOf(12), mkv, mkv.size());
+    engine->onDisk["job-12"] = mkv.size();
+    const auto one = start(film(12, mkv.size(), 60));
+    ASSERT_TRUE(waitFor([&]() { return engine->indexRanges.size() == 2; }));
+    EXPECT_FALSE(one->curve.indexed());
+}
+
+TEST_F(StreamPlaybackTest, Mp4IndexGivesTheCurve)
+{
+    const QByteArray ftyp = box("ftyp", "isom");
+    const QByteArray moov =
+        box("moov", box("mvhd", QByteArray(100, '\0')) +
+                        trak(mdhd(1), stts({{10, 1}}) + stszUniform(100, 10) + stco({5000})));
+    const QByteArray bytes = ftyp + moov;
+    writeFile(engine->pathOf(11), bytes, 6000);
+    engine->onDisk["job-11"] = 6000;
+    const auto s = start(film(11, 6000, 10));
+    ASSERT_TRUE(waitFor([&]() { return s->curve.indexed(); }));
+    EXPECT_EQ(s->curve.points().size(), 11u);
+    EXPECT_EQ(s->curve.byteAt(3), 5300);
+    EXPECT_EQ(engine->indexRanges.at(0).second,
+              (std::vector<std::pair<qint64, qint64>>{{ftyp.size(), bytes.size()}}));
+}
+
+} // namespace
