@@ -84,3 +84,32 @@ if [[ ! -f hd1080.mkv ]]; then
      -c:v libx264 -preset ultrafast -crf 30 -pix_fmt yuv420p -g 50 -c:a aac \
      hd1080.tmp.mkv && mv hd1080.tmp.mkv hd1080.mkv
 fi
+
+# The same 10 s in the four index layouts a stream meets: MP4 with the moov
+# before the media and after it, Matroska with the Cues reserved at the front
+# and written at the end. A keyframe every second gives one cue a second.
+index_src=(-f lavfi -i testsrc=size=320x240:rate=25:duration=10
+           -f lavfi -i sine=frequency=440:duration=10:sample_rate=48000
+           -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -b:a 64k)
+if [[ ! -f index_fast.mp4 ]]; then
+  ff "${index_src[@]}" -movflags +faststart index_fast.tmp.mp4 && mv index_fast.tmp.mp4 index_fast.mp4
+fi
+if [[ ! -f index_end.mp4 ]]; then
+  ff "${index_src[@]}" index_end.tmp.mp4 && mv index_end.tmp.mp4 index_end.mp4
+fi
+if [[ ! -f cues_front.mkv ]]; then
+  ff "${index_src[@]}" -reserve_index_space 8192 cues_front.tmp.mkv && mv cues_front.tmp.mkv cues_front.mkv
+fi
+if [[ ! -f cues_end.mkv ]]; then
+  ff "${index_src[@]}" cues_end.tmp.mkv && mv cues_end.tmp.mkv cues_end.mkv
+fi
+
+# 60 s at a steady 600 kbit/s (constant-rate video padded with filler, 64
+# kbit/s of sound): a stream of known bit rate.
+if [[ ! -f steady60.mkv ]]; then
+  ff -f lavfi -i testsrc2=size=640x360:rate=25:duration=60 \
+     -f lavfi -i sine=frequency=440:duration=60:sample_rate=48000 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+     -b:v 536k -minrate 536k -maxrate 536k -bufsize 268k -x264-params nal-hrd=cbr \
+     -c:a aac -b:a 64k steady60.tmp.mkv && mv steady60.tmp.mkv steady60.mkv
+fi

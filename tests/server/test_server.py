@@ -301,6 +301,16 @@ class ServerTest(PeerCase):
         with self.assertRaises(socket.timeout):
             r.read(1)
         c.close()
+        # a stall window: silent for stall_ms, then the rest of the body
+        self.s.ctl("POST", "next", {"path": "/files/11", "stall_after_bytes": 10, "stall_ms": 800})
+        c = self.s.conn(timeout=5)
+        c.request("GET", "/files/11", headers={"authorization": "Bearer tok-sam", "Range": "bytes=0-99"})
+        r = c.getresponse()
+        self.assertEqual(r.read(10), full[:10])
+        t0 = time.monotonic()
+        self.assertEqual(r.read(), full[10:100])
+        self.assertGreaterEqual(time.monotonic() - t0, 0.7)
+        c.close()
         # a wrong Content-Range on a real 206
         self.s.ctl("POST", "next", {"path": "/files/11", "content_range": "bytes 7-16/1048699"})
         st, h, data = self._file(11, {"Range": "bytes=0-9"})

@@ -128,6 +128,9 @@ class ServerApp:
         from . import api_links, fake_tv
         api_links.register(self.router)
         fake_tv.register(self.router)
+        from . import api_streaming
+        self.streaming = api_streaming.Streaming()
+        api_streaming.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------
@@ -196,6 +199,7 @@ class ServerApp:
         self.clock.reseed(None)
         self.world.load()
         self.releases.reset()
+        self.streaming.reset()
 
     def stop(self):
         self.stopping.set()

@@ -190,6 +190,9 @@ def _route(app, ctx):
         for uid in members:
             app.hub.push(frame("trip", {"trip_id": trip["id"]}), user_id=uid)
         return json_response({"id": trip["id"], "state": trip["state"]})
+    if p == "/__test/streaming":
+        from .api_streaming import control
+        return control(app, m, b or {})
     if p == "/__test/releases":
         from . import releases
         return releases.control(app, b)

@@ -269,6 +269,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             chunks = list(chunks) + [b"\0" * int(spec["extra_bytes"])]
         close_after = spec.get("close_after_bytes")
         stall_after = spec.get("stall_after_bytes")
+        # With stall_ms the stall is a window: silent that long, then the rest of the body.
+        stall_ms = spec.get("stall_ms")
+        window_at = stall_after if stall_after is not None and stall_ms is not None else None
+        if window_at is not None:
+            stall_after = None
         rate = spec.get("rate_bps")
         cut = min(x for x in (close_after, stall_after, length) if x is not None)
         sent = 0
@@ -277,13 +282,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if sent >= cut:
                 break
             piece_size = 16384 if rate else len(chunk)
-            for i in range(0, len(chunk), piece_size or 1):
-                piece = chunk[i:i + piece_size]
+            i = 0
+            while i < len(chunk):
+                piece = chunk[i:i + (piece_size or 1)]
                 piece = piece[:cut - sent]
+                if window_at is not None and sent < window_at:
+                    piece = piece[:window_at - sent]
                 if not piece:
                     break
                 self.wfile.write(piece)
                 sent += len(piece)
+                i += len(piece)
+                if window_at is not None and sent >= window_at:
+                    self.wfile.flush()
+                    window_at = None
+                    self._sleep(float(stall_ms) / 1000.0)
+                    t0 += float(stall_ms) / 1000.0  # the pace resumes after the window
                 if rate:
                     ahead = sent / float(rate) - (time.monotonic() - t0)
                     if ahead > 0:

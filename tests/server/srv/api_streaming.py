@@ -1,0 +1,206 @@
+"""Streaming: the status, stream reservations with heartbeats, and the admin page's settings and self-test.
+
+State lives in app.streaming (reset with the world). Tests script it through POST /__test/streaming."""
+
+import copy
+import threading
+import time
+
+from .http import error, json_response
+from .util import iso_utc
+from .views import user_json
+
+DEFAULT_SETTINGS = {"enabled": True, "max_streams": 2, "budget_pct": 70, "bulk_floor_pct": 25,
+                    "buffering_default": "wait20", "selftest_allowed": True, "home_upload_mbps": 20}
+DEFAULT_CAPACITY = {"upload_bps": 20000000, "source": "manual", "manual_bps": 20000000, "history": []}
+FULL = "All streams are in use right now. Try again when one ends."
+
+
+class Streaming:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        with getattr(self, "lock", threading.Lock()):
+            self.settings = dict(DEFAULT_SETTINGS)
+            self.capacity = copy.deepcopy(DEFAULT_CAPACITY)
+            self.status_answer = None  # a test's whole answer of GET /api/streaming
+            self.lan = True
+            self.streams = {}  # id -> reservation, heartbeats included
+            self.released = []
+            self.forgotten = []
+            self.next_id = 0
+            self.selftest = {"last_at": None, "last_bps": None, "error": None}
+            self.selftest_delay_ms = 0
+            self.selftest_bps = 25000000
+            self.selftest_error = None
+
+    def as_json(self):
+        with self.lock:
+            return {"streams": copy.deepcopy(self.streams), "released": list(self.released),
+                    "forgotten": list(self.forgotten), "settings": dict(self.settings), "lan": self.lan}
+
+
+def _state(ctx):
+    return ctx.app.streaming
+
+
+def _budget(st):
+    upload = st.capacity.get("upload_bps") or 0
+    return upload * st.settings.get("budget_pct", 70) / 100.0
+
+
+def get_status(ctx):
+    st = _state(ctx)
+    with st.lock:
+        if st.status_answer is not None:
+            return json_response(st.status_answer)
+        reserved = sum(s["need_bps"] for s in st.streams.values())
+        budget = _budget(st)
+        return json_response({
+            "enabled": st.settings.get("enabled", True), "net": "lan" if st.lan else "wan",
+            "client_addr": ctx.handler.client_address[0], "capacity": st.capacity,
+            "streams": {"active": len(st.streams), "max": st.settings.get("max_streams", 2),
+                        "budget_bps": round(budget), "available_bps": round(max(0, budget - reserved)),
+                        "reserved_bps": round(reserved)},
+            "server_timezone": "UTC", "buffering_default": st.settings.get("buffering_default")})
+
+
+def post_stream(ctx):
+    st, b = _state(ctx), ctx.json if isinstance(ctx.json, dict) else {}
+    try:
+        fid = int(b.get("media_file_id"))
+    except (TypeError, ValueError):
+        return error(400, "bad_request", "Name the media file.")
+    if fid not in ctx.world.media:
+        return error(404, "not_found", "No such media file.")
+    with st.lock:
+        if not st.settings.get("enabled", True):
+            return error(409, "streaming_off", "Streaming is turned off on this server.")
+        if len(st.streams) >= int(st.settings.get("max_streams", 2)):
+            return error(409, "streams_full", FULL)
+        st.next_id += 1
+        sid = "st-%d" % st.next_id
+        st.streams[sid] = {"id": sid, "user_id": ctx.user["id"], "media_file_id": fid,
+                           "need_bps": b.get("need_bps"), "session_id": b.get("session_id"),
+                           "body": b, "heartbeats": [], "since": iso_utc()}
+        return json_response({"id": sid, "lan": st.lan}, 201)
+
+
+def patch_stream(ctx, sid):
+    st, b = _state(ctx), ctx.json if isinstance(ctx.json, dict) else {}
+    with st.lock:
+        s = st.streams.get(sid)
+        if s is None:
+            return error(404, "not_found", "No such stream.")
+        s["heartbeats"].append({"lead_s": b.get("lead_s"), "rate_bps": b.get("rate_bps"),
+                                "at_ms": int(time.time() * 1000)})
+        return json_response({"ok": True})
+
+
+def delete_stream(ctx, sid):
+    st = _state(ctx)
+    with st.lock:
+        if st.streams.pop(sid, None) is None:
+            return error(404, "not_found", "No such stream.")
+        st.released.append(sid)
+        return json_response({"ok": True})
+
+
+def _admin_row(world, s):
+    media = world.media.get(s["media_file_id"])
+    spec = media.spec if media else {}
+    title = world.titles.get(int(spec.get("title_id") or 0), {})
+    row = {"id": s["id"], "user": user_json(world.users[s["user_id"]]) if s["user_id"] in world.users else {},
+           "title": {"id": title.get("id"), "name": title.get("name")}, "need_bps": s["need_bps"],
+           "lan": True, "since": s["since"]}
+    if spec.get("episode_id") is not None:
+        found = world.find_episode(int(spec["episode_id"]))
+        if found:
+            _, season, ep = found
+            row["episode"] = {"id": ep["id"], "season_number": season.get("number", season.get("season_number")),
+                              "episode_number": ep.get("number", ep.get("episode_number"))}
+    if s["heartbeats"]:
+        row["lead_s"] = s["heartbeats"][-1]["lead_s"]
+        row["rate_bps"] = s["heartbeats"][-1]["rate_bps"]
+    return row
+
+
+def _admin_answer(ctx, running=False):
+    st = _state(ctx)
+    with st.lock:
+        streams = [_admin_row(ctx.world, s) for s in st.streams.values()]
+        return json_response({"settings": dict(st.settings), "capacity": st.capacity, "streams": streams,
+                              "selftest": dict(st.selftest, running=running)})
+
+
+def get_admin(ctx):
+    return _admin_answer(ctx)
+
+
+def put_admin(ctx):
+    st, b = _state(ctx), ctx.json
+    if not isinstance(b, dict):
+        return error(400, "bad_request", "Send an object of settings.")
+    unknown = set(b) - set(DEFAULT_SETTINGS)
+    if unknown:
+        return error(400, "bad_request", "Unknown settings: " + ", ".join(sorted(unknown)))
+    with st.lock:
+        st.settings.update(b)
+    return _admin_answer(ctx)
+
+
+def post_selftest(ctx):
+    st, app = _state(ctx), ctx.app
+    with st.lock:
+        delay, bps, err = st.selftest_delay_ms / 1000.0, st.selftest_bps, st.selftest_error
+    generation = app.generation
+    deadline = time.monotonic() + delay
+    while time.monotonic() < deadline:
+        if app.stopping.wait(min(0.1, deadline - time.monotonic())) or app.generation != generation:
+            return error(503, "stopping", "The server is going away.")
+    with st.lock:
+        st.selftest = {"last_at": iso_utc(), "last_bps": None if err else bps, "error": err}
+        if not err:
+            st.capacity["selftest_bps"] = bps
+            st.capacity["history"].append({"at": st.selftest["last_at"], "bps": bps, "source": "selftest"})
+    return _admin_answer(ctx)
+
+
+def control(app, m, b):
+    """GET: the reservations, with their bodies and heartbeats. POST: any of `status` (the whole
+    answer of GET /api/streaming, null for the built one), `lan`, `forget` (a stream id the server
+    drops, so its heartbeats get 404), `settings`, `capacity`, `selftest_delay_ms`, `selftest_bps`,
+    `selftest_error`."""
+    st = app.streaming
+    if m == "POST":
+        with st.lock:
+            if "status" in b:
+                st.status_answer = b["status"]
+            if "lan" in b:
+                st.lan = bool(b["lan"])
+            if "forget" in b:
+                if st.streams.pop(str(b["forget"]), None) is not None:
+                    st.forgotten.append(str(b["forget"]))
+            if "settings" in b:
+                st.settings.update(b["settings"])
+            if "capacity" in b:
+                st.capacity = dict(b["capacity"])
+            if "selftest_delay_ms" in b:
+                st.selftest_delay_ms = max(0, min(90000, int(b["selftest_delay_ms"])))
+            if "selftest_bps" in b:
+                st.selftest_bps = b["selftest_bps"]
+            if "selftest_error" in b:
+                st.selftest_error = b["selftest_error"]
+    return json_response(st.as_json())
+
+
+def register(r):
+    r.add("GET", "/api/streaming", get_status)
+    r.add("POST", "/api/streams", post_stream)
+    r.add("PATCH", "/api/streams/<sid>", patch_stream)
+    r.add("DELETE", "/api/streams/<sid>", delete_stream)
+    r.add("GET", "/api/admin/streaming", get_admin)
+    r.add("PUT", "/api/admin/streaming", put_admin)
+    r.add("POST", "/api/admin/streaming/selftest", post_selftest)
