@@ -220,7 +220,11 @@ QCoro::Task<void> HttpResponse::write(QByteArray bytes)
         throw std::logic_error("answer body before its head");
     if (m_headOnly || bytes.isEmpty() || clientGone())
         co_return;
-    m_socket->write(bytes);
+    // Copied in slices, so the socket's queue is made of small blocks that
+    // the allocator keeps at hand instead of one large block per write.
+    constexpr qsizetype kSlice = 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += kSlice)
+        m_socket->write(bytes.constData() + at, std::min(kSlice, bytes.size() - at));
     // QCoro's own write helper resumes on the first bytesWritten whatever
     // is still queued; the queue itself is what must drain.
     while (!clientGone() && m_socket->bytesToWrite() >= kFlushWatermark)

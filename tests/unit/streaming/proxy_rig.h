@@ -187,6 +187,13 @@ struct ProxyRig
     std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
     std::shared_ptr<StreamProxy> proxy = std::make_shared<StreamProxy>(engine);
 
+    // Answers still under way hold the proxy; they end at their next step
+    // once it is closed, and must not outlive the test.
+    ~ProxyRig()
+    {
+        run(proxy->close());
+        EXPECT_TRUE(pollUntil([this] { return proxy.use_count() == 1; }, 5000));
+    }
     QString path(const QString& name) const { return dir.filePath(name); }
     // A job whose whole file is on disk.
     ScriptedEngine::Entry& complete(const QString& id, const QString& name, const QByteArray& bytes)
