@@ -17,9 +17,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -43,19 +45,30 @@ struct Round
     qint64 rssGrowth = 0;
 };
 
-// Pumps the event loop (the proxy runs on it) until done, sampling the
-// resident memory.
+// Runs the event loop (the proxy runs on it) as the app's own loop runs,
+// until done, sampling the resident memory every 20 ms. A loop of
+// processEvents calls would hold each posted resumption of an answer back
+// to its next call and measure that instead.
 void pump(const std::function<bool()>& done, qint64* peakRss, qint64 limitMs)
 {
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            fail(QStringLiteral("timed out"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    bool late = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (peakRss)
             *peakRss = std::max(*peakRss, residentBytes());
-    }
+        late = t.elapsed() > limitMs;
+        if (late || done())
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+    if (late)
+        fail(QStringLiteral("timed out"));
 }
 
 QStringList curlArgs(const QString& url, const QString& target)
