@@ -44,11 +44,15 @@ QByteArray trimBlanks(const QByteArray& bytes)
     return bytes.mid(from, to - from);
 }
 
-// The head without its final blank line; none when it is not a request
+// The head up to the CR LF of its last line; none when it is not a request
 // this server answers.
 std::optional<HttpRequest> parseHead(const QByteArray& head)
 {
-    const QList<QByteArray> lines = head.split('\n');
+    // Every line ends in CR LF, the last one too.
+    QList<QByteArray> lines = head.split('\n');
+    if (lines.isEmpty() || !lines.back().isEmpty())
+        return std::nullopt;
+    lines.removeLast();
     HttpRequest request;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray line = lines[i];
@@ -216,7 +220,11 @@ QCoro::Task<void> HttpResponse::write(QByteArray bytes)
         throw std::logic_error("answer body before its head");
     if (m_headOnly || bytes.isEmpty() || clientGone())
         co_return;
-    m_socket->write(bytes);
+    // Copied in slices, so the socket's queue is made of small blocks that
+    // the allocator keeps at hand instead of one large block per write.
+    constexpr qsizetype kSlice = 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += kSlice)
+        m_socket->write(bytes.constData() + at, std::min(kSlice, bytes.size() - at));
     // QCoro's own write helper resumes on the first bytesWritten whatever
     // is still queued; the queue itself is what must drain.
     while (!clientGone() && m_socket->bytesToWrite() >= kFlushWatermark)
@@ -226,6 +234,11 @@ QCoro::Task<void> HttpResponse::write(QByteArray bytes)
 bool HttpResponse::clientGone() const
 {
     return m_ended || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState;
+}
+
+qint64 HttpResponse::queuedBytes() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
 }
 
 void HttpResponse::end()

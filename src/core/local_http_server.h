@@ -66,6 +66,9 @@ public:
     QCoro::Task<void> write(QByteArray bytes);
     // The client went away, or the answer was ended or aborted.
     bool clientGone() const;
+    // Bytes of this answer still queued in the socket, not yet with the
+    // system.
+    qint64 queuedBytes() const;
     // Closes the connection after what is queued has been sent.
     void end();
 

@@ -265,6 +265,9 @@ QCoro::Task<void> StreamProxy::handle(std::weak_ptr<StreamProxy> proxy, HttpRequ
     qint64 lastProgressMs = clock.monotonicMs();
     QFile file;
     QString openPath;
+    // One buffer for every step: the socket copies what it is given.
+    QByteArray bytes;
+    bytes.reserve(kChunkBytes);
     const auto stalled = [&]() { return clock.monotonicMs() - lastProgressMs > kStallLimitMs; };
     try {
         while (first <= last && !response->clientGone() && !self->m_closed &&
@@ -292,7 +295,7 @@ QCoro::Task<void> StreamProxy::handle(std::weak_ptr<StreamProxy> proxy, HttpRequ
                 // growing file from before the engine wrote them.
                 failed = !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
             }
-            QByteArray bytes;
+            bytes.resize(0);
             if (!failed) {
                 const qint64 n = std::min({available, kChunkBytes, last - first + 1});
                 failed = !file.seek(first);

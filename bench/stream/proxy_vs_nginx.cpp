@@ -1,0 +1,291 @@
+// The stream proxy serving a finished download beside nginx serving the same
+// file, curl the client of both, in turn, in one run on loopback. Reports
+// the throughput ratio (proxy / nginx, best round of each), the resident
+// memory an answer costs (eight at once through the proxy), and the time to
+// the first frame libmpv shows when it opens a clip through each.
+//
+//   bench_proxy_vs_nginx            1 GiB file, 3 rounds (by hand)
+//   bench_proxy_vs_nginx --smoke    32 MiB, 1 round (ctest bench-smoke)
+//   options: --size-mib N, --rounds N, --dir PATH (where the files go)
+
+#include "../download/bench_peer.h"
+#include "completed_engine.h"
+#include "core/async.h"
+#include "playback/mpv_playback.h"
+#include "streaming/stream_proxy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+using namespace ombla;
+using bench::fail;
+using bench::kMiB;
+using bench::residentBytes;
+
+struct Round
+{
+    double seconds = 0;
+    qint64 rssGrowth = 0;
+};
+
+// Runs the event loop (the proxy runs on it) as the app's own loop runs,
+// until done, sampling the resident memory every 20 ms. A loop of
+// processEvents calls would hold each posted resumption of an answer back
+// to its next call and measure that instead.
+void pump(const std::function<bool()>& done, qint64* peakRss, qint64 limitMs)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer t;
+    t.start();
+    bool late = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (peakRss)
+            *peakRss = std::max(*peakRss, residentBytes());
+        late = t.elapsed() > limitMs;
+        if (late || done())
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+    if (late)
+        fail(QStringLiteral("timed out"));
+}
+
+QStringList curlArgs(const QString& url, const QString& target)
+{
+    return {QStringLiteral("-sS"),
+            QStringLiteral("--fail"),
+            QStringLiteral("-o"),
+            target,
+            QStringLiteral("-w"),
+            QStringLiteral("%{size_download}"),
+            url};
+}
+
+// `clients` curls at once; the time until the last one is done.
+Round runCurls(const QString& url, const QString& target, int clients, qint64 size)
+{
+    std::vector<std::unique_ptr<QProcess>> curls;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < clients; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("curl"), curlArgs(url, target));
+        curls.push_back(std::move(p));
+    }
+    pump(
+        [&] {
+            return std::all_of(curls.begin(), curls.end(),
+                               [](const auto& p) { return p->state() == QProcess::NotRunning; });
+        },
+        &peak, 900'000);
+    Round r;
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.rssGrowth = std::max<qint64>(0, peak - before);
+    for (const auto& p : curls) {
+        const QByteArray got = p->readAllStandardOutput();
+        if (p->exitCode() != 0 || got.toLongLong() != size)
+            fail(QStringLiteral("curl got %1 of %2 bytes from %3: %4")
+                     .arg(QString::fromLatin1(got))
+                     .arg(size)
+                     .arg(url, QString::fromLocal8Bit(p->readAllStandardError())));
+    }
+    return r;
+}
+
+QCoro::Task<void> capture(QCoro::Task<QString> task, QString* out, bool* done)
+{
+    *out = co_await std::move(task);
+    *done = true;
+}
+
+QCoro::Task<void> captureVoid(QCoro::Task<void> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+QString await(QCoro::Task<QString> task)
+{
+    QString out;
+    bool done = false;
+    auto runner = capture(std::move(task), &out, &done);
+    pump([&] { return done; }, nullptr, 30'000);
+    return out;
+}
+
+void await(QCoro::Task<void> task)
+{
+    bool done = false;
+    auto runner = captureVoid(std::move(task), &done);
+    pump([&] { return done; }, nullptr, 30'000);
+}
+
+// Open to the first frame past the start with null outputs: libmpv has
+// read the container's head and index and decoded a frame.
+double firstFrameSeconds(const QString& url)
+{
+    MpvSettings s;
+    s.vo = QStringLiteral("null");
+    s.ao = QStringLiteral("null");
+    s.waitForRenderer = false;
+    QElapsedTimer t;
+    t.start();
+    auto p = std::make_unique<MpvPlayback>(url, QList<TrackOption>{}, 0, s);
+    detach(p->play(), QStringLiteral("bench"));
+    pump([&] { return p->state().position > std::chrono::milliseconds(0) || p->state().error; },
+         nullptr, 60'000);
+    if (p->state().error)
+        fail("libmpv failed on " + url + ": " + *p->state().error);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    p->dispose();
+    return seconds;
+}
+
+// A clip of 60 s at a known rate in the container's awkward layout.
+void makeClip(const QString& path, const QStringList& layout)
+{
+    QProcess ff;
+    ff.setProcessChannelMode(QProcess::ForwardedChannels);
+    ff.start(QStringLiteral("ffmpeg"),
+             QStringList{
+                 QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                 QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc=size=640x360:rate=25:duration=60"), QStringLiteral("-c:v"),
+                 QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                 QStringLiteral("-b:v"), QStringLiteral("2M"), QStringLiteral("-g"),
+                 QStringLiteral("50"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")} +
+                 layout + QStringList{path});
+    if (!ff.waitForFinished(300'000) || ff.exitCode() != 0)
+        fail("ffmpeg could not make " + path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::ReadGroup);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = app.arguments();
+    const bool smoke = args.contains(QStringLiteral("--smoke")) ||
+                       qEnvironmentVariableIntValue("OMBLA_BENCH_SMOKE") == 1;
+    qint64 sizeMiB = smoke ? 32 : 1024;
+    int rounds = smoke ? 1 : 3;
+    QString base;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size-mib"))
+            sizeMiB = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--dir"))
+            base = args[i + 1];
+    }
+    const qint64 size = sizeMiB * kMiB;
+
+    QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/ombla-bench-XXXXXX")
+                                     : base + QStringLiteral("/ombla-bench-XXXXXX"));
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const QString www = bench::makeWebRoot(dir.path());
+    const QString source = www + QStringLiteral("/files/data.mkv");
+    bench::makeFile(source, size);
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                      QFile::ReadGroup);
+    const QString mp4 = www + QStringLiteral("/files/faststart.mp4");
+    const QString mkv = www + QStringLiteral("/files/cues-at-end.mkv");
+    makeClip(mp4, {QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+    makeClip(mkv, {QStringLiteral("-cues_to_front"), QStringLiteral("0")});
+
+    bench::Nginx nginx(dir.path(), www);
+    const QString nginxBase = QStringLiteral("http://127.0.0.1:%1/files/").arg(nginx.port());
+    auto engine = std::make_shared<bench::CompletedEngine>();
+    auto proxy = std::make_shared<StreamProxy>(engine);
+    const QString proxyUrl = await(proxy->urlFor(engine->add(source)));
+    const QString target = dir.filePath(QStringLiteral("out.bin"));
+    // The smoke run also checks the bytes; the full one sends them nowhere.
+    const QString sink = smoke ? target : QStringLiteral("/dev/null");
+
+    std::vector<Round> ours, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        ours.push_back(runCurls(proxyUrl, sink, 1, size));
+        if (smoke && bench::sha256Of(target) != bench::sha256Of(source))
+            fail(QStringLiteral("the proxy's bytes differ from the file"));
+        theirs.push_back(runCurls(nginxBase + QStringLiteral("data.mkv"), sink, 1, size));
+        std::printf("round %d: proxy %.3f s, nginx %.3f s\n", r + 1, ours.back().seconds,
+                    theirs.back().seconds);
+    }
+    constexpr int kParallel = 8;
+    const Round parallel = runCurls(proxyUrl, QStringLiteral("/dev/null"), kParallel, size);
+
+    auto best = [](const std::vector<Round>& v) {
+        return std::min_element(
+                   v.begin(), v.end(),
+                   [](const Round& a, const Round& b) { return a.seconds < b.seconds; })
+            ->seconds;
+    };
+    const double mib = double(size) / kMiB;
+    const double proxyRate = mib / best(ours);
+    const double nginxRate = mib / best(theirs);
+    const double ratio = proxyRate / nginxRate;
+    const double perAnswer = double(parallel.rssGrowth) / kParallel / kMiB;
+
+    // First frames: each clip through the proxy and straight from nginx.
+    struct Clip
+    {
+        const char* name;
+        QString path;
+    };
+    double worstExtra = 0;
+    for (const Clip& c : {Clip{"faststart.mp4", mp4}, Clip{"cues-at-end.mkv", mkv}}) {
+        const QString viaProxy = await(proxy->urlFor(engine->add(c.path)));
+        const QString direct = nginxBase + QString::fromLatin1(c.name);
+        double bestProxy = 1e9, bestNginx = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            bestProxy = std::min(bestProxy, firstFrameSeconds(viaProxy));
+            bestNginx = std::min(bestNginx, firstFrameSeconds(direct));
+        }
+        worstExtra = std::max(worstExtra, bestProxy - bestNginx);
+        std::printf("first frame of %s: proxy %.3f s, nginx %.3f s, %+.3f s\n", c.name, bestProxy,
+                    bestNginx, bestProxy - bestNginx);
+    }
+    await(proxy->close());
+
+    std::printf("file %lld MiB on 127.0.0.1, best of %d round(s)\n",
+                static_cast<long long>(sizeMiB), rounds);
+    std::printf("proxy %.0f MiB/s, nginx %.0f MiB/s, ratio %.2f (target >= 0.50)\n", proxyRate,
+                nginxRate, ratio);
+    std::printf("resident memory per answer (%d at once) %.2f MiB (target <= 1)\n", kParallel,
+                perAnswer);
+    std::printf("first frame through the proxy, worst extra %+.3f s (target <= +0.5)\n",
+                worstExtra);
+    if (!smoke)
+        std::printf("%s\n", ratio >= 0.5 && perAnswer <= 1.0 && worstExtra <= 0.5
+                                ? "targets met"
+                                : "targets MISSED");
+    return 0;
+}
