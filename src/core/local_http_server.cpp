@@ -399,3 +399,5 @@ void LocalHttpServer::forget(QTcpSocket* socket)
 }
 
 } // namespace ombla
+
+#include "moc_local_http_server.cpp"

@@ -410,3 +410,5 @@ std::shared_ptr<StreamPlayback> buildStreamPlayback(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+#include "moc_stream_playback.cpp"

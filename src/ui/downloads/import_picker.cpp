@@ -99,3 +99,5 @@ QCoro::Task<void> pickImportFiles(QPointer<ImportController> controller, ImportP
 }
 
 } // namespace ombla
+
+#include "moc_import_picker.cpp"

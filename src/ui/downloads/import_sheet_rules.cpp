@@ -143,3 +143,5 @@ QStringList localPathsOf(const QList<QUrl>& urls)
 }
 
 } // namespace ombla
+
+#include "moc_import_sheet_rules.cpp"

@@ -103,3 +103,5 @@ void ImportView::setMove(bool move)
 }
 
 } // namespace ombla
+
+#include "moc_import_view.cpp"
