@@ -55,6 +55,8 @@ struct ViewsKit
             UpdatePolicy{.devUpdates = false});
         trustServer(*feed, server.tlsCertPath());
         rig.feedOverride = feed;
+        // A signed-in user, so a session this user joined counts as theirs.
+        rig.extra.push_back(reg::overrideValue(togetherUserIdProvider, std::optional<qint64>(7)));
         rig.boot();
         reg::Registry::setCurrent(rig.registry.get());
         rig.updater().start();
@@ -111,7 +113,7 @@ TEST(UpdateViewsEndToEnd, ARunningSessionOpensTheWaitDialogInstead)
     UpdateNoticeState notice;
     k.checkToReady(settings, notice);
     const std::optional<qint64> me = k.rig.registry->read(togetherUserIdProvider);
-    ASSERT_TRUE(me.has_value());
+    ASSERT_EQ(me, 7);
     models::TogetherSession session;
     session.id = QStringLiteral("s1");
     models::Participant joined;

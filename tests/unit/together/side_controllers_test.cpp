@@ -89,13 +89,16 @@ TEST(SessionRequests, MineOnlyWhileItsSessionIsCurrent)
     rig.clock->advance(20'000);
     EXPECT_FALSE(r.state().mine.has_value());
 
-    // The answer comes after the user moved to session B.
+    // The answer comes after the user moved to session B; the player
+    // watches the entry, so it has already started over for B by then.
+    auto watching = rig.registry->listen(sessionRequestsProvider, [](const auto&, const auto&) {});
     rig.api->queue("rewind", TogetherAnswer{requestJson("m2", later + 20'000, kMe), nullptr, 500});
     detach(r.requestRewind(), QStringLiteral("test"));
     rig.clock->advance(100);
     rig.together().applySession(sessionOf(sessionJson("B", 1, "joined", "playing")));
+    rig.clock->runDue();
     rig.clock->advance(400);
-    EXPECT_FALSE(rig.registry->holder(sessionRequestsProvider).state().mine.has_value());
+    EXPECT_FALSE(rig.registry->read(sessionRequestsProvider).mine.has_value());
 }
 
 TEST(SessionRequests, SessionChangeEmptiesTheState)
