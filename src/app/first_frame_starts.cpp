@@ -12,22 +12,21 @@
 #include "services/session_refresh.h"
 #include "services/telemetry_start.h"
 #include "services/timezone_sync_start.h"
-#include "updates/updater_start.h"
+#include "services/together/together_start.h"
 #include "streaming/streaming_start.h"
 #include "travel/travel_start.h"
 #include "tv/tv_mode_start.h"
+#include "updates/updater_start.h"
 
 namespace ombla {
 
 namespace {
-template<void (*F)(reg::Registry&)>
-void _plain(reg::Registry& registry, KeepList&)
+template <void (*F)(reg::Registry&)> void _plain(reg::Registry& registry, KeepList&)
 {
     F(registry);
 }
 
-template<typename T>
-void _hold(KeepList& keep, T value)
+template <typename T> void _hold(KeepList& keep, T value)
 {
     keep.push_back(std::make_shared<T>(std::move(value)));
 }
@@ -71,6 +70,7 @@ const std::vector<StartItem>& firstFrameStartList()
         {"offline library", _plain<startOfflineLibrary>},
         {"live channel", _liveChannel},
         {"server clock", _clockSync},
+        {"watch together", _plain<startTogether>},
         {"reactions", _plain<startReactionsService>},
         {"app updater", _plain<startUpdater>},
         {"session refresh", _plain<startSessionRefresh>},

@@ -114,23 +114,35 @@ Scheduler::TimerId QtScheduler::start(qint64 ms, bool repeat, std::function<void
     auto* timer = new QTimer();
     timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(!repeat);
-    timer->setInterval(std::chrono::milliseconds(std::max<qint64>(0, ms)));
+    // QTimer counts in int milliseconds; a longer wait would wrap round and
+    // fire early, so it runs in legs of the longest interval QTimer takes (a
+    // period that long is simply the longest period there is).
+    const qint64 first = std::clamp<qint64>(ms, 0, kMaxIntervalMs);
+    auto rest = std::make_shared<qint64>(repeat ? 0 : std::max<qint64>(0, ms) - first);
+    timer->setInterval(std::chrono::milliseconds(first));
     m_timers[id] = timer;
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id, repeat, fn = std::move(fn)]() {
-        if (!repeat) {
-            // Forget the timer before the callback so the callback may start
-            // new timers or ask isActive and see the truth.
-            auto it = m_timers.find(id);
-            if (it != m_timers.end()) {
-                it->second->deleteLater();
-                m_timers.erase(it);
-            }
-            auto f = fn;
-            f();
-            return;
-        }
-        fn();
-    });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [this, id, repeat, rest, timer, fn = std::move(fn)]() {
+                         if (*rest > 0) {
+                             const qint64 leg = std::min<qint64>(*rest, kMaxIntervalMs);
+                             *rest -= leg;
+                             timer->start(std::chrono::milliseconds(leg));
+                             return;
+                         }
+                         if (!repeat) {
+                             // Forget the timer before the callback so the callback may start
+                             // new timers or ask isActive and see the truth.
+                             auto it = m_timers.find(id);
+                             if (it != m_timers.end()) {
+                                 it->second->deleteLater();
+                                 m_timers.erase(it);
+                             }
+                             auto f = fn;
+                             f();
+                             return;
+                         }
+                         fn();
+                     });
     timer->start();
     return id;
 }

@@ -64,8 +64,7 @@ public:
     Timer() = default;
     Timer(Scheduler* scheduler, Scheduler::TimerId id)
         : m_scheduler(scheduler), m_life(scheduler ? scheduler->m_life : nullptr), m_id(id)
-    {
-    }
+    {}
     Timer(Timer&& other) noexcept { *this = std::move(other); }
     Timer& operator=(Timer&& other) noexcept;
     Timer(const Timer&) = delete;
@@ -88,6 +87,9 @@ private:
 class QtScheduler final : public Scheduler
 {
 public:
+    // The longest interval a QTimer takes; longer waits run in legs.
+    static constexpr qint64 kMaxIntervalMs = 2'147'483'647;
+
     QtScheduler();
     ~QtScheduler() override;
     qint64 monotonicMs() const override;

@@ -5,7 +5,7 @@
 #include "nav/route_location.h"
 #include "registry/registry.h"
 #include "services/now_playing.h"
-#include "together/together_state.h"
+#include "services/together/together_controller.h"
 #include "updates/update_feed.h"
 #include "updates/update_policy.h"
 

@@ -143,6 +143,8 @@ struct UpdaterRig
     QString appVersion = QStringLiteral("1.4.0");
     std::shared_ptr<ScriptedFeed> feed = std::make_shared<ScriptedFeed>();
     // A real feed in place of the scripted one.
+    // More entries the test sets (after the rig's own).
+    std::vector<reg::Override> extra;
     std::shared_ptr<UpdateFeed> feedOverride;
     std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
     std::shared_ptr<FakeQuitHook> quitHook = std::make_shared<FakeQuitHook>();
@@ -211,6 +213,8 @@ struct UpdaterRig
                                    ++self->exits;
                                    co_return;
                                })));
+        for (const reg::Override& e : extra)
+            o.push_back(e);
         registry = std::make_unique<reg::Registry>(std::move(o));
     }
 

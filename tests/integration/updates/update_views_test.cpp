@@ -3,10 +3,11 @@
 // settings row, the download, the ready pill, and "Restart to update"
 // starting the installer, or opening the wait dialog while a session runs.
 #include "integration/support/test_server.h"
-#include "support/async_test.h"
 #include "integration/updates/trusted_feed.h"
+#include "services/together/together_controller.h"
+#include "services/together/together_inputs.h"
+#include "support/async_test.h"
 #include "support/updater_rig.h"
-#include "together/together_state.h"
 #include "ui/updates/update_views.h"
 #include "updates/update_feed.h"
 
@@ -54,6 +55,8 @@ struct ViewsKit
             UpdatePolicy{.devUpdates = false});
         trustServer(*feed, server.tlsCertPath());
         rig.feedOverride = feed;
+        // A signed-in user, so a session this user joined counts as theirs.
+        rig.extra.push_back(reg::overrideValue(togetherUserIdProvider, std::optional<qint64>(7)));
         rig.boot();
         reg::Registry::setCurrent(rig.registry.get());
         rig.updater().start();
@@ -109,7 +112,15 @@ TEST(UpdateViewsEndToEnd, ARunningSessionOpensTheWaitDialogInstead)
     UpdateSettingsState settings;
     UpdateNoticeState notice;
     k.checkToReady(settings, notice);
-    k.rig.registry->holder(togetherProvider).setSession(models::TogetherSession{});
+    const std::optional<qint64> me = k.rig.registry->read(togetherUserIdProvider);
+    ASSERT_EQ(me, 7);
+    models::TogetherSession session;
+    session.id = QStringLiteral("s1");
+    models::Participant joined;
+    joined.user.id = *me;
+    joined.state = models::ParticipantState::joined;
+    session.participants = {joined};
+    k.rig.registry->holder(togetherProvider).applySession(session);
     ASSERT_TRUE(k.rig.waitFor([&] { return notice.blocker() == "together"; }));
     EXPECT_FALSE(settings.restartShown());
     EXPECT_TRUE(settings.installOnQuitShown());

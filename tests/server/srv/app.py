@@ -131,6 +131,9 @@ class ServerApp:
         from . import api_streaming
         self.streaming = api_streaming.Streaming()
         api_streaming.register(self.router)
+        from . import api_together
+        self.together = api_together.Sessions(self)
+        api_together.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------
@@ -195,6 +198,8 @@ class ServerApp:
         self.recorder.clear()
         self.hub.close_all()
         self.hub.reset_counts()
+        self.hub.clear_shapes()
+        self.together.reset()
         self.settings.reset()
         self.clock.reseed(None)
         self.world.load()

@@ -90,6 +90,18 @@ def _route(app, ctx):
             return json_response({"streams": app.hub.list(), "online": app.hub.online(),
                                   "opened": app.hub.opened()})
         return inject(app, b)
+    if p == "/__test/live/shape":
+        target = _target(app, b)
+        if target is None or "user_id" not in target:
+            return error(400, "bad_request", "Name user_id or username.")
+        spec = {k: b[k] for k in ("delay_ms", "jitter_ms", "drop", "duplicate", "reorder", "seed") if k in b}
+        return json_response({"shapes": app.hub.shape(target["user_id"], spec)})
+    if p == "/__test/together/session":
+        from .api_together import control_session
+        return control_session(app, b)
+    if p.startswith("/__test/together/") and m == "GET":
+        from .api_together import control_state
+        return control_state(app, p[len("/__test/together/"):])
     if p == "/__test/live/close":
         target = _target(app, b)
         if target is None:

@@ -2,10 +2,12 @@
 timing of /api/time answers."""
 
 import collections
+import heapq
 import itertools
 import queue
 import random
 import threading
+import time
 
 from .util import dumps
 
@@ -33,12 +35,80 @@ class Subscriber:
         self.sent_events = 0
 
 
+class Shape:
+    """How events reach one user's streams: a delay with uniform jitter, a chance to drop or
+    to send twice, and whether a later event may overtake an earlier one (reorder); all
+    drawn from one seeded generator."""
+
+    def __init__(self, spec):
+        self.delay_ms = float(spec.get("delay_ms", 0))
+        self.jitter_ms = float(spec.get("jitter_ms", 0))
+        self.drop = float(spec.get("drop", 0))
+        self.duplicate = float(spec.get("duplicate", 0))
+        self.reorder = bool(spec.get("reorder", False))
+        self.rng = random.Random(spec.get("seed"))
+        self.last_due = {}  # subscriber id -> due time of its latest event
+
+    def as_json(self):
+        return {"delay_ms": self.delay_ms, "jitter_ms": self.jitter_ms, "drop": self.drop,
+                "duplicate": self.duplicate, "reorder": self.reorder}
+
+    def dues(self, sub_id, now):
+        """Monotonic times at which copies of one event are handed over (none: dropped)."""
+        if self.drop and self.rng.random() < self.drop:
+            return []
+        copies = 2 if self.duplicate and self.rng.random() < self.duplicate else 1
+        out = []
+        for _ in range(copies):
+            d = max(0.0, self.delay_ms + self.rng.uniform(-self.jitter_ms, self.jitter_ms))
+            due = now + d / 1000.0
+            if not self.reorder:
+                due = max(due, self.last_due.get(sub_id, 0.0))
+                self.last_due[sub_id] = due
+            out.append(due)
+        return out
+
+
 class LiveHub:
     def __init__(self):
         self._lock = threading.Lock()
         self._subs = {}
         self._ids = itertools.count(1)
         self._opened = collections.Counter()  # streams ever opened, per token
+        self._shapes = {}  # user id -> Shape
+        self._later = []  # heap of (due, order, subscriber, item)
+        self._order = itertools.count()
+        self._wake = threading.Condition(self._lock)
+        threading.Thread(target=self._deliver_loop, daemon=True).start()
+
+    def shape(self, user_id, spec):
+        """Shapes the user's events from now on; an empty spec (or None) sends them at once."""
+        with self._lock:
+            if spec:
+                self._shapes[user_id] = Shape(spec)
+            else:
+                self._shapes.pop(user_id, None)
+            return {str(k): v.as_json() for k, v in self._shapes.items()}
+
+    def clear_shapes(self):
+        with self._lock:
+            self._shapes.clear()
+            self._later.clear()
+
+    def _deliver_loop(self):
+        with self._lock:
+            while True:
+                if not self._later:
+                    self._wake.wait()
+                    continue
+                due = self._later[0][0]
+                now = time.monotonic()
+                if due > now:
+                    self._wake.wait(due - now)
+                    continue
+                _, _, sub, item = heapq.heappop(self._later)
+                if sub.id in self._subs:
+                    sub.queue.put(item)
 
     def online(self):
         with self._lock:
@@ -85,9 +155,18 @@ class LiveHub:
         return out
 
     def push(self, item, **target):
-        """Queue an item (bytes to send, a list of byte chunks, or CLOSE); returns the count reached."""
+        """Queue an item (bytes to send, a list of byte chunks, or CLOSE); returns the count reached.
+        Events to a shaped user go through the delivery thread; CLOSE is never shaped."""
         subs = self._targets(**target)
+        now = time.monotonic()
         for s in subs:
+            with self._lock:
+                shape = self._shapes.get(s.user_id) if item is not CLOSE else None
+                if shape is not None:
+                    for due in shape.dues(s.id, now):
+                        heapq.heappush(self._later, (due, next(self._order), s, item))
+                    self._wake.notify()
+                    continue
             s.queue.put(item)
         return len(subs)
 

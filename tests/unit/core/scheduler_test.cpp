@@ -2,6 +2,10 @@
 #include "core/scheduler.h"
 #include "support/async_test.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,16 +19,22 @@ TEST(VirtualScheduler, FiresDueTimersInOrderAndKeepsPeriodsExact)
 {
     ScopedVirtualScheduler clock;
     std::vector<std::string> fired;
-    auto a = Timer::singleShot(300, [&] { fired.push_back("a@" + std::to_string(clock->monotonicMs())); });
-    auto b = Timer::singleShot(100, [&] { fired.push_back("b@" + std::to_string(clock->monotonicMs())); });
-    auto tie = Timer::singleShot(100, [&] { fired.push_back("tie@" + std::to_string(clock->monotonicMs())); });
-    auto p = Timer::periodic(250, [&] { fired.push_back("p@" + std::to_string(clock->monotonicMs())); });
+    auto a = Timer::singleShot(
+        300, [&] { fired.push_back("a@" + std::to_string(clock->monotonicMs())); });
+    auto b = Timer::singleShot(
+        100, [&] { fired.push_back("b@" + std::to_string(clock->monotonicMs())); });
+    auto tie = Timer::singleShot(
+        100, [&] { fired.push_back("tie@" + std::to_string(clock->monotonicMs())); });
+    auto p =
+        Timer::periodic(250, [&] { fired.push_back("p@" + std::to_string(clock->monotonicMs())); });
     // A timer started by a callback fires within the same advance when due.
     auto chain = Timer::singleShot(200, [&] {
-        Scheduler::instance().singleShot(50, [&] { fired.push_back("chain@" + std::to_string(clock->monotonicMs())); });
+        Scheduler::instance().singleShot(
+            50, [&] { fired.push_back("chain@" + std::to_string(clock->monotonicMs())); });
     });
     clock->advance(600);
-    EXPECT_EQ(fired, (std::vector<std::string>{"b@100", "tie@100", "p@250", "chain@250", "a@300", "p@500"}));
+    EXPECT_EQ(fired, (std::vector<std::string>{"b@100", "tie@100", "p@250", "chain@250", "a@300",
+                                               "p@500"}));
     EXPECT_EQ(clock->monotonicMs(), 600);
 }
 
@@ -99,6 +109,28 @@ TEST(Sleep, RealSchedulerResumes)
 {
     std::vector<int> order;
     EXPECT_EQ(test::run(sleeper(5, &order)), 5);
+}
+
+// QTimer counts in int milliseconds: a wait past that range must neither
+// wrap round to a short one nor fire at once.
+TEST(QtSchedulerRange, WaitsBeyondTheTimerRangeDoNotFireEarly)
+{
+    QtScheduler qt;
+    bool far = false, farther = false, marker = false;
+    const auto a = qt.singleShot((qint64(1) << 32) + 20, [&] { far = true; });
+    const auto b = qt.singleShot(QtScheduler::kMaxIntervalMs + 1, [&] { farther = true; });
+    qt.singleShot(250, [&] { marker = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!marker && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(marker);
+    EXPECT_FALSE(far);
+    EXPECT_FALSE(farther);
+    EXPECT_TRUE(qt.isActive(a));
+    EXPECT_TRUE(qt.isActive(b));
+    qt.cancel(a);
+    qt.cancel(b);
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+#pragma once
+
+// The end-of-title games of a session: the sealed predictions, the
+// how-was-it rating card and the guess-the-year card. Each follows the
+// current session id and starts over when it changes.
+
+#include "api/models/game_models.h"
+#include "core/broadcast.h"
+#include "core/scheduler.h"
+#include "registry/registry.h"
+#include "services/sse_parser.h"
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+struct PredictionsState
+{
+    Q_GADGET
+    Q_PROPERTY(QVariant sessionId READ qmlSessionId)
+    Q_PROPERTY(ombla::models::PredictionsView view MEMBER view)
+    Q_PROPERTY(bool saving MEMBER saving)
+    Q_PROPERTY(QVariant error READ qmlError)
+public:
+    std::optional<QString> sessionId;
+    models::PredictionsView view;
+    bool saving = false;
+    std::optional<QString> error;
+
+    QVariant qmlSessionId() const { return models::qmlOptional(sessionId); }
+    QVariant qmlError() const { return models::qmlOptional(error); }
+    bool operator==(const PredictionsState&) const = default;
+};
+
+class PredictionsController : public reg::StateHolder<PredictionsState>
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kPollMs = 5000;
+    PredictionsState build(reg::Ref& ref) override;
+    QCoro::Task<void> reveal();
+
+private:
+    QCoro::Task<void> refresh();
+    Timer m_poll;
+    Timer m_first;
+};
+inline const reg::StateProvider<PredictionsController> predictionsProvider("predictionsProvider");
+
+enum class GameStage { idle, open, waiting, revealed };
+QString wireName(GameStage stage);
+using RatingStage = GameStage;
+using YearStage = GameStage;
+
+struct SessionRatingState
+{
+    Q_GADGET
+    Q_PROPERTY(QVariant sessionId READ qmlSessionId)
+    Q_PROPERTY(QString stage READ stageName)
+    Q_PROPERTY(QVariant stars READ qmlStars)
+    Q_PROPERTY(QVariant reveal READ qmlReveal)
+    Q_PROPERTY(QVariant error READ qmlError)
+public:
+    std::optional<QString> sessionId;
+    GameStage stage = GameStage::idle;
+    std::optional<double> stars;
+    std::optional<models::RatingReveal> reveal;
+    std::optional<QString> error;
+
+    QString stageName() const { return wireName(stage); }
+    QVariant qmlSessionId() const { return models::qmlOptional(sessionId); }
+    QVariant qmlStars() const { return models::qmlOptional(stars); }
+    QVariant qmlReveal() const { return models::qmlOptional(reveal); }
+    QVariant qmlError() const { return models::qmlOptional(error); }
+    bool operator==(const SessionRatingState&) const = default;
+};
+
+class SessionRatingController : public reg::StateHolder<SessionRatingState>
+{
+    Q_OBJECT
+public:
+    SessionRatingState build(reg::Ref& ref) override;
+    void open();
+    void dismiss();
+    QCoro::Task<void> submit(double stars, std::optional<QString> note);
+    void onLiveEvent(const LiveEvent& event);
+
+private:
+    Broadcast<LiveEvent>::Subscription m_liveSub;
+    bool m_dismissed = false;
+};
+inline const reg::StateProvider<SessionRatingController>
+    sessionRatingProvider("sessionRatingProvider");
+
+struct YearGameState
+{
+    Q_GADGET
+    Q_PROPERTY(QString stage READ stageName)
+    Q_PROPERTY(QVariant guess READ qmlGuess)
+    Q_PROPERTY(QVariant reveal READ qmlReveal)
+    Q_PROPERTY(bool dismissed MEMBER dismissed)
+public:
+    GameStage stage = GameStage::idle;
+    std::optional<qint64> guess;
+    std::optional<models::YearReveal> reveal;
+    bool dismissed = false;
+
+    QString stageName() const { return wireName(stage); }
+    QVariant qmlGuess() const { return models::qmlOptional(guess); }
+    QVariant qmlReveal() const { return models::qmlOptional(reveal); }
+    bool operator==(const YearGameState&) const = default;
+};
+
+class YearGameController : public reg::StateHolder<YearGameState>
+{
+    Q_OBJECT
+public:
+    YearGameState build(reg::Ref& ref) override;
+    bool enabledFor(std::optional<qint64> year);
+    void open(std::optional<qint64> year);
+    YearGameState dismiss();
+    QCoro::Task<void> submit(qint64 year);
+    void onLiveEvent(const LiveEvent& event);
+
+private:
+    Broadcast<LiveEvent>::Subscription m_liveSub;
+};
+inline const reg::StateProvider<YearGameController> yearGameProvider("yearGameProvider");
+
+} // namespace ombla

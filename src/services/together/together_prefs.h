@@ -1,0 +1,59 @@
+#pragma once
+
+// The participant's own watch-together choices, kept in
+// "together-prefs.json" in the application-support folder.
+
+#include "core/json.h"
+#include "registry/registry.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ombla {
+
+// How the seat row shows in watch-together; stored by name.
+enum class SeatsMode { withControls, always, hidden };
+
+namespace seatsMode {
+QString name(SeatsMode mode);
+// Any other name reads as withControls.
+SeatsMode parse(const QString& name);
+QString label(SeatsMode mode);
+} // namespace seatsMode
+
+struct TogetherPrefs
+{
+    bool intro = true;
+    bool autoAcceptRewinds = false;
+    SeatsMode seats = SeatsMode::withControls;
+    bool guessYear = true;
+    bool soloReactions = true;
+
+    // Never fails: missing or mistyped keys keep their defaults.
+    static TogetherPrefs fromJson(const Json& value);
+    Json toJson() const;
+    bool operator==(const TogetherPrefs&) const = default;
+};
+
+// "together-prefs.json" in the application-support folder.
+class TogetherPrefsNotifier : public reg::StateHolder<TogetherPrefs>
+{
+public:
+    static constexpr const char* kFileName = "together-prefs.json";
+    TogetherPrefs build(reg::Ref& ref) override;
+    // Publishes fn(current), then writes the file; a write error is ignored.
+    void update(const std::function<TogetherPrefs(TogetherPrefs)>& fn);
+
+private:
+    QString m_path;
+};
+inline const reg::StateProvider<TogetherPrefsNotifier>
+    togetherPrefsProvider("togetherPrefsProvider");
+
+// Whether the curtain intro plays before a timed start.
+inline const reg::ValueProvider<bool>
+    togetherIntroProvider("togetherIntroProvider",
+                          [](reg::Ref& ref) { return ref.watch(togetherPrefsProvider).intro; });
+
+} // namespace ombla

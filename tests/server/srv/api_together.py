@@ -1,0 +1,532 @@
+"""Watch-together sessions: the session clock, participants, control, votes, requests and chat.
+
+Every change raises the session's seq by one and is pushed as a "together" event to every
+participant, the invited too. The session clock is the server clock with the test skew
+(POST /__test/clock), so at_ms values are in the time base /api/time answers."""
+
+import itertools
+import threading
+import time
+
+from .http import error, json_response
+from .live import frame
+from .util import now_ms
+from .views import card_json, user_json
+
+START_DELAY_MS = 3000     # everyone ready: the film starts this long after
+RESUME_DELAY_MS = 1500    # play, seek and buffered start this long after the command
+DROP_AFTER_S = 15.0       # a joined participant without a heartbeat this long is dropped
+REQUEST_MS = 30000
+VOTE_MS = 30000
+CONTROL_MODES = ("everyone", "host", "vote")
+
+
+class Sessions:
+    """All sessions of the server; reset with the world."""
+
+    def __init__(self, app):
+        self.app = app
+        self.lock = threading.RLock()
+        self._sweeper = None
+        self.reset()
+
+    def reset(self):
+        with self.lock:
+            self.items = {}
+            self.votes = {}
+            self.requests = {}
+            self.chat = {}
+            self.positions = {}
+            self._ids = itertools.count(1)
+
+    def clock_ms(self):
+        return now_ms() + int(self.app.settings.time_skew_ms)
+
+    def next_id(self, prefix):
+        return "%s%d" % (prefix, next(self._ids))
+
+    # ---- the session record ------------------------------------------------------------
+
+    def make(self, host_id, title_id, episode_id=None, invite=(), control="everyone", at_ms=None):
+        sid = self.next_id("s")
+        s = {"id": sid, "host_id": host_id, "title_id": title_id, "episode_id": episode_id,
+             "status": "lobby", "playing": False, "position_s": 0.0,
+             "at_ms": self.clock_ms() if at_ms is None else at_ms, "seq": 1,
+             "settings": {"control": control}, "last_action": None, "intermission": None,
+             "finale": None, "people": {}}
+        s["people"][host_id] = self._person("joined")
+        for uid in invite:
+            if uid != host_id and uid in self.app.world.users:
+                s["people"][uid] = self._person("invited")
+        self.items[sid] = s
+        self._start_sweeper()
+        return s
+
+    def _person(self, state):
+        return {"state": state, "ready": False, "has_file": False, "online": True, "away": False,
+                "dropped": False, "heartbeat": time.monotonic(), "stream": None}
+
+    def view(self, s):
+        w = self.app.world
+        title = w.titles.get(int(s["title_id"])) if s["title_id"] is not None else None
+        out = {"id": s["id"], "title_id": s["title_id"], "episode_id": s["episode_id"],
+               "title": card_json(w, title) if title else None,
+               "host": user_json(w.users[s["host_id"]]), "status": s["status"],
+               "playing": s["playing"], "position_s": s["position_s"], "at_ms": s["at_ms"],
+               "seq": s["seq"], "settings": dict(s["settings"]),
+               "participants": [], "last_action": None, "intermission": s["intermission"],
+               "finale": s["finale"]}
+        if s["episode_id"] is not None and title:
+            for season in title.get("seasons", []):
+                for ep in season.get("episodes", []):
+                    if ep.get("id") == s["episode_id"]:
+                        out["episode"] = {"id": ep["id"], "season_number": season.get("season_number", 0),
+                                          "episode_number": ep.get("episode_number", 0),
+                                          "name": ep.get("name", "")}
+        for uid, p in s["people"].items():
+            if uid in w.users:
+                out["participants"].append({"user": user_json(w.users[uid]), "state": p["state"],
+                                            "ready": p["ready"], "has_file": p["has_file"],
+                                            "online": p["online"], "away": p["away"],
+                                            "dropped": p["dropped"]})
+        la = s["last_action"]
+        if la:
+            out["last_action"] = {"action": la["action"], "user": user_json(w.users[la["user_id"]])}
+        return out
+
+    def changed(self, s):
+        """seq + 1 and the new snapshot to every participant."""
+        s["seq"] += 1
+        body = frame("together", self.view(s))
+        for uid in s["people"]:
+            self.app.hub.push(body, user_id=uid)
+
+    def push(self, s, event, data, except_user=None):
+        body = frame(event, data)
+        for uid in s["people"]:
+            if uid != except_user:
+                self.app.hub.push(body, user_id=uid)
+
+    def expected(self, s, at=None):
+        if not s["playing"]:
+            return s["position_s"]
+        return s["position_s"] + max(0, (self.clock_ms() if at is None else at) - s["at_ms"]) / 1000.0
+
+    # ---- the clock -----------------------------------------------------------------------
+
+    def timed_start(self, s, position, delay_ms, action, uid):
+        s.update(status="playing", playing=True, position_s=float(position),
+                 at_ms=self.clock_ms() + delay_ms)
+        s["last_action"] = {"action": action, "user_id": uid}
+
+    def pause_at(self, s, position, action, uid):
+        s.update(status="paused", playing=False, position_s=max(0.0, float(position)),
+                 at_ms=self.clock_ms())
+        s["last_action"] = {"action": action, "user_id": uid}
+
+    def maybe_start(self, s):
+        joined = [p for p in s["people"].values() if p["state"] == "joined"]
+        if s["status"] == "lobby" and joined and all(p["ready"] for p in joined):
+            self.timed_start(s, 0.0, START_DELAY_MS, "start", s["host_id"])
+
+    def apply_control(self, s, action, position, uid):
+        if action == "play":
+            self.timed_start(s, position, RESUME_DELAY_MS, "play", uid)
+        elif action == "pause":
+            self.pause_at(s, position, "pause", uid)
+        elif action == "seek":
+            if s["playing"]:
+                self.timed_start(s, max(0.0, position), RESUME_DELAY_MS, "seek", uid)
+            else:
+                self.pause_at(s, position, "seek", uid)
+        elif action == "stall":
+            self.pause_at(s, position, "stall", uid)
+        elif action == "buffered":
+            if not s["playing"]:
+                self.timed_start(s, s["position_s"], RESUME_DELAY_MS, "buffered", uid)
+        else:
+            return False
+        return True
+
+    # ---- dropping participants that stopped their heartbeat ------------------------------
+
+    def _start_sweeper(self):
+        if self._sweeper is None:
+            self._sweeper = threading.Thread(target=self._sweep_loop, daemon=True)
+            self._sweeper.start()
+
+    def _sweep_loop(self):
+        while not self.app.stopping.wait(0.5):
+            self.sweep()
+
+    def sweep(self):
+        now = time.monotonic()
+        with self.lock:
+            for s in list(self.items.values()):
+                if s["status"] == "ended":
+                    continue
+                dropped = False
+                for uid, p in s["people"].items():
+                    if p["state"] == "joined" and now - p["heartbeat"] > DROP_AFTER_S:
+                        p.update(state="left", dropped=True, online=False)
+                        dropped = True
+                if dropped:
+                    self.changed(s)
+
+
+def _sessions(ctx):
+    return ctx.app.together
+
+
+def _session_for(ctx, sid):
+    """(sessions, session, my participant) or an error answer."""
+    t = _sessions(ctx)
+    s = t.items.get(sid)
+    if s is None or s["status"] == "ended":
+        return None, error(404, "not_found", "That session has ended.")
+    me = s["people"].get(ctx.user["id"])
+    if me is None:
+        return None, error(403, "forbidden", "You're not in this session.")
+    return (t, s, me), None
+
+
+def _num(value, default=0.0):
+    return float(value) if isinstance(value, (int, float)) and not isinstance(value, bool) else default
+
+
+# ---- routes --------------------------------------------------------------------------------
+
+def create(ctx):
+    t = _sessions(ctx)
+    b = ctx.json or {}
+    if not isinstance(b.get("title_id"), int):
+        return error(400, "bad_request", "Pick a title.")
+    invite = [int(u) for u in b.get("invite_user_ids", []) if isinstance(u, int)]
+    with t.lock:
+        s = t.make(ctx.user["id"], b["title_id"], b.get("episode_id"), invite)
+        t.changed(s)
+        return json_response(t.view(s))
+
+
+def current(ctx):
+    t = _sessions(ctx)
+    uid = ctx.user["id"]
+    with t.lock:
+        for s in t.items.values():
+            p = s["people"].get(uid)
+            if s["status"] != "ended" and p and p["state"] == "joined":
+                return json_response(t.view(s))
+    return json_response({"session": None})
+
+
+def _person_route(fn):
+    def route(ctx, sid):
+        t = _sessions(ctx)
+        with t.lock:
+            got, err = _session_for(ctx, sid)
+            if err:
+                return err
+            return fn(ctx, *got)
+    return route
+
+
+@_person_route
+def join(ctx, t, s, me):
+    me.update(state="joined", dropped=False, heartbeat=time.monotonic(), online=True)
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def decline(ctx, t, s, me):
+    me["state"] = "declined"
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def leave(ctx, t, s, me):
+    me.update(state="left", ready=False, dropped=False)
+    if not any(p["state"] == "joined" for p in s["people"].values()):
+        s["status"] = "ended"
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def ready(ctx, t, s, me):
+    b = ctx.json or {}
+    me.update(ready=bool(b.get("ready", True)), has_file=bool(b.get("has_file", False)))
+    if isinstance(b.get("stream"), dict):
+        me["stream"] = dict(b["stream"])
+    t.maybe_start(s)
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def heartbeat(ctx, t, s, me):
+    me["heartbeat"] = time.monotonic()
+    if me["state"] == "left" and me["dropped"]:
+        # A dropped device that beats again is taken back.
+        me.update(state="joined", dropped=False, online=True)
+        t.changed(s)
+    elif me["state"] != "joined":
+        return error(409, "not_joined", "You're not in this session any more.")
+    return json_response(t.view(s))
+
+
+@_person_route
+def settings(ctx, t, s, me):
+    if ctx.user["id"] != s["host_id"]:
+        return error(403, "host_only", "Only the host can change that.")
+    control = (ctx.json or {}).get("control")
+    if control is not None:
+        if control not in CONTROL_MODES:
+            return error(400, "bad_request", "Unknown control mode.")
+        s["settings"]["control"] = control
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def control(ctx, t, s, me):
+    b = ctx.json or {}
+    action = b.get("action")
+    position = _num(b.get("position_s"), t.expected(s))
+    uid = ctx.user["id"]
+    mode = s["settings"]["control"]
+    if uid != s["host_id"] and mode == "host":
+        return error(403, "host_only", "Only the host controls playback in this session.")
+    if uid != s["host_id"] and mode == "vote":
+        vid = t.next_id("v")
+        needed = sum(1 for p in s["people"].values() if p["state"] == "joined")
+        vote = {"id": vid, "session_id": s["id"], "action": action, "position_s": position,
+                "by": user_json(ctx.app.world.users[uid]), "yes": [uid], "no": [],
+                "needed": needed, "expires_ms": t.clock_ms() + VOTE_MS, "status": "open"}
+        t.votes[vid] = vote
+        t.push(s, "vote", vote)
+        return json_response({"vote": vote}, 202)
+    if not t.apply_control(s, action, position, uid):
+        return error(400, "bad_request", "Unknown action.")
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+def vote(ctx, sid, vid):
+    t = _sessions(ctx)
+    with t.lock:
+        got, err = _session_for(ctx, sid)
+        if err:
+            return err
+        _, s, _ = got
+        v = t.votes.get(vid)
+        if v is None or v["session_id"] != sid:
+            return error(404, "not_found", "That vote is over.")
+        uid = ctx.user["id"]
+        if v["status"] == "open" and uid not in v["yes"] and uid not in v["no"]:
+            (v["yes"] if (ctx.json or {}).get("yes") else v["no"]).append(uid)
+            if len(v["yes"]) >= v["needed"]:
+                v["status"] = "passed"
+                t.apply_control(s, v["action"], v["position_s"], v["by"]["id"])
+                t.changed(s)
+            elif len(v["yes"]) + len(v["no"]) >= v["needed"]:
+                v["status"] = "failed"
+            t.push(s, "vote", v)
+        return json_response({"vote": v})
+
+
+@_person_route
+def position(ctx, t, s, me):
+    t.positions.setdefault(s["id"], {})[ctx.user["id"]] = {
+        "position_s": _num((ctx.json or {}).get("position_s")), "at_ms": t.clock_ms()}
+    return json_response({"ok": True})
+
+
+@_person_route
+def presence(ctx, t, s, me):
+    me["away"] = bool((ctx.json or {}).get("away"))
+    t.changed(s)
+    return json_response({"ok": True})
+
+
+@_person_route
+def next_episode(ctx, t, s, me):
+    b = ctx.json or {}
+    s.update(episode_id=b.get("episode_id"), status="lobby", playing=False, position_s=0.0,
+             at_ms=t.clock_ms())
+    for p in s["people"].values():
+        p.update(ready=False)
+    s["last_action"] = {"action": "next", "user_id": ctx.user["id"]}
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def intermission(ctx, t, s, me):
+    minutes = int(_num((ctx.json or {}).get("minutes"), 5))
+    t.pause_at(s, t.expected(s), "intermission", ctx.user["id"])
+    s["intermission"] = {"until_ms": t.clock_ms() + minutes * 60000,
+                         "by": user_json(ctx.app.world.users[ctx.user["id"]]), "back": []}
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def intermission_back(ctx, t, s, me):
+    if s["intermission"] and ctx.user["id"] not in s["intermission"]["back"]:
+        s["intermission"]["back"].append(ctx.user["id"])
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def finale(ctx, t, s, me):
+    b = ctx.json or {}
+    action = b.get("action")
+    s["finale"] = action
+    t.push(s, "finale", {"session_id": s["id"], "action": action,
+                         "user": user_json(ctx.app.world.users[ctx.user["id"]])})
+    t.changed(s)
+    return json_response(t.view(s))
+
+
+def _relay_request(ctx, t, s, kind, extra):
+    rid = t.next_id("r")
+    r = {"id": rid, "session_id": s["id"], "kind": kind,
+         "from": user_json(ctx.app.world.users[ctx.user["id"]]),
+         "expires_ms": t.clock_ms() + REQUEST_MS}
+    r.update(extra)
+    t.requests[rid] = r
+    t.push(s, "request", r, except_user=ctx.user["id"])
+    return json_response(r)
+
+
+@_person_route
+def request_rewind(ctx, t, s, me):
+    seconds = int(_num((ctx.json or {}).get("seconds"), 10))
+    return _relay_request(ctx, t, s, "rewind", {"seconds": seconds})
+
+
+@_person_route
+def propose_switch(ctx, t, s, me):
+    tid = (ctx.json or {}).get("title_id")
+    title = ctx.app.world.titles.get(tid) if isinstance(tid, int) else None
+    return _relay_request(ctx, t, s, "switch", {"title": card_json(ctx.app.world, title) if title else None})
+
+
+def answer_request(ctx, sid, rid):
+    t = _sessions(ctx)
+    with t.lock:
+        got, err = _session_for(ctx, sid)
+        if err:
+            return err
+        _, s, _ = got
+        r = t.requests.get(rid)
+        if r is None or r["session_id"] != sid:
+            return error(404, "not_found", "That request is over.")
+        accept = bool((ctx.json or {}).get("accept"))
+        r.setdefault("answers", {})[str(ctx.user["id"])] = accept
+        if accept and r["kind"] == "rewind" and not r.get("done"):
+            r["done"] = True
+            back = max(0.0, t.expected(s) - r.get("seconds", 10))
+            if s["playing"]:
+                t.timed_start(s, back, RESUME_DELAY_MS, "rewind", r["from"]["id"])
+            else:
+                t.pause_at(s, back, "rewind", r["from"]["id"])
+            t.changed(s)
+        return json_response({"ok": True})
+
+
+@_person_route
+def typing(ctx, t, s, me):
+    t.push(s, "typing", {"session_id": s["id"], "user": user_json(ctx.app.world.users[ctx.user["id"]])},
+           except_user=ctx.user["id"])
+    return json_response({"ok": True})
+
+
+@_person_route
+def chat_history(ctx, t, s, me):
+    return json_response({"items": list(t.chat.get(s["id"], []))})
+
+
+@_person_route
+def chat_send(ctx, t, s, me):
+    text = str((ctx.json or {}).get("text", ""))
+    m = {"id": t.next_id("m"), "session_id": s["id"], "text": text,
+         "user": user_json(ctx.app.world.users[ctx.user["id"]]), "created_at": now_ms()}
+    t.chat.setdefault(s["id"], []).append(m)
+    t.push(s, "chat", m)
+    return json_response(m)
+
+
+def check(ctx):
+    return json_response({"strangers": []})
+
+
+def register(r):
+    r.add("POST", "/api/together", create)
+    r.add("GET", "/api/together/current", current)
+    r.add("POST", "/api/together/check", check)
+    for suffix, fn in (("join", join), ("decline", decline), ("leave", leave), ("ready", ready),
+                       ("heartbeat", heartbeat), ("control", control), ("position", position),
+                       ("presence", presence), ("next", next_episode), ("intermission", intermission),
+                       ("intermission/back", intermission_back), ("finale", finale),
+                       ("request", request_rewind), ("switch", propose_switch), ("typing", typing),
+                       ("chat", chat_send)):
+        r.add("POST", "/api/together/<sid>/" + suffix, fn)
+    r.add("PATCH", "/api/together/<sid>/settings", settings)
+    r.add("GET", "/api/together/<sid>/chat", chat_history)
+    r.add("POST", "/api/together/<sid>/votes/<vid>", vote)
+    r.add("POST", "/api/together/<sid>/request/<rid>/answer", answer_request)
+
+
+# ---- the control surface -----------------------------------------------------------------
+
+def control_session(app, b):
+    """POST /__test/together/session: a session made directly, as after its lobby."""
+    t = app.together
+    w = app.world
+
+    def uid_of(who):
+        u = w.user_by_name(who) if isinstance(who, str) else w.users.get(int(who))
+        if u is None:
+            raise KeyError("no such user: %s" % (who,))
+        return u["id"]
+
+    with t.lock:
+        host = uid_of(b["host"])
+        s = t.make(host, int(b.get("title_id", 1)), b.get("episode_id"),
+                   control=b.get("control", "everyone"))
+        for entry in b.get("participants", []):
+            p = t._person(entry.get("state", "joined"))
+            p.update(ready=bool(entry.get("ready", False)), has_file=bool(entry.get("has_file", False)))
+            # How long ago this participant's last heartbeat was, to test the drop.
+            p["heartbeat"] -= float(entry.get("silent_s", 0))
+            s["people"][uid_of(entry["user"])] = p
+        if "host_ready" in b:
+            s["people"][host].update(ready=bool(b["host_ready"]), has_file=bool(b["host_ready"]))
+        if b.get("status") in ("playing", "paused"):
+            s.update(status=b["status"], playing=b["status"] == "playing",
+                     position_s=float(b.get("position_s", 0.0)),
+                     at_ms=t.clock_ms() + int(b.get("start_in_ms", 0)))
+            s["last_action"] = {"action": "start", "user_id": host}
+        t.changed(s)
+        return json_response(t.view(s))
+
+
+def control_state(app, sid):
+    """GET /__test/together/<id>: the true state, with the heartbeats and reported positions."""
+    t = app.together
+    with t.lock:
+        s = t.items.get(sid)
+        if s is None:
+            return error(404, "not_found", "No such session.")
+        out = t.view(s)
+        now = time.monotonic()
+        out["clock_ms"] = t.clock_ms()
+        out["expected_s"] = t.expected(s)
+        out["heartbeat_age_s"] = {str(uid): round(now - p["heartbeat"], 3) for uid, p in s["people"].items()}
+        out["positions"] = {str(k): v for k, v in t.positions.get(sid, {}).items()}
+        out["votes"] = [v for v in t.votes.values() if v["session_id"] == sid]
+        return json_response(out)

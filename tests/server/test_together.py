@@ -1,0 +1,204 @@
+"""Self-test of the watch-together family: the session clock, start rules, control, votes,
+requests, the heartbeat drop and the shaping of live events.
+
+Run from this folder: python3 -m unittest test_together -v
+"""
+
+import json
+import time
+import unittest
+
+from peer import PeerCase
+
+OLIVE, ADA, SAM = "tok-olive", "tok-ada", "tok-sam"
+SKEW_MS = 37000
+
+
+class Events:
+    """One open /api/live answer, read into event frames as they come."""
+
+    def __init__(self, peer, token):
+        self.c = peer.conn(timeout=5)
+        self.c.request("GET", "/api/live", headers={"authorization": "Bearer " + token})
+        self.r = self.c.getresponse()
+        self.buf = b""
+
+    def wait(self, event, count=1, timeout=5, test=None):
+        """The data of every `event` frame once at least count arrived (bounded wait)."""
+        end = time.monotonic() + timeout
+        while True:
+            found = [json.loads(f.split(b"data: ", 1)[1]) for f in self.buf.split(b"\n\n")
+                     if f.startswith(b"event: " + event.encode() + b"\n")]
+            if test:
+                found = [f for f in found if test(f)]
+            if len(found) >= count:
+                return found
+            if time.monotonic() > end:
+                raise AssertionError("no %d %s events in %r" % (count, event, self.buf[-400:]))
+            self.buf += self.r.read1(65536)
+
+    def close(self):
+        self.r.close()
+        self.c.close()
+
+
+class TogetherTest(PeerCase):
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def setUp(self):
+        super().setUp()
+        self.s.ctl("POST", "clock", {"skew_ms": SKEW_MS})
+        self.streams = []
+
+    def tearDown(self):
+        for e in self.streams:
+            e.close()
+
+    def live(self, token):
+        e = Events(self.s, token)
+        self.streams.append(e)
+        end = time.monotonic() + 3
+        while not any(x["token"] == token for x in self.s.ctl("GET", "live")["streams"]):
+            self.assertLess(time.monotonic(), end)
+            time.sleep(0.02)
+        return e
+
+    def session(self, **extra):
+        body = {"host": "olive", "participants": [{"user": "sam", "state": "joined", "ready": True}],
+                "status": "playing", "position_s": 10.0}
+        body.update(extra)
+        return self.s.ctl("POST", "together/session", body)
+
+    def now(self):
+        return self.s.json("GET", "/api/time")[1]["now_ms"]
+
+    def test_invite_join_ready_start_on_the_skewed_clock(self):
+        sam = self.live(SAM)
+        status, s = self.j("POST", "/api/together", {"title_id": 1, "invite_user_ids": [3]})
+        self.assertEqual(status, 200)
+        sid = s["id"]
+        invited = sam.wait("together")[0]
+        self.assertEqual([p["state"] for p in invited["participants"]], ["joined", "invited"])
+        status, joined = self.j("POST", "/api/together/%s/join" % sid, token=SAM)
+        self.assertEqual((status, joined["seq"]), (200, s["seq"] + 1))
+        self.j("POST", "/api/together/%s/ready" % sid, {"ready": True, "has_file": True})
+        self.assertEqual(self.j("GET", "/api/together/current", token=SAM)[1]["status"], "lobby")
+        before = self.now()
+        _, started = self.j("POST", "/api/together/%s/ready" % sid, {"ready": True, "has_file": True},
+                            token=SAM)
+        self.assertEqual(started["status"], "playing")
+        self.assertEqual(started["last_action"]["action"], "start")
+        self.assertGreaterEqual(started["at_ms"], before + 3000)
+        self.assertLess(started["at_ms"], before + 3000 + 2000)
+        self.assertGreater(started["at_ms"], time.time() * 1000 + SKEW_MS - 1000)
+        seqs = [e["seq"] for e in sam.wait("together", 4)]
+        self.assertEqual(seqs, sorted(seqs))
+
+    def test_control_actions(self):
+        s = self.session()
+        sid = s["id"]
+        cases = [  # (action, position sent, playing after, position after, delay of at_ms)
+            ("pause", 12.5, False, 12.5, 0),
+            ("play", 12.5, True, 12.5, 1500),
+            ("seek", 40.0, True, 40.0, 1500),
+            ("stall", 41.0, False, 41.0, 0),
+            ("buffered", 0.0, True, 41.0, 1500),
+        ]
+        seq = s["seq"]
+        for action, pos, playing, after, delay in cases:
+            before = self.now()
+            status, got = self.j("POST", "/api/together/%s/control" % sid,
+                                 {"action": action, "position_s": pos}, token=SAM)
+            self.assertEqual(status, 200, action)
+            self.assertEqual((got["playing"], got["position_s"]), (playing, after), action)
+            self.assertEqual(got["last_action"]["action"], action)
+            self.assertEqual(got["seq"], seq + 1, action)
+            seq = got["seq"]
+            self.assertGreaterEqual(got["at_ms"], before + delay - 50, action)
+            self.assertLess(got["at_ms"], before + delay + 1000, action)
+        truth = self.s.ctl("GET", "together/" + sid)
+        self.assertEqual(truth["seq"], seq)
+
+    def test_host_mode_and_vote_mode(self):
+        sid = self.session(control="host")["id"]
+        status, body = self.j("POST", "/api/together/%s/control" % sid, {"action": "pause", "position_s": 3},
+                              token=SAM)
+        self.assertEqual((status, body["error"]), (403, "host_only"))
+        self.assertEqual(self.j("POST", "/api/together/%s/control" % sid,
+                                {"action": "pause", "position_s": 3})[0], 200)
+
+        olive = self.live(OLIVE)
+        sid = self.session(control="vote")["id"]
+        status, body = self.j("POST", "/api/together/%s/control" % sid, {"action": "pause", "position_s": 20},
+                              token=SAM)
+        self.assertEqual(status, 202)
+        self.assertNotIn("id", body)
+        vote = body["vote"]
+        self.assertEqual((vote["needed"], vote["yes"]), (2, [3]))
+        self.assertEqual(olive.wait("vote")[0]["id"], vote["id"])
+        _, answered = self.j("POST", "/api/together/%s/votes/%s" % (sid, vote["id"]), {"yes": True})
+        self.assertEqual(answered["vote"]["status"], "passed")
+        truth = self.s.ctl("GET", "together/" + sid)
+        self.assertEqual((truth["playing"], truth["position_s"]), (False, 20.0))
+
+    def test_requests_are_relayed_with_an_expiry(self):
+        sam = self.live(SAM)
+        sid = self.session()["id"]
+        before = self.now()
+        status, r = self.j("POST", "/api/together/%s/request" % sid, {"kind": "rewind", "seconds": 10})
+        self.assertEqual(status, 200)
+        got = sam.wait("request")[0]
+        self.assertEqual((got["id"], got["kind"], got["from"]["id"]), (r["id"], "rewind", 1))
+        self.assertGreaterEqual(got["expires_ms"], before + 30000)
+        self.j("POST", "/api/together/%s/request/%s/answer" % (sid, r["id"]), {"accept": True}, token=SAM)
+        truth = self.s.ctl("GET", "together/" + sid)
+        self.assertEqual(truth["last_action"]["action"], "rewind")
+        self.assertLess(truth["position_s"], 10.0 + 5)
+
+    def test_heartbeat_keeps_a_participant_and_answers(self):
+        sid = self.session()["id"]
+        self.assertEqual(self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)[0], 200)
+        self.assertEqual(self.j("POST", "/api/together/%s/leave" % sid, token=SAM)[0], 200)
+        self.assertEqual(self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)[0], 409)
+        self.assertEqual(self.j("POST", "/api/together/nope/heartbeat")[0], 404)
+        # A scripted answer through the rules, as a server without the endpoint gives.
+        self.s.ctl("POST", "next", {"path": "/api/together/%s/heartbeat" % sid, "status": 404,
+                                    "body": {"code": "not_found", "message": "no such endpoint"}})
+        status, body = self.j("POST", "/api/together/%s/heartbeat" % sid)
+        self.assertEqual((status, body["message"]), (404, "no such endpoint"))
+
+    def test_silent_participant_is_dropped_and_taken_back(self):
+        sam = self.live(SAM)
+        sid = self.session(participants=[{"user": "sam", "state": "joined", "silent_s": 14.0}])["id"]
+        dropped = sam.wait("together", test=lambda e: any(
+            p["user"]["id"] == 3 and p["dropped"] for p in e["participants"]), timeout=4)[0]
+        me = next(p for p in dropped["participants"] if p["user"]["id"] == 3)
+        self.assertEqual(me["state"], "left")
+        status, back = self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)
+        me = next(p for p in back["participants"] if p["user"]["id"] == 3)
+        self.assertEqual((status, me["state"], me["dropped"]), (200, "joined", False))
+
+    def test_shaped_events_are_late_and_may_overtake(self):
+        sam = self.live(SAM)
+        self.s.ctl("POST", "live/shape", {"username": "sam", "delay_ms": 300, "jitter_ms": 250,
+                                          "reorder": True, "seed": 4})
+        sent = time.monotonic()
+        for i in range(12):
+            self.s.ctl("POST", "live", {"username": "sam", "event": "n", "data": {"i": i}})
+        first = sam.wait("n", 1)
+        self.assertGreater(time.monotonic() - sent, 0.04)
+        got = [e["i"] for e in sam.wait("n", 12)]
+        self.assertEqual(sorted(got), list(range(12)))
+        self.assertNotEqual(got, list(range(12)))
+        self.assertTrue(first)
+        self.s.ctl("POST", "live/shape", {"username": "sam", "drop": 1.0})
+        self.s.ctl("POST", "live", {"username": "sam", "event": "gone", "data": {}})
+        self.s.ctl("POST", "live/shape", {"username": "sam"})
+        self.s.ctl("POST", "live", {"username": "sam", "event": "after", "data": {}})
+        sam.wait("after")
+        self.assertNotIn(b"event: gone", sam.buf)
+
+
+if __name__ == "__main__":
+    unittest.main()
