@@ -140,3 +140,5 @@ QString partnerNames(const QList<models::UserRef>& users)
 }
 
 } // namespace ombla
+
+#include "moc_group_control.cpp"

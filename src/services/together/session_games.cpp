@@ -273,3 +273,5 @@ void YearGameController::onLiveEvent(const LiveEvent& event)
 }
 
 } // namespace ombla
+
+#include "moc_session_games.cpp"

@@ -222,3 +222,5 @@ std::shared_ptr<AwayTracker> makeAwayReporter(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+#include "moc_session_requests.cpp"

@@ -79,3 +79,5 @@ void ChatController::markRead()
 }
 
 } // namespace ombla
+
+#include "moc_together_chat.cpp"

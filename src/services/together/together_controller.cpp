@@ -482,3 +482,5 @@ std::optional<models::Episode> nextEpisodeAfter(const models::TitleDetail& title
 }
 
 } // namespace ombla
+
+#include "moc_together_controller.cpp"
