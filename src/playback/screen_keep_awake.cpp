@@ -23,6 +23,23 @@ ScreenKeepAwake::~ScreenKeepAwake()
         m_bus.asyncCall(
             QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"))
             << *m_cookie);
+    // A hold asked for but not yet granted is let go once it is: otherwise
+    // its cookie would arrive after us and the screen stayed awake for as
+    // long as the app runs.
+    if (m_inhibiting && m_bus.isConnected()) {
+        auto* watcher = new QDBusPendingCallWatcher(*m_inhibiting);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                         [bus = m_bus](QDBusPendingCallWatcher* w) {
+                             w->deleteLater();
+                             QDBusPendingReply<uint> reply = *w;
+                             if (!reply.isValid())
+                                 return;
+                             QDBusConnection(bus).asyncCall(
+                                 QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                                QStringLiteral("UnInhibit"))
+                                 << reply.value());
+                         });
+    }
 }
 
 void ScreenKeepAwake::setWanted(bool wanted)
@@ -48,12 +65,16 @@ void ScreenKeepAwake::_apply()
         call << *m_cookie;
         m_cookie.reset();
     }
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const QDBusPendingCall pending = m_bus.asyncCall(call);
+    auto* watcher = new QDBusPendingCallWatcher(pending, this);
     const bool inhibiting = m_wanted;
+    if (inhibiting)
+        m_inhibiting = pending;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, inhibiting](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 m_pending = false;
+                m_inhibiting.reset();
                 if (inhibiting) {
                     QDBusPendingReply<uint> reply = *w;
                     if (reply.isValid())

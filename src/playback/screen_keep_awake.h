@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 
 #include <optional>
@@ -31,6 +32,8 @@ private:
     QDBusConnection m_bus;
     bool m_wanted = false;
     bool m_pending = false;
+    // The Inhibit call still waiting for its cookie, if one is.
+    std::optional<QDBusPendingCall> m_inhibiting;
     std::optional<uint> m_cookie;
 };
 

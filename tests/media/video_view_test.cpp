@@ -278,6 +278,28 @@ TEST(KeepAwake, HeldWhilePlayingOnAPrivateBus)
     bus.unregisterService("org.freedesktop.ScreenSaver");
 }
 
+// The owner goes while its hold is still being granted (the loop has not
+// run since the ask): the hold is let go once its cookie arrives.
+TEST(KeepAwake, AHoldStillBeingGrantedIsLetGoWhenItsOwnerGoes)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || qEnvironmentVariableIsEmpty("OMBLA_PRIVATE_BUS"))
+        GTEST_SKIP() << "runs inside its own D-Bus session";
+    FakeScreenSaver saver;
+    ASSERT_TRUE(bus.registerService("org.freedesktop.ScreenSaver"));
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/ScreenSaver", &saver,
+                                   QDBusConnection::ExportAllSlots));
+    {
+        ScreenKeepAwake keepAwake(bus);
+        keepAwake.setWanted(true);
+    }
+    ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 2; })) << saver.calls.size();
+    EXPECT_EQ(saver.calls[0], "Inhibit Ombla: Playing video");
+    EXPECT_EQ(saver.calls[1], "UnInhibit 42");
+    bus.unregisterObject("/org/freedesktop/ScreenSaver");
+    bus.unregisterService("org.freedesktop.ScreenSaver");
+}
+
 TEST(BackgroundPause, OnlyHiddenOrSuspendedCountsAsAway)
 {
     EXPECT_FALSE(MpvVideoItem::isAway(Qt::ApplicationActive));
