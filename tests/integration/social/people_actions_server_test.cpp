@@ -96,6 +96,8 @@ TEST(PeopleActionsServer, EveryActionUnderEveryOutcome)
             Json rule = f.rule.is_null() ? Json{{"status", 200}, {"body", {{"ok", true}}}} : f.rule;
             rule["path"] = a.path;
             rule["method"] = a.method;
+            // A dropped answer's unused attempts must not reach the next case.
+            w.server.control("DELETE", QStringLiteral("next"));
             w.server.next(rule);
             const int version = w.version();
             const auto before = w.registry.read(connectionsProvider).value;
