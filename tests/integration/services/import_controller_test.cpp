@@ -94,7 +94,9 @@ TEST(ImportController, MatchesInBatchesOf200AndKeepsTheEarlierBatchesWhenOneFail
          {"200", "200"},
          kMatchFailed},
         {"no answer",
-         Json{{"path", "/api/media/match"}, {"skip", 1}, {"close_after_bytes", 0}},
+         // Every attempt of the second batch: Qt sends a request again when
+         // the connection closes before it read the answer's head.
+         Json{{"path", "/api/media/match"}, {"skip", 1}, {"close_after_bytes", 0}, {"times", 3}},
          {"200", "200"},
          kNoServer},
     };

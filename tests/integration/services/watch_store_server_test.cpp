@@ -144,16 +144,20 @@ TEST(WatchStoreServer, SyncMergesByUpdateTimeAndPushesWhatTheServerLacks)
 
 TEST(WatchStoreServer, AnOfflineOrFailingSyncChangesAndPushesNothing)
 {
-    const std::vector<Json> faults = {
-        Json{{"path", "/api/watch-state"}, {"method", "GET"}, {"close_after_bytes", 0}},
-        Json{{"path", "/api/watch-state"},
-             {"method", "GET"},
-             {"status", 503},
-             {"body", {{"error", "x"}}}},
-        Json{{"path", "/api/watch-state"},
-             {"method", "GET"},
-             {"status", 404},
-             {"body", {{"error", "x"}}}}};
+    const std::vector<Json> faults = {// Every attempt: Qt sends a request again when the connection
+                                      // closes before it read the answer's head.
+                                      Json{{"path", "/api/watch-state"},
+                                           {"method", "GET"},
+                                           {"close_after_bytes", 0},
+                                           {"times", 3}},
+                                      Json{{"path", "/api/watch-state"},
+                                           {"method", "GET"},
+                                           {"status", 503},
+                                           {"body", {{"error", "x"}}}},
+                                      Json{{"path", "/api/watch-state"},
+                                           {"method", "GET"},
+                                           {"status", 404},
+                                           {"body", {{"error", "x"}}}}};
     for (const Json& fault : faults) {
         StoreWorld w;
         w.store().savePosition(11, 30, 100);
