@@ -3,7 +3,7 @@
 // A download engine that holds its jobs in memory: the test says how many
 // bytes of each file are on disk, and every reader call is counted.
 #include "core/scheduler.h"
-#include "downloads/download_engine.h"
+#include "support/list_engine.h"
 
 #include <QDir>
 
@@ -13,12 +13,11 @@
 
 namespace ombla::test {
 
-class StreamEngine final : public DownloadEngine
+class StreamEngine final : public ListEngine
 {
 public:
     explicit StreamEngine(QString dir) : m_dir(std::move(dir)) {}
 
-    std::vector<DownloadJob> list;
     std::map<QString, int> attached;
     // Contiguous bytes on disk from offset 0, per job.
     std::map<QString, qint64> onDisk;
@@ -39,24 +38,6 @@ public:
         return nullptr;
     }
 
-    void init() override {}
-    Listening listenChanges(ChangeFn) override { return {}; }
-    std::vector<DownloadJob> jobs() const override { return list; }
-    std::optional<DownloadJob> jobById(const QString& id) const override
-    {
-        for (const auto& j : list)
-            if (j.id == id)
-                return j;
-        return std::nullopt;
-    }
-    std::optional<DownloadJob> jobForMediaFile(qint64 id) const override
-    {
-        for (const auto& j : list)
-            if (j.file.mediaFileId == id)
-                return j;
-        return std::nullopt;
-    }
-    std::vector<Json> reports() const override { return {}; }
     DownloadJob enqueue(const FileSnapshot& file, bool progressive) override
     {
         ++enqueues;
@@ -78,21 +59,6 @@ public:
         list.push_back(j);
         return j;
     }
-    void pause(const QString&) override {}
-    void resume(const QString&) override {}
-    QCoro::Task<void> cancel(QString) override { co_return; }
-    void reorder(const QString&, int) override {}
-    void pauseAll() override {}
-    void resumeAll() override {}
-    void resumeAuthPaused() override {}
-    std::optional<DownloadJob> adoptCompleted(const FileSnapshot&, const QString&,
-                                              std::optional<UtcTime>) override
-    {
-        return std::nullopt;
-    }
-    QCoro::Task<void> deleteCompleted(QString) override { co_return; }
-    int maxConcurrent() const override { return 3; }
-    void setMaxConcurrent(int) override {}
     void attach(const QString& id) override { ++attached[id]; }
     void detach(const QString& id) override { --attached[id]; }
     bool isAttached(const QString& id) const override
@@ -100,7 +66,6 @@ public:
         const auto it = attached.find(id);
         return it != attached.end() && it->second > 0;
     }
-    void focus(const QString&, qint64) override {}
     void setIndexRanges(const QString& id, std::vector<std::pair<qint64, qint64>> ranges) override
     {
         indexRanges.emplace_back(id, std::move(ranges));
@@ -117,7 +82,6 @@ public:
     {
         return availableFrom(id, 0);
     }
-    bool isTailAvailable(const QString&) const override { return false; }
     std::optional<QString> readablePath(const QString& id) const override
     {
         const auto job = jobById(id);
@@ -126,7 +90,6 @@ public:
         return job->destPath;
     }
     QCoro::Task<void> waitForData(QString) override { co_await sleep(1000); }
-    QCoro::Task<void> dispose() override { co_return; }
 
 private:
     QString m_dir;

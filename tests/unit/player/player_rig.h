@@ -6,11 +6,11 @@
 #include "account/api_entries.h"
 #include "api/ombla_api.h"
 #include "core/scheduler.h"
-#include "downloads/download_engine.h"
 #include "playback/playback_factory.h"
 #include "services/watch_store.h"
 #include "state/paths_entries.h"
 #include "state/window_control_entry.h"
+#include "support/list_engine.h"
 #include "telemetry/event_queue.h"
 #include "telemetry/telemetry_entries.h"
 #include "ui/player/player_screen_state.h"
@@ -82,53 +82,12 @@ public:
 };
 
 // Jobs by media file; partial bytes by job id.
-class FixedEngine final : public DownloadEngine
+class FixedEngine final : public ListEngine
 {
 public:
-    std::vector<DownloadJob> list;
     std::map<QString, qint64> contiguous;
     bool tail = true;
 
-    void init() override {}
-    Listening listenChanges(ChangeFn) override { return {}; }
-    std::vector<DownloadJob> jobs() const override { return list; }
-    std::optional<DownloadJob> jobById(const QString& id) const override
-    {
-        for (const auto& j : list)
-            if (j.id == id)
-                return j;
-        return std::nullopt;
-    }
-    std::optional<DownloadJob> jobForMediaFile(qint64 id) const override
-    {
-        for (const auto& j : list)
-            if (j.file.mediaFileId == id)
-                return j;
-        return std::nullopt;
-    }
-    std::vector<Json> reports() const override { return {}; }
-    DownloadJob enqueue(const FileSnapshot&, bool) override { return {}; }
-    void pause(const QString&) override {}
-    void resume(const QString&) override {}
-    QCoro::Task<void> cancel(QString) override { co_return; }
-    void reorder(const QString&, int) override {}
-    void pauseAll() override {}
-    void resumeAll() override {}
-    void resumeAuthPaused() override {}
-    std::optional<DownloadJob> adoptCompleted(const FileSnapshot&, const QString&,
-                                              std::optional<UtcTime>) override
-    {
-        return std::nullopt;
-    }
-    QCoro::Task<void> deleteCompleted(QString) override { co_return; }
-    int maxConcurrent() const override { return 3; }
-    void setMaxConcurrent(int) override {}
-    void attach(const QString&) override {}
-    void detach(const QString&) override {}
-    bool isAttached(const QString&) const override { return false; }
-    void focus(const QString&, qint64) override {}
-    void setIndexRanges(const QString&, std::vector<std::pair<qint64, qint64>>) override {}
-    qint64 availableFrom(const QString&, qint64) const override { return 0; }
     qint64 availableContiguousBytes(const QString& id) const override
     {
         const auto j = jobById(id);
@@ -138,9 +97,6 @@ public:
         return it == contiguous.end() ? 0 : it->second;
     }
     bool isTailAvailable(const QString&) const override { return tail; }
-    std::optional<QString> readablePath(const QString&) const override { return std::nullopt; }
-    QCoro::Task<void> waitForData(QString) override { co_return; }
-    QCoro::Task<void> dispose() override { co_return; }
 };
 
 class RecordingApi final : public HttpOmblaApi
