@@ -6,6 +6,7 @@
 #include "registry/registry.h"
 #include "services/sse_parser.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <QByteArray>
@@ -128,6 +129,18 @@ private:
 inline const reg::ValueProvider<LiveEvents>
     liveEventsProvider("liveEventsProvider",
                        [](reg::Ref& ref) { return LiveEvents(ref.watch(liveChannelProvider)); });
+
+// Live events for a member function of a QObject, for as long as it lives.
+template <class T>
+Broadcast<LiveEvent>::Subscription listenLiveEvents(reg::Ref& ref, T* target,
+                                                    void (T::*handler)(const LiveEvent&))
+{
+    QPointer<T> self(target);
+    return ref.watch(liveEventsProvider).listen([self, handler](const LiveEvent& e) {
+        if (self)
+            (self.data()->*handler)(e);
+    });
+}
 
 // The ids of the users online now, kept from hello and presence events and
 // emptied when the connection is lost.

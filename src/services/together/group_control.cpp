@@ -19,10 +19,7 @@ using models::ControlVote;
 GroupControlState GroupControlController::build(reg::Ref& ref)
 {
     QPointer<GroupControlController> self(this);
-    m_liveSub = ref.watch(liveEventsProvider).listen([self](const LiveEvent& e) {
-        if (self)
-            self->onLiveEvent(e);
-    });
+    m_liveSub = listenLiveEvents(ref, this, &GroupControlController::onLiveEvent);
     ref.onDispose([self]() {
         if (!self)
             return;

@@ -114,10 +114,7 @@ SessionRatingState SessionRatingController::build(reg::Ref& ref)
     const std::optional<QString> id = followTogetherSession(ref);
     m_dismissed = false;
     QPointer<SessionRatingController> self(this);
-    m_liveSub = ref.watch(liveEventsProvider).listen([self](const LiveEvent& e) {
-        if (self)
-            self->onLiveEvent(e);
-    });
+    m_liveSub = listenLiveEvents(ref, this, &SessionRatingController::onLiveEvent);
     ref.onDispose([self]() {
         if (self)
             self->m_liveSub.reset();
@@ -196,10 +193,7 @@ YearGameState YearGameController::build(reg::Ref& ref)
 {
     followTogetherSession(ref);
     QPointer<YearGameController> self(this);
-    m_liveSub = ref.watch(liveEventsProvider).listen([self](const LiveEvent& e) {
-        if (self)
-            self->onLiveEvent(e);
-    });
+    m_liveSub = listenLiveEvents(ref, this, &YearGameController::onLiveEvent);
     ref.onDispose([self]() {
         if (self)
             self->m_liveSub.reset();

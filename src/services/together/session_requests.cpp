@@ -29,10 +29,7 @@ RequestsState SessionRequestsController::build(reg::Ref& ref)
     m_incomingTimer.cancel();
     m_mineTimer.cancel();
     QPointer<SessionRequestsController> self(this);
-    m_liveSub = ref.watch(liveEventsProvider).listen([self](const LiveEvent& e) {
-        if (self)
-            self->onLiveEvent(e);
-    });
+    m_liveSub = listenLiveEvents(ref, this, &SessionRequestsController::onLiveEvent);
     ref.onDispose([self]() {
         if (!self)
             return;

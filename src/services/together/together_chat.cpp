@@ -16,10 +16,7 @@ ChatState ChatController::build(reg::Ref& ref)
     const auto id =
         ref.watch(togetherProvider, [](const TogetherState& s) { return s.sessionId(); });
     QPointer<ChatController> self(this);
-    m_liveSub = ref.watch(liveEventsProvider).listen([self](const LiveEvent& e) {
-        if (self)
-            self->onLiveEvent(e);
-    });
+    m_liveSub = listenLiveEvents(ref, this, &ChatController::onLiveEvent);
     ref.onDispose([self]() {
         if (self)
             self->m_liveSub.reset();

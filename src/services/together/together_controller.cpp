@@ -58,10 +58,7 @@ TogetherState TogetherController::build(reg::Ref& ref)
     m_heartbeatBusy = false;
     m_heartbeatUnsupported = false;
     QPointer<TogetherController> self(this);
-    m_liveSub = ref.watch(liveEventsProvider).listen([self](const LiveEvent& e) {
-        if (self)
-            self->onLiveEvent(e);
-    });
+    m_liveSub = listenLiveEvents(ref, this, &TogetherController::onLiveEvent);
     ref.onDispose([self]() {
         if (!self)
             return;
