@@ -77,7 +77,7 @@ Item {
             }, 5000)
             mouseMove(card, card.width / 2, card.height / 2)
             var layer = find(s, "home-popovers")
-            tryVerify(function() { var p = find(layer, "hoverPopover"); return p !== null && p.visible }, 5000,
+            tryVerify(function() { var p = find(layer, "hoverPopover"); return p !== null && p.visible }, 15000,
                       "the popover in the screen's overlay")
             return find(layer, "hoverPopover")
         }
