@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -213,21 +214,44 @@ QCoro::Task<bool> ImportController::fingerprintNew(QStringList paths)
     // Declared before the stream, so they outlive it.
     int received = 0;
     bool workerFailed = false;
+    // Small files are hashed faster than the loop turns: the results of one
+    // turn make one new row list, so a folder of a few hundred files costs
+    // a few hundred row copies rather than a few hundred per file.
+    QList<FingerprintResult> pending;
+    QTimer flushing;
+    flushing.setSingleShot(true);
+    flushing.setInterval(0);
+    const auto flush = [this, &pending, &received] {
+        if (pending.isEmpty())
+            return;
+        QHash<QString, qsizetype> indexOf;
+        QList<ImportRow> rows = state().rows;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            indexOf.insert(rows[i].path, i);
+        for (const FingerprintResult& item : std::as_const(pending)) {
+            const auto at = indexOf.constFind(item.path);
+            if (at == indexOf.constEnd())
+                continue;
+            ImportRow& row = rows[*at];
+            row = row.copyWith(item.fingerprint
+                                   ? ImportRow::Change{.fingerprint = *item.fingerprint}
+                                   : ImportRow::Change{.kind = ImportKind::none,
+                                                       .message = import_text::kUnreadable,
+                                                       .status = ImportRowStatus::failed});
+        }
+        received += int(pending.size());
+        pending.clear();
+        publish({.rows = std::move(rows), .fingerprinted = received});
+    };
+    connect(&flushing, &QTimer::timeout, this, flush);
     std::unique_ptr<FingerprintStream> stream = fingerprintAll(std::move(paths));
     // The stream delivers on the event loop; the connections die with it or
     // with this controller, whichever goes first.
     connect(stream.get(), &FingerprintStream::result, this,
-            [this, &received](const FingerprintResult& item) {
-                const ImportRow::Change change =
-                    item.fingerprint ? ImportRow::Change{.fingerprint = *item.fingerprint}
-                                     : ImportRow::Change{.kind = ImportKind::none,
-                                                         .message = import_text::kUnreadable,
-                                                         .status = ImportRowStatus::failed};
-                QList<ImportRow> rows = state().rows;
-                for (ImportRow& row : rows)
-                    if (row.path == item.path)
-                        row = row.copyWith(change);
-                publish({.rows = std::move(rows), .fingerprinted = ++received});
+            [&pending, &flushing](const FingerprintResult& item) {
+                pending.append(item);
+                if (!flushing.isActive())
+                    flushing.start();
             });
     connect(stream.get(), &FingerprintStream::failed, this,
             [&workerFailed](const QString&) { workerFailed = true; });
@@ -237,6 +261,8 @@ QCoro::Task<bool> ImportController::fingerprintNew(QStringList paths)
     }
     if (!alive.lock())
         co_return false;
+    flushing.stop();
+    flush();
     if (workerFailed)
         throw std::runtime_error("the fingerprint worker could not start");
     co_return true;
@@ -324,14 +350,21 @@ QCoro::Task<void> ImportController::importAll()
         co_return;
     publish({.phase = ImportPhase::importing, .clearError = true});
     const std::weak_ptr<bool> alive = m_living;
-    const QList<ImportRow> rows = state().rows;
-    for (const ImportRow& row : rows) {
+    // Every row that will not be imported is skipped in one step, before
+    // the first file moves.
+    QList<ImportRow> rows = state().rows;
+    bool skipping = false;
+    for (ImportRow& row : rows) {
+        if (row.status == ImportRowStatus::pending && !row.willImport()) {
+            row = row.copyWith({.status = ImportRowStatus::skipped});
+            skipping = true;
+        }
+    }
+    if (skipping)
+        publish({.rows = rows});
+    for (const ImportRow& row : std::as_const(rows)) {
         if (row.status != ImportRowStatus::pending)
             continue;
-        if (!row.willImport()) {
-            update(row.path, {.status = ImportRowStatus::skipped});
-            continue;
-        }
         auto importing = importOne(row);
         co_await std::move(importing);
         if (!alive.lock())
