@@ -12,12 +12,33 @@
 
 namespace ombla {
 
+namespace {
+
+// Starting libmpv and stopping it block for as long as libmpv takes (a
+// stop waits for its own threads). On the shared pool they would queue
+// behind file copies and hashing, which hold a thread for minutes and, on
+// a two-core machine, every thread it has: a player would not open until
+// an import finished. Players and short sounds start and stop here.
+Q_GLOBAL_STATIC(QThreadPool, mpvLifecycle)
+
+} // namespace
+
+QThreadPool& mpvLifecyclePool()
+{
+    QThreadPool* pool = mpvLifecycle();
+    // Never fewer threads than a film and a few sounds need at once,
+    // however few cores there are.
+    if (pool->maxThreadCount() < 8)
+        pool->setMaxThreadCount(8);
+    return *pool;
+}
+
 MpvHandle::~MpvHandle()
 {
     mpv_handle* h = m_h;
     if (!h)
         return;
-    QThreadPool::globalInstance()->start([h] { mpv_terminate_destroy(h); });
+    mpvLifecyclePool().start([h] { mpv_terminate_destroy(h); });
 }
 
 QVariant mpvNodeToVariant(const mpv_node* node)
@@ -69,7 +90,7 @@ MpvCore::MpvCore(QList<std::pair<QString, QString>> options, QObject* parent)
     // a locale with a decimal comma breaks every fractional option.
     std::setlocale(LC_NUMERIC, "C");
     m_start->core = this;
-    QThreadPool::globalInstance()->start([start = m_start, options = std::move(options)] {
+    mpvLifecyclePool().start([start = m_start, options = std::move(options)] {
         mpv_handle* h = mpv_create();
         int error = h ? 0 : MPV_ERROR_NOMEM;
         QString detail = h ? QString() : QStringLiteral("mpv_create failed");

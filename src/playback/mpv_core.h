@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QThreadPool;
+
 #include <atomic>
 #include <coroutine>
 #include <cstdint>
@@ -51,6 +53,9 @@ struct MpvReply
 
 // Turns a libmpv node into a variant: maps, lists, strings, numbers, flags.
 QVariant mpvNodeToVariant(const mpv_node* node);
+
+// The threads that start and stop libmpv, apart from the shared pool.
+QThreadPool& mpvLifecyclePool();
 
 // One libmpv client on the event loop. libmpv starts on a worker thread
 // (its start-up waits for threads of its own); calls made before it is up

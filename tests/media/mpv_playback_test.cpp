@@ -6,7 +6,9 @@
 #include "support/async_test.h"
 #include "support/qt_print.h"
 
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -230,3 +232,42 @@ TEST(MpvMedia, FixedConfigurationIsInForce)
 }
 
 } // namespace
+
+// Holds every thread of the shared pool until it goes.
+struct SharedPoolHeld
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore release;
+    QSemaphore holding;
+    SharedPoolHeld()
+    {
+        for (int i = 0; i < threads; ++i)
+            pool->start([this] {
+                holding.release();
+                release.acquire();
+            });
+    }
+    ~SharedPoolHeld()
+    {
+        release.release(threads);
+        pool->waitForDone();
+    }
+    bool allHeld() { return holding.tryAcquire(threads, 10000); }
+};
+
+TEST(MpvMedia, OpensWhileEveryThreadOfTheSharedPoolIsBusy)
+{
+    // Long file work (a copy, a hash) holds the shared pool's threads; a
+    // player started meanwhile still opens, and one stopped meanwhile is
+    // let go.
+    SharedPoolHeld held;
+    ASSERT_TRUE(held.allHeld());
+    auto first = nullPlayer(clip("red43.mkv"));
+    ASSERT_TRUE(waitUntil([&] { return loaded(*first); }));
+    first.reset();
+    auto second = nullPlayer(clip("red43.mkv"));
+    EXPECT_TRUE(waitUntil([&] { return loaded(*second); }));
+    second.reset();
+    EXPECT_TRUE(mpvLifecyclePool().waitForDone(30000)) << "both players are stopped";
+}
