@@ -63,9 +63,11 @@ struct ImportWorld
     std::unique_ptr<reg::Registry> registry;
     QString root;
 
-    // downloadRoot: where the library goes (a folder of dir without one).
+    // downloadRoot: where the library goes (a folder of dir without one);
+    // extraMedia: further media files of the world.
     explicit ImportWorld(QString downloadRoot = {}, std::shared_ptr<ImportFileOps> ops = nullptr,
-                         std::optional<ImportConfig> config = std::nullopt)
+                         std::optional<ImportConfig> config = std::nullopt,
+                         const Json& extraMedia = Json::array())
     {
         auto fixture = json::parse(
             readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
@@ -94,6 +96,8 @@ struct ImportWorld
                  {"title_id", 2},
                  {"file_name", "Beta Cut.mp4"},
                  {"synthetic", {{"size", kBigFile}, {"seed", kOtherFile}}}});
+        for (const Json& m : extraMedia)
+            (*fixture)["media"].push_back(m);
         const QString path = dir.filePath(QStringLiteral("world.json"));
         writeAll(path, json::dump(*fixture));
         server = std::make_unique<TestServer>(QStringList{QStringLiteral("--fixture"), path});
