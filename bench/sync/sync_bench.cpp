@@ -441,7 +441,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const auto lat = measurePlayer(clip, smoke ? 3 : 7);
+    const auto lat = measurePlayer(clip, smoke ? 5 : 9);
     if (!lat) {
         std::fprintf(stderr, "the real player did not open %s\n", qPrintable(clip));
         return 1;
