@@ -113,3 +113,11 @@ if [[ ! -f steady60.mkv ]]; then
      -b:v 536k -minrate 536k -maxrate 536k -bufsize 268k -x264-params nal-hrd=cbr \
      -c:a aac -b:a 64k steady60.tmp.mkv && mv steady60.tmp.mkv steady60.mkv
 fi
+
+# 120 s, small, a keyframe every second: a film two players watch together.
+if [[ ! -f together120.mkv ]]; then
+  ff -f lavfi -i testsrc=size=160x120:rate=25:duration=120 \
+     -f lavfi -i sine=frequency=440:duration=120:sample_rate=48000 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -b:a 48k \
+     together120.tmp.mkv && mv together120.tmp.mkv together120.mkv
+fi
