@@ -113,3 +113,15 @@ if [[ ! -f steady60.mkv ]]; then
      -b:v 536k -minrate 536k -maxrate 536k -bufsize 268k -x264-params nal-hrd=cbr \
      -c:a aac -b:a 64k steady60.tmp.mkv && mv steady60.tmp.mkv steady60.mkv
 fi
+
+# An episode of 1300 s at one frame a second with an English and a German
+# audio track: long enough for a resume offer, a credits stretch (from
+# 1180 s) and the up-next countdown (from 1261 s), and quick to make.
+if [[ ! -f long1300.mkv ]]; then
+  ff -f lavfi -i color=c=0x203040:size=64x48:rate=1:duration=1300 \
+     -f lavfi -i anullsrc=r=8000:cl=mono -f lavfi -i anullsrc=r=8000:cl=mono \
+     -map 0:v -map 1:a -map 2:a -t 1300 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 -c:a aac -b:a 8k \
+     -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu \
+     long1300.tmp.mkv && mv long1300.tmp.mkv long1300.mkv
+fi
