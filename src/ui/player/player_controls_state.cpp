@@ -89,12 +89,17 @@ void PlayerControlsState::_changed()
     }
     const bool started = v.playing && !m_wasPlaying;
     m_wasPlaying = v.playing;
-    const bool differs = !(v == m_values);
+    const bool moved = v.positionMs != m_values.positionMs || v.durationMs != m_values.durationMs;
+    ControlsShown rest = v;
+    rest.positionMs = m_values.positionMs;
+    const bool differs = !(rest == m_values);
     m_values = std::move(v);
     if (started)
         poke();
     if (differs)
         Q_EMIT changed();
+    if (moved)
+        Q_EMIT positionChanged();
     _report();
 }
 

@@ -47,11 +47,11 @@ class PlayerControlsState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
-    Q_PROPERTY(double positionMs READ positionMs NOTIFY changed)
+    Q_PROPERTY(double positionMs READ positionMs NOTIFY positionChanged)
     Q_PROPERTY(double durationMs READ durationMs NOTIFY changed)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
-    Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
-    Q_PROPERTY(double remainingMs READ remainingMs NOTIFY changed)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY positionChanged)
+    Q_PROPERTY(QString remainingText READ remainingText NOTIFY positionChanged)
+    Q_PROPERTY(double remainingMs READ remainingMs NOTIFY positionChanged)
     Q_PROPERTY(double volume READ effectiveVolume NOTIFY changed)
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(QString volumeIcon READ volumeIcon NOTIFY changed)
@@ -120,6 +120,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The position alone moved: only what shows it follows.
+    void positionChanged();
     void playPauseRequested();
     void skipRequested(int deltaMs);
     void seekRequested(double ms);
