@@ -115,6 +115,19 @@ void Router::push(const QString& location)
     Q_EMIT changed();
 }
 
+void Router::replace(const QString& location)
+{
+    RoutePage page = resolve(location);
+    if (Location::parse(location).path != page.path || m_pages.size() <= 1) {
+        setPages({page});
+    } else {
+        QList<RoutePage> next = m_pages;
+        next.back() = page;
+        setPages(std::move(next));
+    }
+    Q_EMIT changed();
+}
+
 bool Router::pop()
 {
     if (m_pages.size() <= 1)

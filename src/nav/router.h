@@ -39,6 +39,8 @@ public:
 
     Q_INVOKABLE void go(const QString& location);
     Q_INVOKABLE void push(const QString& location);
+    // Puts the page of a location in place of the page on top.
+    Q_INVOKABLE void replace(const QString& location);
     Q_INVOKABLE bool canPop() const { return m_pages.size() > 1; }
     Q_INVOKABLE bool pop();
     // Runs the redirect again for the current location (sign-in or TV mode

@@ -255,6 +255,28 @@ SubtitleOverlay::SubtitleOverlay(const SubtitleStyle& style, QQuickItem* parent)
     }
 }
 
+void SubtitleOverlay::setStyle(const SubtitleStyle& style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    update();
+}
+
+double MpvVideoItem::subtitleFontSize() const
+{
+    return m_subtitles ? m_subtitles->style().fontSize : 0;
+}
+
+void MpvVideoItem::setSubtitleFontSize(double size)
+{
+    if (!m_subtitles || !(size > 0))
+        return;
+    SubtitleStyle style = m_subtitles->style();
+    style.fontSize = size;
+    m_subtitles->setStyle(style);
+}
+
 void SubtitleOverlay::setText(const QString& text)
 {
     if (text == m_text)

@@ -28,6 +28,8 @@ class MpvVideoItem : public QQuickFramebufferObject
     // drives the player, whose clock keeps running for everyone.
     Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY
                    pauseInBackgroundChanged)
+    // The text size of the subtitles; a change redraws them at once.
+    Q_PROPERTY(double subtitleFontSize READ subtitleFontSize WRITE setSubtitleFontSize)
 public:
     MpvVideoItem(MpvPlayback* playback, const SubtitleStyle& style, QQuickItem* parent = nullptr);
     ~MpvVideoItem() override;
@@ -36,6 +38,8 @@ public:
     MpvPlayback* playback() const;
     bool pauseInBackground() const { return m_pauseInBackground; }
     void setPauseInBackground(bool on);
+    double subtitleFontSize() const;
+    void setSubtitleFontSize(double size);
     // Whether the app counts as away: hidden or suspended, never merely
     // without focus.
     static bool isAway(Qt::ApplicationState state);
@@ -72,6 +76,8 @@ public:
     SubtitleOverlay(const SubtitleStyle& style, QQuickItem* parent);
     void setText(const QString& text);
     const QString& text() const { return m_text; }
+    const SubtitleStyle& style() const { return m_style; }
+    void setStyle(const SubtitleStyle& style);
     void paint(QPainter* painter) override;
 
 private:

@@ -192,6 +192,20 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("block"), 0xe14b},
         {QStringLiteral("hourglass_empty"), 0xe88b},
         {QStringLiteral("drive_folder_upload"), 0xe9a3},
+        {QStringLiteral("arrow_back"), 0xe5c4},
+        {QStringLiteral("replay_10"), 0xe059},
+        {QStringLiteral("forward_10"), 0xe056},
+        {QStringLiteral("volume_off"), 0xe04f},
+        {QStringLiteral("volume_down"), 0xe04d},
+        {QStringLiteral("volume_up"), 0xe050},
+        {QStringLiteral("skip_next"), 0xe044},
+        {QStringLiteral("subtitles"), 0xe048},
+        {QStringLiteral("fullscreen"), 0xe5d0},
+        {QStringLiteral("fullscreen_exit"), 0xe5d1},
+        {QStringLiteral("people"), 0xe7fb},
+        {QStringLiteral("insert_emoticon"), 0xe24e},
+        {QStringLiteral("insert_drive_file"), 0xe24d},
+        {QStringLiteral("language"), 0xe894},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

@@ -121,3 +121,15 @@ if [[ ! -f together120.mkv ]]; then
      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -b:a 48k \
      together120.tmp.mkv && mv together120.tmp.mkv together120.mkv
 fi
+
+# An episode of 1300 s at one frame a second with an English and a German
+# audio track: long enough for a resume offer, a credits stretch (from
+# 1180 s) and the up-next countdown (from 1261 s), and quick to make.
+if [[ ! -f long1300.mkv ]]; then
+  ff -f lavfi -i color=c=0x203040:size=64x48:rate=1:duration=1300 \
+     -f lavfi -i anullsrc=r=8000:cl=mono -f lavfi -i anullsrc=r=8000:cl=mono \
+     -map 0:v -map 1:a -map 2:a -t 1300 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 -c:a aac -b:a 8k \
+     -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu \
+     long1300.tmp.mkv && mv long1300.tmp.mkv long1300.mkv
+fi

@@ -35,7 +35,11 @@ class PlayerTestHooks : public QObject
 {
     Q_OBJECT
 public:
-    ~PlayerTestHooks() override { stop(); }
+    ~PlayerTestHooks() override
+    {
+        stop();
+        stopClock();
+    }
 
     Q_INVOKABLE void start()
     {
@@ -89,6 +93,75 @@ public:
         m_dir.reset();
     }
 
+    // The view tests of the control bar: a player of their own, driven
+    // by the test, on a virtual clock started first.
+    Q_INVOKABLE void useClock()
+    {
+        m_bare.reset();
+        m_clock = std::make_unique<ScopedVirtualScheduler>(1'767'225'600'000);
+    }
+    Q_INVOKABLE void advance(int ms)
+    {
+        if (m_clock)
+            (*m_clock)->advance(ms);
+    }
+    Q_INVOKABLE void stopClock()
+    {
+        m_bare.reset();
+        m_clock.reset();
+    }
+    Q_INVOKABLE QObject* barePlayer()
+    {
+        m_bare = std::make_unique<ScriptedPlayer>();
+        QQmlEngine::setObjectOwnership(m_bare.get(), QQmlEngine::CppOwnership);
+        return m_bare.get();
+    }
+    // playing, buffering, muted (bool); positionMs, durationMs, volume
+    // (number); audio, subtitles (counts of tracks beyond Off).
+    Q_INVOKABLE void setBare(const QVariantMap& m)
+    {
+        if (!m_bare)
+            return;
+        PlaybackState::Changes c;
+        if (m.contains("playing"))
+            c.playing = m["playing"].toBool();
+        if (m.contains("buffering"))
+            c.buffering = m["buffering"].toBool();
+        if (m.contains("muted"))
+            c.muted = m["muted"].toBool();
+        if (m.contains("positionMs"))
+            c.position = Millis{qint64(m["positionMs"].toDouble())};
+        if (m.contains("durationMs"))
+            c.duration = Millis{qint64(m["durationMs"].toDouble())};
+        if (m.contains("volume"))
+            c.volume = m["volume"].toDouble();
+        if (m.contains("audio")) {
+            QList<TrackOption> list;
+            for (int i = 0; i < m["audio"].toInt(); ++i)
+                list << TrackOption{QString::number(i + 1), QStringLiteral("Audio %1").arg(i + 1)};
+            c.audioTracks = list;
+        }
+        if (m.contains("subtitles")) {
+            QList<TrackOption> list{TrackOption::off()};
+            for (int i = 0; i < m["subtitles"].toInt(); ++i)
+                list << TrackOption{QStringLiteral("s%1").arg(i + 1),
+                                    QStringLiteral("Subtitle %1").arg(i + 1)};
+            c.subtitleTracks = list;
+        }
+        m_bare->change(c);
+    }
+    Q_INVOKABLE QStringList barePicks() const
+    {
+        QStringList out;
+        if (m_bare) {
+            for (const auto& t : m_bare->audioPicks)
+                out << QStringLiteral("audio:") + t.id;
+            for (const auto& t : m_bare->subtitlePicks)
+                out << QStringLiteral("sub:") + t.id;
+        }
+        return out;
+    }
+
     // How many players the screens made so far.
     Q_INVOKABLE int playersMade() const { return int(m_made.size()); }
     Q_INVOKABLE bool lastDisposed() const
@@ -120,6 +193,8 @@ private:
                                                                              : m_made.back().data();
     }
 
+    std::unique_ptr<ScopedVirtualScheduler> m_clock;
+    std::unique_ptr<ScriptedPlayer> m_bare;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FixedEngine> m_engine;
     std::shared_ptr<RecordingWindow> m_window;

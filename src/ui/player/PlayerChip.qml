@@ -8,6 +8,7 @@ Rectangle {
     id: chip
     property string text: ""
     property bool spinning: false
+    property real fontSize: 15
 
     anchors.horizontalCenter: parent.horizontalCenter
     y: 90
@@ -32,7 +33,7 @@ Rectangle {
             text: chip.text
             textFormat: Text.PlainText
             color: "white"
-            font.pixelSize: 15
+            font.pixelSize: chip.fontSize
             font.weight: Font.DemiBold
         }
     }

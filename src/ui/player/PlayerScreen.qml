@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Ombla
 
-// The full-window player of /play/:fileId: the video with its chips, or
-// the message of a file that cannot play with a way back.
+// The full-window player of /play/:fileId: the video, the controls (or
+// the TV overlay), the credits and up-next offers, the chips and the
+// resume prompt; or the message of a file that cannot play with a way
+// back. Every key goes to the screen's key table.
 Item {
     id: screen
     property var route: ({})
@@ -14,6 +16,7 @@ Item {
 
     PlayerScreenState {
         id: player
+        onFocusPlayer: stack.forceActiveFocus()
     }
 
     // The page hands the route over after the screen is made: the player
@@ -47,20 +50,72 @@ Item {
         anchors.fill: parent
         visible: player.hasPlayer
         focus: player.hasPlayer
-        Keys.onEscapePressed: function(event) {
-            if (player.fullscreen)
-                player.setFullscreen(false)
-            else
-                player.leave()
-            event.accepted = true
+        Keys.onPressed: function(event) {
+            event.accepted = player.onKey(event.key, event.modifiers, event.isAutoRepeat, false)
+        }
+        Keys.onReleased: function(event) {
+            event.accepted = player.onKey(event.key, event.modifiers, event.isAutoRepeat, true)
         }
 
+        // 1. The video, in a layer of its own.
         Item {
             id: videoHost
             objectName: "player-video"
             anchors.fill: parent
+            layer.enabled: false
         }
 
+        // 2. The controls, or the TV overlay; neither under the prompt.
+        Loader {
+            id: controlsLoader
+            objectName: "controls-host"
+            anchors.fill: parent
+            active: player.hasPlayer && !player.askResume && !player.tvMode
+            onItemChanged: player.controls = item ? item.controlsState : null
+            sourceComponent: PlayerControls {
+                playback: player.playbackObject
+                title: player.titleText
+                subtitle: player.subtitleText
+                backAction: function() { player.leave() }
+                nextAction: player.hasNext ? function() { player.goNext() } : null
+                nextLabel: player.nextLabel
+                subtitleSize: player.subtitleSize
+                subtitleSizeAction: function(size) { player.setSubtitleSize(size) }
+                toggleFullScreenAction: function() { player.setFullscreen(!player.fullscreen) }
+                fullScreen: player.fullscreen
+                tracksChosenAction: function(audio, sub) { player.rememberTrackIds(audio, sub) }
+                hideAfter: 3000
+                playPauseAction: function() { player.playPause() }
+                seekAction: function(ms) { player.seekTo(ms) }
+                skipAction: function(ms) { player.skipBy(ms) }
+            }
+        }
+        Loader {
+            objectName: "tv-overlay-host"
+            anchors.fill: parent
+            active: player.hasPlayer && !player.askResume && player.tvMode
+            onItemChanged: player.tvOverlay = item ? item.overlay : null
+            sourceComponent: TvPlayerOverlay {
+                playback: player.playbackObject
+                hideAfter: 4000
+                title: player.titleText
+                subtitle: player.subtitleText
+            }
+        }
+
+        // 3. Skip credits; in TV mode not while the up-next card counts.
+        Loader {
+            active: player.showSkipCredits && !(player.tvMode && player.upNextShows)
+            anchors.right: parent.right
+            anchors.rightMargin: 40
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 130
+            sourceComponent: SkipCreditsButton {
+                pressedAction: function() { player.skipCredits() }
+            }
+        }
+
+        // 4. The hold chip.
         PlayerChip {
             objectName: "player-hold-chip"
             visible: player.holdChip
@@ -68,30 +123,63 @@ Item {
             text: "Downloading… it carries on in a moment"
         }
 
+        // 6. The resume prompt over a dimmed picture.
+        Rectangle {
+            objectName: "resume-layer"
+            anchors.fill: parent
+            visible: player.askResume
+            color: "#99000000"
+            MouseArea { anchors.fill: parent }
+            ResumePrompt {
+                anchors.centerIn: parent
+                title: player.resumeTitle
+                position: player.resumeAtMs
+                resumeAction: function() { player.resume(true) }
+                startOverAction: function() { player.resume(false) }
+            }
+        }
+
+        // 7. Up next.
+        Loader {
+            active: player.upNextShows && player.tvMode
+            anchors.right: parent.right
+            anchors.rightMargin: 96
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 330
+            sourceComponent: TvUpNextCard {
+                label: player.upNextLabel
+                secondsLeft: player.countdown
+                total: 10
+            }
+        }
+        Loader {
+            active: player.upNextShows && !player.tvMode
+            anchors.right: parent.right
+            anchors.rightMargin: 40
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 140
+            sourceComponent: NextEpisodeCountdown {
+                label: player.upNextLabel
+                secondsLeft: player.countdown
+                total: 10
+                playAction: function() { player.goNext() }
+                dismissAction: function() { player.dismissUpNext() }
+            }
+        }
+
+        // 8. The centre toast.
+        PlayerChip {
+            objectName: "player-toast"
+            fontSize: 18
+            visible: player.toastText !== ""
+            text: player.toastText
+        }
+
+        // 9. The partial-file chip.
         PlayerChip {
             objectName: "player-partial-chip"
             visible: player.partialChip
             text: "Still downloading, playing what’s ready"
-        }
-
-        PlayerChip {
-            id: toast
-            objectName: "player-toast"
-            visible: false
-            text: ""
-            Timer {
-                id: toastTimer
-                interval: 2000
-                onTriggered: toast.visible = false
-            }
-            Connections {
-                target: player
-                function onToast(text) {
-                    toast.text = text
-                    toast.visible = true
-                    toastTimer.restart()
-                }
-            }
         }
     }
 
@@ -101,7 +189,9 @@ Item {
         anchors.fill: parent
         visible: !player.hasPlayer
         focus: !player.hasPlayer
-        Keys.onEscapePressed: function(event) { player.leave(); event.accepted = true }
+        Keys.onPressed: function(event) {
+            event.accepted = player.onKey(event.key, event.modifiers, event.isAutoRepeat, false)
+        }
 
         EmptyState {
             anchors.fill: parent

@@ -75,6 +75,8 @@ void PlayerScreenState::initState()
     m_engine = r.read(engineProvider);
     m_tvMode = r.read(tvModeProvider).active;
     m_playerOpen = &r.holder(playerOpenProvider);
+    m_subtitleSize = m_prefs->state().subtitleSize;
+    m_prefsSub = r.listen(prefsProvider, [this](const auto&, const auto&) { _onPrefs(); });
     Scheduler::instance().singleShot(0, [open = m_playerOpen] {
         if (open)
             open->opened();
@@ -202,7 +204,8 @@ void PlayerScreenState::_onState()
                     {"error", cutLoopbackAddresses(*s.error).toStdString()}});
     }
     _advanceTimeline();
-    if (m_nextJob && !m_upNextDismissed && !m_countdown && s.duration > Millis{60000}) {
+    if (!_inSession() && m_nextJob && !m_upNextDismissed && !m_countdown &&
+        s.duration > Millis{60000}) {
         const double d = s.durationS();
         if (s.positionS() >= std::min(d - 30, 0.97 * d))
             _startCountdown();
@@ -213,7 +216,7 @@ void PlayerScreenState::_onState()
     }
     if (s.completed && !m_leaving) {
         if (m_nextJob) {
-            _goNext();
+            goNext();
         } else {
             save(true, true);
             leave();
@@ -241,6 +244,11 @@ void PlayerScreenState::_rebuild()
                             s.muted,
                             _showSkipCredits()};
     }
+    shown.askResume = m_askResume;
+    shown.countdown = m_countdown;
+    shown.upNextDismissed = m_upNextDismissed;
+    shown.toast = m_toastText;
+    shown.chapters = int(m_chapters.size());
     if (m_shown && *m_shown == shown)
         return;
     m_shown = shown;
@@ -251,7 +259,9 @@ void PlayerScreenState::_rebuild()
 void PlayerScreenState::_periodicSave()
 {
     ++m_saveTicks;
-    if (!m_playback || !m_playback->state().playing)
+    // Once the screen is being left its last save (the end of an episode
+    // that moves on) stands; the picture still plays while it fades out.
+    if (!m_playback || !m_playback->state().playing || m_leaving)
         return;
     save(m_saveTicks % kPushEveryTicks == 0);
     _updateNowPlaying();
@@ -306,7 +316,7 @@ double PlayerScreenState::clampToDownloaded(double seconds)
         return seconds;
     const double target = std::max(0.0, end - 5);
     syncLog(QStringLiteral("partial-seek"), Json{{"wanted_s", seconds}, {"to_s", target}});
-    Q_EMIT toast(QStringLiteral("That part hasn't downloaded yet"));
+    showToast(QStringLiteral("That part hasn't downloaded yet"));
     return target;
 }
 
@@ -366,6 +376,8 @@ QQuickItem* PlayerScreenState::buildVideo(QQuickItem* host)
     if (!m_playback || !host || m_video)
         return m_video;
     SubtitleStyle style;
+    if (m_prefs)
+        style.fontSize = subtitleFontSizeFor(m_prefs->state().subtitleSize);
     QQuickItem* video = m_playback->buildVideo(style, host);
     if (!video)
         return nullptr;
@@ -409,6 +421,9 @@ void PlayerScreenState::dispose()
     m_alive.kill();
     m_guardTimer.cancel();
     m_saveTimer.cancel();
+    m_countdownTimer.cancel();
+    m_toastTimer.cancel();
+    m_prefsSub.reset();
     if (m_playback) {
         m_playback->removeListener(m_listener);
         const PlaybackState s = m_playback->state();

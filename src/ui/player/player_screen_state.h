@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/async.h"
+#include "core/prefs.h"
 #include "core/scheduler.h"
 #include "downloads/download_job.h"
 #include "playback/partial_guard.h"
 #include "playback/playback_controller.h"
 #include "registry/registry.h"
+#include "ui/player/player_keys.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -26,7 +28,9 @@ class DownloadEngine;
 class EventQueue;
 class NowPlayingNotifier;
 class PlayerOpenNotifier;
+class PlayerControlsState;
 class PrefsNotifier;
+class TvOverlayState;
 class WatchStore;
 class WindowControl;
 
@@ -49,6 +53,12 @@ struct PlayerShown
     std::optional<QString> subtitleId;
     bool muted = false;
     bool showSkipCredits = false;
+    // The screen's own values.
+    bool askResume = false;
+    std::optional<int> countdown;
+    bool upNextDismissed = false;
+    std::optional<QString> toast;
+    int chapters = 0;
     bool operator==(const PlayerShown&) const = default;
 };
 
@@ -75,6 +85,21 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool tvMode READ tvMode CONSTANT)
     Q_PROPERTY(bool playing READ playing NOTIFY rebuilt)
     Q_PROPERTY(int rebuilds READ rebuilds NOTIFY rebuilt)
+    Q_PROPERTY(QObject* playbackObject READ playbackObject NOTIFY rebuilt)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY rebuilt)
+    Q_PROPERTY(QString subtitleText READ subtitleTextOrEmpty NOTIFY rebuilt)
+    Q_PROPERTY(QString resumeTitle READ resumeTitle NOTIFY rebuilt)
+    Q_PROPERTY(double resumeAtMs READ resumeAtMs NOTIFY rebuilt)
+    Q_PROPERTY(bool showSkipCredits READ showSkipCredits NOTIFY rebuilt)
+    Q_PROPERTY(bool upNextShows READ upNextShows NOTIFY rebuilt)
+    Q_PROPERTY(int countdown READ countdownOrZero NOTIFY rebuilt)
+    Q_PROPERTY(QString upNextLabel READ upNextLabel NOTIFY rebuilt)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY rebuilt)
+    Q_PROPERTY(QString nextLabel READ nextLabel NOTIFY rebuilt)
+    Q_PROPERTY(QString toastText READ toastTextOrEmpty NOTIFY rebuilt)
+    Q_PROPERTY(QString subtitleSize READ subtitleSizeName NOTIFY rebuilt)
+    Q_PROPERTY(QObject* controls READ controlsObject WRITE setControls)
+    Q_PROPERTY(QObject* tvOverlay READ tvOverlayObject WRITE setTvOverlay)
 public:
     explicit PlayerScreenState(QObject* parent = nullptr);
     ~PlayerScreenState() override;
@@ -104,6 +129,30 @@ public:
     PlaybackController* playback() const { return m_playback.get(); }
     std::optional<Millis> pendingStart() const { return m_pendingStart; }
     bool leaving() const { return m_leaving; }
+    QObject* playbackObject() const;
+    QString titleText() const;
+    std::optional<QString> subtitleText() const;
+    QString subtitleTextOrEmpty() const { return subtitleText().value_or(QString()); }
+    QString resumeTitle() const;
+    double resumeAtMs() const { return double(m_resumeAt.count()); }
+    bool showSkipCredits() const { return _showSkipCredits(); }
+    static double subtitleFontSizeFor(SubtitleSize size);
+    std::optional<double> creditsAtS() const { return m_creditsAtS; }
+    std::optional<int> countdown() const { return m_countdown; }
+    int countdownOrZero() const { return m_countdown.value_or(0); }
+    bool upNextShows() const { return m_countdown && !m_upNextDismissed && m_nextJob; }
+    bool upNextDismissed() const { return m_upNextDismissed; }
+    QString upNextLabel() const;
+    const std::optional<DownloadJob>& nextJob() const { return m_nextJob; }
+    bool hasNext() const { return m_nextJob.has_value(); }
+    QString nextLabel() const;
+    std::optional<QString> toastText() const { return m_toastText; }
+    QString toastTextOrEmpty() const { return m_toastText.value_or(QString()); }
+    QString subtitleSizeName() const;
+    QObject* controlsObject() const;
+    void setControls(QObject* controls);
+    QObject* tvOverlayObject() const;
+    void setTvOverlay(QObject* overlay);
 
     // Runs once, when the screen has its route; later calls do nothing.
     Q_INVOKABLE void initState();
@@ -113,6 +162,27 @@ public:
     // Closes the screen: back when the router can, else home.
     Q_INVOKABLE void leave();
     Q_INVOKABLE void setFullscreen(bool on);
+
+    // The one keyboard entry point; true when the key was handled.
+    Q_INVOKABLE bool onKey(int key, int modifiers, bool repeat, bool release);
+    // The player actions that keys, the control bar and the TV overlay
+    // share.
+    Q_INVOKABLE void playPause();
+    Q_INVOKABLE void skipBy(double deltaMs);
+    Q_INVOKABLE void seekTo(double targetMs);
+    Q_INVOKABLE void poke();
+    Q_INVOKABLE void cycleSubtitles();
+    void showToast(const QString& text);
+    // Hides the resume prompt and starts from the saved position or 0.
+    Q_INVOKABLE void resume(bool fromSaved);
+    // Remembers a track the viewer picked, by its id (empty for none).
+    Q_INVOKABLE void rememberTrackIds(const QString& audioId, const QString& subtitleId);
+    void rememberTracks(const std::optional<TrackOption>& audio,
+                        const std::optional<TrackOption>& subtitle);
+    Q_INVOKABLE void goNext();
+    Q_INVOKABLE void dismissUpNext();
+    Q_INVOKABLE void skipCredits();
+    Q_INVOKABLE void setSubtitleSize(const QString& name);
 
     double positionS() const;
     double safeEndS() const;
@@ -124,8 +194,8 @@ public:
 
 Q_SIGNALS:
     void rebuilt();
-    // A short notice in the centre of the screen.
-    void toast(const QString& text);
+    // The player's own focus takes the keys again.
+    void focusPlayer();
 
 private:
     void _open();
@@ -137,21 +207,34 @@ private:
     void _event(const QString& type, Json payload);
     void dispose();
 
-    // Steps of the resume offer, remembered tracks, credits and the next
-    // episode, and of watching together, which build on this screen; here
-    // they do what a solo screen without them does.
-    std::optional<DownloadJob> _findNext(const DownloadJob&) { return std::nullopt; }
-    void _applyPreferredTracks() {}
-    void _startCountdown() {}
-    void _goNext() { leave(); }
+    std::optional<DownloadJob> _findNext(const DownloadJob& job) const;
+    void _applyPreferredTracks();
+    void _startCountdown();
+    void _countdownTick();
+    void _checkCredits();
+    QCoro::Task<void> _loadChapters(double durationS);
+    bool _showSkipCredits() const;
+    bool _isEpisode() const;
+    void _run(const PlayerKeyResult& result);
+    PlayerKeyContext _keyContext() const;
+    // The route that replaces this screen by another.
+    void _replaceRoute(const QString& location);
+    // A new subtitle size from the preferences restyles the video at once.
+    void _onPrefs();
+
+    // Steps of watching together and of timed reactions, which build on
+    // this screen; here they answer as a solo screen without them does.
     void _openTogether() {}
     void _loadReactions() {}
     void _advanceTimeline() {}
-    void _checkCredits() {}
+    void _timelineSeeked(Millis) {}
     void _openEndFlow(const QString&) {}
     void _episodeEndedTogether() {}
-    bool _showSkipCredits() const { return false; }
-    bool _isEpisode() const;
+    bool _inSession() const { return false; }
+    bool _hostOnly(const QString&) const { return false; }
+    bool _sessionBlocksSkip() const { return false; }
+    bool _typing() const { return false; }
+    bool _cardShowing() const { return false; }
     std::optional<DownloadJob> _streamJob() const { return std::nullopt; }
 
     reg::Registry* m_registry = nullptr;
@@ -175,6 +258,15 @@ private:
     std::optional<QString> m_lastError;
     bool m_upNextDismissed = false;
     std::optional<int> m_countdown;
+    Timer m_countdownTimer;
+    std::optional<QString> m_toastText;
+    Timer m_toastTimer;
+    std::optional<double> m_creditsAtS;
+    QList<Chapter> m_chapters;
+    std::optional<SubtitleSize> m_subtitleSize;
+    reg::Subscription m_prefsSub;
+    QPointer<PlayerControlsState> m_controls;
+    QPointer<TvOverlayState> m_tvOverlay;
     Timer m_saveTimer;
     int m_saveTicks = 0;
     std::optional<QDateTime> m_startedAt;

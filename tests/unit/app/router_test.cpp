@@ -201,6 +201,21 @@ TEST(Router, ScreenKeysDecideWhetherANewAddressBuildsAFreshScreen)
     }
 }
 
+TEST(Router, ReplaceSwapsTheTopPageForAFreshScreenAndKeepsTheDepth)
+{
+    const RedirectInputs signedIn{.signedIn = true};
+    Router router([&] { return signedIn; });
+    router.go(QStringLiteral("/title/5"));
+    router.push(QStringLiteral("/play/5?start=0"));
+    const int uid = router.pages().back().uid;
+    router.replace(QStringLiteral("/play/6?start=0"));
+    EXPECT_EQ(router.depth(), 2) << "a replacement, not a second push";
+    EXPECT_EQ(router.location(), QStringLiteral("/play/6?start=0"));
+    EXPECT_NE(router.pages().back().uid, uid) << "a new screen with a new state";
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.location(), QStringLiteral("/title/5"));
+}
+
 TEST(Router, PagesAboveAShellAndInsideItThenBack)
 {
     const RedirectInputs signedIn{.signedIn = true};

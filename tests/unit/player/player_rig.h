@@ -32,8 +32,10 @@ public:
     QList<TrackOption> externals;
     double startVolume = 0;
     QList<Millis> seeks;
-    int plays = 0, pauses = 0;
+    int plays = 0, pauses = 0, toggles = 0;
     bool disposed = false;
+    QList<TrackOption> audioPicks, subtitlePicks;
+    QList<Chapter> chapterList;
 
     void change(PlaybackState::Changes c) { set(state().copyWith(c)); }
     // Moves the position the way libmpv's reports do (without a notice).
@@ -58,10 +60,25 @@ public:
         change({.playing = false});
         co_return;
     }
-    QCoro::Task<void> playOrPause() override { co_return; }
-    QCoro::Task<void> selectAudio(TrackOption) override { co_return; }
-    QCoro::Task<void> selectSubtitle(TrackOption) override { co_return; }
-    QCoro::Task<QList<Chapter>> chapters() override { co_return QList<Chapter>{}; }
+    QCoro::Task<void> playOrPause() override
+    {
+        ++toggles;
+        change({.playing = !state().playing});
+        co_return;
+    }
+    QCoro::Task<void> selectAudio(TrackOption t) override
+    {
+        audioPicks << t;
+        change({.audioId = t.id});
+        co_return;
+    }
+    QCoro::Task<void> selectSubtitle(TrackOption t) override
+    {
+        subtitlePicks << t;
+        change({.subtitleId = t.id});
+        co_return;
+    }
+    QCoro::Task<QList<Chapter>> chapters() override { co_return chapterList; }
     QCoro::Task<void> setVolume(double v) override
     {
         change({.volume = v});
