@@ -192,6 +192,12 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("block"), 0xe14b},
         {QStringLiteral("hourglass_empty"), 0xe88b},
         {QStringLiteral("drive_folder_upload"), 0xe9a3},
+        {QStringLiteral("more_horiz"), 0xe5d3},
+        {QStringLiteral("person_add"), 0xe7fe},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("people"), 0xe7fb},
+        {QStringLiteral("remove_circle_outline"), 0xe15d},
+        {QStringLiteral("add_circle_outline"), 0xe148},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));
