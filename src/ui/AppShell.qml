@@ -105,7 +105,7 @@ Item {
         TogetherInviteOverlay { anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24 }
         NextUpBanner { anchors.horizontalCenter: parent.horizontalCenter; y: 80 }
         DateInviteToast { anchors.right: parent.right; anchors.rightMargin: 24; y: 80 }
-        PeopleToast { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 }
+        PeopleToast { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24; router: shell }
         ShareNightToast { anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24 }
         BadgeUnlockOverlay { anchors.fill: parent }
     }

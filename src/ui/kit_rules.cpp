@@ -206,6 +206,11 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("insert_emoticon"), 0xe24e},
         {QStringLiteral("insert_drive_file"), 0xe24d},
         {QStringLiteral("language"), 0xe894},
+        {QStringLiteral("more_horiz"), 0xe5d3},
+        {QStringLiteral("person_add"), 0xe7fe},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("remove_circle_outline"), 0xe15d},
+        {QStringLiteral("add_circle_outline"), 0xe148},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

@@ -9,6 +9,7 @@
 #include "import_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
+#include "people_test_hooks.h"
 #include "player_test_hooks.h"
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
@@ -88,6 +89,7 @@ public Q_SLOTS:
         ombla::test::registerCardTestHooks();
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
+        ombla::test::registerPeopleTestHooks();
         ombla::test::registerDownloadsTestHooks();
         ombla::test::registerImportTestHooks();
         ombla::test::registerPlayerTestHooks();
@@ -141,6 +143,7 @@ int main(int argc, char** argv)
 #include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
+#include "moc_people_test_hooks.cpp"
 #include "moc_player_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"

@@ -112,5 +112,78 @@ class PeopleRoutesTest(PeerCase):
         c.close()
 
 
+class PeopleWorldTest(PeerCase):
+    """Introductions, invites under each policy and the demo's people world."""
+
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def incoming(self, token):
+        return self.j("GET", "/api/connections/requests", token=token)[1]["incoming"]
+
+    def test_introduction_needs_both_yeses(self):
+        # Sam and Gus meet through Olive: each is asked, and the first yes shows on the other side.
+        self.assertEqual(self.j("POST", "/api/connections/requests", {"username": "gus"})[0], 200)
+        rid = self.incoming(GUS)[0]["id"]
+        self.j("POST", "/api/connections/requests/%d/accept" % rid, token=GUS)
+        self.assertEqual(self.j("POST", "/api/connections/introduce", {"a": 3, "b": 4})[0], 204)
+        to_sam, to_gus = self.incoming(SAM), self.incoming(GUS)
+        self.assertEqual([(r["user"]["id"], r["introduced_by"]["id"]) for r in to_sam + to_gus],
+                         [(4, 1), (3, 1)])
+        self.assertEqual(self.j("GET", "/api/connections/requests", token=SAM)[1]["outgoing"], [])
+        self.j("POST", "/api/connections/requests/%d/accept" % to_sam[0]["id"], token=SAM)
+        gus_sees = self.incoming(GUS)
+        self.assertTrue(gus_sees[0]["accepted"])
+        sent = self.j("GET", "/api/connections/requests", token=SAM)[1]["outgoing"]
+        self.assertEqual([r["user"]["id"] for r in sent], [4])
+        _, conns = self.j("GET", "/api/connections", token=SAM)
+        self.assertNotIn(4, [c["user"]["id"] for c in conns["items"]])
+        self.j("POST", "/api/connections/requests/%d/accept" % gus_sees[0]["id"], token=GUS)
+        _, conns = self.j("GET", "/api/connections", token=SAM)
+        self.assertIn(4, [c["user"]["id"] for c in conns["items"]])
+        self.assertEqual(self.incoming(SAM) + self.incoming(GUS), [])
+
+    def test_invites_follow_the_policy(self):
+        cases = [  # (policy, status, awaiting)
+            ("open", 201, False),
+            ("ask", 201, True),
+            ("off", 403, None),
+        ]
+        for policy, status, awaiting in cases:
+            with self.subTest(policy=policy):
+                self.s.ctl("POST", "user", {"username": "sam", "invite_policy": policy})
+                got, inv = self.j("POST", "/api/invites", {"display_name": "Nina"}, token=SAM)
+                self.assertEqual(got, status)
+                if awaiting is not None:
+                    self.assertEqual((inv["awaiting_approval"], inv["status"]), (awaiting, "pending"))
+        _, mine = self.j("GET", "/api/invites", token=SAM)
+        waiting = next(i for i in mine["items"] if i["awaiting_approval"])
+        path = "/api/admin/invites/%d/approve" % waiting["id"]
+        self.assertEqual(self.j("POST", path, {"connect_me": False}, token=SAM)[0], 403)
+        self.assertEqual(self.j("POST", path, {"connect_me": False}, token=ADA)[0], 200)
+        _, mine = self.j("GET", "/api/invites", token=SAM)
+        self.assertFalse(any(i["awaiting_approval"] for i in mine["items"]))
+
+    def test_demo_people(self):
+        self.s.ctl("POST", "social", {"seed": "demo"})
+        _, conns = self.j("GET", "/api/connections")
+        by_id = {c["user"]["id"]: c for c in conns["items"]}
+        self.assertEqual(sorted(by_id), [2, 3, 5])
+        self.assertEqual(by_id[2]["label"], {"kind": "friend", "word": "bestie"})
+        self.assertFalse(by_id[5]["following"])
+        _, reqs = self.j("GET", "/api/connections/requests")
+        self.assertEqual([(r["user"]["id"], r["kind"], r.get("accepted", False)) for r in reqs["incoming"]],
+                         [(2, "partner", False), (6, "connect", True)])
+        self.assertEqual([r["user"]["id"] for r in reqs["outgoing"]], [7])
+        _, blocks = self.j("GET", "/api/blocks")
+        self.assertEqual([b["user"]["id"] for b in blocks["items"]], [8])
+        _, invites = self.j("GET", "/api/invites")
+        self.assertEqual([i["display_name"] for i in invites["items"]], ["Nina"])
+        _, circles = self.j("GET", "/api/circles")
+        book = next(c for c in circles["items"] if c["id"] == 14)
+        self.assertTrue(book["me"]["invited"])
+        self.assertEqual(self.j("GET", "/api/connections", token="tok-juno")[0], 200)
+
+
 if __name__ == "__main__":
     unittest.main()

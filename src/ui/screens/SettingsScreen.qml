@@ -10,6 +10,8 @@ Item {
     property var route: ({})
     property var router: null
     objectName: "SettingsScreen"
+    // Where the circles row's dialogs tell what failed.
+    property Item snackHost: snack
 
     SettingsPage {
         id: page
@@ -56,6 +58,7 @@ Item {
         switch (part) {
         case "profile-picture": return profilePicture
         case "account": return accountRows
+        case "circles": return circlesRow
         case "download-folder": return downloadFolder
         case "simultaneous-downloads": return simultaneous
         case "auto-delete": return autoDelete
@@ -79,6 +82,11 @@ Item {
         case "remove-app": return removeApp
         }
         return null
+    }
+
+    Component {
+        id: circlesRow
+        CirclesSettings { width: parent ? parent.width : 0; page: screen }
     }
 
     // ---- dialogs and pickers ------------------------------------------

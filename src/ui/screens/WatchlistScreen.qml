@@ -131,6 +131,11 @@ Item {
                             size: 30
                             people: ListRules.people(screen.listValue)
                         }
+                        CircleSwitcherPill {
+                            anchors.verticalCenter: parent.verticalCenter
+                            compact: true
+                            router: screen.router
+                        }
                     }
                     Text {
                         objectName: "watchlist-header-line"

@@ -23,7 +23,7 @@ const QSet<QString>& builtSettingsParts()
         QStringLiteral("version"),         QStringLiteral("server"),
         QStringLiteral("signed-in-as"),    QStringLiteral("sign-out"),
         QStringLiteral("updates"),         QStringLiteral("remove-app"),
-        QStringLiteral("import-files"),
+        QStringLiteral("import-files"),    QStringLiteral("circles"),
     };
     return parts;
 }

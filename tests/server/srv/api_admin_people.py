@@ -112,10 +112,24 @@ def _pending_invite(ctx, iid):
     return inv
 
 
+def _member_invite(ctx, iid):
+    """A member's invite still waiting for an admin (the people family keeps those)."""
+    from .api_people import state as social_state
+    if not ctx.world.is_admin(ctx.user):
+        return None
+    inv = social_state(ctx).invites.get(_int_id(iid))
+    return inv if inv is not None and inv.get("awaiting_approval") else None
+
+
 def approve_invite(ctx, iid):
     if not isinstance(ctx.json.get("connect_me"), bool):
         return bad("connect_me must be true or false.")
+    member = _member_invite(ctx, iid)
     with ctx.world.lock:
+        if member is not None:
+            member["awaiting_approval"] = False
+            return json_response({"invite": {"id": member["id"], "code": member["code"], "status": "pending"},
+                                  "connected": ctx.json["connect_me"]})
         inv = _pending_invite(ctx, iid)
         if inv is None:
             return not_found("That invite")

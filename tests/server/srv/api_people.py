@@ -8,6 +8,7 @@ own `circles` map (members as plain ids, so group-scoped routes read them), with
 `invited` beside the members. Everything here is guarded by the world lock.
 """
 
+import json
 import time
 
 from .http import Response, error, json_response
@@ -51,11 +52,39 @@ class SocialState:
             self.conns[frozenset((int(c["a"]), int(c["b"])))] = {
                 "since": "2024-01-05T00:00:00.000Z", "source": c.get("source", "request"),
                 "partner": bool(c.get("partner")), "labels": {}}
+        if not seeded:
+            self._seed_more(world, raw)
         for c in world.circles.values():
             members = [int(m) for m in c.get("members", [])]
             c["members"] = members
             c.setdefault("roles", {str(members[0]): "manager"} if members else {})
             c.setdefault("invited", [])
+
+    def _seed_more(self, world, raw):
+        """The rest of a "social" seed: labels, mutes, requests, blocks, invites and policies."""
+        for lb in raw.get("labels", []):
+            link = self.conns.get(frozenset((int(lb["owner"]), int(lb["other"]))))
+            if link is not None:
+                link["labels"][int(lb["owner"])] = {"kind": lb["kind"], "word": lb.get("word")}
+        for follower, followee in raw.get("muted", []):
+            self.muted.add((int(follower), int(followee)))
+        for blocker, blocked in raw.get("blocks", []):
+            self.blocks.add((int(blocker), int(blocked)))
+        next_id = 500
+        for r in raw.get("requests", []):
+            next_id += 1
+            self.requests[next_id] = {
+                "id": next_id, "from": int(r["from"]), "to": int(r["to"]), "kind": r.get("kind", "connect"),
+                "introduced_by": r.get("introduced_by"), "accepted": bool(r.get("accepted"))}
+        for inv in raw.get("invites", []):
+            next_id += 1
+            self.invites[next_id] = {
+                "id": next_id, "code": inv.get("code", "MEM-%d" % next_id), "created_by": int(inv["created_by"]),
+                "display_name": inv.get("display_name"), "expires_at": iso_utc(time.time() + INVITE_DAYS * 86400),
+                "share_host": False, "awaiting_approval": bool(inv.get("awaiting_approval")),
+                "status": inv.get("status", "pending")}
+        for uid, policy in raw.get("policy", {}).items():
+            self.policy[int(uid)] = policy
 
 
 def state(ctx):
@@ -151,6 +180,8 @@ def _request_json(ctx, r, me):
     out = {"id": r["id"], "user": user_json(u), "username": u.get("username", ""), "kind": r["kind"]}
     if r.get("introduced_by") is not None:
         out["introduced_by"] = user_json(ctx.world.users.get(r["introduced_by"], {"id": r["introduced_by"]}))
+    if r.get("accepted"):
+        out["accepted"] = True
     return out
 
 
@@ -272,13 +303,15 @@ def connection_requests(ctx):
     st, me = state(ctx), ctx.user["id"]
     rs = sorted(st.requests.values(), key=lambda r: r["id"])
     return json_response({"incoming": [_request_json(ctx, r, me) for r in rs if r["to"] == me],
-                          "outgoing": [_request_json(ctx, r, me) for r in rs if r["from"] == me]})
+                          # The user's half of an introduction is theirs only once they said yes.
+                          "outgoing": [_request_json(ctx, r, me) for r in rs if r["from"] == me
+                                       and (r.get("introduced_by") is None or r.get("accepted"))]})
 
 
 def _ask(ctx, frm, to, kind="connect", introduced_by=None):
     st = state(ctx)
     rid = ctx.world.next_id()
-    r = {"id": rid, "from": frm, "to": to, "kind": kind, "introduced_by": introduced_by}
+    r = {"id": rid, "from": frm, "to": to, "kind": kind, "introduced_by": introduced_by, "accepted": False}
     with ctx.world.lock:
         st.requests[rid] = r
     push(ctx, to, "connection_request", {"request": _request_json(ctx, r, to)})
@@ -311,6 +344,18 @@ def answer_request(ctx, rid, verb):
         return gone("That request")
     with ctx.world.lock:
         del st.requests[r["id"]]
+        # The other half of an introduction: the request the other side answers.
+        twin = next((o for o in st.requests.values() if r.get("introduced_by") is not None
+                     and o.get("introduced_by") == r["introduced_by"]
+                     and o["from"] == me and o["to"] == r["from"]), None)
+        if twin is not None and verb == "decline":
+            del st.requests[twin["id"]]
+        if twin is not None and verb == "accept":
+            twin["accepted"] = True
+    if twin is not None and verb == "accept":
+        # One yes is not enough: the other side sees "They said yes" until they answer too.
+        push(ctx, twin["to"], "connection_request", {"request": _request_json(ctx, twin, twin["to"])})
+        return json_response({"ok": True, "waiting": True})
     if verb == "accept":
         if r["kind"] == "partner" and connected(st, r["from"], me):
             st.conns[frozenset((r["from"], me))]["partner"] = True
@@ -351,7 +396,9 @@ def introduce(ctx):
         return error(403, "forbidden", "You can only introduce your own people.")
     if connected(st, a, b):
         return error(409, "already_connected", "They already know each other.")
+    # Both are asked; they connect once both said yes.
     _ask(ctx, a, b, introduced_by=me)
+    _ask(ctx, b, a, introduced_by=me)
     return no_content()
 
 
@@ -457,8 +504,8 @@ def create_invite(ctx):
            "display_name": name.strip() if isinstance(name, str) and name.strip() else None,
            "expires_at": iso_utc(time.time() + INVITE_DAYS * 86400),
            "share_host": ctx.json.get("share_host") is True,
-           "awaiting_approval": policy == "approval",
-           "status": "pending_approval" if policy == "approval" else "pending"}
+           "awaiting_approval": policy in ("ask", "approval"),
+           "status": "pending"}
     with ctx.world.lock:
         st.invites[iid] = inv
     if inv["awaiting_approval"]:
@@ -607,6 +654,34 @@ def control_user(app, b):
                 else:
                     u[k] = b[k]
     return json_response({k: u.get(k) for k in ("id",) + USER_KEYS})
+
+
+def control_social(app, b):
+    """POST /__test/social: puts a people world in place of the running one. {"seed": "demo"} gives
+    the demo's people (their tokens are "tok-" and the username) and circles; any other "seed" is a
+    fixture's "social" object, with optional "users" and "circles" added first."""
+    from .demo import DEMO_CIRCLES, DEMO_PEOPLE, DEMO_SOCIAL
+    w = app.world
+    seed = b.get("seed")
+    users, circles = b.get("users", []), b.get("circles")
+    if seed == "demo":
+        seed, users, circles = DEMO_SOCIAL, DEMO_PEOPLE, DEMO_CIRCLES
+    if not isinstance(seed, dict):
+        return error(400, "bad_request", "Give a seed.")
+    with w.lock:
+        for u in users:
+            u = dict(u, id=int(u["id"]))
+            u.setdefault("display_name", u.get("username", ""))
+            u.setdefault("role", "member")
+            u.setdefault("timezone", "UTC")
+            u.setdefault("created_at", "2024-01-01T00:00:00.000Z")
+            w.users[u["id"]] = u
+            w.tokens["tok-" + u["username"]] = {"user_id": u["id"], "device_id": None}
+        if circles is not None:
+            w.circles = {int(c["id"]): json.loads(json.dumps(c)) for c in circles}
+        w.social_seed = json.loads(json.dumps(seed))
+        w._social_state = None
+    return json_response({"users": sorted(w.users)})
 
 
 def register(r):

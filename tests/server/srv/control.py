@@ -110,6 +110,9 @@ def _route(app, ctx):
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)
+    if p == "/__test/social":
+        from .api_people import control_social
+        return control_social(app, b)
     if p == "/__test/tokens":
         u = w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b["user_id"]))
         if u is None:

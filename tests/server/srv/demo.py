@@ -296,14 +296,57 @@ def _update_world(world, change):
 SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1", "widgets.v1"]
 
 
+# Olive's people: Ada (a friend she calls "bestie"), Sam (her partner) and Juno (muted) are
+# connected; Ada asks to be partners, Remy was introduced by Ada and Bea waits for Olive's request;
+# Vic is blocked; Ada invited Olive into her book club; Olive has one invite out.
+DEMO_PEOPLE = [
+    {"id": 5, "username": "juno", "password": "ombla-demo", "display_name": "Juno Park", "role": "member",
+     "timezone": "Asia/Tokyo"},
+    {"id": 6, "username": "remy", "password": "ombla-demo", "display_name": "Remy", "role": "member",
+     "timezone": "Europe/Oslo"},
+    {"id": 7, "username": "bea", "password": "ombla-demo", "display_name": "Bea Holm", "role": "member",
+     "timezone": "Europe/Oslo"},
+    {"id": 8, "username": "vic", "password": "ombla-demo", "display_name": "Vic", "role": "member",
+     "timezone": "UTC"},
+]
+DEMO_SOCIAL = {
+    "connections": [{"a": 1, "b": 2}, {"a": 1, "b": 3, "partner": True}, {"a": 2, "b": 3},
+                    {"a": 1, "b": 5}, {"a": 2, "b": 6}],
+    "labels": [{"owner": 1, "other": 2, "kind": "friend", "word": "bestie"}],
+    "muted": [[1, 5]],
+    "requests": [{"from": 2, "to": 1, "kind": "partner"},
+                 {"from": 6, "to": 1, "introduced_by": 2, "accepted": True},
+                 {"from": 1, "to": 7}],
+    "blocks": [[1, 8]],
+    "invites": [{"created_by": 1, "display_name": "Nina", "code": "MEM-NINA"}],
+}
+DEMO_CIRCLES = [
+    {"id": 12, "name": "Movie club", "emoji": "\U0001F3AC", "color": "#FF5A36", "members": [1, 2, 3]},
+    {"id": 14, "name": "Book club", "emoji": "\U0001F4DA", "color": "#3A86FF", "members": [2, 5],
+     "roles": {"2": "manager"}, "invited": [1]},
+]
+
+
 def _with_social(world):
-    """Adds the social capabilities to a demo world file; True when it changed."""
+    """Adds the social capabilities, Olive's people and the circles to a demo world file; True when
+    it changed."""
 
     def change(data):
         caps = data.setdefault("server", {}).setdefault("capabilities", [])
         missing = [c for c in SOCIAL_CAPABILITIES if c not in caps]
         caps.extend(missing)
-        return bool(missing)
+        users = data.setdefault("users", [])
+        have = {u["id"] for u in users}
+        extra = [dict(u) for u in DEMO_PEOPLE if u["id"] not in have]
+        users.extend(extra)
+        changed = bool(missing) or bool(extra)
+        if data.get("social") != DEMO_SOCIAL:
+            data["social"] = DEMO_SOCIAL
+            changed = True
+        if not data.get("circles"):
+            data["circles"] = DEMO_CIRCLES
+            changed = True
+        return changed
 
     return _update_world(world, change)
 
