@@ -50,6 +50,11 @@ void _compat(reg::Registry& registry, KeepList& keep)
     keep.push_back(channel);
 }
 
+void _streaming(reg::Registry& registry, KeepList& keep)
+{
+    keep.push_back(startStreaming(registry));
+}
+
 void _travel(reg::Registry& registry, KeepList& keep)
 {
     keep.push_back(startTravel(registry));
@@ -80,7 +85,7 @@ const std::vector<StartItem>& firstFrameStartList()
         {"tv mode", _plain<startTvMode>},
         {"companion commands", _companion},
         {"travel routing", _travel},
-        {"streaming", _plain<startStreaming>},
+        {"streaming", _streaming},
     };
     return list;
 }

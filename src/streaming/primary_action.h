@@ -1,55 +1,61 @@
 #pragma once
 
+#include "api/models/title_models.h"
 #include "downloads/download_job.h"
 #include "downloads/downloads_state.h"
 #include "registry/registry.h"
+#include "streaming/start_planning.h"
+#include "streaming/streaming_rules.h"
 
 #include <QString>
+#include <QVariant>
 
-#include <cmath>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace ombla {
 
-// Whether one file can be watched while it downloads, and how soon.
+enum class StreamVerdict { readyNow, shortWait, downloadInstead, notChecked };
+
+// Whether one file can be watched while it downloads on this network.
 struct TitleStream
 {
-    enum class Verdict { no, now, shortWait };
-    bool canStreamNow = false;
-    Verdict verdict = Verdict::no;
-    // Seconds of head start before playback should begin.
-    double headStartS = 0;
+    bool canStream = false;
+    StreamVerdict verdict = StreamVerdict::notChecked;
+    std::optional<HeadStart> head;
     double neededBps = 0;
+    bool onHomeNetwork = false;
+    // For views: canStream, verdict (its name), label, neededBps, onHomeNetwork.
+    QVariant toVariant() const;
     bool operator==(const TitleStream&) const = default;
 };
+inline const TitleStream kNotChecked{};
+
+TitleStream titleStreamFor(std::optional<double> durationS, const StreamingGate& gate,
+                           qint64 sizeBytes, const std::optional<StreamingStatus>& status,
+                           const std::optional<NetworkVerdict>& verdict);
+
+// "Stream", or "Stream · starts in ~N min" for a short wait.
+QString streamLabel(const TitleStream& stream);
 
 // The key of a file's title stream: its size in bytes and duration in
-// seconds.
+// seconds, when known.
 struct StreamKey
 {
     qint64 sizeBytes = 0;
-    double durationS = 0;
+    std::optional<double> durationS;
     QString familyKey() const
     {
-        return QString::number(sizeBytes) + QLatin1Char(':') + QString::number(durationS, 'g', 12);
+        return QString::number(sizeBytes) + QLatin1Char(':') +
+               (durationS ? QString::number(*durationS, 'g', 12) : QStringLiteral("-"));
     }
     bool operator==(const StreamKey&) const = default;
 };
 
-// Nothing streams until the connection tests and the streaming gate exist:
-// every file answers "cannot stream now".
-inline const reg::ValueFamily<TitleStream, StreamKey>
-    titleStreamProvider("titleStreamProvider", [](reg::Ref&, StreamKey) { return TitleStream{}; });
-
-// "Stream", or "Stream · starts in ~N min" for a short wait.
-inline QString streamLabel(const TitleStream& stream)
-{
-    if (stream.verdict == TitleStream::Verdict::shortWait) {
-        const int minutes = std::max(1, static_cast<int>(std::ceil(stream.headStartS / 60.0)));
-        return QStringLiteral("Stream · starts in ~%1 min").arg(minutes);
-    }
-    return QStringLiteral("Stream");
-}
+TitleStream buildTitleStream(reg::Ref& ref, StreamKey key);
+inline const reg::ValueFamily<TitleStream, StreamKey> titleStreamProvider("titleStreamProvider",
+                                                                          buildTitleStream);
 
 enum class PrimaryKind { play, downloading, stream, download };
 
@@ -57,15 +63,42 @@ struct PrimaryAction
 {
     PrimaryKind kind = PrimaryKind::download;
     std::optional<DownloadJob> job;
-    TitleStream stream;
+    std::optional<models::TitleDetail> titleDetail;
+    std::optional<models::MediaFile> file;
+    std::optional<models::Episode> episode;
+    TitleStream titleStream;
+    QString streamText() const { return streamLabel(titleStream); }
 };
 
-// The main action for a title from this device's downloads: play the
-// completed download of the given file (else of the next-up file, else the
-// title's first completed one), follow the title's unfinished job, or
-// download. Streaming joins these once it can say a file streams now.
-PrimaryAction primaryActionFor(const DownloadsState& downloads, qint64 titleId,
-                               std::optional<qint64> fileId = std::nullopt,
-                               std::optional<qint64> nextUpFileId = std::nullopt);
+// The file a title's main action is about: the given one, else the next-up
+// episode of a show, else a downloaded or the primary file of a film.
+std::optional<std::pair<models::MediaFile, std::optional<models::Episode>>>
+mainFileOf(const models::TitleDetail& detail, const QList<qint64>& downloadedFileIds,
+           std::optional<qint64> fileId);
+
+// What the main action reads besides the title: the downloads, the gate,
+// the title's detail when the caller has none, and the stream of a file.
+struct PrimaryInputs
+{
+    DownloadsState downloads;
+    StreamingGate gate;
+    std::function<std::optional<models::TitleDetail>()> detailOf;
+    std::function<TitleStream(const FileSnapshot&)> streamOf;
+};
+
+// Play a completed download, follow an unfinished one (with a stream
+// beside it when one is offered), stream, or download.
+PrimaryAction primaryActionFor(const PrimaryInputs& inputs, qint64 titleId,
+                               const std::optional<models::TitleDetail>& detail = std::nullopt,
+                               std::optional<qint64> fileId = std::nullopt);
+// The same from the registry, watching what it reads.
+PrimaryAction primaryActionFor(reg::Ref& ref, qint64 titleId,
+                               const std::optional<models::TitleDetail>& detail = std::nullopt,
+                               std::optional<qint64> fileId = std::nullopt);
+// From the current registry, reading once (QML rules re-evaluate on their
+// own bindings).
+PrimaryAction primaryActionNow(const DownloadsState& downloads, qint64 titleId,
+                               const std::optional<models::TitleDetail>& detail,
+                               std::optional<qint64> fileId);
 
 } // namespace ombla

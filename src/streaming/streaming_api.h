@@ -26,9 +26,11 @@ class StreamingApi
 {
 public:
     explicit StreamingApi(std::shared_ptr<http::HttpClient> client);
+    virtual ~StreamingApi() = default;
 
     // Fails with ApiException.
-    QCoro::Task<StreamingStatus> status();
+    // Virtual so the decisions built on it can be tested without a server.
+    virtual QCoro::Task<StreamingStatus> status();
     // Fails with StreamRefused for a 409, ApiException for any other failure
     // of the request; other errors pass unchanged.
     QCoro::Task<StreamGrant> reserve(qint64 mediaFileId, std::optional<qint64> togetherSessionId,

@@ -164,6 +164,7 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("wifi_off"), 0xe648},
         {QStringLiteral("download_done"), 0xf091},
         {QStringLiteral("bolt"), 0xea0b},
+        {QStringLiteral("speed"), 0xe9e4},
         {QStringLiteral("check_circle"), 0xe86c},
         {QStringLiteral("check"), 0xe5ca},
         {QStringLiteral("smart_display"), 0xf06a},

@@ -17,6 +17,7 @@
 #include "settings_test_hooks.h"
 #include "sign_in_test_hooks.h"
 #include "state/paths_entries.h"
+#include "streaming_test_hooks.h"
 #include "support/qml_warnings.h"
 #include "update_test_hooks.h"
 
@@ -97,6 +98,7 @@ public Q_SLOTS:
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
+        ombla::test::registerStreamingTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -149,5 +151,6 @@ int main(int argc, char** argv)
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
+#include "moc_streaming_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

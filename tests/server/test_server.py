@@ -459,6 +459,40 @@ class ServerTest(PeerCase):
             c.close()
 
 
+class SpeedTestDownloadTest(PeerCase):
+    """GET /api/speedtest: the network it reports, shaping, the gap rule and the empty variant."""
+
+    def test_network_rate_gap_and_empty(self):
+        st, h, body = self.s.call("GET", "/api/speedtest?bytes=70000", token="tok-olive")
+        self.assertEqual((st, len(body), h["x-ombla-net"], h["x-ombla-client-addr"]), (200, 70000, "lan", "127.0.0.1"))
+        # A second test within 5 s of the last one of the same sign-in.
+        self.assertEqual(self.s.call("GET", "/api/speedtest?bytes=10", token="tok-olive")[0], 429)
+        self.assertEqual(self.s.call("GET", "/api/speedtest?bytes=10", token="tok-sam")[0], 200)
+        self.s.ctl("POST", "streaming", {"speed": {"rate_bps": 4000000, "min_gap_ms": 0},
+                                         "nets": {"tok-olive": {"client_addr": "198.51.100.7"}}})
+        t0 = time.monotonic()
+        st, h, body = self.s.call("GET", "/api/speedtest?bytes=250000", token="tok-olive")
+        took = time.monotonic() - t0
+        self.assertEqual((st, len(body), h["x-ombla-net"], h["x-ombla-client-addr"]), (200, 250000, "wan", "198.51.100.7"))
+        self.assertGreater(took, 0.4)  # 250,000 bytes at 500,000 B/s
+        self.assertLess(took, 1.5)
+        _, status = self.s.json("GET", "/api/streaming", token="tok-olive")
+        self.assertEqual((status["net"], status["client_addr"]), ("wan", "198.51.100.7"))
+        self.s.ctl("POST", "streaming", {"speed": {"empty": True}, "nets": {"tok-olive": None}})
+        st, h, body = self.s.call("GET", "/api/speedtest?bytes=250000", token="tok-olive")
+        self.assertEqual((st, body, h["x-ombla-net"]), (200, b"", "lan"))
+        log = self.s.ctl("GET", "streaming")["speed_log"]
+        self.assertEqual([e["bytes"] for e in log], [70000, 10, 250000, 250000])
+
+    def test_stream_capability_switch(self):
+        self.s.ctl("POST", "streaming", {"stream_cap": False})
+        _, info = self.s.json("GET", "/api/server/info")
+        self.assertNotIn("stream.v1", info["capabilities"])
+        self.s.ctl("POST", "streaming", {"stream_cap": True})
+        _, info = self.s.json("GET", "/api/server/info")
+        self.assertIn("stream.v1", info["capabilities"])
+
+
 class LinkSignInTest(PeerCase):
     """Code sign-in, remote pairing and the fake TV of the device-link rendezvous."""
 

@@ -95,6 +95,8 @@ Column {
         StreamButton {
             visible: info.action.kind === "stream" || (info.action.kind === "downloading" && info.action.canStream)
             detail: info.detail
+            file: info.action.file !== undefined ? info.action.file : null
+            episode: info.action.episode !== undefined ? info.action.episode : null
             primary: info.action.kind === "stream"
         }
         PrimaryButton {

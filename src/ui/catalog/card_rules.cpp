@@ -421,8 +421,11 @@ QVariantMap CardRules::primaryAction(const QVariant& downloads, qint64 titleId,
     std::optional<qint64> file;
     if (fileId.isValid() && !fileId.isNull() && fileId.toLongLong() != 0)
         file = fileId.toLongLong();
-    const auto action = primaryActionFor(downloads.value<DownloadsState>(), titleId, file);
-    QVariantMap out{{"kind", _kindName(action.kind)}};
+    const auto action =
+        primaryActionNow(downloads.value<DownloadsState>(), titleId, std::nullopt, file);
+    QVariantMap out{{"kind", _kindName(action.kind)},
+                    {"canStream", action.titleStream.canStream},
+                    {"streamText", action.streamText()}};
     if (action.job)
         out.insert(QStringLiteral("job"), QVariant::fromValue(JobView::of(*action.job)));
     return out;

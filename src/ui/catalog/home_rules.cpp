@@ -267,11 +267,8 @@ QString heroDownloadTooltip(const models::TitleDetail& detail)
 QVariantMap HomeRules::heroAction(const QVariant& downloads, const QVariant& detail) const
 {
     const auto d = detail.value<models::TitleDetail>();
-    std::optional<qint64> nextUpFile;
-    if (d.nextUp && d.nextUp->mediaFileId != 0)
-        nextUpFile = d.nextUp->mediaFileId;
     const auto action =
-        primaryActionFor(downloads.value<DownloadsState>(), d.card.id, std::nullopt, nextUpFile);
+        primaryActionNow(downloads.value<DownloadsState>(), d.card.id, d, std::nullopt);
     QString kind = QStringLiteral("download");
     if (action.kind == PrimaryKind::play)
         kind = QStringLiteral("play");
@@ -279,7 +276,13 @@ QVariantMap HomeRules::heroAction(const QVariant& downloads, const QVariant& det
         kind = QStringLiteral("downloading");
     else if (action.kind == PrimaryKind::stream)
         kind = QStringLiteral("stream");
-    QVariantMap out{{"kind", kind}, {"canStream", action.stream.canStreamNow}};
+    QVariantMap out{{"kind", kind},
+                    {"canStream", action.titleStream.canStream},
+                    {"streamText", action.streamText()}};
+    if (action.file)
+        out.insert(QStringLiteral("file"), QVariant::fromValue(*action.file));
+    if (action.episode)
+        out.insert(QStringLiteral("episode"), QVariant::fromValue(*action.episode));
     if (action.job)
         out.insert(QStringLiteral("job"), QVariant::fromValue(JobView::of(*action.job)));
     return out;

@@ -45,6 +45,8 @@ Item {
             width: button.width
             spacing: 10
             StreamButton {
+                // A file already on disk plays; streaming it would add nothing.
+                visible: canStream && !button.completed
                 detail: button.detail
                 file: button.file
                 episode: button.episode

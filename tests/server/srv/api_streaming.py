@@ -1,12 +1,14 @@
-"""Streaming: the status, stream reservations with heartbeats, and the admin page's settings and self-test.
+"""Streaming: the status, stream reservations with heartbeats, the connection test's download, and the
+admin page's settings and self-test.
 
-State lives in app.streaming (reset with the world). Tests script it through POST /__test/streaming."""
+State lives in app.streaming (reset with the world). Tests script it through POST /__test/streaming.
+On loopback every client is on the home network unless a test moves its token away ("nets")."""
 
 import copy
 import threading
 import time
 
-from .http import error, json_response
+from .http import Response, error, json_response
 from .util import iso_utc
 from .views import user_json
 
@@ -35,11 +37,21 @@ class Streaming:
             self.selftest_delay_ms = 0
             self.selftest_bps = 25000000
             self.selftest_error = None
+            # token -> {"client_addr", "rate_bps"}: that sign-in is seen away from home.
+            self.nets = {}
+            # The connection test's download: shaping in bit/s (None: as fast as it goes), silent
+            # windows [{"at_bytes", "ms"}], a delay before the answer, an empty body, and the
+            # shortest gap between two tests of one sign-in (a closer one gets 429).
+            self.speed = {"rate_bps": None, "stalls": [], "delay_ms": 0, "empty": False, "min_gap_ms": 5000}
+            self.speed_last = {}  # token -> monotonic time of its last test
+            self.speed_log = []  # one entry per test: bytes asked, sent, rate, net
 
     def as_json(self):
         with self.lock:
             return {"streams": copy.deepcopy(self.streams), "released": list(self.released),
-                    "forgotten": list(self.forgotten), "settings": dict(self.settings), "lan": self.lan}
+                    "forgotten": list(self.forgotten), "settings": dict(self.settings), "lan": self.lan,
+                    "nets": copy.deepcopy(self.nets), "speed": copy.deepcopy(self.speed),
+                    "speed_log": copy.deepcopy(self.speed_log)}
 
 
 def _state(ctx):
@@ -51,16 +63,25 @@ def _budget(st):
     return upload * st.settings.get("budget_pct", 70) / 100.0
 
 
+def _net_of(st, ctx):
+    """("lan" or "wan", the client address the server reports) for this request's sign-in."""
+    away = st.nets.get(ctx.token)
+    if away is not None:
+        return "wan", str(away.get("client_addr") or ctx.handler.client_address[0])
+    return ("lan" if st.lan else "wan"), ctx.handler.client_address[0]
+
+
 def get_status(ctx):
     st = _state(ctx)
     with st.lock:
         if st.status_answer is not None:
             return json_response(st.status_answer)
-        reserved = sum(s["need_bps"] for s in st.streams.values())
+        reserved = sum(s["need_bps"] or 0 for s in st.streams.values())
         budget = _budget(st)
+        net, addr = _net_of(st, ctx)
         return json_response({
-            "enabled": st.settings.get("enabled", True), "net": "lan" if st.lan else "wan",
-            "client_addr": ctx.handler.client_address[0], "capacity": st.capacity,
+            "enabled": st.settings.get("enabled", True), "net": net,
+            "client_addr": addr, "capacity": st.capacity,
             "streams": {"active": len(st.streams), "max": st.settings.get("max_streams", 2),
                         "budget_bps": round(budget), "available_bps": round(max(0, budget - reserved)),
                         "reserved_bps": round(reserved)},
@@ -172,7 +193,10 @@ def control(app, m, b):
     """GET: the reservations, with their bodies and heartbeats. POST: any of `status` (the whole
     answer of GET /api/streaming, null for the built one), `lan`, `forget` (a stream id the server
     drops, so its heartbeats get 404), `settings`, `capacity`, `selftest_delay_ms`, `selftest_bps`,
-    `selftest_error`."""
+    `selftest_error`, `nets` (token -> {client_addr, rate_bps}, or null to drop that token's entry:
+    the sign-in is seen away from home), `speed` (keys of the connection test's download: rate_bps,
+    stalls, delay_ms, empty, min_gap_ms) and `stream_cap` (the server lists "stream.v1" or not).
+    The answer also holds `speed_log`, one entry per test download."""
     st = app.streaming
     if m == "POST":
         with st.lock:
@@ -193,10 +217,84 @@ def control(app, m, b):
                 st.selftest_bps = b["selftest_bps"]
             if "selftest_error" in b:
                 st.selftest_error = b["selftest_error"]
+            for token, away in (b.get("nets") or {}).items():
+                if away is None:
+                    st.nets.pop(token, None)
+                else:
+                    st.nets[token] = dict(away)
+            if "speed" in b:
+                st.speed.update(b["speed"])
+        if "stream_cap" in b:
+            w = app.world
+            with w.lock:
+                caps = w.server.setdefault("capabilities", [])
+                if b["stream_cap"] and "stream.v1" not in caps:
+                    caps.append("stream.v1")
+                if not b["stream_cap"] and "stream.v1" in caps:
+                    caps.remove("stream.v1")
     return json_response(st.as_json())
 
 
+def _paced(app, total, rate_bps, stalls, generation, log):
+    """The test file's bytes through a token bucket of rate_bps, pausing at the scripted windows."""
+    block = b"\x5a" * 16384
+    piece = 16384 if not rate_bps else max(512, min(16384, int(rate_bps / 8 / 100)))
+    burst = piece if not rate_bps else max(piece, rate_bps / 8 * 0.02)
+    tokens, last = burst, time.monotonic()
+    pending = sorted(stalls, key=lambda w: int(w.get("at_bytes", 0)))
+    sent = 0
+    while sent < total and not app.stopping.is_set() and app.generation == generation:
+        while pending and sent >= int(pending[0].get("at_bytes", 0)):
+            app.stopping.wait(float(pending.pop(0).get("ms", 0)) / 1000.0)
+            last = time.monotonic()
+        n = min(piece, total - sent)
+        if pending:
+            n = min(n, max(1, int(pending[0].get("at_bytes", 0)) - sent))
+        if rate_bps:
+            now = time.monotonic()
+            tokens = min(burst, tokens + (now - last) * rate_bps / 8.0)
+            last = now
+            if tokens < n:
+                app.stopping.wait((n - tokens) / (rate_bps / 8.0))
+                now = time.monotonic()
+                tokens = min(burst, tokens + (now - last) * rate_bps / 8.0)
+                last = now
+            tokens -= n
+        sent += n
+        log["sent"] = sent
+        yield block[:n]
+
+
+def get_speedtest(ctx):
+    st, app = _state(ctx), ctx.app
+    try:
+        asked = int(ctx.q("bytes", "8000000"))
+    except (TypeError, ValueError):
+        return error(400, "bad_request", "Ask for a number of bytes.")
+    asked = max(0, min(asked, 256 * 1000 * 1000))
+    now = time.monotonic()
+    with st.lock:
+        speed = copy.deepcopy(st.speed)
+        last = st.speed_last.get(ctx.token)
+        if last is not None and (now - last) * 1000.0 < float(speed.get("min_gap_ms") or 0):
+            return error(429, "too_soon", "A test just ran.")
+        st.speed_last[ctx.token] = now
+        net, addr = _net_of(st, ctx)
+        away = st.nets.get(ctx.token) or {}
+        rate = away.get("rate_bps", speed.get("rate_bps"))
+        log = {"bytes": asked, "sent": 0, "rate_bps": rate, "net": net}
+        st.speed_log.append(log)
+    if speed.get("delay_ms"):
+        app.stopping.wait(float(speed["delay_ms"]) / 1000.0)
+    headers = [("x-ombla-net", net), ("x-ombla-client-addr", addr), ("Cache-Control", "no-store")]
+    if speed.get("empty"):
+        return Response(200, b"", "application/octet-stream", headers)
+    return Response(200, b"", "application/octet-stream", headers, length=asked,
+                    chunks=_paced(app, asked, rate, speed.get("stalls") or [], app.generation, log))
+
+
 def register(r):
+    r.add("GET", "/api/speedtest", get_speedtest)
     r.add("GET", "/api/streaming", get_status)
     r.add("POST", "/api/streams", post_stream)
     r.add("PATCH", "/api/streams/<sid>", patch_stream)

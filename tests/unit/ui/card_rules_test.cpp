@@ -332,20 +332,16 @@ TEST(PrimaryAction, FromTheDownloads)
     DownloadsState s;
     s.jobs = {j(1, 10, DownloadStatus::downloading), j(2, 10, DownloadStatus::completed),
               j(3, 30, DownloadStatus::canceled), j(4, 40, DownloadStatus::paused)};
-    EXPECT_EQ(primaryActionFor(s, 10).kind, PrimaryKind::play);
-    EXPECT_EQ(primaryActionFor(s, 10).job->file.mediaFileId, 2);
+    const auto act = [&s](qint64 title, std::optional<qint64> file = std::nullopt) {
+        return primaryActionFor(PrimaryInputs{s, {}, {}, {}}, title, std::nullopt, file);
+    };
+    EXPECT_EQ(act(10).kind, PrimaryKind::play);
+    EXPECT_EQ(act(10).job->file.mediaFileId, 2);
     // The popover's own file: that file's state, not the title's.
-    EXPECT_EQ(primaryActionFor(s, 10, 1).kind, PrimaryKind::downloading);
-    EXPECT_EQ(primaryActionFor(s, 30).kind, PrimaryKind::download);
-    EXPECT_EQ(primaryActionFor(s, 40).kind, PrimaryKind::downloading);
-    EXPECT_EQ(primaryActionFor(s, 99).kind, PrimaryKind::download);
-    TitleStream wait;
-    wait.verdict = TitleStream::Verdict::shortWait;
-    wait.headStartS = 61;
-    EXPECT_EQ(streamLabel(wait), QStringLiteral("Stream · starts in ~2 min"));
-    wait.headStartS = 0;
-    EXPECT_EQ(streamLabel(wait), QStringLiteral("Stream · starts in ~1 min"));
-    EXPECT_EQ(streamLabel(TitleStream{}), QStringLiteral("Stream"));
+    EXPECT_EQ(act(10, 1).kind, PrimaryKind::downloading);
+    EXPECT_EQ(act(30).kind, PrimaryKind::download);
+    EXPECT_EQ(act(40).kind, PrimaryKind::downloading);
+    EXPECT_EQ(act(99).kind, PrimaryKind::download);
 }
 
 } // namespace
