@@ -144,6 +144,12 @@ QString formatDateBadge(const QDateTime& date)
     return formatLocale().toString(date.date(), QStringLiteral("MMM d")).toUpper();
 }
 
+QString monthDay(const QDateTime& date)
+{
+    const QDate day = date.toLocalTime().date();
+    return day.isValid() ? formatLocale().toString(day, QStringLiteral("MMM d")) : QString();
+}
+
 QString shortDate(const QDateTime& date)
 {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

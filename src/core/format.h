@@ -43,6 +43,8 @@ QString formatSpeed(double bytesPerSecond);
 QString formatDayHeading(const QDateTime& date, std::optional<QDateTime> now = {});
 // "MAR 3", in the date's own zone.
 QString formatDateBadge(const QDateTime& date);
+// "Mar 7": the locale's abbreviated month and the day, in local time.
+QString monthDay(const QDateTime& date);
 // "29 Nov": the day of the month and the English short month, in local time.
 QString shortDate(const QDateTime& date);
 // "Out now", "in 59 min", "in 2 h 5m", "in 1 day 6 h", "in 2 days"; now

@@ -141,6 +141,15 @@ QString iconGlyph(const QString& name)
     // users draw; other names go through the font's ligatures.
     static const QHash<QString, char16_t> glyphs = {
         {QStringLiteral("sentiment_very_satisfied"), 0xe815},
+        {QStringLiteral("downloading"), 0xf001},
+        {QStringLiteral("remove_circle_outline"), 0xe15d},
+        {QStringLiteral("live_tv"), 0xe639},
+        {QStringLiteral("local_movies"), 0xe54d},
+        {QStringLiteral("movie_filter"), 0xe43a},
+        {QStringLiteral("search_off"), 0xea76},
+        {QStringLiteral("laptop"), 0xe31e},
+        {QStringLiteral("edit_note"), 0xe745},
+        {QStringLiteral("done"), 0xe876},
         {QStringLiteral("favorite"), 0xe87d},
         {QStringLiteral("star"), 0xe838},
         {QStringLiteral("nightlight_round"), 0xef5e},

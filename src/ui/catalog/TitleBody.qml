@@ -111,6 +111,10 @@ Flickable {
                 width: header.width
                 scores: page.card ? page.card.criticScores : undefined
             }
+            RequestedLine {
+                titleId: page.card ? page.card.id : undefined
+                router: page.router
+            }
             Item { width: 1; height: 20 }
             Flow {
                 objectName: "title-actions"

@@ -79,7 +79,7 @@ Item {
         completedDownloads: completedDownloads,
         fromYourPeople: feed.hasValue && feed.value.length > 0,
         ourList: ourList.length > 0,
-        yourRequests: false // placed once its cards exist
+        yourRequests: homeRequests.length > 0
     })
     readonly property var order: homeData ? HomeRules.order(homeData, seasonal) : []
     readonly property var heroTop: HomeRules.top(homeData !== null && homeData.hero.length > 0, width)
@@ -228,7 +228,8 @@ Item {
                     visible: active
                     sourceComponent: modelData === "DownloadedRow" ? downloadedRow
                                    : modelData === "OurListRow" ? ourListRow
-                                   : modelData === "FromYourPeopleRow" ? fromYourPeopleRow : null
+                                   : modelData === "FromYourPeopleRow" ? fromYourPeopleRow
+                                   : modelData === "YourRequestsRow" ? yourRequestsRow : null
                 }
             }
         }
@@ -240,6 +241,20 @@ Item {
     Component {
         id: fromYourPeopleRow
         FromYourPeopleRow {}
+    }
+    Component {
+        id: yourRequestsRow
+        YourRequestsRow {
+            requests: screen.homeRequests
+            card: Component {
+                RequestHomeCard {
+                    request: parent.request
+                    cardWidth: parent.width
+                    router: screen.router
+                    downloadsRevision: downloads.hasValue ? downloads.value.revision : 0
+                }
+            }
+        }
     }
     Component {
         id: downloadedRow

@@ -119,8 +119,9 @@ class ServerApp:
         from . import api_admin_library, api_admin_packs, api_admin_people, api_admin_settings
         for mod in (api_admin_people, api_admin_library, api_admin_settings, api_admin_packs):
             mod.register(self.router)
-        from . import api_invites, api_people, api_trips, api_watch
+        from . import api_invites, api_people, api_requests, api_trips, api_watch
         api_invites.register(self.router)
+        api_requests.register(self.router)
         api_people.register(self.router)
         api_watch.register(self.router)
         api_trips.register(self.router)

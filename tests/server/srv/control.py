@@ -107,6 +107,9 @@ def _route(app, ctx):
         if target is None:
             return error(400, "bad_request", "Name user_id, username, token or all.")
         return json_response({"closed": app.hub.push(CLOSE, **target)})
+    if p == "/__test/media_requests":
+        from .api_requests import control
+        return control(app, b)
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)

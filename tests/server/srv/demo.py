@@ -398,8 +398,79 @@ def _with_title_talk(world):
     return _update_world(world, change)
 
 
+# Olive's media requests and the movie-database titles the requests screen finds: one of each
+# state, two of them for titles the library now has.
+DEMO_TMDB = [
+    {"tmdb_id": 9001, "kind": "movie", "name": "Night Harbor", "year": 2021, "rating": 7.4,
+     "overview": "A harbour pilot finds a ship that isn't on any list.", "title_id": 1,
+     "poster_url": "/art/titles/1/poster.jpg", "backdrop_url": "/art/titles/1/backdrop.jpg",
+     "runtime_min": 104, "genres": ["Drama", "Mystery"]},
+    {"tmdb_id": 9005, "kind": "show", "name": "Signal Lane", "year": 2022, "rating": 8.3,
+     "overview": "A night radio host takes calls that solve crimes.", "title_id": 5,
+     "poster_url": "/art/titles/5/poster.jpg", "backdrop_url": "/art/titles/5/backdrop.jpg",
+     "genres": ["Drama", "Crime"],
+     "seasons": [{"season_number": 1, "name": "Season 1", "episode_count": 3, "air_date": "2022-02-01"},
+                 {"season_number": 2, "name": "Season 2", "episode_count": 2, "air_date": "2023-02-01"},
+                 {"season_number": 3, "name": "Season 3", "episode_count": 8, "air_date": "2026-09-01"}]},
+    {"tmdb_id": 9101, "kind": "movie", "name": "The Long Tide", "year": 2024, "rating": 7.8,
+     "overview": "Two sisters sail home the slow way.", "poster_url": "/art/titles/2/poster.jpg",
+     "backdrop_url": "/art/titles/2/backdrop.jpg", "runtime_min": 118, "genres": ["Drama", "Adventure"]},
+    {"tmdb_id": 9102, "kind": "movie", "name": "Tidewater", "year": 2019, "rating": 6.4,
+     "overview": "A town that floods every spring, and the one who stays.",
+     "poster_url": "/art/titles/3/poster.jpg", "runtime_min": 97, "genres": ["Comedy"]},
+    {"tmdb_id": 9103, "kind": "show", "name": "Tide Tables", "year": 2025, "rating": 8.0,
+     "overview": "A cooking show on a fishing boat.", "poster_url": "/art/titles/4/poster.jpg",
+     "genres": ["Reality"], "seasons": [{"season_number": 1, "name": "Season 1", "episode_count": 10,
+                                         "air_date": "2025-05-05"}]},
+    {"tmdb_id": 9105, "kind": "show", "name": "Tidal Stories", "year": 2023, "rating": 7.6,
+     "overview": "Every episode, one coastal town and the people who keep it afloat.",
+     "poster_url": "/art/titles/5/poster.jpg", "backdrop_url": "/art/titles/5/backdrop.jpg",
+     "genres": ["Documentary", "Drama"],
+     "seasons": [{"season_number": 1, "name": "Season 1", "episode_count": 6, "air_date": "2023-04-01"},
+                 {"season_number": 2, "name": "Season 2", "episode_count": 8, "air_date": "2024-04-01"},
+                 {"season_number": 3, "name": "Season 3", "episode_count": 1, "air_date": "2025-04-01"}]},
+    {"tmdb_id": 9104, "kind": "movie", "name": "Copper Tide", "year": 2016, "rating": 5.9,
+     "overview": "A heist on a copper barge.", "poster_url": "/art/titles/4/backdrop.jpg",
+     "genres": ["Crime"]},
+]
+DEMO_REQUESTS = [
+    {"id": 801, "user_id": 1, "tmdb_id": 9001, "kind": "movie", "name": "Night Harbor", "year": 2021,
+     "poster_url": "/art/titles/1/poster.jpg", "backdrop_url": "/art/titles/1/backdrop.jpg",
+     "status": "available", "title_id": 1, "note": "For the rainy weekend",
+     "created_at": "2026-03-02T18:00:00.000Z"},
+    {"id": 802, "user_id": 1, "tmdb_id": 9005, "kind": "show", "name": "Signal Lane", "year": 2022,
+     "poster_url": "/art/titles/5/poster.jpg", "backdrop_url": "/art/titles/5/backdrop.jpg",
+     "status": "partially_available", "title_id": 5, "seasons": [1, 2], "available_count": 3,
+     "total_count": 5, "auto_download": False, "created_at": "2026-03-05T18:00:00.000Z"},
+    {"id": 803, "user_id": 1, "tmdb_id": 9101, "kind": "movie", "name": "The Long Tide", "year": 2024,
+     "poster_url": "/art/titles/2/poster.jpg", "backdrop_url": "/art/titles/2/backdrop.jpg",
+     "status": "downloading", "progress": 0.42, "eta_s": 1500, "created_at": "2026-03-07T18:00:00.000Z"},
+    {"id": 804, "user_id": 1, "tmdb_id": 9102, "kind": "movie", "name": "Tidewater", "year": 2019,
+     "poster_url": "/art/titles/3/poster.jpg", "status": "declined",
+     "admin_note": "No good copy anywhere yet. I'll keep an eye out!",
+     "created_at": "2026-02-20T18:00:00.000Z"},
+    {"id": 805, "user_id": 1, "tmdb_id": 9103, "kind": "show", "name": "Tide Tables", "year": 2025,
+     "poster_url": "/art/titles/4/poster.jpg", "status": "pending", "note": "Ada says it's lovely",
+     "created_at": "2026-03-08T18:00:00.000Z"},
+]
+
+
+def _with_requests(world):
+    """Puts the demo's media requests and movie-database titles into a demo world file."""
+
+    def change(data):
+        if data.get("media_requests") == DEMO_REQUESTS and data.get("tmdb") == DEMO_TMDB:
+            return False
+        data["media_requests"] = DEMO_REQUESTS
+        data["tmdb"] = DEMO_TMDB
+        return True
+
+    return _update_world(world, change)
+
+
 def ensure(folder, log=print):
     world = _ensure_library(folder, log)
+    _with_requests(world)
     _with_social(world)
     _with_title_talk(world)
     _with_schedule(world)

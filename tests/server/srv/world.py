@@ -194,6 +194,9 @@ class World:
             self.circles = {int(c["id"]): c for c in raw.get("circles", [])}
             self.social_seed = raw.get("social")
             self.recaps = [dict(r) for r in raw.get("recaps", [])]
+            # The movie-database catalogue (None: the built-in one) and seeded media requests.
+            self.tmdb_seed = raw.get("tmdb")
+            self.media_requests_seed = [dict(r) for r in raw.get("media_requests", [])]
             self.watch_history = []
             self.access_requests = []
             self.events = []
