@@ -253,3 +253,5 @@ void RequestNoticesNotifier::_set(RequestNoticeState next)
 }
 
 } // namespace ombla
+
+#include "moc_request_notices.cpp"

@@ -219,7 +219,6 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("more_horiz"), 0xe5d3},
         {QStringLiteral("person_add"), 0xe7fe},
         {QStringLiteral("content_copy"), 0xe14d},
-        {QStringLiteral("remove_circle_outline"), 0xe15d},
         {QStringLiteral("add_circle_outline"), 0xe148},
     };
     const auto it = glyphs.constFind(name);

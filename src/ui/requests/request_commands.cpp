@@ -66,3 +66,5 @@ QCoro::QmlTask RequestCommands::download(const QVariant& request)
 }
 
 } // namespace ombla
+
+#include "moc_request_commands.cpp"

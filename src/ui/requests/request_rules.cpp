@@ -356,3 +356,5 @@ QVariant RequestRules::localFor(const QVariant& request, qint64) const
 }
 
 } // namespace ombla
+
+#include "moc_request_rules.cpp"

@@ -266,3 +266,5 @@ QVariant RequestSheetController::alreadyRequest(const QVariant& requests) const
 }
 
 } // namespace ombla
+
+#include "moc_request_sheet.cpp"

@@ -145,3 +145,5 @@ QVariant RequestsScreenController::qmlResults() const
 }
 
 } // namespace ombla
+
+#include "moc_requests_screen.cpp"
