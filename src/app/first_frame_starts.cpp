@@ -12,6 +12,7 @@
 #include "services/session_refresh.h"
 #include "services/telemetry_start.h"
 #include "services/timezone_sync_start.h"
+#include "services/together/packs_entries.h"
 #include "services/together/together_start.h"
 #include "streaming/streaming_start.h"
 #include "travel/travel_start.h"
@@ -60,6 +61,11 @@ void _travel(reg::Registry& registry, KeepList& keep)
     keep.push_back(startTravel(registry));
 }
 
+void _packs(reg::Registry& registry, KeepList& keep)
+{
+    _hold(keep, startPacks(registry));
+}
+
 void _companion(reg::Registry& registry, KeepList& keep)
 {
     if (auto sub = startCompanionCommands(registry))
@@ -77,6 +83,7 @@ const std::vector<StartItem>& firstFrameStartList()
         {"server clock", _clockSync},
         {"watch together", _plain<startTogether>},
         {"reactions", _plain<startReactionsService>},
+        {"packs", _packs},
         {"app updater", _plain<startUpdater>},
         {"session refresh", _plain<startSessionRefresh>},
         {"compatibility watch", _compat},

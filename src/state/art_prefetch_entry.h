@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +21,10 @@ public:
     // Makes sure the artwork at that width is on disk: true when it was or
     // now is, false on any failure. Never throws.
     virtual QCoro::Task<bool> prefetch(QString path, int width) = 0;
+    // The file on disk that holds the bytes at path (fetched first when
+    // needed), when there are some and at most maxBytes of them; none
+    // otherwise. Never throws.
+    virtual QCoro::Task<std::optional<QString>> keptFile(QString path, qint64 maxBytes) = 0;
 };
 
 // None until start-up puts the process-wide artwork cache in (ui's

@@ -100,9 +100,19 @@ QCoro::Task<bool> EventQueue::flush()
     m_busy = true;
     const auto alive = m_life.watch();
     while (!m_items.empty() && m_enabled) {
-        const std::size_t n = std::min<std::size_t>(m_items.size(), m_options.batchSize);
-        std::vector<Json> batch(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(n));
-        const std::uint64_t lastSeq = m_seqs[n - 1];
+        // The first batchSize events that may go now, in queue order.
+        std::vector<Json> batch;
+        std::vector<std::uint64_t> seqs;
+        for (std::size_t i = 0;
+             i < m_items.size() && batch.size() < std::size_t(m_options.batchSize); ++i) {
+            if (m_options.sendable && !m_options.sendable(m_items[i]))
+                continue;
+            batch.push_back(m_items[i]);
+            seqs.push_back(m_seqs[i]);
+        }
+        if (batch.empty())
+            break;
+        const std::size_t n = batch.size();
         bool failed = false;
         std::optional<QString> dropped;
         try {
@@ -128,11 +138,8 @@ QCoro::Task<bool> EventQueue::flush()
                           Json{{"count", n}, {"reason", json::str(*dropped)}});
         }
         // Only this batch's own events: a cap or a sign-in elsewhere may have
-        // removed some of them from the front while it was out.
-        std::size_t sent = 0;
-        while (sent < m_seqs.size() && m_seqs[sent] <= lastSeq)
-            ++sent;
-        _dropFront(sent);
+        // removed some of them while it was out.
+        _dropSeqs(seqs);
         _save();
     }
     m_retryTimer.cancel();
@@ -151,6 +158,24 @@ void EventQueue::_dropFront(std::size_t n)
         m_tied -= std::min(n, m_tied);
         _saveOrigin();
     }
+}
+
+void EventQueue::_dropSeqs(const std::vector<std::uint64_t>& seqs)
+{
+    // Events already gone (a cap, a sign-in elsewhere) are simply not found.
+    bool tiedChanged = false;
+    for (std::size_t i = m_seqs.size(); i-- > 0;) {
+        if (std::find(seqs.begin(), seqs.end(), m_seqs[i]) == seqs.end())
+            continue;
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+        m_seqs.erase(m_seqs.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!m_originSignedIn && i < m_tied) {
+            --m_tied;
+            tiedChanged = true;
+        }
+    }
+    if (tiedChanged)
+        _saveOrigin();
 }
 
 void EventQueue::_save()
@@ -173,7 +198,8 @@ void EventQueue::signedIn(const QString& origin)
             m_originSignedIn = true; // nothing left to count down while dropping
             _dropFront(tied);
             _save();
-            appLog().info(kEventQueueLog, QStringLiteral("dropped events queued for another server"),
+            appLog().info(kEventQueueLog,
+                          QStringLiteral("dropped events queued for another server"),
                           Json{{"count", tied}});
         }
     }

@@ -56,6 +56,9 @@ public:
         // The device clock in microseconds since the epoch; the scheduler's
         // wall clock when not given.
         std::function<qint64()> nowUs;
+        // Which waiting events a flush may send now; none: all. Events it
+        // passes over keep their place for a later flush.
+        std::function<bool(const Json& event)> sendable;
     };
 
     // Loads the file (a missing or broken one gives an empty queue) and
@@ -100,6 +103,8 @@ private:
     void _loadOrigin();
     // Removes n events from the front, keeping the origin's count right.
     void _dropFront(std::size_t n);
+    // Removes the events of these numbers wherever they are.
+    void _dropSeqs(const std::vector<std::uint64_t>& seqs);
     void _armRetry();
 
     QString m_path;

@@ -4,6 +4,8 @@
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
 
+#include <QFileInfo>
+
 namespace ombla {
 
 namespace {
@@ -16,8 +18,27 @@ public:
     {
         return m_cache->prefetch(std::move(path), width);
     }
+    QCoro::Task<std::optional<QString>> keptFile(QString path, qint64 maxBytes) override
+    {
+        return _keptFile(m_cache, std::move(path), maxBytes);
+    }
 
 private:
+    static QCoro::Task<std::optional<QString>> _keptFile(std::shared_ptr<DiskArtCache> cache,
+                                                         QString path, qint64 maxBytes)
+    {
+        try {
+            const auto bytes = co_await cache->load(path, std::nullopt);
+            if (!bytes || bytes->isEmpty() || bytes->size() > maxBytes)
+                co_return std::nullopt;
+            const QString file = cache->filePath(path, std::nullopt);
+            if (file.isEmpty() || !QFileInfo(file).isFile())
+                co_return std::nullopt;
+            co_return file;
+        } catch (...) {
+            co_return std::nullopt;
+        }
+    }
     std::shared_ptr<DiskArtCache> m_cache;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/beta_ribbon.h"
 
+#include "core/soft_layer.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -47,42 +49,6 @@ constexpr qreal kFontSize = 8.5;
 constexpr qreal kLetterSpacing = 1.4;
 constexpr QRgb kWordColour = 0xFF0B0809;
 
-// A Gaussian blur of the alpha of a premultiplied black picture, in two
-// passes; the picture has room for the blur around what it holds.
-void blurAlpha(QImage& image, qreal sigma)
-{
-    const int radius = int(std::ceil(sigma * 3));
-    std::vector<double> kernel(2 * radius + 1);
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
-    for (double& k : kernel)
-        k /= sum;
-    const int w = image.width(), h = image.height();
-    std::vector<double> alpha(w * h), tmp(w * h);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            alpha[y * w + x] = qAlpha(line[x]);
-    }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double a = 0;
-            for (int k = -radius; k <= radius; ++k)
-                a += kernel[k + radius] * alpha[y * w + std::clamp(x + k, 0, w - 1)];
-            tmp[y * w + x] = a;
-        }
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            double a = 0;
-            for (int k = -radius; k <= radius; ++k)
-                a += kernel[k + radius] * tmp[std::clamp(y + k, 0, h - 1) * w + x];
-            line[x] = qRgba(0, 0, 0, std::clamp(int(std::lround(a)), 0, 255));
-        }
-    }
-}
-
 } // namespace
 
 BetaRibbonPainter::BetaRibbonPainter(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -127,7 +93,7 @@ void BetaRibbonPainter::paint(QPainter* painter)
         QPainter s(&shadow);
         s.fillRect(QRectF(margin, margin, band.width(), band.height()), QColor(0, 0, 0, 89));
     }
-    blurAlpha(shadow, kShadowSigma);
+    gaussianBlur(shadow, kShadowSigma);
     painter->drawImage(QPointF(band.left() - margin, band.top() + 1 - margin), shadow);
 
     QColor fill = m_accent;

@@ -285,6 +285,9 @@ def settings(ctx, t, s, me):
         if control not in CONTROL_MODES:
             return error(400, "bad_request", "Unknown control mode.")
         s["settings"]["control"] = control
+    soundboard = (ctx.json or {}).get("soundboard")
+    if isinstance(soundboard, bool):
+        s["settings"]["soundboard"] = soundboard
     t.changed(s)
     return json_response(t.view(s))
 

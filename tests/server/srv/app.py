@@ -135,6 +135,8 @@ class ServerApp:
         from . import api_together
         self.together = api_together.Sessions(self)
         api_together.register(self.router)
+        from . import api_packs
+        api_packs.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------

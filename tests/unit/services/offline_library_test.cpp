@@ -93,6 +93,8 @@ public:
     {
         return fetch(this, {std::move(path), width});
     }
+    QCoro::Task<std::optional<QString>> keptFile(QString, qint64) override { return none(); }
+    static QCoro::Task<std::optional<QString>> none() { co_return std::nullopt; }
     void releaseAll()
     {
         for (auto h : std::exchange(parked, {}))

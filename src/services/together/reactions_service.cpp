@@ -1,0 +1,251 @@
+#include "services/together/reactions_service.h"
+
+#include "account/auth_controller.h"
+#include "account/service_inputs.h"
+#include "api/api_exception.h"
+#include "api/ombla_api.h"
+#include "core/app_paths.h"
+#include "core/async.h"
+#include "core/prefs.h"
+#include "services/server_caps.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace ombla {
+
+namespace {
+
+const QString kComponent = QStringLiteral("reactions");
+const char* kAccountKey = "account";
+
+std::optional<qint64> _int(const Json& v)
+{
+    if (!v.is_number())
+        return std::nullopt;
+    const double d = v.get<double>();
+    return std::isfinite(d) ? std::optional<qint64>(qint64(d)) : std::nullopt;
+}
+
+std::optional<QString> _text(const Json& v)
+{
+    return v.is_string() ? std::optional<QString>(QString::fromStdString(v.get<std::string>()))
+                         : std::nullopt;
+}
+
+const Json& _payloadOf(const Json& event)
+{
+    static const Json empty = Json::object();
+    const Json& p = json::member(event, "payload");
+    return p.is_object() ? p : empty;
+}
+
+} // namespace
+
+ReactionsService::ReactionsService(reg::Registry& registry, QString outboxPath, bool signedIn)
+    : m_registry(&registry)
+{
+    EventQueue::Options options;
+    options.batchSize = 1;
+    options.flushDelayMs = kFlushDelayMs;
+    // Entries queued under another account wait for that account; those
+    // from before accounts were noted go with whoever signs in.
+    options.sendable = [this](const Json& event) {
+        const Json& key = json::member(_payloadOf(event), kAccountKey);
+        if (!key.is_string())
+            return true;
+        const auto mine = currentAccount();
+        return mine && key.get<std::string>() == mine->toStdString();
+    };
+    m_outbox = std::make_unique<EventQueue>(
+        outboxPath, [this](std::vector<Json> batch) { return _sendBatch(this, std::move(batch)); },
+        options);
+    m_outbox->setEnabled(signedIn);
+}
+
+ReactionsService::~ReactionsService()
+{
+    dispose();
+}
+
+bool ReactionsService::_signedIn() const
+{
+    return m_registry->read(serviceTokenProvider).has_value();
+}
+
+std::optional<QString> buildReactionsAccount(reg::Ref& ref)
+{
+    const auto userId = ref.watch(authProvider, [](const AuthState& s) {
+        return s.token && s.user ? std::optional<qint64>(s.user->id) : std::nullopt;
+    });
+    if (!userId)
+        return std::nullopt;
+    return accountKey(ref.watch(prefsProvider, [](const AppPrefs& p) { return p.serverUrl; }),
+                      *userId);
+}
+
+std::optional<QString> ReactionsService::currentAccount() const
+{
+    if (!_signedIn())
+        return std::nullopt;
+    return m_registry->read(reactionsAccountProvider);
+}
+
+bool ReactionsService::_hasWaiting() const
+{
+    const auto mine = currentAccount();
+    for (const Json& event : m_outbox->items()) {
+        const Json& key = json::member(_payloadOf(event), kAccountKey);
+        if (!key.is_string() || (mine && key.get<std::string>() == mine->toStdString()))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> ReactionsService::_sendBatch(ReactionsService* self, std::vector<Json> batch)
+{
+    auto api = self->m_registry->read(serviceApiProvider);
+    for (const Json& event : batch) {
+        auto sending = _send(api, _payloadOf(event));
+        co_await std::move(sending);
+    }
+}
+
+QCoro::Task<void> ReactionsService::_send(std::shared_ptr<OmblaApi> api, Json payload)
+{
+    const qint64 titleId = _int(json::member(payload, "title_id")).value_or(0);
+    const Json& pos = json::member(payload, "position_s");
+    const double positionS = pos.is_number() ? pos.get<double>() : 0.0;
+    const std::optional<qint64> episodeId = _int(json::member(payload, "episode_id"));
+    const QString emoji = _text(json::member(payload, "emoji")).value_or(QString());
+    const std::optional<QString> sessionId = _text(json::member(payload, "session_id"));
+    try {
+        auto call = api->postReaction(emoji, episodeId, sessionId, titleId, positionS);
+        co_await std::move(call);
+    } catch (const ApiException& e) {
+        const auto status = e.status();
+        if (!status || *status == 429 || *status >= 500)
+            throw; // stays and is tried again
+        // Any other refusal is for good: the reaction is dropped.
+    }
+}
+
+QCoro::Task<void> ReactionsService::react(QString emoji, std::optional<qint64> episodeId,
+                                          std::optional<QString> sessionId, qint64 titleId,
+                                          double positionS)
+{
+    Json payload{{"title_id", titleId},
+                 {"episode_id", episodeId ? Json(*episodeId) : Json(nullptr)},
+                 {"position_s", positionS},
+                 {"emoji", emoji.toStdString()},
+                 {"session_id", sessionId ? Json(sessionId->toStdString()) : Json(nullptr)}};
+    // Kept alive until the reaction is sent or queued.
+    const std::shared_ptr<ReactionsService> self = shared_from_this();
+    if (!_hasWaiting()) {
+        bool sent = false;
+        try {
+            auto sending = _send(m_registry->read(serviceApiProvider), payload);
+            co_await std::move(sending);
+            sent = true;
+        } catch (...) {
+        }
+        if (sent)
+            co_return;
+    }
+    if (const auto account = self->currentAccount())
+        payload[kAccountKey] = account->toStdString();
+    self->m_outbox->add(QStringLiteral("reaction"), std::move(payload));
+}
+
+QCoro::Task<qint64> ReactionsService::clearMine(std::optional<qint64> titleId)
+{
+    if (!m_registry->read(serverCapsProvider).contains(QStringLiteral("reactions.clear")))
+        throw ApiException(std::nullopt, QStringLiteral("unsupported"),
+                           QStringLiteral("This server needs an update to clear reactions."));
+    const std::shared_ptr<ReactionsService> keep = shared_from_this();
+    auto api = m_registry->read(serviceApiProvider);
+    auto call = api->clearMyReactions(titleId);
+    const qint64 deleted = co_await std::move(call);
+    keep->dropCache(titleId);
+    co_return deleted;
+}
+
+QCoro::Task<ReactionSummary> ReactionsService::summary(std::optional<qint64> titleId)
+{
+    ReactionSummary out;
+    if (!m_registry->read(serverCapsProvider).contains(QStringLiteral("reactions.clear")))
+        co_return out;
+    auto api = m_registry->read(serviceApiProvider);
+    auto call = api->reactionSummary(titleId);
+    const Json answer = co_await std::move(call);
+    out.mine = _int(json::member(answer, "mine")).value_or(0);
+    out.others = _int(json::member(answer, "others")).value_or(0);
+    const Json& hidden = json::member(answer, "others_hidden");
+    out.othersHidden = hidden.is_boolean() && hidden.get<bool>();
+    co_return out;
+}
+
+void ReactionsService::dropCache(std::optional<qint64> titleId)
+{
+    try {
+        const QString dir =
+            joinPath(m_registry->read(accountPathsProvider).catalogCacheDir(), "reactions");
+        const QDir folder(dir);
+        if (folder.exists()) {
+            const QString prefix = titleId ? QString::number(*titleId) + u'_' : QString();
+            for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+                if (!prefix.isEmpty() && !name.startsWith(prefix))
+                    continue;
+                if (!QFile::remove(folder.filePath(name)))
+                    break; // a cache that cannot be deleted stays as it is
+            }
+        }
+    } catch (...) {
+    }
+    m_registry->holder(reactionsEpochProvider).bump();
+}
+
+void ReactionsService::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_signIn = m_registry->listen(
+        serviceTokenProvider,
+        [this](const std::optional<std::optional<QString>>&, const std::optional<QString>& next) {
+            m_outbox->setEnabled(next.has_value());
+            if (next)
+                detach(m_outbox->flush(), kComponent);
+        });
+    m_outbox->setEnabled(_signedIn());
+    detach(m_outbox->flush(), kComponent);
+}
+
+void ReactionsService::dispose()
+{
+    m_signIn = reg::Subscription();
+    if (m_outbox)
+        m_outbox->dispose();
+}
+
+std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref)
+{
+    const QString path = joinPath(ref.read(appPathsProvider).root(),
+                                  QString::fromLatin1(ReactionsService::kOutboxFile));
+    const bool signedIn = ref.read(serviceTokenProvider).has_value();
+    auto service = std::make_shared<ReactionsService>(ref.registry(), path, signedIn);
+    std::weak_ptr<ReactionsService> weak = service;
+    ref.onDispose([weak] {
+        if (auto s = weak.lock())
+            s->dispose();
+    });
+    return service;
+}
+
+} // namespace ombla
+
+#include "moc_reactions_service.cpp"

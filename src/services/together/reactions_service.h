@@ -1,0 +1,97 @@
+#pragma once
+
+// Timed reactions: sending them through a disk-backed outbox that delivers
+// them one at a time and in order, clearing mine, the per-title summary
+// and the local cache of other people's reactions.
+
+#include "registry/registry.h"
+#include "telemetry/event_queue.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace ombla {
+
+struct ReactionSummary
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 mine MEMBER mine)
+    Q_PROPERTY(qint64 others MEMBER others)
+    Q_PROPERTY(bool othersHidden MEMBER othersHidden)
+public:
+    qint64 mine = 0;
+    qint64 others = 0;
+    bool othersHidden = false;
+    bool operator==(const ReactionSummary&) const = default;
+};
+
+// A counter every view showing reactions watches, to reload them.
+class ReactionsEpoch : public reg::StateHolder<int>
+{
+    Q_OBJECT
+public:
+    int build(reg::Ref&) override { return 0; }
+    void bump() { setState(state() + 1); }
+};
+inline const reg::StateProvider<ReactionsEpoch> reactionsEpochProvider("reactionsEpochProvider");
+
+class ReactionsService : public std::enable_shared_from_this<ReactionsService>
+{
+public:
+    static constexpr const char* kOutboxFile = "reactions-outbox.json";
+    static constexpr qint64 kFlushDelayMs = 200;
+
+    // Loads the outbox at outboxPath; it sends while signedIn.
+    ReactionsService(reg::Registry& registry, QString outboxPath, bool signedIn);
+    ~ReactionsService();
+    ReactionsService(const ReactionsService&) = delete;
+    ReactionsService& operator=(const ReactionsService&) = delete;
+
+    // Never fails: what cannot go now waits in the outbox.
+    QCoro::Task<void> react(QString emoji, std::optional<qint64> episodeId,
+                            std::optional<QString> sessionId, qint64 titleId, double positionS);
+    // How many the server deleted; fails with ApiException.
+    QCoro::Task<qint64> clearMine(std::optional<qint64> titleId);
+    // Fails with ApiException when the server call fails.
+    QCoro::Task<ReactionSummary> summary(std::optional<qint64> titleId);
+    // Deletes the cached reactions (all, or one title's) and bumps the epoch.
+    void dropCache(std::optional<qint64> titleId);
+    // Once: keeps the outbox sending while someone is signed in and sends
+    // what an earlier run left.
+    void start();
+    void dispose();
+
+    EventQueue& outbox() { return *m_outbox; }
+    bool started() const { return m_started; }
+    // The signed-in account's key (server and user), none while signed out
+    // or before the user is known.
+    std::optional<QString> currentAccount() const;
+
+private:
+    static QCoro::Task<void> _sendBatch(ReactionsService* self, std::vector<Json> batch);
+    static QCoro::Task<void> _send(std::shared_ptr<class OmblaApi> api, Json payload);
+    bool _hasWaiting() const;
+    bool _signedIn() const;
+
+    reg::Registry* m_registry;
+    std::unique_ptr<EventQueue> m_outbox;
+    reg::Subscription m_signIn;
+    bool m_started = false;
+};
+
+// The signed-in account as the outbox names it: server address and user
+// id; none while signed out or before the user is known.
+std::optional<QString> buildReactionsAccount(reg::Ref& ref);
+inline const reg::ValueProvider<std::optional<QString>>
+    reactionsAccountProvider("reactionsAccountProvider", buildReactionsAccount);
+
+std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref);
+inline const reg::ValueProvider<std::shared_ptr<ReactionsService>>
+    reactionsServiceProvider("reactionsServiceProvider", buildReactionsService);
+
+} // namespace ombla

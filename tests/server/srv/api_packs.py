@@ -1,0 +1,200 @@
+"""Packs as the app reads them, the soundboard's sounds and timed reactions.
+
+GET /api/packs joins the admin packs with one sound pack of the server's own whose clips are
+real files made by ffmpeg on first use; the tray is the server-wide one or, with ?circle=, that
+circle's (a circle that does not exist fails). A sound posted to a session is stamped 1.5 s
+ahead on the session clock and pushed as "sound" to every participant, the sender too."""
+
+import os
+import subprocess
+import tempfile
+import threading
+import time
+
+from .api_admin_state import state
+from .api_together import _person_route
+from .files import serve
+from .http import error, json_response
+from .views import user_json
+
+SOUND_LEAD_MS = 1500
+SOUND_BURST = 5          # more than this many sounds of one user within the window: 429
+SOUND_WINDOW_S = 2.0
+
+# The server's own sound pack; the clip of item i is clip_<i>.m4a.
+CLIPS = [
+    {"id": 81, "name": "Chime", "emoji_icon": "\U0001F514", "duration_ms": 800, "hz": 880},
+    {"id": 82, "name": "Bong", "emoji_icon": "\U0001F4EF", "duration_ms": 1200, "hz": 330},
+]
+_clip_lock = threading.Lock()
+_clip_dir = None
+
+
+def _clip_path(item_id):
+    """The clip's file, made with ffmpeg the first time it is asked for."""
+    global _clip_dir
+    clip = next((c for c in CLIPS if c["id"] == item_id), None)
+    if clip is None:
+        return None
+    with _clip_lock:
+        if _clip_dir is None:
+            _clip_dir = tempfile.mkdtemp(prefix="ombla-clips-")
+        path = os.path.join(_clip_dir, "clip_%d.m4a" % item_id)
+        if not os.path.isfile(path):
+            tmp = path + ".part.m4a"
+            seconds = clip["duration_ms"] / 1000.0
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=frequency=%d:duration=%.3f" % (clip["hz"], seconds),
+                            "-c:a", "aac", "-b:a", "96k", tmp],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            os.replace(tmp, path)
+        return path
+
+
+def sound_pack():
+    return {"id": "pk-server-sounds", "kind": "sounds", "name": "Server sounds",
+            "items": [{"id": c["id"], "name": c["name"], "emoji_icon": c["emoji_icon"],
+                       "duration_ms": c["duration_ms"], "sort": i,
+                       "audio_url": "/api/packs/clips/%d.m4a" % c["id"]}
+                      for i, c in enumerate(CLIPS)]}
+
+
+def packs(ctx):
+    w = ctx.world
+    with w.lock:
+        st = state(ctx)
+        circle = ctx.q("circle")
+        if circle is not None:
+            try:
+                cid = int(circle)
+            except ValueError:
+                return error(400, "bad_request", "circle is a number.")
+            if cid not in w.circles:
+                return error(404, "not_found", "No such circle.")
+            tray = list(st.circle_trays.get(str(cid), st.circle_trays.get(cid, [])))
+        else:
+            tray = list(st.tray)
+        admin = [dict(p) for p in st.packs.values()]
+    return json_response({
+        "sounds": [sound_pack()] + [p for p in admin if p["kind"] == "sounds"],
+        "emoji": [p for p in admin if p["kind"] == "emoji"],
+        "reactions": tray,
+    })
+
+
+def clip(ctx, item_id):
+    try:
+        path = _clip_path(int(item_id))
+    except (ValueError, subprocess.CalledProcessError):
+        path = None
+    if path is None:
+        return error(404, "not_found", "No such clip.")
+    st = os.stat(path)
+
+    def read(start, length):
+        with open(path, "rb") as f:
+            f.seek(start)
+            yield f.read(length)
+    return serve(ctx, st.st_size, '"clip-%s-%d"' % (item_id, st.st_size), int(st.st_mtime), read, "audio/mp4")
+
+
+@_person_route
+def sound(ctx, t, s, me):
+    if s["settings"].get("soundboard") is False:
+        return error(403, "forbidden", "Sounds are off for this session.")
+    item = (ctx.json or {}).get("item")
+    if not isinstance(item, (int, str)) or isinstance(item, bool):
+        return error(400, "bad_request", "Send an item.")
+    uid = ctx.user["id"]
+    now = time.monotonic()
+    st = state(ctx)
+    if not hasattr(st, "sound_times"):
+        st.sound_times = {}  # user id -> monotonic times of their last sounds
+    times = [x for x in st.sound_times.get(uid, []) if now - x < SOUND_WINDOW_S]
+    if len(times) >= SOUND_BURST:
+        st.sound_times[uid] = times
+        return error(429, "too_many", "Slow down.")
+    st.sound_times[uid] = times + [now]
+    body = {"session_id": s["id"], "item": item, "at_ms": t.clock_ms() + SOUND_LEAD_MS,
+            "user": user_json(ctx.app.world.users[uid])}
+    t.push(s, "sound", body)
+    return json_response(body)
+
+
+# ---- timed reactions --------------------------------------------------------------------------
+
+def _store(ctx):
+    st = state(ctx)
+    if not hasattr(st, "timed_reactions"):
+        st.timed_reactions = []
+    return st.timed_reactions
+
+
+def _number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def post_reaction(ctx):
+    b = ctx.json or {}
+    if not isinstance(b.get("title_id"), int) or isinstance(b.get("title_id"), bool) \
+            or not _number(b.get("position_s")) or not isinstance(b.get("emoji"), str) or not b["emoji"]:
+        return error(400, "bad_request", "A reaction needs title_id, position_s and emoji.")
+    with ctx.world.lock:
+        items = _store(ctx)
+        r = {"id": len(items) + 1, "user_id": ctx.user["id"], "title_id": b["title_id"],
+             "episode_id": b.get("episode_id"), "position_s": float(b["position_s"]),
+             "emoji": b["emoji"], "session_id": b.get("session_id")}
+        items.append(r)
+    return json_response(r, 201)
+
+
+def _caps_clear(ctx):
+    u = ctx.user or {}
+    caps = u.get("capabilities", ctx.world.server.get("capabilities", []))
+    return "reactions.clear" in caps
+
+
+def _delete(ctx, title_id):
+    if not _caps_clear(ctx):
+        return error(404, "not_found", "Not here.")
+    uid = ctx.user["id"]
+    with ctx.world.lock:
+        items = _store(ctx)
+        keep = [r for r in items if r["user_id"] != uid or (title_id is not None and r["title_id"] != title_id)]
+        deleted = len(items) - len(keep)
+        items[:] = keep
+    return json_response({"deleted": deleted})
+
+
+def delete_reactions(ctx):
+    title = ctx.q("title_id")
+    try:
+        tid = int(title)
+    except (TypeError, ValueError):
+        return error(400, "bad_request", "title_id is a number.")
+    return _delete(ctx, tid)
+
+
+def delete_mine(ctx):
+    return _delete(ctx, None)
+
+
+def summary(ctx):
+    if not _caps_clear(ctx):
+        return error(404, "not_found", "Not here.")
+    title = ctx.q("title_id")
+    uid = ctx.user["id"]
+    with ctx.world.lock:
+        items = [r for r in _store(ctx) if title is None or str(r["title_id"]) == title]
+        mine = sum(1 for r in items if r["user_id"] == uid)
+    return json_response({"mine": mine, "others": len(items) - mine, "others_hidden": False})
+
+
+def register(r):
+    r.add("GET", "/api/packs", packs)
+    r.add("GET", "/api/packs/clips/<item_id>.m4a", clip)
+    r.add("POST", "/api/together/<sid>/sound", sound)
+    r.add("POST", "/api/reactions", post_reaction)
+    r.add("DELETE", "/api/reactions", delete_reactions)
+    r.add("DELETE", "/api/reactions/mine", delete_mine)
+    r.add("GET", "/api/reactions/summary", summary)

@@ -1,0 +1,91 @@
+"""Self-test of packs, the soundboard's sounds and timed reactions.
+
+Run from this folder: python3 -m unittest test_packs -v
+"""
+
+import subprocess
+import unittest
+
+from peer import PeerCase
+from test_together import Events, OLIVE, SAM
+
+
+class PacksTest(PeerCase):
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def test_packs_join_the_server_sound_pack_and_the_trays(self):
+        self.assertEqual(self.j("PUT", "/api/admin/reactions", {"items": ["\U0001F525", ":wave:"]})[0], 204)
+        status, body = self.j("GET", "/api/packs")
+        self.assertEqual(status, 200)
+        self.assertEqual(body["reactions"], ["\U0001F525", ":wave:"])
+        self.assertEqual([p["id"] for p in body["sounds"]], ["pk-server-sounds"])
+        self.assertEqual(body["sounds"][0]["items"][0]["audio_url"], "/api/packs/clips/81.m4a")
+        self.assertEqual([p["kind"] for p in body["emoji"]], ["emoji"])
+
+        cid = next(c["id"] for c in self.j("GET", "/api/circles")[1]["items"] if not c["is_default"])
+        self.assertEqual(self.j("GET", "/api/packs?circle=%d" % cid)[1]["reactions"], [], "an empty tray")
+        self.assertEqual(self.j("PUT", "/api/circles/%d/reactions" % cid, {"items": ["\U0001F440"]})[0], 204)
+        self.assertEqual(self.j("GET", "/api/packs?circle=%d" % cid)[1]["reactions"], ["\U0001F440"])
+        self.assertEqual(self.j("GET", "/api/packs?circle=999")[0], 404, "a failing circle")
+
+    def test_clips_are_real_audio_served_with_ranges(self):
+        status, headers, data = self.s.call("GET", "/api/packs/clips/81.m4a", token=OLIVE)
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "audio/mp4")
+        self.assertGreater(len(data), 1000)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                "-of", "csv=p=0", "-"], input=data, capture_output=True, check=True)
+        self.assertAlmostEqual(float(probe.stdout), 0.8, delta=0.1)
+        self.assertEqual(self.s.call("GET", "/api/packs/clips/99.m4a", token=OLIVE)[0], 404)
+
+    def test_sound_is_stamped_ahead_and_pushed_to_everyone(self):
+        sid = self.s.ctl("POST", "together/session", {
+            "host": "olive", "participants": [{"user": "sam", "state": "joined"}],
+            "status": "playing"})["id"]
+        events = Events(self.s, SAM)
+        mine = Events(self.s, OLIVE)
+        try:
+            before = self.j("GET", "/api/time")[1]["now_ms"]
+            status, body = self.j("POST", "/api/together/%s/sound" % sid, {"item": 81})
+            self.assertEqual(status, 200)
+            self.assertEqual(body["session_id"], sid)
+            self.assertEqual(body["item"], 81)
+            self.assertEqual(body["user"]["username"], "olive")
+            self.assertGreaterEqual(body["at_ms"], before + 1500)
+            self.assertEqual(events.wait("sound")[0], body)
+            self.assertEqual(mine.wait("sound")[0], body, "the sender hears the echo")
+        finally:
+            events.close()
+            mine.close()
+        answers = [self.j("POST", "/api/together/%s/sound" % sid, {"item": 81})[0] for _ in range(6)]
+        self.assertEqual(answers[-1], 429)
+        self.assertEqual(self.j("PATCH", "/api/together/%s/settings" % sid, {"soundboard": False})[0], 200)
+        self.assertEqual(self.j("POST", "/api/together/%s/sound" % sid, {"item": 82}, token=SAM)[0], 403)
+
+    def test_reactions_are_stored_cleared_and_summed(self):
+        post = lambda b, token=OLIVE: self.j("POST", "/api/reactions", b, token)
+        self.assertEqual(post({"title_id": 12, "position_s": 3.5, "emoji": "\U0001F525"})[0], 201)
+        self.assertEqual(post({"title_id": 12, "episode_id": 7, "position_s": 1, "emoji": "x"})[0], 201)
+        self.assertEqual(post({"title_id": 123, "position_s": 1, "emoji": "x"})[0], 201)
+        self.assertEqual(post({"title_id": 12, "position_s": 2, "emoji": "y"}, SAM)[0], 201)
+        self.assertEqual(post({"title_id": "12", "position_s": 2, "emoji": "y"})[0], 400)
+        self.assertEqual(self.j("GET", "/api/reactions/summary?title_id=12")[0], 404, "without reactions.clear")
+
+        self.s.ctl("POST", "user", {"username": "olive", "capabilities": ["reactions.clear"]})
+        self.assertEqual(self.j("GET", "/api/reactions/summary?title_id=12")[1],
+                         {"mine": 2, "others": 1, "others_hidden": False})
+        self.assertEqual(self.j("DELETE", "/api/reactions?title_id=12")[1], {"deleted": 2})
+        self.assertEqual(self.j("DELETE", "/api/reactions/mine")[1], {"deleted": 1})
+        self.assertEqual(self.j("GET", "/api/reactions/summary")[1]["others"], 1)
+
+    def test_next_answer_rules_script_reaction_failures(self):
+        self.s.ctl("POST", "next", {"rules": [
+            {"method": "POST", "path": "/api/reactions", "status": 503},
+            {"method": "POST", "path": "/api/reactions", "status": 429}]})
+        b = {"title_id": 1, "position_s": 1, "emoji": "x"}
+        self.assertEqual([self.j("POST", "/api/reactions", b)[0] for _ in range(3)], [503, 429, 201])
+
+
+if __name__ == "__main__":
+    unittest.main()
