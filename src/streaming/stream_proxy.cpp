@@ -212,6 +212,14 @@ QCoro::Task<void> StreamProxy::handle(std::weak_ptr<StreamProxy> proxy, HttpRequ
         answerEmpty(*response, 404);
         co_return;
     }
+    struct Counted
+    {
+        int& answers;
+        explicit Counted(int& n) : answers(++n) {}
+        ~Counted() { --answers; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    } counted(self->m_answers);
     // Only this machine's player reaches the proxy, and only through the
     // address it was given: a page in a browser that names another host
     // (DNS rebinding) finds nothing.

@@ -66,6 +66,8 @@ public:
     const QString& prefix() const { return m_prefix; }
     // The server's port, 0 before the first address.
     quint16 port() const;
+    // Answers still running; after close() each ends at its next step.
+    int answersUnderWay() const { return m_answers; }
 
     // The "Range" header's one range against the file size: none when the
     // header is absent or does not parse (also when a number does not fit
@@ -85,6 +87,7 @@ private:
     QString m_prefix;
     std::unique_ptr<LocalHttpServer> m_server;
     bool m_closed = false;
+    int m_answers = 0;
     // Address token -> download job id, one per address not yet released.
     std::map<QString, QString> m_tokens;
 };

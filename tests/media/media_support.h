@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/mpv_playback.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,19 +16,6 @@ namespace ombla::test {
 inline QString clip(const QString& name)
 {
     return QStringLiteral(OMBLA_MEDIA_CLIPS) + QLatin1Char('/') + name;
-}
-
-// Runs the event loop until pred holds, for at most ms; whether it held.
-inline bool waitUntil(const std::function<bool()>& pred, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
 }
 
 // A player on null outputs: libmpv decodes for real, nothing is shown or

@@ -78,8 +78,9 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
 class DownloadWorld
 {
 public:
-    // extraArgs go to the server as they are ("--tls-port", "0": a second listener).
-    explicit DownloadWorld(QStringList extraArgs = {})
+    // extraArgs go to the server as they are ("--tls-port", "0": a second
+    // listener); extraMedia are further media files of the world.
+    explicit DownloadWorld(QStringList extraArgs = {}, const Json& extraMedia = Json::array())
     {
         auto fixture = json::parse(
             readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
@@ -92,6 +93,8 @@ public:
                                                {"etag", f.etag},
                                                {"last_modified", kFileDate}});
         }
+        for (const Json& m : extraMedia)
+            (*fixture)["media"].push_back(m);
         const QString path = dir.filePath(QStringLiteral("world.json"));
         writeAll(path, json::dump(*fixture));
         server = std::make_unique<TestServer>(QStringList{QStringLiteral("--fixture"), path} +

@@ -9,6 +9,7 @@
 #include "downloads/http_download_engine.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/downloads/download_world.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -28,19 +29,6 @@ struct RigEvent
     QString name;
     Json fields;
 };
-
-// Spins the real event loop until the condition holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 inline QByteArray sha256(const QByteArray& bytes)
 {
@@ -82,9 +70,14 @@ public:
 
     HttpDownloadEngine& make()
     {
-        EngineConfig config{
-            kRigChunk, kRigChunk / 4, 6, 3, reserve, readTimeout, std::chrono::milliseconds(100),
-            backoff};
+        EngineConfig config{kRigChunk,
+                            kRigChunk / 4,
+                            connections,
+                            3,
+                            reserve,
+                            readTimeout,
+                            std::chrono::milliseconds(100),
+                            backoff};
         loop = std::make_shared<ChunkedRunLoop>(files);
         engine = std::make_unique<HttpDownloadEngine>(
             config, kit.client, diskSpace, [this]() { return root(); },
@@ -158,6 +151,8 @@ public:
     };
     std::shared_ptr<DiskSpaceProvider> diskSpace;
     qint64 reserve = 0;
+    // Workers a run starts.
+    int connections = 6;
     // Long enough that a loaded machine's pauses never count as a stall;
     // the test of a stall itself sets 1 s.
     std::chrono::milliseconds readTimeout{10'000};
