@@ -13,6 +13,7 @@
 
 #include "downloads/import_file_ops.h"
 #include "downloads/import_scan.h"
+#include "event_loop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace ombla;
+using ombla::bench::Lateness;
 
 namespace {
 
@@ -61,43 +63,6 @@ void makeFile(const QString& path, qint64 size)
         done += n;
     }
 }
-
-// How late each tick of a 10 ms timer comes while it runs.
-class Lateness
-{
-public:
-    Lateness()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_late.push_back(std::max<qint64>(0, now - m_last - 10'000'000) / 1e6);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_late.clear();
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopP99()
-    {
-        m_timer.stop();
-        if (m_late.empty())
-            return 0;
-        std::sort(m_late.begin(), m_late.end());
-        return m_late[std::min(m_late.size() - 1, size_t(m_late.size() * 0.99))];
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    std::vector<double> m_late;
-};
 
 void waitFor(const bool& done)
 {

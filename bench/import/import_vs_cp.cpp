@@ -13,6 +13,7 @@
 // without them both sides copy within /dev/shm, and the output says so.
 // Exits 1 when the full run's throughput ratio is below 0.7.
 
+#include "event_loop.h"
 #include "integration/services/import_world.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <vector>
 
 using namespace ombla;
+using ombla::bench::Lateness;
 using namespace ombla::test;
 
 namespace {
@@ -41,43 +43,6 @@ constexpr int kFirstId = 7001;
     std::fprintf(stderr, "bench_import_vs_cp: %s\n", qPrintable(why));
     std::exit(1);
 }
-
-// How late each tick of a 10 ms timer comes while it runs.
-class Lateness
-{
-public:
-    Lateness()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_late.push_back(double(std::max<qint64>(0, now - m_last - 10'000'000)) / 1e6);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_late.clear();
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopP99()
-    {
-        m_timer.stop();
-        if (m_late.empty())
-            return 0;
-        std::sort(m_late.begin(), m_late.end());
-        return m_late[std::min(m_late.size() - 1, size_t(double(m_late.size()) * 0.99))];
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    std::vector<double> m_late;
-};
 
 QString fileName(int i)
 {

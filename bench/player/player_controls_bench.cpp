@@ -10,6 +10,7 @@
 //   options: --rounds N (4), --smoke (1 short round, no verdict)
 
 #include "app/qml_setup.h"
+#include "event_loop.h"
 #include "playback/mpv_playback.h"
 
 #include <QElapsedTimer>
@@ -36,18 +37,6 @@ using namespace std::chrono_literals;
 {
     std::fprintf(stderr, "player_controls: %s\n", what);
     std::exit(2);
-}
-
-bool waitUntil(const std::function<bool()>& pred, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
 }
 
 void runFor(int ms, const std::function<void()>& each = {})
@@ -130,7 +119,7 @@ template <typename T> void finish(QCoro::Task<T> task)
         co_await std::move(t);
         *d = true;
     }(std::move(task), &done);
-    if (!waitUntil([&] { return done; }))
+    if (!ombla::bench::spinUntil([&] { return done; }))
         fail("a libmpv call did not answer");
 }
 
@@ -167,7 +156,7 @@ int main(int argc, char** argv)
     window.resize(1440, 900);
     window.setColor(Qt::black);
     window.show();
-    if (!waitUntil([&] { return window.isExposed(); }, 10000))
+    if (!ombla::bench::spinUntil([&] { return window.isExposed(); }, 10000))
         fail("no window on the display");
 
     MpvSettings s;
@@ -189,7 +178,7 @@ int main(int argc, char** argv)
     if (!controls)
         fail("the bar has no state");
 
-    if (!waitUntil([&] { return player->state().duration > 0ms; }))
+    if (!ombla::bench::spinUntil([&] { return player->state().duration > 0ms; }))
         fail("the clip did not open");
     FrameClock frames(window);
     std::vector<double> shown, hidden;
@@ -209,7 +198,8 @@ int main(int argc, char** argv)
         });
         frames.recordInto(nullptr);
         // Hidden: after its 3 s and the fade, the same picture alone.
-        if (!waitUntil([&] { return !controls->property("isVisible").toBool(); }, 10000))
+        if (!ombla::bench::spinUntil([&] { return !controls->property("isVisible").toBool(); },
+                                     10000))
             fail("the bar did not hide");
         runFor(400);
         frames.recordInto(&hidden);

@@ -11,6 +11,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_player_vs_mpv CLIP
 //   options: --rounds N (5), --smoke (1 round, no ratio verdict)
 
+#include "event_loop.h"
 #include "playback/mpv_playback.h"
 
 #include <QElapsedTimer>
@@ -42,18 +43,6 @@ using namespace std::chrono_literals;
     std::exit(2);
 }
 
-bool waitUntil(const std::function<bool()>& pred, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // Runs a task on the event loop to its end.
 template <typename T> T finish(QCoro::Task<T> task)
 {
@@ -61,7 +50,7 @@ template <typename T> T finish(QCoro::Task<T> task)
     auto run = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
         *o = co_await std::move(t);
     }(std::move(task), &out);
-    if (!waitUntil([&] { return out.has_value(); }))
+    if (!ombla::bench::spinUntil([&] { return out.has_value(); }))
         fail("a libmpv call did not answer");
     return *out;
 }
@@ -89,7 +78,7 @@ Times ours(QQuickView& view, const QString& clip, double* notesPerS)
     auto p = std::make_unique<MpvPlayback>(clip, QList<TrackOption>{}, 100, s);
     QQuickItem* video = p->buildVideo(SubtitleStyle{}, view.contentItem());
     video->setSize(view.size());
-    if (!waitUntil([&] { return p->state().duration > 0ms && settled(*p); }))
+    if (!ombla::bench::spinUntil([&] { return p->state().duration > 0ms && settled(*p); }))
         fail("our player did not show its first frame");
     Times out;
     out.openMs = t.nsecsElapsed() / 1e6;
@@ -98,7 +87,7 @@ Times ours(QQuickView& view, const QString& clip, double* notesPerS)
         co_await x->seek(5s);
         co_return true;
     }(p.get()));
-    if (!waitUntil(
+    if (!ombla::bench::spinUntil(
             [&] { return std::abs(p->state().position.count() - 5000) <= 40 && settled(*p); }))
         fail("our seek did not settle");
     out.seekMs = t.nsecsElapsed() / 1e6;
@@ -111,7 +100,7 @@ Times ours(QQuickView& view, const QString& clip, double* notesPerS)
         }(p.get()));
         QElapsedTimer played;
         played.start();
-        waitUntil([] { return false; }, 2000);
+        ombla::bench::spinUntil([] { return false; }, 2000);
         *notesPerS = notes / (played.nsecsElapsed() / 1e9);
     }
     p->dispose();
@@ -139,7 +128,7 @@ public:
                       "--really-quiet", "--input-ipc-server=" + socketPath});
         if (!m_proc.waitForStarted(10000))
             fail("mpv did not start (is the mpv package installed?)");
-        if (!waitUntil([&] {
+        if (!ombla::bench::spinUntil([&] {
                 m_sock.connectToServer(m_path);
                 return m_sock.waitForConnected(50);
             }))
@@ -161,7 +150,7 @@ public:
     // Waits for the named event.
     bool waitEvent(const QString& name)
     {
-        return waitUntil([&] {
+        return ombla::bench::spinUntil([&] {
             while (m_sock.canReadLine()) {
                 const auto doc = QJsonDocument::fromJson(m_sock.readLine());
                 if (doc.object().value(QStringLiteral("event")).toString() == name)
@@ -237,7 +226,7 @@ int main(int argc, char** argv)
     view.resize(1280, 720);
     view.setColor(Qt::black);
     view.show();
-    if (!waitUntil([&] { return view.isExposed(); }, 10000))
+    if (!ombla::bench::spinUntil([&] { return view.isExposed(); }, 10000))
         fail("no window on the display");
     QTemporaryDir dir;
     MpvCli mpv(dir.filePath(QStringLiteral("mpv.sock")));

@@ -1,8 +1,5 @@
 #include "services/together/soundboard_prefs.h"
 
-#include "core/json_file.h"
-#include "state/paths_entries.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -110,27 +107,12 @@ bool SoundboardPrefs::plays(const models::PackItem& item) const
 
 SoundboardPrefs SoundboardPrefsNotifier::build(reg::Ref& ref)
 {
-    m_path.clear();
-    try {
-        m_path = joinPath(ref.watch(appPathsProvider).root(), QString::fromLatin1(kFileName));
-        const auto saved = JsonFile::readSync(m_path);
-        return saved ? SoundboardPrefs::fromJson(*saved) : SoundboardPrefs{};
-    } catch (...) {
-        return {};
-    }
+    return readFile(ref, kFileName);
 }
 
 void SoundboardPrefsNotifier::update(const std::function<SoundboardPrefs(SoundboardPrefs)>& change)
 {
-    const SoundboardPrefs next = change(state());
-    setState(next);
-    if (m_path.isEmpty())
-        return;
-    try {
-        JsonFile::writeSync(m_path, next.toJson());
-    } catch (...) {
-        // The choice stays for this run.
-    }
+    publishAndSave(change(state()));
 }
 
 void SoundboardPrefsNotifier::used(const QString& id)

@@ -6,6 +6,7 @@
 #include "api/models/pack_models.h"
 #include "core/json.h"
 #include "registry/registry.h"
+#include "services/together/prefs_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +46,7 @@ struct SoundboardPrefs
     bool operator==(const SoundboardPrefs&) const = default;
 };
 
-class SoundboardPrefsNotifier : public reg::StateHolder<SoundboardPrefs>
+class SoundboardPrefsNotifier : public PrefsFileHolder<SoundboardPrefs>
 {
     Q_OBJECT
 public:
@@ -57,9 +58,6 @@ public:
     Q_INVOKABLE void used(const QString& id);
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void toggleFavourite(const QString& id);
-
-private:
-    QString m_path;
 };
 inline const reg::StateProvider<SoundboardPrefsNotifier>
     soundboardPrefsProvider("soundboardPrefsProvider");

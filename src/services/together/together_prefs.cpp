@@ -1,8 +1,5 @@
 #include "services/together/together_prefs.h"
 
-#include "core/json_file.h"
-#include "state/paths_entries.h"
-
 namespace ombla {
 
 namespace seatsMode {
@@ -79,27 +76,12 @@ Json TogetherPrefs::toJson() const
 
 TogetherPrefs TogetherPrefsNotifier::build(reg::Ref& ref)
 {
-    m_path.clear();
-    try {
-        m_path = joinPath(ref.watch(appPathsProvider).root(), QString::fromLatin1(kFileName));
-        const auto saved = JsonFile::readSync(m_path);
-        return saved ? TogetherPrefs::fromJson(*saved) : TogetherPrefs{};
-    } catch (...) {
-        return {};
-    }
+    return readFile(ref, kFileName);
 }
 
 void TogetherPrefsNotifier::update(const std::function<TogetherPrefs(TogetherPrefs)>& fn)
 {
-    const TogetherPrefs next = fn(state());
-    setState(next);
-    if (m_path.isEmpty())
-        return;
-    try {
-        JsonFile::writeSync(m_path, next.toJson());
-    } catch (...) {
-        // The choice stays for this run.
-    }
+    publishAndSave(fn(state()));
 }
 
 } // namespace ombla

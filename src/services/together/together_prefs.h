@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "registry/registry.h"
+#include "services/together/prefs_file.h"
 
 #include <QString>
 
@@ -37,16 +38,13 @@ struct TogetherPrefs
 };
 
 // "together-prefs.json" in the application-support folder.
-class TogetherPrefsNotifier : public reg::StateHolder<TogetherPrefs>
+class TogetherPrefsNotifier : public PrefsFileHolder<TogetherPrefs>
 {
 public:
     static constexpr const char* kFileName = "together-prefs.json";
     TogetherPrefs build(reg::Ref& ref) override;
     // Publishes fn(current), then writes the file; a write error is ignored.
     void update(const std::function<TogetherPrefs(TogetherPrefs)>& fn);
-
-private:
-    QString m_path;
 };
 inline const reg::StateProvider<TogetherPrefsNotifier>
     togetherPrefsProvider("togetherPrefsProvider");
