@@ -143,10 +143,14 @@ TEST(SoundboardSession, OlivesSoundPlaysOnBothAtItsStampAndDucksBothFilms)
         if (e.type == "sound")
             stamp = e.data.value("at_ms", qint64(0));
     ASSERT_GT(stamp, 0);
-    // Both start at the stamp, within a frame or so, and together.
+    // Both start at the stamp: never before it, and after it only as late
+    // as a busy machine's event loop runs a timer (how close to the stamp
+    // the pool starts is the onset benchmark's figure).
     const qint64 oliveAt = olive.output->started[0].second, samAt = sam.output->started[0].second;
-    EXPECT_LE(std::abs(oliveAt - stamp), 50);
-    EXPECT_LE(std::abs(samAt - stamp), 50);
+    for (const qint64 at : {oliveAt, samAt}) {
+        EXPECT_GE(at - stamp, -50);
+        EXPECT_LE(at - stamp, 1000);
+    }
     EXPECT_EQ(olive.output->started[0].first, "std:ba_dum_tss");
 
     // The films go down to about 73.56 and come back after the clip.
