@@ -12,6 +12,7 @@
 #include "app/qml_setup.h"
 #include "event_loop.h"
 #include "playback/mpv_playback.h"
+#include "support/async_test.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -112,15 +113,14 @@ Item {
 }
 )";
 
-template <typename T> void finish(QCoro::Task<T> task)
+// Runs a task on the event loop to its end.
+template <typename T> T finish(QCoro::Task<T> task)
 {
-    bool done = false;
-    auto run = [](QCoro::Task<T> t, bool* d) -> QCoro::Task<void> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    if (!ombla::bench::spinUntil([&] { return done; }))
+    try {
+        return ombla::test::run(std::move(task), 30000);
+    } catch (const std::runtime_error&) {
         fail("a libmpv call did not answer");
+    }
 }
 
 } // namespace

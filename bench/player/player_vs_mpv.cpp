@@ -13,6 +13,7 @@
 
 #include "event_loop.h"
 #include "playback/mpv_playback.h"
+#include "support/async_test.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -46,13 +47,11 @@ using namespace std::chrono_literals;
 // Runs a task on the event loop to its end.
 template <typename T> T finish(QCoro::Task<T> task)
 {
-    std::optional<T> out;
-    auto run = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
-        *o = co_await std::move(t);
-    }(std::move(task), &out);
-    if (!ombla::bench::spinUntil([&] { return out.has_value(); }))
+    try {
+        return ombla::test::run(std::move(task), 30000);
+    } catch (const std::runtime_error&) {
         fail("a libmpv call did not answer");
-    return *out;
+    }
 }
 
 // libmpv's own answer to whether the shown frame is the one asked for
