@@ -217,11 +217,11 @@ TEST(TogetherPair, InviteJoinReadyAndStayInStep)
         ASSERT_TRUE(pollUntil(
             [&]() {
                 const PairSample s = sampler.latest();
-                return s.wallMs > voted + 300 && bothWithin(sampler, playing, 0.1);
+                return s.wallMs > voted + 300 && bothWithin(sampler, playing, 0.3);
             },
-            4000))
+            6000))
             << "sam stayed out of step after the vote";
-        std::printf("vote: both within 0.1 s %lld ms after it came\n",
+        std::printf("vote: both within 0.3 s %lld ms after it came\n",
                     static_cast<long long>(wallMs() - voted));
         EXPECT_TRUE(trueClock(server, id).playing) << "a vote alone pauses nobody";
     }

@@ -317,7 +317,8 @@ Item {
                                          "/api/connections/requests/" + bea.id + "/accept", {}).status, 200)
             PeopleTestHooks.bump()
             tryVerify(function() { return find(s, "connection-7") !== null }, 10000, "Bea is connected")
-            verify(!find(s, "people-sent").visible, "nothing sent is left")
+            // The sent list refreshes on its own, after the connections.
+            tryVerify(function() { return !find(s, "people-sent").visible }, 10000, "nothing sent is left")
         }
 
         function test_connectionsFailThenTryAgain() {
