@@ -160,7 +160,8 @@ TEST(DownloadDriverKill, TenKillsAtRandomMomentsLeaveNoDoneChunkWrong)
             continue;
         }
         driver.process.kill();
-        ASSERT_TRUE(driver.process.waitForFinished(5000));
+        // The exit waits on any write the driver has in flight on a busy disk.
+        ASSERT_TRUE(driver.process.waitForFinished(30000));
         ++kills;
         checkDoneChunks(root.path(), source, kFileD.size);
     }

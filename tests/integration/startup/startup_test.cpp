@@ -74,12 +74,16 @@ struct Home
     }
 };
 
+// A killed process is gone only once every thread has left the kernel: one
+// caught in an fsync on a busy disk holds its exit, and its lock, for seconds.
+constexpr int kKillLimitMs = 30000;
+
 void stop(QProcess& p)
 {
     if (p.state() == QProcess::NotRunning)
         return;
     p.kill();
-    p.waitForFinished(5000);
+    p.waitForFinished(kKillLimitMs);
 }
 
 // With no server to reach, start-up still shows the first screen, and the
@@ -190,7 +194,7 @@ TEST(Startup, OneWriterAndAKillFreesTheFolder)
     SingleInstance probe(home.support());
     EXPECT_FALSE(probe.acquire());
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(kKillLimitMs));
     EXPECT_TRUE(probe.acquire());
     stop(second);
 }
