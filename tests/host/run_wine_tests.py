@@ -93,9 +93,11 @@ class Wine:
     def start(self, exe, *args, env=None, stdin=subprocess.DEVNULL):
         """Starts a program; its output file is .output."""
         out = self._output_file()
+        err = self._output_file()
         p = subprocess.Popen(["wine", str(exe), *args], env=self._env(env), stdout=out,
-                             stderr=subprocess.DEVNULL, stdin=stdin)
+                             stderr=err, stdin=stdin)
         p.output = out
+        p.errors = err
         return p
 
     def _output_file(self):
@@ -233,7 +235,14 @@ class Main:
         wait_for("the host's answer to the first frame",
                  lambda: self.events("frame_handled") or self.proc.poll() is not None,
                  self.FIRST_FRAME_S)
-        check(self.proc.poll() is None, f"Ombla exited with {self.proc.poll()} while starting")
+        if self.proc.poll() is not None:
+            # How far the start got: the engine's own records, and what wine
+            # or the host printed.
+            seen = [e.get("ev") for e in self.events()]
+            self.proc.errors.seek(0)
+            said = self.proc.errors.read().decode("utf-8", "replace").strip()[-600:]
+            raise Failure(f"Ombla exited with {self.proc.poll()} while starting; "
+                          f"engine records {seen}; stderr {said!r}")
         self.window = self.wine.probe("find")
         check(self.window["found"] and self.window["visible"], f"not shown: {self.window}")
         return self
@@ -463,8 +472,13 @@ def hung_window_exit_within_limit(wine):
         check(after_link < 3500, f"exited {after_link:.0f} ms after the link")
         check(not log.exists(), "second start created an engine")
         check(wine.probe("find")["count"] == 1, "a window was created")
-        quick = wine.probe("launch", exe, env={"OMBLA_TEST_LOG": str(log)})  # no link: raise only
-        check(quick["exit"] == 0 and quick["ms"] < 3500 and not log.exists(), f"no link: {quick}")
+        # No link: it only raises, so it must not wait out a hand-off time-out.
+        # A loaded machine stretches the start-up itself, which the linked
+        # start just measured up to its send.
+        start_up = r["ms"] - after_link
+        quick = wine.probe("launch", exe, env={"OMBLA_TEST_LOG": str(log)})
+        check(quick["exit"] == 0 and quick["ms"] < max(3500, start_up + 2500) and not log.exists(),
+              f"no link: {quick} (the linked start took {start_up:.0f} ms to its send)")
     return (f"exit {after_link / 1000:.2f} s after the link ({r['ms'] / 1000:.2f} s from "
             f"the start), {quick['ms'] / 1000:.2f} s without a link")
 

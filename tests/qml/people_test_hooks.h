@@ -9,10 +9,12 @@
 #include "account/auth_controller.h"
 #include "api/ombla_api.h"
 #include "api/server_client.h"
+#include "core/async.h"
 #include "core/json.h"
 #include "core/scheduler.h"
 #include "integration/support/test_server.h"
 #include "registry/registry.h"
+#include "services/circles.h"
 #include "services/people_list.h"
 #include "state/paths_entries.h"
 
@@ -169,6 +171,11 @@ public:
     Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
     // Every people list fetches again, as a people event makes them.
     Q_INVOKABLE void bump() { m_registry->holder(peopleVersionProvider).bump(); }
+    // The circles list fetches again, as a circle event makes it.
+    Q_INVOKABLE void refreshCircles()
+    {
+        detach(m_registry->holder(circlesProvider).refresh(), QStringLiteral("test"));
+    }
 
 private:
     std::unique_ptr<TestServer> m_server;

@@ -27,6 +27,7 @@
 #include "state/prefs_entries.h"
 #include "support/async_test.h"
 #include "telemetry/telemetry_entries.h"
+#include "ui/art_cache_entry.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -74,8 +75,28 @@ public:
         m_server = std::make_unique<TestServer>(
             QStringList{QStringLiteral("--port"), QString::number(m_port)});
     }
+    // Pictures load through the app's disk cache, as in the app.
+    Q_INVOKABLE void startArtCache() { m_registry->read(artCacheProvider); }
+    // A second server, as a picture host at a full address: its base.
+    Q_INVOKABLE QString startSecondServer()
+    {
+        m_second = std::make_unique<TestServer>();
+        return m_second->baseUrl();
+    }
+    // For each request of the second server to path, how many
+    // authorization headers it carried.
+    Q_INVOKABLE QVariantList secondServerAuthorizations(const QString& path) const
+    {
+        QVariantList out;
+        if (!m_second)
+            return out;
+        for (const Json& r : m_second->requests(path))
+            out.append(TestServer::headerCount(r, QStringLiteral("authorization")));
+        return out;
+    }
     Q_INVOKABLE void stop()
     {
+        m_second.reset();
         if (!m_registry)
             return;
         reg::Registry::setCurrent(m_previous);
@@ -214,6 +235,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<TestServer> m_second;
     int m_port = 0;
     bool m_downloads = false;
     std::shared_ptr<HttpOmblaApi> m_api;

@@ -88,6 +88,25 @@ Item {
             compare(ServerScreenHooks.requestCount("/api/requests") >= 2, true)
         }
 
+        // A poster at a full address comes from that host through the art
+        // cache's plain client: the sign-in's token never goes with it.
+        function test_aFullAddressPosterGoesWithoutTheToken() {
+            ServerScreenHooks.startArtCache()
+            var host = ServerScreenHooks.startSecondServer()
+            ServerScreenHooks.control("media_requests", JSON.stringify(
+                {tmdb: {tmdb_id: 601, kind: "movie", poster_url: host + "/art/titles/1/poster.jpg"}}))
+            var screen = createTemporaryObject(screenComponent, page, {route: {args: {}}})
+            waitForRendering(screen)
+            search(screen, "dune")
+            waitFor(screen, "tmdb-movie-601")
+            tryVerify(function() {
+                return ServerScreenHooks.secondServerAuthorizations("/art/titles/1/poster.jpg").length > 0
+            }, 10000, "the poster is fetched from its host")
+            var sent = ServerScreenHooks.secondServerAuthorizations("/art/titles/1/poster.jpg")
+            for (var i = 0; i < sent.length; ++i)
+                compare(sent[i], 0, "no authorization header on request " + i)
+        }
+
         // The server has the title and the user asked for none of it: its
         // page opens instead of the sheet.
         function test_aTitleInTheLibraryOpensItsPage() {

@@ -12,7 +12,13 @@ Popup {
     property string emoji: "🏠"
     property string color: "#FFB53D"
     property var picked: []
-    property var candidates: []
+    // The user's connections as last loaded: who may be put into a new
+    // circle follows them, so a list that arrives after opening shows.
+    property var people: undefined
+    readonly property var candidates: {
+        dialog.people
+        return circle || !controller ? [] : controller.candidates()
+    }
     property bool busy: false
     property string error: ""
 
@@ -22,7 +28,6 @@ Popup {
         emoji = controller.editorEmoji(c)
         color = controller.editorColor(c)
         picked = []
-        candidates = c ? [] : controller.candidates()
         busy = false
         error = ""
         open()

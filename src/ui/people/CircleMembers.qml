@@ -13,7 +13,12 @@ Popup {
                                                                : undefined
     readonly property bool gone: circle === undefined
     readonly property bool manager: !gone && circle.canManage
-    readonly property var addable: manager ? controller.addable(circle) : []
+    // The user's connections as last loaded; who may be added follows them.
+    property var people: undefined
+    readonly property var addable: {
+        dialog.people
+        return manager ? controller.addable(circle) : []
+    }
     readonly property var me: controller ? controller.myId() : 0
 
     function show(id) {

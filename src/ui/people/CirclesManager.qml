@@ -10,6 +10,9 @@ Popup {
 
     EntryWatch { id: circlesWatch; entry: "circlesProvider" }
     EntryWatch { id: invitesWatch; entry: "circleInvitesProvider" }
+    // Held while the manager lives: the editor and the members dialog offer
+    // the connections, which are only kept loaded while someone watches.
+    EntryWatch { id: connectionsWatch; entry: "connectionsProvider" }
     readonly property var list: CircleLook.circles(circlesWatch.value)
 
     CirclesController { id: circlesController; page: dialog.page }
@@ -122,6 +125,6 @@ Popup {
     }
 
     CircleConfirm { id: confirm }
-    CircleEditor { id: editor; controller: circlesController }
-    CircleMembers { id: members; controller: circlesController; circles: dialog.list }
+    CircleEditor { id: editor; controller: circlesController; people: connectionsWatch.value }
+    CircleMembers { id: members; controller: circlesController; circles: dialog.list; people: connectionsWatch.value }
 }
