@@ -29,6 +29,7 @@ class EventQueue;
 class NowPlayingNotifier;
 class PlayerOpenNotifier;
 class PlayerControlsState;
+class SubtitleSearchState;
 class PrefsNotifier;
 class TvOverlayState;
 class WatchStore;
@@ -100,6 +101,8 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString subtitleSize READ subtitleSizeName NOTIFY rebuilt)
     Q_PROPERTY(QObject* controls READ controlsObject WRITE setControls)
     Q_PROPERTY(QObject* tvOverlay READ tvOverlayObject WRITE setTvOverlay)
+    Q_PROPERTY(bool canFindSubtitles READ canFindSubtitles NOTIFY rebuilt)
+    Q_PROPERTY(QObject* subtitleSearch READ subtitleSearchObject NOTIFY subtitleSearchChanged)
 public:
     explicit PlayerScreenState(QObject* parent = nullptr);
     ~PlayerScreenState() override;
@@ -183,6 +186,14 @@ public:
     Q_INVOKABLE void dismissUpNext();
     Q_INVOKABLE void skipCredits();
     Q_INVOKABLE void setSubtitleSize(const QString& name);
+    // Online subtitles (player_find_subtitles.cpp): the file on disk that a
+    // fetched subtitle is saved beside, none without one; and the flow of
+    // pausing, the dialog and adding its track.
+    std::optional<QString> subtitleVideoPath() const;
+    bool canFindSubtitles() const { return m_playback && subtitleVideoPath(); }
+    Q_INVOKABLE void findSubtitles();
+    SubtitleSearchState* subtitleSearch() const;
+    QObject* subtitleSearchObject() const;
 
     double positionS() const;
     double safeEndS() const;
@@ -196,6 +207,7 @@ Q_SIGNALS:
     void rebuilt();
     // The player's own focus takes the keys again.
     void focusPlayer();
+    void subtitleSearchChanged();
 
 private:
     void _open();
@@ -221,6 +233,9 @@ private:
     void _replaceRoute(const QString& location);
     // A new subtitle size from the preferences restyles the video at once.
     void _onPrefs();
+    QCoro::Task<void> _openSubtitleSearch();
+    void _subtitleSearchDone(bool resume);
+    QCoro::Task<void> _addFetchedSubtitle(TrackOption track, bool resume);
 
     // Steps of watching together and of timed reactions, which build on
     // this screen; here they answer as a solo screen without them does.
@@ -283,6 +298,7 @@ private:
     bool m_disposed = false;
     bool m_started = false;
     QPointer<QQuickItem> m_video;
+    QPointer<SubtitleSearchState> m_subtitleSearch;
 
     QPointer<WatchStore> m_watch;
     QPointer<NowPlayingNotifier> m_nowPlaying;
