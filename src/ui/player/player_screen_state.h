@@ -29,7 +29,9 @@ class EventQueue;
 class NowPlayingNotifier;
 class PlayerOpenNotifier;
 class PlayerControlsState;
+class PlayerTvBridge;
 class SubtitleSearchState;
+class TvPlayerNotifier;
 class PrefsNotifier;
 class TvOverlayState;
 class WatchStore;
@@ -194,6 +196,15 @@ public:
     Q_INVOKABLE void findSubtitles();
     SubtitleSearchState* subtitleSearch() const;
     QObject* subtitleSearchObject() const;
+    // The TV bridge (player_tv_bridge.cpp): made on first use and published
+    // for TV input, the phone remote and the companion; the status map they
+    // read back, a track chosen on the remote, the TV track menu and the
+    // question before stopping.
+    std::shared_ptr<PlayerTvBridge> tvBridge();
+    Json tvStatus() const;
+    void tvTrack(const QString& kind, const std::optional<QString>& value);
+    void tvTracks();
+    void tvStop();
 
     double positionS() const;
     double safeEndS() const;
@@ -236,6 +247,11 @@ private:
     QCoro::Task<void> _openSubtitleSearch();
     void _subtitleSearchDone(bool resume);
     QCoro::Task<void> _addFetchedSubtitle(TrackOption track, bool resume);
+    void _publishTvBridge();
+    void _clearTvBridge();
+    void _tvVolume(std::optional<double> delta, std::optional<double> level);
+    QCoro::Task<void> _tvTracksNow();
+    QCoro::Task<void> _tvStopNow();
 
     // Steps of watching together and of timed reactions, which build on
     // this screen; here they answer as a solo screen without them does.
@@ -299,6 +315,8 @@ private:
     bool m_started = false;
     QPointer<QQuickItem> m_video;
     QPointer<SubtitleSearchState> m_subtitleSearch;
+    std::shared_ptr<PlayerTvBridge> m_tvBridge;
+    QPointer<TvPlayerNotifier> m_tvPlayer;
 
     QPointer<WatchStore> m_watch;
     QPointer<NowPlayingNotifier> m_nowPlaying;
