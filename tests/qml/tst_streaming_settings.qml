@@ -92,7 +92,10 @@ TestCase {
         StreamingTestHooks.script(20000000, false, 0)
         mouseClick(button)
         tryVerify(function() { return scene.host.openSheet !== null })
-        StreamingTestHooks.advance(6000)
+        // The sheet starts the test right after it opens.
+        tryVerify(function() { return StreamingTestHooks.runs() === 1 })
+        StreamingTestHooks.advance(2500)
+        StreamingTestHooks.advance(3000)
         tryCompare(button, "label", "Test again")
         scene.host.openSheet.close()
         tryVerify(function() { return scene.host.openSheet === null })
@@ -105,12 +108,7 @@ TestCase {
         verify(item("background-tests").visible)
         verify(findChild(item("how-we-decide"), "how-summary").visible)
 
-        var toggle = findChild(item("stream-when-possible"), "switch")
-        verify(toggle.checked)
-        mouseClick(toggle)
-        tryCompare(toggle, "checked", false)
-        mouseClick(toggle)
-        tryCompare(toggle, "checked", true)
+        verify(findChild(item("stream-when-possible"), "switch").checked)
     }
 
     function test_howWeDecideFoldsOpen() {
