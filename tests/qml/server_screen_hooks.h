@@ -28,7 +28,9 @@
 #include "support/async_test.h"
 #include "telemetry/telemetry_entries.h"
 #include "ui/art_cache_entry.h"
+#include "ui/player/subtitle_search_state.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -100,6 +102,7 @@ public:
         if (!m_registry)
             return;
         reg::Registry::setCurrent(m_previous);
+        m_subtitleSearch.reset();
         m_registry.reset();
         m_api.reset();
         m_server.reset();
@@ -113,6 +116,19 @@ public:
     Q_INVOKABLE void openGate(const QString& gate)
     {
         m_server->control("POST", QStringLiteral("gate"), Json{{"gate", gate.toStdString()}});
+    }
+    // The online subtitle dialog's state for a media file, its video in the
+    // support folder under this name; the hooks keep it.
+    Q_INVOKABLE QObject* subtitleSearch(int fileId, const QString& videoName)
+    {
+        m_subtitleSearch = std::make_unique<SubtitleSearchState>(
+            m_api, SubtitlePref::Off, m_server->baseUrl(), fileId, m_dir->filePath(videoName));
+        QQmlEngine::setObjectOwnership(m_subtitleSearch.get(), QQmlEngine::CppOwnership);
+        return m_subtitleSearch.get();
+    }
+    Q_INVOKABLE bool supportFileExists(const QString& name) const
+    {
+        return QFileInfo::exists(m_dir->filePath(name));
     }
     // Recorded requests of a path, without their query.
     Q_INVOKABLE int requestCount(const QString& path) const
@@ -236,6 +252,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<TestServer> m_second;
+    std::unique_ptr<SubtitleSearchState> m_subtitleSearch;
     int m_port = 0;
     bool m_downloads = false;
     std::shared_ptr<HttpOmblaApi> m_api;

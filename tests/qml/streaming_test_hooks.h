@@ -98,7 +98,10 @@ class StreamingTestHooks : public QObject
 public:
     ~StreamingTestHooks() override { stop(); }
 
-    Q_INVOKABLE void start()
+    Q_INVOKABLE void start() { begin(true); }
+    // The same world with a server that does not stream.
+    Q_INVOKABLE void startWithoutStreaming() { begin(false); }
+    void begin(bool streams)
     {
         stop();
         m_dir = std::make_unique<QTemporaryDir>();
@@ -116,7 +119,9 @@ public:
         m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
             reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
             reg::overrideValue(authProvider, auth),
-            reg::overrideValue(serverCapsProvider, QSet<QString>{QStringLiteral("stream.v1")}),
+            reg::overrideValue(serverCapsProvider, streams
+                                                       ? QSet<QString>{QStringLiteral("stream.v1")}
+                                                       : QSet<QString>{}),
             reg::overrideValue(streamingApiProvider, std::shared_ptr<StreamingApi>(m_api)),
             reg::overrideValue(onTripProvider, false),
             reg::overrideValue(eventQueueProvider, std::shared_ptr<EventQueue>()),

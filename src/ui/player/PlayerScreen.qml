@@ -81,6 +81,7 @@ Item {
                 nextLabel: player.nextLabel
                 subtitleSize: player.subtitleSize
                 subtitleSizeAction: function(size) { player.setSubtitleSize(size) }
+                findSubtitlesAction: player.canFindSubtitles ? function() { player.findSubtitles() } : null
                 toggleFullScreenAction: function() { player.setFullscreen(!player.fullscreen) }
                 fullScreen: player.fullscreen
                 tracksChosenAction: function(audio, sub) { player.rememberTrackIds(audio, sub) }
@@ -173,6 +174,16 @@ Item {
             fontSize: 18
             visible: player.toastText !== ""
             text: player.toastText
+        }
+
+        // The online subtitle search, over everything.
+        Loader {
+            objectName: "find-subtitles-host"
+            active: player.subtitleSearch !== null
+            sourceComponent: FindSubtitlesDialog {
+                search: player.subtitleSearch
+                Component.onCompleted: open()
+            }
         }
 
         // 9. The partial-file chip.

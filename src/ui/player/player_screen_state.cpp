@@ -84,6 +84,7 @@ void PlayerScreenState::initState()
     _open();
     _openTogether();
     _loadReactions();
+    _publishTvBridge();
 }
 
 bool PlayerScreenState::_isEpisode() const
@@ -424,6 +425,7 @@ void PlayerScreenState::dispose()
     m_countdownTimer.cancel();
     m_toastTimer.cancel();
     m_prefsSub.reset();
+    _clearTvBridge();
     if (m_playback) {
         m_playback->removeListener(m_listener);
         const PlaybackState s = m_playback->state();

@@ -29,6 +29,9 @@ class EventQueue;
 class NowPlayingNotifier;
 class PlayerOpenNotifier;
 class PlayerControlsState;
+class PlayerTvBridge;
+class SubtitleSearchState;
+class TvPlayerNotifier;
 class PrefsNotifier;
 class TvOverlayState;
 class WatchStore;
@@ -100,6 +103,8 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString subtitleSize READ subtitleSizeName NOTIFY rebuilt)
     Q_PROPERTY(QObject* controls READ controlsObject WRITE setControls)
     Q_PROPERTY(QObject* tvOverlay READ tvOverlayObject WRITE setTvOverlay)
+    Q_PROPERTY(bool canFindSubtitles READ canFindSubtitles NOTIFY rebuilt)
+    Q_PROPERTY(QObject* subtitleSearch READ subtitleSearchObject NOTIFY subtitleSearchChanged)
 public:
     explicit PlayerScreenState(QObject* parent = nullptr);
     ~PlayerScreenState() override;
@@ -183,6 +188,23 @@ public:
     Q_INVOKABLE void dismissUpNext();
     Q_INVOKABLE void skipCredits();
     Q_INVOKABLE void setSubtitleSize(const QString& name);
+    // Online subtitles (player_find_subtitles.cpp): the file on disk that a
+    // fetched subtitle is saved beside, none without one; and the flow of
+    // pausing, the dialog and adding its track.
+    std::optional<QString> subtitleVideoPath() const;
+    bool canFindSubtitles() const { return m_playback && subtitleVideoPath(); }
+    Q_INVOKABLE void findSubtitles();
+    SubtitleSearchState* subtitleSearch() const;
+    QObject* subtitleSearchObject() const;
+    // The TV bridge (player_tv_bridge.cpp): made on first use and published
+    // for TV input, the phone remote and the companion; the status map they
+    // read back, a track chosen on the remote, the TV track menu and the
+    // question before stopping.
+    std::shared_ptr<PlayerTvBridge> tvBridge();
+    Json tvStatus() const;
+    void tvTrack(const QString& kind, const std::optional<QString>& value);
+    void tvTracks();
+    void tvStop();
 
     double positionS() const;
     double safeEndS() const;
@@ -196,6 +218,7 @@ Q_SIGNALS:
     void rebuilt();
     // The player's own focus takes the keys again.
     void focusPlayer();
+    void subtitleSearchChanged();
 
 private:
     void _open();
@@ -221,6 +244,14 @@ private:
     void _replaceRoute(const QString& location);
     // A new subtitle size from the preferences restyles the video at once.
     void _onPrefs();
+    QCoro::Task<void> _openSubtitleSearch();
+    void _subtitleSearchDone(bool resume);
+    QCoro::Task<void> _addFetchedSubtitle(TrackOption track, bool resume);
+    void _publishTvBridge();
+    void _clearTvBridge();
+    void _tvVolume(std::optional<double> delta, std::optional<double> level);
+    QCoro::Task<void> _tvTracksNow();
+    QCoro::Task<void> _tvStopNow();
 
     // Steps of watching together and of timed reactions, which build on
     // this screen; here they answer as a solo screen without them does.
@@ -283,6 +314,9 @@ private:
     bool m_disposed = false;
     bool m_started = false;
     QPointer<QQuickItem> m_video;
+    QPointer<SubtitleSearchState> m_subtitleSearch;
+    std::shared_ptr<PlayerTvBridge> m_tvBridge;
+    QPointer<TvPlayerNotifier> m_tvPlayer;
 
     QPointer<WatchStore> m_watch;
     QPointer<NowPlayingNotifier> m_nowPlaying;

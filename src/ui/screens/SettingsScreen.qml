@@ -65,6 +65,7 @@ Item {
         case "import-files": return importFiles
         case "subtitles": return subtitles
         case "subtitle-size": return subtitleSize
+        case "streaming": return streamingBlock
         case "together-intro": return togetherIntro
         case "auto-rewind": return autoRewind
         case "seats": return seats
@@ -82,6 +83,11 @@ Item {
         case "remove-app": return removeApp
         }
         return null
+    }
+
+    Component {
+        id: streamingBlock
+        StreamingSettings { width: parent ? parent.width : 0 }
     }
 
     Component {

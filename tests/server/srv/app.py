@@ -137,6 +137,9 @@ class ServerApp:
         api_together.register(self.router)
         from . import api_packs
         api_packs.register(self.router)
+        from . import api_subtitles
+        self.subtitles = api_subtitles.Subtitles()
+        api_subtitles.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------
@@ -208,6 +211,7 @@ class ServerApp:
         self.world.load()
         self.releases.reset()
         self.streaming.reset()
+        self.subtitles.reset()
 
     def stop(self):
         self.stopping.set()

@@ -107,6 +107,9 @@ def _route(app, ctx):
         if target is None:
             return error(400, "bad_request", "Name user_id, username, token or all.")
         return json_response({"closed": app.hub.push(CLOSE, **target)})
+    if p == "/__test/subtitles":
+        from .api_subtitles import control
+        return control(app, b if m == "POST" else {})
     if p == "/__test/media_requests":
         from .api_requests import control
         return control(app, b)
