@@ -23,13 +23,13 @@
 namespace ombla::test {
 namespace {
 
-QString fixture(const char* name)
+QString pairFixture(const char* name)
 {
     return qEnvironmentVariable("OMBLA_SOURCE_DIR") + QStringLiteral("/tests/server/fixtures/") +
            QString::fromLatin1(name);
 }
 
-template <typename F> bool waitUntil(F cond, int ms = 10000)
+template <typename F> bool pairWaitUntil(F cond, int ms = 10000)
 {
     QElapsedTimer t;
     t.start();
@@ -45,9 +45,9 @@ template <typename F> bool waitUntil(F cond, int ms = 10000)
 // been paired yet and is open for pairing.
 struct PairKit
 {
-    TestServer home{{QStringLiteral("--fixture"), fixture("trips.json")}};
+    TestServer home{{QStringLiteral("--fixture"), pairFixture("trips.json")}};
     TestServer box{{QStringLiteral("--role"), QStringLiteral("box"), QStringLiteral("--fixture"),
-                    fixture("trips.json"), QStringLiteral("--unpaired"),
+                    pairFixture("trips.json"), QStringLiteral("--unpaired"),
                     QStringLiteral("--box-name"), QStringLiteral("Spare box")}};
     std::unique_ptr<reg::Registry> registry;
     int bumps = 0;
@@ -235,7 +235,7 @@ TEST(BoxPairing, AKeyChangedAfterTheHelloIsRefused)
     const Json reg = k.registrations();
     const Json& registered = reg[0]["json"];
     EXPECT_EQ(registered["tls_spki"], json::str(h.pin));
-    ASSERT_TRUE(waitUntil([&]() { return k.withdrawals().size() == 1; }));
+    ASSERT_TRUE(pairWaitUntil([&]() { return k.withdrawals().size() == 1; }));
     EXPECT_EQ(k.withdrawals()[0]["method"], "DELETE");
     EXPECT_EQ(k.boxState()["finishes"].size(), 0u);
     for (const Json& r : k.box.requests(QStringLiteral("/api/*")))
@@ -255,7 +255,7 @@ TEST(BoxPairing, DialogSteps)
         return pairing->pair(std::move(a), std::move(h), std::move(n));
     };
     PairBoxController dialog(seams);
-    const auto settle = [&]() { return waitUntil([&]() { return !dialog.busy(); }); };
+    const auto settle = [&]() { return pairWaitUntil([&]() { return !dialog.busy(); }); };
 
     struct Case
     {

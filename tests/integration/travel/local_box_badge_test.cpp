@@ -17,7 +17,7 @@
 namespace ombla::test {
 namespace {
 
-template <typename F> bool waitUntil(F cond, int ms = 10000)
+template <typename F> bool badgeWaitUntil(F cond, int ms = 10000)
 {
     QElapsedTimer t;
     t.start();
@@ -79,14 +79,15 @@ TEST(LocalBoxBadge, SaysThePairingState)
          true},
     };
     LocalBoxBadgeModel badge(k.url());
-    ASSERT_TRUE(waitUntil([&]() { return badge.shown(); }));
+    ASSERT_TRUE(badgeWaitUntil([&]() { return badge.shown(); }));
     int asked = k.hellos();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         k.pairing(c.pairing);
         k.clock->advance(LocalBoxBadgeModel::kRefreshMs);
-        ASSERT_TRUE(waitUntil([&]() { return k.hellos() > asked && badge.message() == c.message; }))
-            << badge.message().toStdString();
+        ASSERT_TRUE(badgeWaitUntil([&]() {
+            return k.hellos() > asked && badge.message() == c.message;
+        })) << badge.message().toStdString();
         asked = k.hellos();
         EXPECT_EQ(badge.name(), "Cabin box");
         EXPECT_EQ(badge.pinText(), c.showsKey ? pinGroups(pin) : QString());
@@ -101,20 +102,22 @@ TEST(LocalBoxBadge, SaysThePairingState)
     QObject::connect(&badge, &LocalBoxBadgeModel::changed, [&answers]() { ++answers; });
     k.box.next(Json{{"path", "/api/box/pair/hello"}, {"status", 200}, {"text", "not json"}});
     k.clock->advance(LocalBoxBadgeModel::kRefreshMs);
-    ASSERT_TRUE(waitUntil([&]() { return answers > 0; }));
+    ASSERT_TRUE(badgeWaitUntil([&]() { return answers > 0; }));
     EXPECT_FALSE(badge.shown());
     k.clock->advance(LocalBoxBadgeModel::kRefreshMs);
-    ASSERT_TRUE(waitUntil([&]() { return badge.shown(); }));
+    ASSERT_TRUE(badgeWaitUntil([&]() { return badge.shown(); }));
 }
 
 TEST(LocalBoxBadge, LeavesDockerInterfacesOut)
 {
-    const QString script = QStringLiteral("ip link set lo up && ip link add docker0 type dummy && "
-                                          "ip addr add 172.17.0.1/16 dev docker0 && "
-                                          "ip link set docker0 up && ip link add eth7 type dummy "
-                                          "&& ip addr add 10.7.0.2/24 dev eth7 && "
-                                          "ip link set eth7 up && exec '%1'")
-                               .arg(QStringLiteral(OMBLA_ADDRESSES_PROBE));
+    // A veth pair: one end named like docker's bridge, the other a plain
+    // interface; only the plain one's address may be listed.
+    const QString script =
+        QStringLiteral(
+            "ip link set lo up && ip link add docker0 type veth peer name eth7 && "
+            "ip addr add 172.17.0.1/16 dev docker0 && ip addr add 10.7.0.2/24 dev eth7 && "
+            "ip link set docker0 up && ip link set eth7 up && exec '%1'")
+            .arg(QStringLiteral(OMBLA_ADDRESSES_PROBE));
     QProcess p;
     p.start(QStringLiteral("unshare"), {"-Urn", "sh", "-c", script});
     ASSERT_TRUE(p.waitForFinished(30000));
