@@ -225,6 +225,21 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("person_add"), 0xe7fe},
         {QStringLiteral("content_copy"), 0xe14d},
         {QStringLiteral("add_circle_outline"), 0xe148},
+        {QStringLiteral("luggage"), 0xf235},
+        {QStringLiteral("lock_outline"), 0xe899},
+        {QStringLiteral("add_link"), 0xe178},
+        {QStringLiteral("dashboard"), 0xe871},
+        {QStringLiteral("people_alt"), 0xea21},
+        {QStringLiteral("video_collection"), 0xe04a},
+        {QStringLiteral("event"), 0xe878},
+        {QStringLiteral("collections_bookmark"), 0xe431},
+        {QStringLiteral("devices"), 0xe1b1},
+        {QStringLiteral("extension"), 0xe87b},
+        {QStringLiteral("emoji_emotions"), 0xea22},
+        {QStringLiteral("system_update_alt"), 0xe8d7},
+        {QStringLiteral("receipt_long"), 0xef6e},
+        {QStringLiteral("tune"), 0xe429},
+        {QStringLiteral("more_vert"), 0xe5d4},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

@@ -19,6 +19,7 @@
 #include "state/paths_entries.h"
 #include "streaming_test_hooks.h"
 #include "support/qml_warnings.h"
+#include "travel_test_hooks.h"
 #include "update_test_hooks.h"
 
 #include <QQmlContext>
@@ -99,6 +100,7 @@ public Q_SLOTS:
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
         ombla::test::registerStreamingTestHooks();
+        ombla::test::registerTravelTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -152,5 +154,6 @@ int main(int argc, char** argv)
 #include "moc_settings_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
 #include "moc_streaming_test_hooks.cpp"
+#include "moc_travel_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

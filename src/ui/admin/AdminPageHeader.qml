@@ -10,7 +10,16 @@ Item {
     property string subtitle: ""
     default property alias actions: actionRow.data
 
-    readonly property bool stacked: titleBlock.implicitWidth + actionRow.implicitWidth + 16 > width
+    // The actions' width on one line, from the buttons themselves: the
+    // row's own width follows the choice, so it cannot make it.
+    readonly property real actionsWidth: {
+        var w = 0
+        var kids = actionRow.children
+        for (var i = 0; i < kids.length; ++i)
+            w += kids[i].implicitWidth + (i > 0 ? actionRow.spacing : 0)
+        return w
+    }
+    readonly property bool stacked: titleBlock.implicitWidth + actionsWidth + 16 > width
     implicitHeight: stacked ? titleBlock.implicitHeight + 12 + actionRow.height
                             : Math.max(titleBlock.implicitHeight, actionRow.height)
 
@@ -42,7 +51,7 @@ Item {
     Flow {
         id: actionRow
         spacing: 10
-        width: header.stacked ? header.width : implicitWidth
+        width: header.stacked ? header.width : header.actionsWidth
         x: header.stacked ? 0 : header.width - width
         y: header.stacked ? titleBlock.implicitHeight + 12 : (header.height - height) / 2
         layoutDirection: header.stacked ? Qt.LeftToRight : Qt.RightToLeft

@@ -67,4 +67,23 @@ QString adminScrollKey(AdminPage page, std::optional<qint64> titleId)
     return QStringLiteral("admin-page-") + adminPage::name(page);
 }
 
+std::span<const AdminPage> adminBuiltPages()
+{
+    static constexpr AdminPage kBuilt[] = {AdminPage::TravelBox};
+    return kBuilt;
+}
+
+AdminPage adminShownPage(AdminPage page, std::span<const AdminPage> built)
+{
+    if (std::find(built.begin(), built.end(), page) != built.end())
+        return page;
+    return AdminPage::TravelBox;
+}
+
+bool adminPanelReachable(bool admin, bool owner, bool tripsAvailable,
+                         std::span<const AdminPage> built)
+{
+    return admin && !adminRailPages(built, owner, tripsAvailable).isEmpty();
+}
+
 } // namespace ombla

@@ -31,4 +31,14 @@ inline bool adminRailWide(double windowWidth)
 // title editor.
 QString adminScrollKey(AdminPage page, std::optional<qint64> titleId);
 
+// The pages this build has; a page routed to that is not among them shows
+// the Travel Box page, never a stand-in.
+std::span<const AdminPage> adminBuiltPages();
+AdminPage adminShownPage(AdminPage page, std::span<const AdminPage> built);
+
+// Whether the app leads an admin to the panel at all: only while its rail
+// would list a page.
+bool adminPanelReachable(bool admin, bool owner, bool tripsAvailable,
+                         std::span<const AdminPage> built);
+
 } // namespace ombla

@@ -56,5 +56,31 @@ TEST(AdminShellRules, RailFacesAndKeys)
     EXPECT_EQ(adminScrollKey(AdminPage::Library, 0), "admin-title-0");
 }
 
+TEST(AdminShellRules, PagesNotBuiltShowTheTravelBox)
+{
+    const AdminPage built[] = {AdminPage::People, AdminPage::TravelBox};
+    EXPECT_EQ(adminShownPage(AdminPage::People, built), AdminPage::People);
+    EXPECT_EQ(adminShownPage(AdminPage::Updates, built), AdminPage::TravelBox);
+
+    const AdminPage boxOnly[] = {AdminPage::TravelBox};
+    struct Case
+    {
+        const char* name;
+        bool admin;
+        bool trips;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"an admin on a server with trips", true, true, true},
+        {"an admin with nothing to see", true, false, false},
+        {"a member", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(adminPanelReachable(c.admin, false, c.trips, boxOnly), c.reachable);
+    }
+    EXPECT_TRUE(adminPanelReachable(true, false, false, built)) << "people needs no trips";
+}
+
 } // namespace
 } // namespace ombla
