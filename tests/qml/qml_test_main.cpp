@@ -4,6 +4,7 @@
 #include "app/qml_setup.h"
 #include "card_test_hooks.h"
 #include "catalog_test_hooks.h"
+#include "chat_test_hooks.h"
 #include "core/scheduler.h"
 #include "downloads_test_hooks.h"
 #include "import_test_hooks.h"
@@ -91,6 +92,7 @@ public Q_SLOTS:
         ombla::test::registerCardTestHooks();
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
+        ombla::test::registerChatTestHooks();
         ombla::test::registerPeopleTestHooks();
         ombla::test::registerDownloadsTestHooks();
         ombla::test::registerImportTestHooks();
@@ -143,6 +145,7 @@ int main(int argc, char** argv)
 #include "moc_admin_test_hooks.cpp"
 #include "moc_card_test_hooks.cpp"
 #include "moc_catalog_test_hooks.cpp"
+#include "moc_chat_test_hooks.cpp"
 #include "moc_downloads_test_hooks.cpp"
 #include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"

@@ -95,6 +95,31 @@ class TogetherTest(PeerCase):
         seqs = [e["seq"] for e in sam.wait("together", 4)]
         self.assertEqual(seqs, sorted(seqs))
 
+    def test_chat_history_echo_pace_typing_and_outsiders(self):
+        sid = self.session()["id"]
+        olive, sam = self.live(OLIVE), self.live(SAM)
+        status, m = self.j("POST", "/api/together/%s/chat" % sid, {"text": "hi <b>"})
+        self.assertEqual(status, 200)
+        self.assertEqual(list(m), ["id", "session_id", "text", "user", "created_at"])
+        self.assertEqual((m["session_id"], m["text"], m["user"]["username"]), (sid, "hi <b>", "olive"))
+        self.assertEqual(olive.wait("chat")[0], m, "the sender's echo")
+        self.assertEqual(sam.wait("chat")[0], m)
+        for i in range(4):
+            self.assertEqual(self.j("POST", "/api/together/%s/chat" % sid, {"text": str(i)})[0], 200)
+        status, body = self.j("POST", "/api/together/%s/chat" % sid, {"text": "sixth"})
+        self.assertEqual(status, 429, "more than five in five seconds")
+        self.assertTrue(body["message"])
+        self.assertEqual(self.j("POST", "/api/together/%s/chat" % sid, {"text": "x"}, token=SAM)[0], 200,
+                         "the pace is per user")
+        self.assertEqual(self.j("GET", "/api/together/%s/chat" % sid, token=ADA)[0], 403)
+        self.assertEqual(self.j("POST", "/api/together/%s/chat" % sid, {"text": "x"}, token=ADA)[0], 403)
+
+        self.j("POST", "/api/together/%s/typing" % sid, token=SAM)
+        self.assertEqual(olive.wait("typing")[0], {"session_id": sid, "user_id": 3})
+        self.assertEqual(sam.wait("typing", count=0), [], "not to the typist")
+        history = self.j("GET", "/api/together/%s/chat" % sid, token=SAM)[1]["items"]
+        self.assertEqual([h["text"] for h in history], ["hi <b>", "0", "1", "2", "3", "x"])
+
     def test_control_actions(self):
         s = self.session()
         sid = s["id"]

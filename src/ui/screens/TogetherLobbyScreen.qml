@@ -1,3 +1,3 @@
 import Ombla
 
-PlaceholderScreen {}
+PlaceholderScreen { ChatPanel { x: parent.width - width - 40; y: 120 } }

@@ -36,6 +36,7 @@ class Sessions:
             self.votes = {}
             self.requests = {}
             self.chat = {}
+            self.chat_pace = {}
             self.positions = {}
             self._ids = itertools.count(1)
 
@@ -441,23 +442,35 @@ def answer_request(ctx, sid, rid):
         return json_response({"ok": True})
 
 
+CHAT_HISTORY = 200
+CHAT_PACE = (5, 5.0)  # at most 5 messages in 5 s per user
+
+
 @_person_route
 def typing(ctx, t, s, me):
-    t.push(s, "typing", {"session_id": s["id"], "user": user_json(ctx.app.world.users[ctx.user["id"]])},
-           except_user=ctx.user["id"])
+    t.push(s, "typing", {"session_id": s["id"], "user_id": ctx.user["id"]}, except_user=ctx.user["id"])
     return json_response({"ok": True})
 
 
 @_person_route
 def chat_history(ctx, t, s, me):
-    return json_response({"items": list(t.chat.get(s["id"], []))})
+    return json_response({"items": list(t.chat.get(s["id"], []))[-CHAT_HISTORY:]})
 
 
 @_person_route
 def chat_send(ctx, t, s, me):
     text = str((ctx.json or {}).get("text", ""))
+    most, window = CHAT_PACE
+    now = time.monotonic()
+    recent = [at for at in t.chat_pace.get(ctx.user["id"], []) if now - at < window]
+    if len(recent) >= most:
+        t.chat_pace[ctx.user["id"]] = recent
+        return error(429, "too_many_messages", "Slow down: too many messages.")
+    recent.append(now)
+    t.chat_pace[ctx.user["id"]] = recent
     m = {"id": t.next_id("m"), "session_id": s["id"], "text": text,
-         "user": user_json(ctx.app.world.users[ctx.user["id"]]), "created_at": now_ms()}
+         "user": user_json(ctx.app.world.users[ctx.user["id"]]),
+         "created_at": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())}
     t.chat.setdefault(s["id"], []).append(m)
     t.push(s, "chat", m)
     return json_response(m)

@@ -210,10 +210,10 @@ TEST(ChatReadMark, UnreadOnlyWhileClosedAndFromOthers)
     };
     rig.live("chat", message(kMe));
     EXPECT_FALSE(chat.state().unread);
-    chat.isOpen = []() { return true; };
+    chat.isChatVisible = []() { return true; };
     rig.live("chat", message(2));
     EXPECT_FALSE(chat.state().unread);
-    chat.isOpen = []() { return false; };
+    chat.isChatVisible = []() { return false; };
     rig.live("chat", message(3));
     EXPECT_TRUE(chat.state().unread);
     chat.markRead();

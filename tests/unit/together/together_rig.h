@@ -295,7 +295,9 @@ struct TogetherRig
         VirtualScheduler* vs = &*clock;
         int* n = &clockSyncs;
         clockSync = std::make_shared<ClockSync>([vs, n]() { return serverTimeOf(vs, n); }, &mono);
-        std::vector<reg::Override> o = {
+        // A test's own overrides come first, so they win over the rig's.
+        std::vector<reg::Override> o = std::move(extra);
+        std::vector<reg::Override> rig = {
             reg::overrideValue(serviceApiProvider, std::shared_ptr<OmblaApi>(api)),
             reg::overrideValue(togetherUserIdProvider, std::optional<qint64>(kMe)),
             reg::overrideValue(notificationsProvider, std::shared_ptr<AppNotifications>(notes)),
@@ -304,7 +306,7 @@ struct TogetherRig
             reg::overrideValue(togetherServerNowProvider,
                                std::function<qint64()>([vs]() { return vs->wallMs(); })),
         };
-        for (auto& e : extra)
+        for (auto& e : rig)
             o.push_back(std::move(e));
         registry = std::make_unique<reg::Registry>(std::move(o));
         savedSink = syncLogSink();

@@ -1,0 +1,80 @@
+import QtQuick
+import Ombla
+
+// A line of message text in which known pack emoji tokens become their
+// pictures. Everything else is shown exactly as typed: pieces are plain
+// text runs, never markup.
+Item {
+    id: root
+    property string text: ""
+    property real fontSize: 15
+    property color color: "white"
+    property real maxWidth: 10000
+    property int horizontalAlignment: Text.AlignLeft
+
+    EmojiCatalog { id: packs }
+    readonly property var pieces: ChatRules.pieces(text, packs.catalog)
+    readonly property bool plain: pieces.length === 1 && !pieces[0].picture
+    readonly property real naturalWidth: {
+        var w = 0
+        for (var i = 0; i < runs.count; ++i) {
+            var it = runs.itemAt(i)
+            if (it)
+                w += it.implicitWidth
+        }
+        return w
+    }
+
+    implicitWidth: plain ? Math.min(single.implicitWidth, maxWidth)
+                         : Math.min(Math.ceil(naturalWidth), maxWidth)
+    implicitHeight: plain ? single.implicitHeight : flow.implicitHeight
+    width: implicitWidth
+
+    Text {
+        id: single
+        objectName: "emoji-text-plain"
+        visible: root.plain
+        width: root.maxWidth < 10000 && implicitWidth > root.maxWidth ? root.maxWidth : undefined
+        text: root.plain ? root.text : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: root.color
+        font.pixelSize: root.fontSize
+        horizontalAlignment: root.horizontalAlignment
+    }
+    Flow {
+        id: flow
+        visible: !root.plain
+        width: root.width
+        Repeater {
+            id: runs
+            model: root.plain ? [] : root.pieces
+            delegate: Item {
+                required property var modelData
+                objectName: modelData.picture ? modelData.key : "emoji-text-run"
+                implicitWidth: modelData.picture ? root.fontSize * 1.4 : run.implicitWidth
+                implicitHeight: Math.max(root.fontSize * 1.4, run.implicitHeight)
+                width: implicitWidth
+                height: implicitHeight
+                Text {
+                    id: run
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !modelData.picture
+                    // A trailing space would not count in the run's width.
+                    text: modelData.picture ? "" : modelData.text.replace(/ $/, "\u00a0")
+                    textFormat: Text.PlainText
+                    color: root.color
+                    font.pixelSize: root.fontSize
+                }
+                Loader {
+                    anchors.centerIn: parent
+                    active: modelData.picture
+                    sourceComponent: CustomEmojiImage {
+                        item: modelData.item
+                        size: root.fontSize * 1.4
+                    }
+                }
+            }
+        }
+    }
+}

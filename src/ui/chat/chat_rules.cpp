@@ -1,0 +1,325 @@
+#include "ui/chat/chat_rules.h"
+
+#include "ui/art_view.h"
+
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <QJSValue>
+#include <QTimeZone>
+
+namespace ombla {
+
+namespace {
+
+QVariant _item(const models::PackItem& item)
+{
+    return QVariant::fromValue(item);
+}
+
+models::PacksCatalog _catalog(const QVariant& v)
+{
+    return v.canConvert<models::PacksCatalog>() ? v.value<models::PacksCatalog>()
+                                                : models::PacksCatalog{};
+}
+
+QStringList _strings(const QVariant& v)
+{
+    const QVariant plain = v.canConvert<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
+    return plain.toStringList();
+}
+
+QVariantMap _textCell(const QString& key, const QString& text, const QString& label)
+{
+    return {{"key", key}, {"text", text}, {"label", label}, {"glyph", text}, {"item", QVariant()}};
+}
+
+QVariantMap _customCell(const models::PackItem& item)
+{
+    const QString token = item.token().value_or(QString());
+    return {{"key", QStringLiteral("emoji-custom-") + item.shortcode.value_or(QString())},
+            {"text", token},
+            {"label", token},
+            {"glyph", QString()},
+            {"item", _item(item)}};
+}
+
+} // namespace
+
+QString chatTime(const std::optional<QDateTime>& time)
+{
+    if (!time || !time->isValid())
+        return {};
+    const QDateTime local = time->toLocalTime();
+    const int h = local.time().hour();
+    const int h12 = h % 12 == 0 ? 12 : h % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(h12)
+        .arg(local.time().minute(), 2, 10, QChar(u'0'))
+        .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString typingLine(const QList<models::UserRef>& users)
+{
+    QStringList names;
+    for (const models::UserRef& u : users)
+        names << u.name();
+    return names.join(QStringLiteral(" & ")) +
+           (users.size() == 1 ? QStringLiteral(" is typing") : QStringLiteral(" are typing"));
+}
+
+QList<ChatRow> chatRows(const QList<models::ChatMessage>& messages, std::optional<qint64> myId)
+{
+    QList<ChatRow> rows;
+    rows.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const models::ChatMessage& m = messages[i];
+        ChatRow r;
+        r.message = m;
+        r.mine = myId && m.user.id == *myId;
+        r.firstOfRun = i == 0 || messages[i - 1].user.id != m.user.id;
+        r.lastOfRun = i + 1 == messages.size() || messages[i + 1].user.id != m.user.id;
+        r.emojiOnly = models::isEmojiOnly(m.text);
+        r.time = r.lastOfRun ? chatTime(m.createdAt) : QString();
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+QList<models::PackItem> packEmoji(const models::PacksCatalog& catalog)
+{
+    QList<models::PackItem> out;
+    for (const models::Pack& p : catalog.allEmoji())
+        for (const models::PackItem& i : p.items)
+            if (i.shortcode && !i.shortcode->isEmpty())
+                out.push_back(i);
+    return out;
+}
+
+QString prepareChatText(const QString& text, const models::PacksCatalog& catalog)
+{
+    QSet<QString> packCodes;
+    for (const models::PackItem& i : packEmoji(catalog))
+        packCodes.insert(*i.shortcode);
+    if (packCodes.isEmpty())
+        return models::replaceEmojiShortcodes(text);
+    QString out;
+    qsizetype from = 0;
+    auto it = models::codeInTextPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        const QString code = m.captured(1);
+        const auto builtin = models::emojiShortcodes().constFind(code);
+        if (packCodes.contains(code) || builtin == models::emojiShortcodes().constEnd())
+            out += m.captured(0);
+        else
+            out += *builtin;
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+namespace {
+
+// Words that keep the white space after them.
+void _appendWords(QList<EmojiPiece>& out, QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool boundary = text[i].isSpace() && (i + 1 == text.size() || !text[i + 1].isSpace());
+        if (boundary) {
+            out.push_back(EmojiPiece{text.mid(start, i + 1 - start).toString(), false, {}, {}});
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        out.push_back(EmojiPiece{text.mid(start).toString(), false, {}, {}});
+}
+
+} // namespace
+
+QList<EmojiPiece> emojiTextPieces(const QString& text, const models::PacksCatalog& catalog)
+{
+    const EmojiPiece plain{text, false, {}, {}};
+    if (!text.contains(u':'))
+        return {plain};
+    QList<EmojiPiece> out;
+    qsizetype from = 0;
+    bool replaced = false;
+    auto it = models::shortcodePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const auto item = catalog.emojiFor(m.captured(0));
+        if (!item)
+            continue;
+        _appendWords(out, QStringView(text).mid(from, m.capturedStart() - from));
+        out.push_back(EmojiPiece{
+            m.captured(0), true, *item,
+            QStringLiteral("inline-emoji-%1-%2").arg(m.captured(1)).arg(m.capturedStart())});
+        from = m.capturedEnd();
+        replaced = true;
+    }
+    if (!replaced)
+        return {plain};
+    _appendWords(out, QStringView(text).mid(from));
+    return out;
+}
+
+QList<PickerTab> pickerTabs(const QStringList& recent, const models::PacksCatalog& catalog)
+{
+    QList<PickerTab> tabs;
+    if (!recent.isEmpty())
+        tabs.push_back({QStringLiteral("Recent"), QStringLiteral("🕘"), QStringLiteral("recent")});
+    for (const models::EmojiCategory& c : models::emojiCategories())
+        tabs.push_back({c.name, c.icon, QStringLiteral("category")});
+    if (!packEmoji(catalog).isEmpty())
+        tabs.push_back({QStringLiteral("Ours"), QStringLiteral("⭐"), QStringLiteral("ours")});
+    return tabs;
+}
+
+int clampPickerTab(int tab, int count)
+{
+    return std::clamp(tab, 0, std::max(0, count - 1));
+}
+
+QVariantList pickerCells(const PickerTab& tab, const QStringList& recent,
+                         const models::PacksCatalog& catalog)
+{
+    QVariantList cells;
+    if (tab.kind == u"recent") {
+        const QList<models::PackItem> pack = packEmoji(catalog);
+        for (const QString& text : recent) {
+            const auto known =
+                std::find_if(pack.begin(), pack.end(),
+                             [&](const models::PackItem& i) { return i.token() == text; });
+            if (known != pack.end())
+                cells.push_back(_customCell(*known));
+            else
+                cells.push_back(_textCell(QStringLiteral("emoji-recent-") + text, text, QString()));
+        }
+    } else if (tab.kind == u"ours") {
+        for (const models::PackItem& i : packEmoji(catalog))
+            cells.push_back(_customCell(i));
+    } else {
+        for (const models::EmojiCategory& c : models::emojiCategories()) {
+            if (c.name != tab.name)
+                continue;
+            for (const models::EmojiEntry& e : c.entries)
+                cells.push_back(_textCell(QStringLiteral("emoji-") + e.code(), e.emoji,
+                                          u':' + e.code() + u':'));
+            break;
+        }
+    }
+    return cells;
+}
+
+QString fitToGraphemes(const QString& text, int most)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++count == most)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+QList<models::ChatMessage> chatMessagesOf(const QVariant& value)
+{
+    if (value.canConvert<QList<models::ChatMessage>>())
+        return value.value<QList<models::ChatMessage>>();
+    const QVariant plain =
+        value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    QList<models::ChatMessage> out;
+    for (const QVariant& v : plain.toList())
+        if (v.canConvert<models::ChatMessage>())
+            out.push_back(v.value<models::ChatMessage>());
+    return out;
+}
+
+QString ChatRules::time(const QVariant& createdAt) const
+{
+    if (!createdAt.isValid() || createdAt.isNull())
+        return {};
+    return chatTime(createdAt.toDateTime());
+}
+
+QString ChatRules::typingLine(const QVariant& users) const
+{
+    QList<models::UserRef> list;
+    if (users.canConvert<QList<models::UserRef>>()) {
+        list = users.value<QList<models::UserRef>>();
+    } else {
+        const QVariant plain =
+            users.canConvert<QJSValue>() ? users.value<QJSValue>().toVariant() : users;
+        for (const QVariant& v : plain.toList())
+            list.push_back(v.value<models::UserRef>());
+    }
+    return ombla::typingLine(list);
+}
+
+QString ChatRules::prepare(const QString& text, const QVariant& catalog) const
+{
+    return prepareChatText(text, _catalog(catalog));
+}
+
+QVariantList ChatRules::pieces(const QString& text, const QVariant& catalog) const
+{
+    QVariantList out;
+    for (const EmojiPiece& p : emojiTextPieces(text, _catalog(catalog)))
+        out.push_back(QVariant::fromValue(p));
+    return out;
+}
+
+QVariant ChatRules::emojiFor(const QString& token, const QVariant& catalog) const
+{
+    if (!models::isCustomToken(token))
+        return {};
+    const auto item = _catalog(catalog).emojiFor(token);
+    return item ? _item(*item) : QVariant();
+}
+
+QString ChatRules::pictureOf(const QVariant& value) const
+{
+    if (!value.canConvert<models::PackItem>())
+        return {};
+    const models::PackItem item = value.value<models::PackItem>();
+    // A built-in picture's path comes from the app's own table, never from
+    // what a server or a message says.
+    for (const models::PackItem& b : models::builtinEmojiPack().items) {
+        if (b.id == item.id && b.shortcode == item.shortcode && b.shortcode)
+            return QStringLiteral("qrc:/assets/emoji/") + *b.shortcode + QStringLiteral(".png");
+    }
+    if (!item.url || item.url->isEmpty())
+        return {};
+    return ArtImage{*item.url, std::nullopt}.url().toString();
+}
+
+QVariantList ChatRules::tabs(const QVariant& recent, const QVariant& catalog) const
+{
+    QVariantList out;
+    for (const PickerTab& t : pickerTabs(_strings(recent), _catalog(catalog)))
+        out.push_back(QVariantMap{{"name", t.name}, {"icon", t.icon}, {"kind", t.kind}});
+    return out;
+}
+
+QVariantList ChatRules::cells(int tab, const QVariant& recent, const QVariant& catalog) const
+{
+    const QStringList r = _strings(recent);
+    const models::PacksCatalog c = _catalog(catalog);
+    const QList<PickerTab> all = pickerTabs(r, c);
+    if (all.isEmpty())
+        return {};
+    return pickerCells(all[clampPickerTab(tab, int(all.size()))], r, c);
+}
+
+QVariant ChatRules::emptyCatalog() const
+{
+    return QVariant::fromValue(models::PacksCatalog{});
+}
+
+} // namespace ombla
+
+#include "moc_chat_rules.cpp"

@@ -1,0 +1,127 @@
+#pragma once
+
+// The rules of the chat views: message times, the typing line, runs of one
+// sender in the thread, the text a composer sends, the pieces a message is
+// drawn from, and the emoji picker's tabs and cells.
+
+#include "api/models/chat_models.h"
+#include "api/models/emoji_table.h"
+#include "api/models/pack_models.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace ombla {
+
+// "1:07 PM" in local time; empty for none.
+QString chatTime(const std::optional<QDateTime>& time);
+// "Ann & Bob are typing".
+QString typingLine(const QList<models::UserRef>& users);
+
+struct ChatRow
+{
+    Q_GADGET
+    Q_PROPERTY(ombla::models::ChatMessage message MEMBER message)
+    Q_PROPERTY(bool mine MEMBER mine)
+    Q_PROPERTY(bool firstOfRun MEMBER firstOfRun)
+    Q_PROPERTY(bool lastOfRun MEMBER lastOfRun)
+    Q_PROPERTY(bool emojiOnly MEMBER emojiOnly)
+    Q_PROPERTY(QString time MEMBER time)
+public:
+    models::ChatMessage message;
+    bool mine = false;
+    bool firstOfRun = false;
+    bool lastOfRun = false;
+    bool emojiOnly = false;
+    QString time;
+    bool operator==(const ChatRow&) const = default;
+};
+// Oldest first, as the messages come; a run is a stretch of one sender.
+QList<ChatRow> chatRows(const QList<models::ChatMessage>& messages, std::optional<qint64> myId);
+
+// Short codes before sending: pack codes stay tokens (and win over a
+// built-in code of the same name), built-in codes become their emoji.
+QString prepareChatText(const QString& text, const models::PacksCatalog& catalog);
+
+// One run of a drawn message: plain text (shown as typed, never as markup)
+// or a known pack emoji's picture.
+struct EmojiPiece
+{
+    Q_GADGET
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool picture MEMBER picture)
+    Q_PROPERTY(ombla::models::PackItem item MEMBER item)
+    Q_PROPERTY(QString key MEMBER key)
+public:
+    QString text;
+    bool picture = false;
+    models::PackItem item;
+    // "inline-emoji-<code>-<offset>" for a picture.
+    QString key;
+    bool operator==(const EmojiPiece&) const = default;
+};
+// Word runs (each keeping the white space after it, so a line can wrap
+// between them) and pictures; one plain run when no token is known.
+QList<EmojiPiece> emojiTextPieces(const QString& text, const models::PacksCatalog& catalog);
+
+// Every emoji pack item that has a short code, in pack and item order.
+QList<models::PackItem> packEmoji(const models::PacksCatalog& catalog);
+
+struct PickerTab
+{
+    QString name;
+    QString icon;
+    // "recent", "category" or "ours".
+    QString kind;
+};
+QList<PickerTab> pickerTabs(const QStringList& recent, const models::PacksCatalog& catalog);
+// The remembered position held to the tabs there are.
+int clampPickerTab(int tab, int count);
+QVariantList pickerCells(const PickerTab& tab, const QStringList& recent,
+                         const models::PacksCatalog& catalog);
+
+// The text cut to at most `most` characters as the user sees them
+// (grapheme clusters: an emoji of several code points counts one).
+QString fitToGraphemes(const QString& text, int most);
+
+// The messages of a chat state or of a list handed over by a view.
+QList<models::ChatMessage> chatMessagesOf(const QVariant& value);
+
+class ChatRules : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString time(const QVariant& createdAt) const;
+    Q_INVOKABLE QString typingLine(const QVariant& users) const;
+    Q_INVOKABLE QString prepare(const QString& text, const QVariant& catalog) const;
+    Q_INVOKABLE bool emojiOnly(const QString& text) const { return models::isEmojiOnly(text); }
+    Q_INVOKABLE QVariantList pieces(const QString& text, const QVariant& catalog) const;
+    Q_INVOKABLE bool isToken(const QString& text) const { return models::isCustomToken(text); }
+    // The pack emoji of a token, or undefined.
+    Q_INVOKABLE QVariant emojiFor(const QString& token, const QVariant& catalog) const;
+    // The picture of a pack emoji: a built-in one from the app's own
+    // resources, a server one through the art cache; empty for none.
+    Q_INVOKABLE QString pictureOf(const QVariant& item) const;
+    // [{name, icon, kind}]
+    Q_INVOKABLE QVariantList tabs(const QVariant& recent, const QVariant& catalog) const;
+    Q_INVOKABLE int clampTab(int tab, int count) const { return clampPickerTab(tab, count); }
+    // [{key, text, label, glyph, item}] of the tab at a position.
+    Q_INVOKABLE QVariantList cells(int tab, const QVariant& recent, const QVariant& catalog) const;
+    Q_INVOKABLE QString fitField(const QString& text, int most) const
+    {
+        return fitToGraphemes(text, most);
+    }
+    // An empty catalogue: what views drawn outside the registry get.
+    Q_INVOKABLE QVariant emptyCatalog() const;
+};
+
+} // namespace ombla
+
+Q_DECLARE_METATYPE(ombla::ChatRow)
+Q_DECLARE_METATYPE(ombla::EmojiPiece)
