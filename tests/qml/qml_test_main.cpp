@@ -11,6 +11,7 @@
 #include "intro_test_hooks.h"
 #include "model_test_hooks.h"
 #include "people_test_hooks.h"
+#include "player_session_test_hooks.h"
 #include "player_test_hooks.h"
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
@@ -97,6 +98,7 @@ public Q_SLOTS:
         ombla::test::registerDownloadsTestHooks();
         ombla::test::registerImportTestHooks();
         ombla::test::registerPlayerTestHooks();
+        ombla::test::registerPlayerSessionTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
@@ -151,6 +153,7 @@ int main(int argc, char** argv)
 #include "moc_intro_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
 #include "moc_people_test_hooks.cpp"
+#include "moc_player_session_test_hooks.cpp"
 #include "moc_player_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"

@@ -181,6 +181,21 @@ class TogetherTest(PeerCase):
         self.assertEqual(truth["last_action"]["action"], "rewind")
         self.assertLess(truth["position_s"], 10.0 + 5)
 
+    def test_reactions_and_big_reactions_reach_the_session(self):
+        sam = self.live(SAM)
+        sid = self.session()["id"]
+        status, _ = self.j("POST", "/api/reactions",
+                           {"title_id": 1, "position_s": 12.5, "emoji": "🔥", "session_id": sid})
+        self.assertEqual(status, 201)
+        got = sam.wait("reaction")[0]
+        self.assertEqual((got["emoji"], got["session_id"], got["user"]["id"]), ("🔥", sid, 1))
+        status, big = self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "hearts"})
+        self.assertEqual(status, 200)
+        self.assertEqual(sam.wait("big_reaction")[0]["kind"], "hearts")
+        # One at a time, and only the three kinds.
+        self.assertEqual(self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "hearts"})[0], 429)
+        self.assertEqual(self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "x"})[0], 400)
+
     def test_heartbeat_keeps_a_participant_and_answers(self):
         sid = self.session()["id"]
         self.assertEqual(self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)[0], 200)

@@ -18,6 +18,36 @@ Item {
         id: player
         onFocusPlayer: stack.forceActiveFocus()
     }
+    readonly property var sessionPart: player.session
+    readonly property bool inSession: sessionPart !== null && sessionPart.inSession
+
+    // The session menu's entries for the control bar, each with its tap.
+    function _menu(items) {
+        var out = []
+        for (var i = 0; i < items.length; ++i) {
+            var item = items[i]
+            out.push({ icon: item.icon, label: item.label, shortcut: item.shortcut,
+                       unread: item.unread, onTap: screen._menuTap(item.id) })
+        }
+        return out
+    }
+    function _menuTap(id) { return function() { screen.sessionPart.menuPick(id) } }
+
+    Connections {
+        target: screen.sessionPart
+        function onPickIntermission() {
+            intermissionPicker.pick(function(minutes) {
+                screen.sessionPart.intermissionPicked(minutes === undefined ? 0 : minutes)
+            })
+        }
+        function onPickSwitch(excludeTitleId) { switchPicker.open() }
+        function onFocusChat() {
+            Qt.callLater(function() {
+                if (screen.sessionPart && (screen.sessionPart.chatOpen || screen.sessionPart.drawerOpen))
+                    togetherLayers.chatField.forceActiveFocus()
+            })
+        }
+    }
 
     // The page hands the route over after the screen is made: the player
     // opens once it is there.
@@ -89,6 +119,11 @@ Item {
                 playPauseAction: function() { player.playPause() }
                 seekAction: function(ms) { player.seekTo(ms) }
                 skipAction: function(ms) { player.skipBy(ms) }
+                reactAction: screen.inSession ? function() { screen.sessionPart.toggleTray() } : null
+                reacting: screen.inSession && screen.sessionPart.trayOpen
+                chatUnread: screen.inSession && screen.sessionPart.chatUnread
+                togetherItems: screen.inSession ? screen._menu(screen.sessionPart.menuItems) : null
+                canAct: function() { return !screen.inSession || screen.sessionPart.canAct }
             }
         }
         Loader {
@@ -192,6 +227,39 @@ Item {
             visible: player.partialChip
             text: "Still downloading, playing what’s ready"
         }
+
+        // 10. What a watch-together session shows over all of it.
+        PlayerTogetherLayers {
+            id: togetherLayers
+            anchors.fill: parent
+            session: screen.sessionPart
+            tvMode: player.tvMode
+            titleText: player.titleText
+            controlsVisible: controlsLoader.item ? controlsLoader.item.controlsState.isVisible : false
+        }
+    }
+
+    IntermissionPicker { id: intermissionPicker }
+
+    // Suggesting another title: the title picker of the session views
+    // comes here; until then it can only be closed.
+    Popup {
+        id: switchPicker
+        objectName: "switch-picker"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 20
+        onClosed: {
+            if (screen.sessionPart)
+                screen.sessionPart.switchPicked(0, "")
+        }
+        contentItem: Column {
+            spacing: 12
+            Text { text: "🥱 Switch?"; color: "white"; font.pixelSize: 20 }
+            Button { text: "Cancel"; onClicked: switchPicker.close() }
+        }
+        background: Rectangle { color: "#F2202020"; radius: 12 }
     }
 
     FocusScope {

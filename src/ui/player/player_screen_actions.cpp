@@ -10,6 +10,7 @@
 #include "ui/player/next_episode.h"
 #include "ui/player/player_controls_state.h"
 #include "ui/player/player_screen_state.h"
+#include "ui/player/player_together.h"
 #include "ui/player/tv_overlay_state.h"
 
 #include <QQmlEngine>
@@ -72,6 +73,8 @@ QString PlayerScreenState::upNextLabel() const
 
 QString PlayerScreenState::nextLabel() const
 {
+    if (_inSession())
+        return m_session->nextLabel().value_or(QString());
     if (!m_nextJob)
         return {};
     return QStringLiteral("Next episode: ") + m_nextJob->file.episodeCode() +
@@ -172,6 +175,16 @@ PlayerKeyContext PlayerScreenState::_keyContext() const
     c.fullscreen = m_fullscreen;
     c.upNextShows = upNextShows();
     c.nextKnown = m_nextJob.has_value();
+    if (_inSession()) {
+        c.chatOpen = m_session->chatOpen() || m_session->drawerOpen();
+        c.trayOpen = m_session->trayOpen();
+        c.soundsOpen = m_session->soundsOpen();
+        c.requestWaiting = m_session->requestWaiting();
+        c.voteToAnswer = m_session->voteToAnswer();
+        c.soundsAllowed = m_session->soundsAllowed();
+        c.trayCount = int(m_session->tray().size());
+        c.nextKnown = m_session->togetherNext().has_value();
+    }
     return c;
 }
 
@@ -193,6 +206,8 @@ void PlayerScreenState::_run(const PlayerKeyResult& result)
     for (const PlayerAct act : result.acts) {
         if (!self || m_disposed)
             return;
+        if (_runSessionAct(act, result.digit))
+            continue;
         switch (act) {
         case PlayerAct::tvRelease:
             if (m_tvOverlay)
@@ -277,6 +292,8 @@ void PlayerScreenState::_run(const PlayerKeyResult& result)
 
 void PlayerScreenState::playPause()
 {
+    if (m_session && m_session->playPause())
+        return;
     if (m_playback)
         detach(m_playback->playOrPause(), kActionsComponent);
 }
@@ -284,6 +301,8 @@ void PlayerScreenState::playPause()
 void PlayerScreenState::skipBy(double deltaMs)
 {
     if (!m_playback || !std::isfinite(deltaMs))
+        return;
+    if (m_session && m_session->skipBy(deltaMs / 1000.0))
         return;
     const Millis delta{qint64(std::llround(deltaMs))};
     if (m_guard) {
@@ -297,6 +316,8 @@ void PlayerScreenState::skipBy(double deltaMs)
 void PlayerScreenState::seekTo(double targetMs)
 {
     if (!m_playback || std::isnan(targetMs))
+        return;
+    if (m_session && m_session->seekTo(std::max(0.0, targetMs) / 1000.0))
         return;
     const double held = clampToDownloaded(std::max(0.0, targetMs) / 1000.0);
     const double ms = std::min(std::round(held * 1000.0), 1099511627776.0);
@@ -461,7 +482,7 @@ void PlayerScreenState::skipCredits()
         return;
     syncLog(QStringLiteral("skip-credits"),
             Json{{"pos_s", positionS()}, {"together", _inSession()}});
-    if (_inSession())
+    if (m_session && m_session->skipCredits())
         return;
     if (_isEpisode() && m_nextJob) {
         goNext();
@@ -509,7 +530,9 @@ void PlayerScreenState::dismissUpNext()
 
 void PlayerScreenState::goNext()
 {
-    if (_inSession() || !m_nextJob || m_leaving)
+    if (m_session && m_session->goNext())
+        return;
+    if (!m_nextJob || m_leaving)
         return;
     m_leaving = true;
     save(true, true);

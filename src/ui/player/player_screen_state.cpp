@@ -16,6 +16,7 @@
 #include "travel/box_streams.h"
 #include "tv/tv_mode.h"
 #include "ui/beta_ribbon.h"
+#include "ui/player/player_together.h"
 
 #include <QFileInfo>
 #include <QQuickItem>
@@ -204,6 +205,8 @@ void PlayerScreenState::_onState()
                Json{{"media_file_id", m_mediaFileId},
                     {"error", cutLoopbackAddresses(*s.error).toStdString()}});
     }
+    if (m_session)
+        m_session->onPlaybackState();
     _advanceTimeline();
     if (!_inSession() && m_nextJob && !m_upNextDismissed && !m_countdown &&
         s.duration > Millis{60000}) {
@@ -215,7 +218,20 @@ void PlayerScreenState::_onState()
         m_creditsChecked = true;
         _checkCredits();
     }
-    if (s.completed && !m_leaving) {
+    if (s.completed && !m_leaving && _inSession()) {
+        // In a session an episode asks for the next one together and a
+        // film opens the end cards; neither leaves by itself.
+        if (_isEpisode()) {
+            if (!m_episodeEndHandled) {
+                m_episodeEndHandled = true;
+                _episodeEndedTogether();
+            }
+        } else {
+            _openEndFlow(QStringLiteral("ended"));
+        }
+        if (m_disposed)
+            return;
+    } else if (s.completed && !m_leaving) {
         if (m_nextJob) {
             goNext();
         } else {
@@ -250,6 +266,7 @@ void PlayerScreenState::_rebuild()
     shown.upNextDismissed = m_upNextDismissed;
     shown.toast = m_toastText;
     shown.chapters = int(m_chapters.size());
+    shown.session = m_session ? m_session->revision() : 0;
     if (m_shown && *m_shown == shown)
         return;
     m_shown = shown;
@@ -418,6 +435,9 @@ void PlayerScreenState::dispose()
 {
     if (m_disposed)
         return;
+    // The session part drives the player: it goes first.
+    if (m_session)
+        m_session->dispose();
     m_disposed = true;
     m_alive.kill();
     m_guardTimer.cancel();

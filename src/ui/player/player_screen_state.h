@@ -32,6 +32,7 @@ class PlayerControlsState;
 class PlayerTvBridge;
 class SubtitleSearchState;
 class TvPlayerNotifier;
+class PlayerTogether;
 class PrefsNotifier;
 class TvOverlayState;
 class WatchStore;
@@ -62,6 +63,7 @@ struct PlayerShown
     bool upNextDismissed = false;
     std::optional<QString> toast;
     int chapters = 0;
+    int session = 0;
     bool operator==(const PlayerShown&) const = default;
 };
 
@@ -105,6 +107,7 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QObject* tvOverlay READ tvOverlayObject WRITE setTvOverlay)
     Q_PROPERTY(bool canFindSubtitles READ canFindSubtitles NOTIFY rebuilt)
     Q_PROPERTY(QObject* subtitleSearch READ subtitleSearchObject NOTIFY subtitleSearchChanged)
+    Q_PROPERTY(QObject* session READ sessionObject NOTIFY rebuilt)
 public:
     explicit PlayerScreenState(QObject* parent = nullptr);
     ~PlayerScreenState() override;
@@ -149,7 +152,7 @@ public:
     bool upNextDismissed() const { return m_upNextDismissed; }
     QString upNextLabel() const;
     const std::optional<DownloadJob>& nextJob() const { return m_nextJob; }
-    bool hasNext() const { return m_nextJob.has_value(); }
+    bool hasNext() const;
     QString nextLabel() const;
     std::optional<QString> toastText() const { return m_toastText; }
     QString toastTextOrEmpty() const { return m_toastText.value_or(QString()); }
@@ -158,6 +161,8 @@ public:
     void setControls(QObject* controls);
     QObject* tvOverlayObject() const;
     void setTvOverlay(QObject* overlay);
+    QObject* sessionObject() const;
+    PlayerTogether* sessionPart() const { return m_session; }
 
     // Runs once, when the screen has its route; later calls do nothing.
     Q_INVOKABLE void initState();
@@ -253,19 +258,21 @@ private:
     QCoro::Task<void> _tvTracksNow();
     QCoro::Task<void> _tvStopNow();
 
-    // Steps of watching together and of timed reactions, which build on
-    // this screen; here they answer as a solo screen without them does.
-    void _openTogether() {}
+    // Watching together: the session part answers while the screen is a
+    // session's local player; timed reactions build on this screen later.
+    friend class PlayerTogether;
+    void _openTogether();
     void _loadReactions() {}
     void _advanceTimeline() {}
     void _timelineSeeked(Millis) {}
-    void _openEndFlow(const QString&) {}
-    void _episodeEndedTogether() {}
-    bool _inSession() const { return false; }
-    bool _hostOnly(const QString&) const { return false; }
-    bool _sessionBlocksSkip() const { return false; }
-    bool _typing() const { return false; }
-    bool _cardShowing() const { return false; }
+    void _openEndFlow(const QString& why);
+    void _episodeEndedTogether();
+    bool _inSession() const;
+    bool _hostOnly(const QString& verb);
+    bool _sessionBlocksSkip() const;
+    bool _typing() const;
+    bool _cardShowing() const;
+    bool _runSessionAct(PlayerAct act, int digit);
     std::optional<DownloadJob> _streamJob() const { return std::nullopt; }
 
     reg::Registry* m_registry = nullptr;
@@ -325,6 +332,9 @@ private:
     std::shared_ptr<WindowControl> m_window;
     std::shared_ptr<EventQueue> m_events;
     std::shared_ptr<DownloadEngine> m_engine;
+    PlayerTogether* m_session = nullptr;
+    bool m_syncArmed = false;
+    bool m_episodeEndHandled = false;
     AliveToken m_alive;
 };
 

@@ -121,6 +121,9 @@ def sound(ctx, t, s, me):
     return json_response(body)
 
 
+BIG_GAP_S = 4.0
+
+
 # ---- timed reactions --------------------------------------------------------------------------
 
 def _store(ctx):
@@ -145,7 +148,39 @@ def post_reaction(ctx):
              "episode_id": b.get("episode_id"), "position_s": float(b["position_s"]),
              "emoji": b["emoji"], "session_id": b.get("session_id")}
         items.append(r)
+    # A reaction in a session goes out live to everyone in it, the author too.
+    t = ctx.app.together
+    with t.lock:
+        sess = t.items.get(b.get("session_id")) if isinstance(b.get("session_id"), str) else None
+        if sess is not None and ctx.user["id"] in sess["people"]:
+            live = dict(r)
+            live["user"] = user_json(ctx.app.world.users[ctx.user["id"]])
+            t.push(sess, "reaction", live)
     return json_response(r, 201)
+
+
+BIG_KINDS = ("confetti", "hearts", "spotlight")
+
+
+@_person_route
+def big_reaction(ctx, t, s, me):
+    kind = (ctx.json or {}).get("kind")
+    if kind not in BIG_KINDS:
+        return error(400, "bad_request", "No such big reaction.")
+    if s["settings"].get("reactions") == "muted":
+        return error(403, "forbidden", "The host muted reactions")
+    uid = ctx.user["id"]
+    now = time.monotonic()
+    st = state(ctx)
+    if not hasattr(st, "big_times"):
+        st.big_times = {}  # session id -> monotonic time of its last big reaction
+    if now - st.big_times.get(s["id"], -1e9) < BIG_GAP_S:
+        return error(429, "too_many", "One big moment at a time")
+    st.big_times[s["id"]] = now
+    body = {"session_id": s["id"], "kind": kind, "at_ms": t.clock_ms(),
+            "user": user_json(ctx.app.world.users[uid])}
+    t.push(s, "big_reaction", body)
+    return json_response(body)
 
 
 def _caps_clear(ctx):
@@ -194,6 +229,7 @@ def register(r):
     r.add("GET", "/api/packs", packs)
     r.add("GET", "/api/packs/clips/<item_id>.m4a", clip)
     r.add("POST", "/api/together/<sid>/sound", sound)
+    r.add("POST", "/api/together/<sid>/big_reaction", big_reaction)
     r.add("POST", "/api/reactions", post_reaction)
     r.add("DELETE", "/api/reactions", delete_reactions)
     r.add("DELETE", "/api/reactions/mine", delete_mine)
