@@ -223,3 +223,5 @@ QList<EmojiEntry> searchEmoji(const QString& query)
 }
 
 } // namespace ombla::models
+
+#include "moc_emoji_table.cpp"

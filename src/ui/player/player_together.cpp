@@ -216,7 +216,7 @@ void PlayerTogether::open()
                              QStringLiteral("info"));
         });
     // 15. Messages count as read while the chat or the controls show.
-    r.holder(chatProvider).isOpen = [self, screenPtr] {
+    r.holder(chatProvider).isChatVisible = [self, screenPtr] {
         if (!self || self->m_disposed)
             return false;
         const bool controls =
@@ -291,7 +291,7 @@ void PlayerTogether::_endGroupExtras()
     m_trayOpen = m_soundsOpen = m_chatOpen = m_drawerOpen = false;
     m_endFlowOpen = false;
     if (m_screen->m_registry)
-        _registry().holder(chatProvider).isOpen = [] { return false; };
+        _registry().holder(chatProvider).isChatVisible = [] { return false; };
 }
 
 void PlayerTogether::_moveToLobby(const models::TogetherSession& next)
@@ -549,3 +549,5 @@ void PlayerTogether::dispose()
 }
 
 } // namespace ombla
+
+#include "moc_player_together.cpp"
