@@ -64,35 +64,21 @@ Item {
         }
         // Scrolls the card into view, rests the pointer on it and answers
         // its popover once it shows in the screen's overlay.
-        // Rows are made, and may be made again, as they come into view and
-        // as their data arrives, so the card is looked up afresh each time.
-        function hoverOver(s, findCard) {
-            var first = findCard()
-            s.pageFlickable.contentY = first.mapToItem(s.pageFlickable.contentItem, 0, 0).y - 200
-            // The pointer goes to the card once the page has settled.
+        function hoverOver(s, card) {
+            s.pageFlickable.contentY = card.mapToItem(s.pageFlickable.contentItem, 0, 0).y - 200
+            // Rows below are made as they come into view; the pointer goes
+            // to the card once the page has settled.
             var last = -1
             tryVerify(function() {
-                var card = findCard()
-                if (card === null || card.width <= 0)
-                    return false
                 var y = card.mapToItem(null, 0, 0).y
                 var settled = Math.abs(y - last) < 0.5
                 last = y
                 return settled
             }, 5000)
-            // A loaded run can still shift the card after it looked settled,
-            // so the pointer follows it to its centre until the popover lifts;
-            // moves inside the card do not restart its hover delay.
+            mouseMove(card, card.width / 2, card.height / 2)
             var layer = find(s, "home-popovers")
-            tryVerify(function() {
-                var p = find(layer, "hoverPopover")
-                if (p !== null && p.visible)
-                    return true
-                var card = findCard()
-                if (card !== null && card.width > 0)
-                    mouseMove(card, card.width / 2, card.height / 2)
-                return false
-            }, 15000, "the popover in the screen's overlay")
+            tryVerify(function() { var p = find(layer, "hoverPopover"); return p !== null && p.visible }, 15000,
+                      "the popover in the screen's overlay")
             return find(layer, "hoverPopover")
         }
         function holdHome() {
@@ -159,25 +145,22 @@ Item {
         function test_aRestingPointerLiftsTheCardsPopover() {
             var s = open()
             tryCompare(s, "shown", "body", 15000)
-            var name = ""
-            tryVerify(function() {
-                var c = findPrefix(s, "hover-card-")
-                name = c !== null && c.width > 0 ? c.objectName : ""
-                return name !== ""
-            }, 15000)
-            // The same card throughout, by its name.
-            var findCard = function() { return find(s, name) }
-            var pop = hoverOver(s, findCard)
-            verify(pop.width > findCard().width, "larger than its card")
+            var card = null
+            tryVerify(function() { card = findPrefix(s, "hover-card-"); return card !== null && card.width > 0 }, 15000)
+            var pop = hoverOver(s, card)
+            verify(pop.width > card.width, "larger than its card")
         }
 
         function test_anOpenPopoverStaysWhileTheDownloadedRowArrives() {
             ServerScreenHooks.startWithDownloads()
             var s = open()
             tryCompare(s, "shown", "body", 15000)
-            var findCard = function() { return find(find(s, "home-row-our-list"), "hover-card-3") }
-            tryVerify(function() { var c = findCard(); return c !== null && c.width > 0 }, 15000)
-            var pop = hoverOver(s, findCard)
+            var card = null
+            tryVerify(function() {
+                card = find(find(s, "home-row-our-list"), "hover-card-3")
+                return card !== null && card.width > 0
+            }, 15000)
+            var pop = hoverOver(s, card)
             ServerScreenHooks.downloadFilm(1)
             tryVerify(function() { var r = find(s, "home-row-downloaded"); return r !== null && r.visible }, 30000)
             verify(pop.visible, "the popover over the list's card is still open")
