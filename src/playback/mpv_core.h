@@ -37,6 +37,10 @@ public:
     // its own down before it frees it, so an event of the lost video
     // output never finds it counted.
     std::atomic<int> renderContexts{0};
+    // Render contexts freed on this handle so far. A new one may already
+    // be counted in by the time libmpv's end of the file, from the video
+    // output that went with the old one, is handled.
+    std::atomic<int> renderDrops{0};
 
 private:
     mpv_handle* m_h;

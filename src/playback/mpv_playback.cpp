@@ -166,6 +166,8 @@ void MpvPlayback::_load(std::optional<Millis> at)
 {
     m_loaded = true;
     ++m_loadsIssued;
+    if (const auto h = handle())
+        m_dropsAtLoad = h->renderDrops.load();
     QStringList args{QStringLiteral("loadfile"), m_source};
     if (at) {
         QStringList options{QStringLiteral("start=") +
@@ -558,8 +560,11 @@ void MpvPlayback::_onEndFile(const mpv_event_end_file& end)
     // output went with a dropped render context: the next load carries on.
     if (m_loadsStarted != m_loadsIssued)
         return;
+    // A render context dropped since this load took its video output with
+    // it, even when the scene graph has already made the next one.
     const auto h = handle();
-    if (m_settings.waitForRenderer && h && h->renderContexts.load() == 0) {
+    if (m_settings.waitForRenderer && h &&
+        (h->renderContexts.load() == 0 || h->renderDrops.load() != m_dropsAtLoad)) {
         m_videoLost = true;
         return;
     }

@@ -147,6 +147,8 @@ private:
     bool m_videoLost = false;
     int m_loadsIssued = 0;
     int m_loadsStarted = 0;
+    // The handle's render drops when the last load was issued.
+    int m_dropsAtLoad = 0;
     std::optional<TrackOption> m_restoreSubtitle;
     bool m_eof = false;
     bool m_cacheWait = false;

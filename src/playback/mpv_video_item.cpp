@@ -68,6 +68,7 @@ public:
         if (m_ctx) {
             mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
             --m_handle->renderContexts;
+            ++m_handle->renderDrops;
             mpv_render_context_free(m_ctx);
             // The scene graph may drop its renderers and make new ones (a
             // hidden window, a rebuilt scene graph): libmpv's video output
