@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/mpv_playback.h"
+#include "playback/playback_factory.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,15 @@ inline std::unique_ptr<MpvPlayback> nullPlayer(const QString& source,
     s.ad = std::move(ad);
     s.waitForRenderer = false;
     return std::make_unique<MpvPlayback>(source, std::move(externals), volume, s);
+}
+
+// The screens' player factory over nullPlayer.
+inline PlaybackFactory nullPlaybackFactory()
+{
+    return [](const QString& source, const QList<TrackOption>& ext,
+              double volume) -> PlaybackController* {
+        return nullPlayer(source, ext, volume).release();
+    };
 }
 
 } // namespace ombla::test

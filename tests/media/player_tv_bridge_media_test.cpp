@@ -43,14 +43,6 @@ protected:
             std::make_shared<EventQueue>(dir.filePath("events-outbox.json"),
                                          [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
         queue->setEnabled(false);
-        PlaybackFactory factory = [](const QString& source, const QList<TrackOption>& ext,
-                                     double volume) -> PlaybackController* {
-            MpvSettings s;
-            s.vo = QStringLiteral("null");
-            s.ao = QStringLiteral("null");
-            s.waitForRenderer = false;
-            return new MpvPlayback(source, ext, volume, s);
-        };
         registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
             reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
             reg::overrideValue(
@@ -59,7 +51,7 @@ protected:
             reg::overrideValue(windowControlProvider,
                                std::shared_ptr<WindowControl>(std::make_shared<RecordingWindow>())),
             reg::overrideValue(eventQueueProvider, queue),
-            reg::overrideValue(playbackFactoryProvider, factory),
+            reg::overrideValue(playbackFactoryProvider, nullPlaybackFactory()),
         });
         add(kFilm, QStringLiteral("Harbour"), std::nullopt, "");
         add(kPilot, QStringLiteral("Signal Lane"), 5, "Pilot");
