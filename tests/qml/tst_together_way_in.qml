@@ -89,6 +89,32 @@ TestCase {
     }
     function plainText(edit) { return edit.getText(0, edit.length) }
 
+    // ---- the presence avatar ---------------------------------------------------------
+
+    Component {
+        id: avatarComponent
+        PresenceAvatar {}
+    }
+
+    function test_presence_avatar_dot_and_ripple() {
+        var a = createTemporaryObject(avatarComponent, page, { user: null, online: true, size: 30 })
+        var dot = find(a, "presence-dot")
+        compare(dot.width, 9)
+        compare(dot.x, 30 - 9 + 1)
+        compare(find(a, "initialsText").text, "S")
+        tryVerify(function() { return dot.pulse > 0.05 })
+        // Off: the ripple stops at once on a plain grey dot.
+        a.online = false
+        compare(dot.pulse, 0)
+        compare(dot.online, false)
+        // On again: the ripple starts from its beginning.
+        a.online = true
+        verify(dot.pulse < 0.05)
+        tryVerify(function() { return dot.pulse > 0.05 })
+        a.size = 104
+        compare(dot.width, 22)
+    }
+
     // ---- the invitation card ---------------------------------------------------------
 
     function test_card_slides_in_and_shows_names_as_typed() {
