@@ -44,6 +44,7 @@ Popup {
     Component.onDestruction: _done = null
 
     contentItem: Column {
+        width: dialog.availableWidth
         spacing: 10
         Text {
             text: "Watch together with…"
@@ -77,6 +78,8 @@ Popup {
                 required property var modelData
                 objectName: "audience-person-" + modelData.id
                 width: ListView.view.width
+                // A text puts the box at the row's end (the row draws the name).
+                text: modelData.user.name
                 checked: modelData.picked
                 onToggled: people.toggle(modelData.id)
                 contentItem: Row {
