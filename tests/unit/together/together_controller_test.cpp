@@ -3,7 +3,6 @@
 
 #include "services/together/group_control.h"
 #include "services/together/together_job.h"
-#include "support/list_engine.h"
 #include "together_rig.h"
 
 #include <gtest/gtest.h>
@@ -514,8 +513,7 @@ DownloadJob jobOf(const char* id, qint64 titleId, DownloadStatus status,
 
 TEST(TogetherJob, TheFinishedCopyOfTheTitleOrEpisode)
 {
-    ListEngine engine;
-    engine.list = {
+    const std::vector<DownloadJob> jobs = {
         jobOf("film-canceled", 1, DownloadStatus::canceled),
         jobOf("film-done", 1, DownloadStatus::completed),
         jobOf("film-again", 1, DownloadStatus::completed),
@@ -540,7 +538,7 @@ TEST(TogetherJob, TheFinishedCopyOfTheTitleOrEpisode)
         {"a title with no job", 9, std::nullopt, nullptr},
     };
     for (const Case& c : cases) {
-        const auto j = togetherJob(engine, c.titleId, c.episodeId);
+        const auto j = togetherJob(jobs, c.titleId, c.episodeId);
         EXPECT_EQ(j ? std::optional<QString>(j->id) : std::nullopt,
                   c.job ? std::optional<QString>(QString::fromLatin1(c.job)) : std::nullopt)
             << c.name;
