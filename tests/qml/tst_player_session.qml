@@ -112,4 +112,25 @@ TestCase {
         mouseClick(find(screen, "soundboard-close"))
         tryVerify(function() { return !screen.sessionPart.soundsOpen })
     }
+
+    function test_an_invitation_slides_in_over_a_film_watched_alone() {
+        app.router.push("/play/7")
+        tryVerify(function() { return topScreen() && topScreen().objectName === "PlayerScreen" && !app.frame.navigator.busy })
+        var screen = topScreen()
+        PlayerSessionTestHooks.live("invite", {
+            id: "s9", seq: 1, status: "lobby", title_id: 2,
+            title: { id: 2, name: "Lost", kind: "movie" },
+            host: { id: 2, display_name: "Ana" },
+            participants: [
+                { user: { id: 2, display_name: "Ana" }, state: "joined" },
+                { user: { id: 7, display_name: "Me" }, state: "invited" }
+            ]
+        })
+        var card = null
+        tryVerify(function() { card = find(screen, "invite-s9"); return card !== null && card.opacity === 1 })
+        tryCompare(card, "shift", 0)
+        var corner = card.mapToItem(screen, card.width, card.height)
+        compare(corner.x, screen.width - 24)
+        compare(corner.y, screen.height - 120)
+    }
 }

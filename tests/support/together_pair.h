@@ -212,6 +212,8 @@ public:
     std::unique_ptr<TogetherSync> sync;
     // Every countdown the sync showed (its target, server milliseconds).
     std::vector<qint64> countdowns;
+    // How often the player took a session over.
+    int syncOpens = 0;
 
 private:
     void onTogether(const TogetherState& s)
@@ -235,6 +237,7 @@ private:
 
     void openTogether(const models::TogetherSession& session)
     {
+        ++syncOpens;
         TogetherSync::Hooks hooks;
         std::weak_ptr<ClockSync> weakClock = clock;
         hooks.serverNow = [weakClock]() {

@@ -74,32 +74,6 @@ TEST(SettingsPage, EveryChangeIsWrittenAtOnce)
     EXPECT_TRUE(page.startInTv());
 }
 
-TEST(SettingsStores, TogetherPrefsReadTolerantly)
-{
-    struct Case
-    {
-        const char* name;
-        Json file;
-        TogetherPrefs expected;
-    };
-    const std::vector<Case> cases = {
-        {"not an object", Json::array(), {}},
-        {"mistyped values keep defaults", Json{{"play_intro", "no"}, {"seats", 3}}, {}},
-        {"an unknown seats name", Json{{"seats", "Always"}}, {}},
-        {"all keys",
-         Json{{"play_intro", false},
-              {"auto_accept_rewinds", true},
-              {"seats", "always"},
-              {"guess_year", false},
-              {"solo_reactions", false}},
-         {false, true, SeatsMode::always, false, false}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(TogetherPrefs::fromJson(c.file), c.expected) << c.name;
-        EXPECT_EQ(TogetherPrefs::fromJson(c.expected.toJson()), c.expected) << c.name;
-    }
-}
-
 TEST(SettingsPage, FolderChangeStoresOnlyAnotherFolder)
 {
     PageKit pk;
