@@ -9,11 +9,14 @@ Item {
     property string name: ""
     property string avatar: ""
     property real size: 40
+    // A picture address drawn in place of the avatar value, whatever its
+    // form: a pack's picture may live at a full address of its own.
+    property string picture: ""
 
-    readonly property string kind: KitRules.avatarKind(avatar)
+    readonly property string kind: picture !== "" ? "photo" : KitRules.avatarKind(avatar)
     readonly property var preset: KitRules.avatarPreset(avatar)
     readonly property int photoWidth: KitRules.photoWidth(size)
-    readonly property url photoSource: kind === "photo" ? Art.source(avatar, photoWidth) : ""
+    readonly property url photoSource: kind === "photo" ? Art.source(picture !== "" ? picture : avatar, photoWidth) : ""
 
     width: size
     height: size
