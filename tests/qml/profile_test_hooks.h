@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "core/token_store.h"
 #include "integration/support/test_server.h"
+#include "picture_host.h"
 #include "registry/registry.h"
 #include "services/avatar_packs_entry.h"
 #include "state/app_entries.h"
@@ -87,7 +88,7 @@ public:
     }
     Q_INVOKABLE void stop()
     {
-        m_second.reset();
+        m_second.stop();
         if (!m_registry)
             return;
         reg::Registry::setCurrent(m_previous);
@@ -137,21 +138,12 @@ public:
     // The avatar packs are asked for again, as the admin page makes them.
     Q_INVOKABLE void discardPacks() { m_registry->invalidate(avatarPacksProvider); }
     // A second server, as a picture host at a full address: its base.
-    Q_INVOKABLE QString startSecondServer()
-    {
-        m_second = std::make_unique<TestServer>();
-        return m_second->baseUrl();
-    }
+    Q_INVOKABLE QString startSecondServer() { return m_second.start(); }
     // For each request of the second server to path, how many
     // authorization headers it carried.
     Q_INVOKABLE QVariantList secondServerAuthorizations(const QString& path) const
     {
-        QVariantList out;
-        if (!m_second)
-            return out;
-        for (const Json& r : m_second->requests(path))
-            out.append(TestServer::headerCount(r, QStringLiteral("authorization")));
-        return out;
+        return m_second.authorizations(path);
     }
 
 private:
@@ -164,7 +156,7 @@ private:
     }
 
     std::unique_ptr<TestServer> m_server;
-    std::unique_ptr<TestServer> m_second;
+    PictureHost m_second;
     QString m_base;
     bool m_meLoaded = false;
     std::unique_ptr<QTemporaryDir> m_dir;
