@@ -188,7 +188,15 @@ Item {
             verify(!find(s, "profile-badges"), "the badges page is still to come")
             tryVerify(function() { return shown(s, "profile-streak") }, 10000)
             compare(find(s, "streak-chip").label, "3 weeks")
+            // The first chip to see the counted week bumps; the next does not.
+            tryVerify(function() { return find(s, "streak-chip").bumping }, 3000)
             compare(find(s, "profile-body").profileState.streakText, "This week counts. Best: 5 weeks")
+
+            var again = createTemporaryObject(screenComponent, stage)
+            tryVerify(function() { return shown(again, "profile-streak") }, 10000)
+            wait(300)
+            verify(!find(again, "streak-chip").bumping)
+            again.destroy()
 
             clickOn(s, "profile-people")
             clickOn(s, "profile-avatar")

@@ -4,6 +4,7 @@ import Ombla
 
 // The flame pill of the weekly watch-together streak: the flame grows with
 // the weeks and flickers while shown; a week not counted yet is dimmed.
+// The first chip to see a week counted bumps once.
 Rectangle {
     id: chip
     // A Streak.
@@ -22,6 +23,29 @@ Rectangle {
     color: "#33FF8C1A"
     border.width: 1
     border.color: counted ? "#AAFFB347" : "#44FFB347"
+
+    // The bump: 1 + 0.35 sin(pi t) over 900 ms, once per counted week.
+    property real bumpT: 0
+    readonly property bool bumping: bump.running
+    scale: 1 + 0.35 * Math.sin(Math.PI * bumpT)
+    NumberAnimation {
+        id: bump
+        target: chip
+        property: "bumpT"
+        from: 0
+        to: 1
+        duration: 900
+        onStopped: chip.bumpT = 0
+    }
+    function maybeBump() {
+        if (chip.visible && StreakLook.takeBump(chip.streak))
+            bump.restart()
+    }
+    // Tested once the chip is first shown, and again when the week comes to
+    // count; later, so that what shows the chip has settled.
+    Component.onCompleted: Qt.callLater(maybeBump)
+    onVisibleChanged: if (visible) Qt.callLater(maybeBump)
+    onCountedChanged: if (counted) Qt.callLater(maybeBump)
 
     SequentialAnimation on flicker {
         running: chip.visible

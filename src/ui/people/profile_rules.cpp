@@ -98,6 +98,22 @@ QString streakChipTooltip(const models::Streak& streak)
     return QStringLiteral("Watch together this week to keep it going. Best: %1").arg(streak.best);
 }
 
+QString streakWeekText(const QDateTime& weekEndsAt)
+{
+    return weekEndsAt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
+}
+
+std::optional<QString> streakBumpWeek(const models::Streak& streak,
+                                      const std::optional<QString>& bumpedWeek)
+{
+    if (!streak.thisWeek || !streak.weekEndsAt)
+        return std::nullopt;
+    const QString week = streakWeekText(*streak.weekEndsAt);
+    if (bumpedWeek == week)
+        return std::nullopt;
+    return week;
+}
+
 bool peopleDotShown(const ProfileFacts& f)
 {
     return f.social && f.incoming > 0;

@@ -7,6 +7,7 @@
 
 #include "api/models/fun_models.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -78,6 +79,13 @@ QString streakChipLabel(qint64 weeks, const std::optional<QString>& groupLabel);
 // The flame's font size, growing with the weeks up to 26.
 double streakFlameSize(qint64 weeks);
 QString streakChipTooltip(const models::Streak& streak);
+// The end of the streak week as the bump record keeps it: ISO 8601 in UTC
+// with milliseconds and a final "Z".
+QString streakWeekText(const QDateTime& weekEndsAt);
+// The week whose bump the chip plays now, or none: only a week already
+// counted, with an end, and not bumped before.
+std::optional<QString> streakBumpWeek(const models::Streak& streak,
+                                      const std::optional<QString>& bumpedWeek);
 
 // The account menu's small dot: social features and requests waiting.
 bool peopleDotShown(const ProfileFacts& facts);

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "services/circles.h"
 #include "services/feature_flags.h"
+#include "services/fun_prefs.h"
 #include "services/group_scope_entry.h"
 #include "services/people_entries.h"
 #include "services/recap_entries.h"
@@ -179,6 +180,19 @@ QString StreakLook::tooltip(const QVariant& streak) const
     if (!streak.canConvert<models::Streak>())
         return {};
     return streakChipTooltip(streak.value<models::Streak>());
+}
+
+bool StreakLook::takeBump(const QVariant& streak) const
+{
+    auto* r = reg::Registry::current();
+    if (!r || !streak.canConvert<models::Streak>())
+        return false;
+    const auto week =
+        streakBumpWeek(streak.value<models::Streak>(), r->read(funPrefsProvider).bumpedWeek);
+    if (!week)
+        return false;
+    r->holder(funPrefsProvider).markBumped(*week);
+    return true;
 }
 
 } // namespace ombla

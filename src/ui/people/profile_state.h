@@ -125,6 +125,10 @@ public:
     using QObject::QObject;
     Q_INVOKABLE double flameSize(qint64 weeks) const { return streakFlameSize(weeks); }
     Q_INVOKABLE QString tooltip(const QVariant& streak) const;
+    // Whether a chip showing this streak plays its bump now: once per
+    // counted streak week, across the places that show a chip and across
+    // restarts. A true answer records the week as bumped.
+    Q_INVOKABLE bool takeBump(const QVariant& streak) const;
 };
 
 } // namespace ombla

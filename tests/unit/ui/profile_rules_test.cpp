@@ -167,6 +167,21 @@ TEST(ProfileRules, StreakChipWords)
               "Watch together this week to keep it going. Best: 4");
 }
 
+TEST(ProfileRules, TheChipBumpsOncePerCountedWeek)
+{
+    models::Streak s = weeksOf(3, true);
+    EXPECT_EQ(streakBumpWeek(s, std::nullopt), std::nullopt) << "no week end";
+    s.weekEndsAt = QDateTime::fromString("2030-01-06T01:00:00+01:00", Qt::ISODate);
+    EXPECT_EQ(streakBumpWeek(s, std::nullopt), "2030-01-06T00:00:00.000Z");
+    EXPECT_EQ(streakBumpWeek(s, QStringLiteral("2030-01-06T00:00:00.000Z")), std::nullopt)
+        << "already bumped";
+    EXPECT_EQ(streakBumpWeek(s, QStringLiteral("2029-12-30T00:00:00.000Z")),
+              "2030-01-06T00:00:00.000Z")
+        << "a new week";
+    s.thisWeek = false;
+    EXPECT_EQ(streakBumpWeek(s, std::nullopt), std::nullopt) << "not counted yet";
+}
+
 TEST(ProfileRules, MenuEntriesInOrder)
 {
     auto values = [](const QList<AccountMenuEntry>& entries) {
