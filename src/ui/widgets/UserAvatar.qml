@@ -22,7 +22,8 @@ Item {
     height: size
 
     Item {
-        objectName: root.kind === "preset" ? "avatar-preset-" + root.preset.id : ""
+        // The kind and the preset follow a new value one after the other.
+        objectName: root.kind === "preset" && root.preset ? "avatar-preset-" + root.preset.id : ""
         anchors.fill: parent
         visible: root.kind === "preset"
         DiagonalDisc {
