@@ -9,6 +9,7 @@
 #include "services/streak_entry.h"
 
 #include <QDirIterator>
+#include <QFile>
 
 namespace ombla::test {
 namespace {
@@ -43,13 +44,17 @@ struct FeedWorld : SocialWorld
                        {{"username", "olive"}, {"event", type}, {"data", Json::object()}});
         ASSERT_TRUE(until([&]() { return delivered[QString::fromLatin1(type)] > before; }));
     }
-    // The catalog cache has written the feed's answer to disk.
+    // The catalog cache has written the feed's answer to disk, whole.
     bool saved()
     {
         return until([&]() {
-            QDirIterator it(dir.path(), {QStringLiteral("*feed*")}, QDir::Files,
+            QDirIterator it(dir.path(), {QStringLiteral("feed.json")}, QDir::Files,
                             QDirIterator::Subdirectories);
-            return it.hasNext();
+            if (!it.hasNext())
+                return false;
+            QFile file(it.next());
+            return file.open(QIODevice::ReadOnly) &&
+                   Json::parse(file.readAll().toStdString(), nullptr, false).is_object();
         });
     }
 
