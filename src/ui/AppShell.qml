@@ -90,6 +90,7 @@ Item {
             downloadCount: downloads.hasValue ? downloads.value : 0
             requestCount: requests.hasValue ? requests.value : 0
             onGo: function(location) { shell.go(location) }
+            onOpenOnTop: function(location) { if (shell.router) shell.router.push(location) }
         }
         UpdateBanner { width: parent.width }
         CompatNotice { width: parent.width; goTo: shell.go }

@@ -13,6 +13,7 @@
 #include "people_test_hooks.h"
 #include "player_session_test_hooks.h"
 #include "player_test_hooks.h"
+#include "profile_test_hooks.h"
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
@@ -101,6 +102,7 @@ public Q_SLOTS:
         ombla::test::registerImportTestHooks();
         ombla::test::registerPlayerTestHooks();
         ombla::test::registerPlayerSessionTestHooks();
+        ombla::test::registerProfileTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
@@ -159,6 +161,7 @@ int main(int argc, char** argv)
 #include "moc_people_test_hooks.cpp"
 #include "moc_player_session_test_hooks.cpp"
 #include "moc_player_test_hooks.cpp"
+#include "moc_profile_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"

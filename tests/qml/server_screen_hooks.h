@@ -16,6 +16,7 @@
 #include "downloads_test_hooks.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
+#include "picture_host.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
 #include "services/download_actions_entry.h"
@@ -80,25 +81,16 @@ public:
     // Pictures load through the app's disk cache, as in the app.
     Q_INVOKABLE void startArtCache() { m_registry->read(artCacheProvider); }
     // A second server, as a picture host at a full address: its base.
-    Q_INVOKABLE QString startSecondServer()
-    {
-        m_second = std::make_unique<TestServer>();
-        return m_second->baseUrl();
-    }
+    Q_INVOKABLE QString startSecondServer() { return m_second.start(); }
     // For each request of the second server to path, how many
     // authorization headers it carried.
     Q_INVOKABLE QVariantList secondServerAuthorizations(const QString& path) const
     {
-        QVariantList out;
-        if (!m_second)
-            return out;
-        for (const Json& r : m_second->requests(path))
-            out.append(TestServer::headerCount(r, QStringLiteral("authorization")));
-        return out;
+        return m_second.authorizations(path);
     }
     Q_INVOKABLE void stop()
     {
-        m_second.reset();
+        m_second.stop();
         if (!m_registry)
             return;
         reg::Registry::setCurrent(m_previous);
@@ -251,7 +243,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestServer> m_server;
-    std::unique_ptr<TestServer> m_second;
+    PictureHost m_second;
     std::unique_ptr<SubtitleSearchState> m_subtitleSearch;
     int m_port = 0;
     bool m_downloads = false;

@@ -247,6 +247,18 @@ QVariantList HomeRules::ourList(const QVariant& watchlist, qint64 myUserId) cons
     return out;
 }
 
+QVariantList HomeRules::feedItems(const QVariant& feed) const
+{
+    using Value = reg::AsyncValue<QList<models::FeedItem>>;
+    QVariantList out;
+    if (!feed.canConvert<Value>())
+        return out;
+    const auto v = feed.value<Value>();
+    for (const auto& item : v.value.value_or(QList<models::FeedItem>{}))
+        out.append(QVariant::fromValue(item));
+    return out;
+}
+
 QString heroDownloadingLabel(double progress)
 {
     const int percent = static_cast<int>(std::floor(std::clamp(progress, 0.0, 1.0) * 100));

@@ -9,17 +9,21 @@ Item {
     property string name: ""
     property string avatar: ""
     property real size: 40
+    // A picture address drawn in place of the avatar value, whatever its
+    // form: a pack's picture may live at a full address of its own.
+    property string picture: ""
 
-    readonly property string kind: KitRules.avatarKind(avatar)
+    readonly property string kind: picture !== "" ? "photo" : KitRules.avatarKind(avatar)
     readonly property var preset: KitRules.avatarPreset(avatar)
     readonly property int photoWidth: KitRules.photoWidth(size)
-    readonly property url photoSource: kind === "photo" ? Art.source(avatar, photoWidth) : ""
+    readonly property url photoSource: kind === "photo" ? Art.source(picture !== "" ? picture : avatar, photoWidth) : ""
 
     width: size
     height: size
 
     Item {
-        objectName: root.kind === "preset" ? "avatar-preset-" + root.preset.id : ""
+        // The kind and the preset follow a new value one after the other.
+        objectName: root.kind === "preset" && root.preset ? "avatar-preset-" + root.preset.id : ""
         anchors.fill: parent
         visible: root.kind === "preset"
         DiagonalDisc {

@@ -135,8 +135,9 @@ class ServerApp:
         from . import api_together
         self.together = api_together.Sessions(self)
         api_together.register(self.router)
-        from . import api_packs
+        from . import api_packs, api_profile
         api_packs.register(self.router)
+        api_profile.register(self.router)
         from . import api_subtitles
         self.subtitles = api_subtitles.Subtitles()
         api_subtitles.register(self.router)

@@ -119,6 +119,12 @@ def _route(app, ctx):
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)
+    if p == "/__test/feed":
+        from .api_profile import control_feed
+        return control_feed(ctx, b)
+    if p == "/__test/avatar_packs":
+        from .api_profile import control_avatar_packs
+        return control_avatar_packs(ctx, b)
     if p == "/__test/social":
         from .api_people import control_social
         return control_social(app, b)
