@@ -279,9 +279,12 @@ public Q_SLOTS:
 
 TEST(LinuxTvSystem, LogindOnAPrivateBus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || qEnvironmentVariableIsEmpty("OMBLA_PRIVATE_BUS"))
+    // Asked first: outside its own session, merely asking for the session
+    // bus on an X display would start one through the display.
+    if (qEnvironmentVariableIsEmpty("OMBLA_PRIVATE_BUS"))
         GTEST_SKIP() << "runs inside its own D-Bus session";
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
     FakeLogind logind;
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.login1")));
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind,
