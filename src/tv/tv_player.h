@@ -8,6 +8,7 @@
 #include "core/async.h"
 #include "core/json.h"
 #include "registry/registry.h"
+#include "tv/tv_input.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,32 +19,6 @@
 #include <optional>
 
 namespace ombla {
-
-// Every TV input (keys, learned remote keys, gamepads, CEC, media keys)
-// becomes one of these.
-enum class TvAction {
-    up,
-    down,
-    left,
-    right,
-    select,
-    back,
-    home,
-    menu,
-    pageUp,
-    pageDown,
-    playPause,
-    play,
-    pause,
-    stop,
-    next,
-    previous,
-    seekBack,
-    seekForward,
-    volumeUp,
-    volumeDown,
-    mute,
-};
 
 // The open player's actions as one object.
 class TvPlayerBridge
