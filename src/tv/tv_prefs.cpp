@@ -21,6 +21,19 @@ bool unlessFalse(const Json& map, const char* key)
 
 } // namespace
 
+void mergeIntoTvJson(const QString& path, const Json& members)
+{
+    Json file = Json::object();
+    try {
+        if (auto saved = JsonFile::readSync(path); saved && saved->is_object())
+            file = *saved;
+    } catch (...) {
+    }
+    for (const auto& [k, v] : members.items())
+        file[k] = v;
+    JsonFile::writeSync(path, file);
+}
+
 TvPrefs TvPrefs::fromJson(const Json& value)
 {
     TvPrefs p;
@@ -79,16 +92,7 @@ void TvPrefsNotifier::update(const std::function<TvPrefs(TvPrefs)>& change)
     if (path.isEmpty())
         return;
     try {
-        Json file = Json::object();
-        try {
-            if (auto saved = JsonFile::readSync(path); saved && saved->is_object())
-                file = *saved;
-        } catch (...) {
-        }
-        const Json own = next.toJson();
-        for (const auto& [k, v] : own.items())
-            file[k] = v;
-        JsonFile::writeSync(path, file);
+        mergeIntoTvJson(path, next.toJson());
     } catch (...) {
         // The new preferences stay for this run.
     }

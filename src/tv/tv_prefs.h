@@ -52,6 +52,11 @@ public:
     bool operator==(const TvPrefs&) const = default;
 };
 
+// Writes members into tv.json, keeping every other member the file holds:
+// the file has two writers (the TV preferences and the learned keys).
+// Throws on a failed write.
+void mergeIntoTvJson(const QString& path, const Json& members);
+
 // "tv.json" has two writers (these preferences and the learned remote
 // keys): each reads the whole object, replaces its own keys only and
 // writes it back, so neither loses the other's.
