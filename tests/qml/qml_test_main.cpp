@@ -25,6 +25,7 @@
 #include "support/qml_warnings.h"
 #include "together_way_in_hooks.h"
 #include "travel_test_hooks.h"
+#include "tv_test_hooks.h"
 #include "update_test_hooks.h"
 
 #include <QQmlContext>
@@ -110,6 +111,7 @@ public Q_SLOTS:
         ombla::test::registerStreamingTestHooks();
         ombla::test::registerTravelTestHooks();
         ombla::test::registerTogetherWayInHooks();
+        ombla::test::registerTvTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -169,5 +171,6 @@ int main(int argc, char** argv)
 #include "moc_streaming_test_hooks.cpp"
 #include "moc_together_way_in_hooks.cpp"
 #include "moc_travel_test_hooks.cpp"
+#include "moc_tv_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

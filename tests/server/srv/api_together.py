@@ -90,6 +90,8 @@ class Sessions:
                                             "ready": p["ready"], "has_file": p["has_file"],
                                             "online": p["online"], "away": p["away"],
                                             "dropped": p["dropped"]})
+        if s.get("couches"):
+            out["couches"] = [dict(c) for c in s["couches"]]
         la = s["last_action"]
         if la:
             out["last_action"] = {"action": la["action"], "user": user_json(w.users[la["user_id"]])}

@@ -129,6 +129,9 @@ class ServerApp:
         from . import api_links, fake_tv
         api_links.register(self.router)
         fake_tv.register(self.router)
+        # The TV side: pairing codes and pairings, commands, reports and couch seats.
+        from . import api_remote
+        api_remote.register(self.router)
         from . import api_streaming
         self.streaming = api_streaming.Streaming()
         api_streaming.register(self.router)

@@ -161,10 +161,18 @@ def _route(app, ctx):
                               "seed": st.time_seed})
     if p == "/__test/config":
         if m != "GET":
+            b = dict(b)
+            caps = b.pop("capabilities", None)
+            if caps is not None:
+                # The world's own list: a reset brings the fixture's back.
+                with w.lock:
+                    w.server["capabilities"] = [c for c in caps if isinstance(c, str)]
             app.settings.update(b)
             if "time_seed" in b:
                 app.clock.reseed(b["time_seed"])
-        return json_response(app.settings.as_json())
+        with w.lock:
+            caps = list(w.server.get("capabilities", []))
+        return json_response(dict(app.settings.as_json(), capabilities=caps))
     if p == "/__test/media":
         media = w.media.get(int(b["id"]))
         if media is None:

@@ -5,8 +5,9 @@
 #include "ui/settings/settings_page.h"
 
 #include "core/json_file.h"
+#include "services/together/together_prefs.h"
 #include "state/paths_entries.h"
-#include "ui/settings/settings_stores.h"
+#include "tv/tv_prefs.h"
 #include "unit/app/auth_fixture.h"
 
 #include <QSignalSpy>
