@@ -72,6 +72,7 @@ TestCase {
         function row(id) { return find(thread, "history-" + id) }
         function shown(item, name) { var f = find(item, name); return f !== null && f.visible }
         verify(shown(row("1"), "bubble-name"))
+        verify(shown(row("1"), "bubble-avatar"))
         verify(!shown(row("2"), "bubble-name"))
         verify(!shown(row("2"), "bubble-avatar"))
         verify(!shown(row("1"), "other-time"))
