@@ -15,13 +15,15 @@ Item {
     EmojiCatalog { id: packs }
     readonly property var pieces: ChatRules.pieces(text, packs.catalog)
     readonly property bool plain: pieces.length === 1 && !pieces[0].picture
+    // The pieces side by side. Summed over the flow's children (the
+    // repeater among them, 0 wide): a piece the repeater has not made yet
+    // is simply not there, where its itemAt(i) gives null, which the
+    // compiled form of this binding did not survive.
     readonly property real naturalWidth: {
         var w = 0
-        for (var i = 0; i < runs.count; ++i) {
-            var it = runs.itemAt(i)
-            if (it)
-                w += it.implicitWidth
-        }
+        var pieces = flow.children
+        for (var i = 0; i < pieces.length; ++i)
+            w += pieces[i].implicitWidth
         return w
     }
 
