@@ -1,5 +1,7 @@
 #include "ui/catalog/home_rules.h"
 
+#include "ui/catalog/card_rules.h"
+
 #include "registry/async_value.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
@@ -279,25 +281,8 @@ QString heroDownloadTooltip(const models::TitleDetail& detail)
 QVariantMap HomeRules::heroAction(const QVariant& downloads, const QVariant& detail) const
 {
     const auto d = detail.value<models::TitleDetail>();
-    const auto action =
-        primaryActionNow(downloads.value<DownloadsState>(), d.card.id, d, std::nullopt);
-    QString kind = QStringLiteral("download");
-    if (action.kind == PrimaryKind::play)
-        kind = QStringLiteral("play");
-    else if (action.kind == PrimaryKind::downloading)
-        kind = QStringLiteral("downloading");
-    else if (action.kind == PrimaryKind::stream)
-        kind = QStringLiteral("stream");
-    QVariantMap out{{"kind", kind},
-                    {"canStream", action.titleStream.canStream},
-                    {"streamText", action.streamText()}};
-    if (action.file)
-        out.insert(QStringLiteral("file"), QVariant::fromValue(*action.file));
-    if (action.episode)
-        out.insert(QStringLiteral("episode"), QVariant::fromValue(*action.episode));
-    if (action.job)
-        out.insert(QStringLiteral("job"), QVariant::fromValue(JobView::of(*action.job)));
-    return out;
+    return primaryActionView(
+        primaryActionNow(downloads.value<DownloadsState>(), d.card.id, d, std::nullopt));
 }
 
 QString HomeRules::heroQuality(const QVariant& detail) const
