@@ -114,6 +114,15 @@ if [[ ! -f steady60.mkv ]]; then
      -c:a aac -b:a 64k steady60.tmp.mkv && mv steady60.tmp.mkv steady60.mkv
 fi
 
+# 600 s, tiny, at a steady 48 kbit/s: a film long enough to play while
+# it downloads, whose bytes grow evenly with its running time.
+if [[ ! -f steady600.mkv ]]; then
+  ff -f lavfi -i testsrc2=size=64x48:rate=5:duration=600 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 5 \
+     -b:v 48k -minrate 48k -maxrate 48k -bufsize 24k -x264-params nal-hrd=cbr \
+     steady600.tmp.mkv && mv steady600.tmp.mkv steady600.mkv
+fi
+
 # 120 s, small, a keyframe every second: a film two players watch together.
 if [[ ! -f together120.mkv ]]; then
   ff -f lavfi -i testsrc=size=160x120:rate=25:duration=120 \

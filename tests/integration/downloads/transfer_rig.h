@@ -71,7 +71,7 @@ public:
     HttpDownloadEngine& make()
     {
         EngineConfig config{kRigChunk,
-                            kRigChunk / 4,
+                            progressiveChunk,
                             connections,
                             3,
                             reserve,
@@ -151,6 +151,8 @@ public:
     };
     std::shared_ptr<DiskSpaceProvider> diskSpace;
     qint64 reserve = 0;
+    // Chunks of a job that may be played while it downloads.
+    qint64 progressiveChunk = kRigChunk / 4;
     // Workers a run starts.
     int connections = 6;
     // Long enough that a loaded machine's pauses never count as a stall;
