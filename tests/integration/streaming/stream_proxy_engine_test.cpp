@@ -1,7 +1,8 @@
 // The stream proxy over the real download engine fetching from the test
-// server: curl reads the file through the proxy slower than it arrives, so
-// the download finishes under the answer, which goes on from the final file
-// with the source's bytes.
+// server: curl reads the file through the proxy while one chunk in the
+// middle waits at a gate of the server, so the download can only finish
+// under the answer, which goes on from the final file with the source's
+// bytes.
 
 #include "integration/downloads/transfer_rig.h"
 #include "streaming/stream_proxy.h"
@@ -19,9 +20,11 @@ namespace {
 TEST(StreamProxyEngine, ADownloadThatFinishesMidAnswerIsServedWholeFromTheFinalFile)
 {
     DownloadWorld world;
+    // A chunk of the progressive download's size, a little past the middle.
+    constexpr qint64 kHeldAt = 12 * (kRigChunk / 4);
     world.server->next(Json{{"path", DownloadWorld::pathOf(kFileA).toStdString()},
-                            {"rate_bps", 2 * 1048576},
-                            {"sticky", true}});
+                            {"range_start", kHeldAt},
+                            {"gate", "middle"}});
     TransferRig rig(world);
     auto& e = rig.make();
     // The rig owns the engine; the proxy only borrows it.
@@ -34,15 +37,20 @@ TEST(StreamProxyEngine, ADownloadThatFinishesMidAnswerIsServedWholeFromTheFinalF
     QTemporaryDir out;
     const QString body = out.filePath(QStringLiteral("body"));
     QProcess reader;
-    // At half the download's rate the answer is about halfway when the
-    // file is put in place.
     reader.start(QStringLiteral("curl"),
-                 {QStringLiteral("-s"), QStringLiteral("--limit-rate"), QStringLiteral("1M"),
-                  QStringLiteral("-o"), body, QStringLiteral("-w"), QStringLiteral("%{http_code}"),
-                  url});
+                 {QStringLiteral("-s"), QStringLiteral("-o"), body, QStringLiteral("-w"),
+                  QStringLiteral("%{http_code}"), url});
+    // Everything but the held chunk arrives; the answer waits at its start.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return e.availableContiguousBytes(job.id) == kHeldAt &&
+                   QFileInfo(body).size() == kHeldAt;
+        },
+        60000))
+        << e.availableContiguousBytes(job.id) << " " << QFileInfo(body).size();
+    EXPECT_EQ(reader.state(), QProcess::Running) << "the answer is still running";
+    world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "middle"}});
     ASSERT_TRUE(rig.waitFor(job.id, DownloadStatus::completed, 60000));
-    const qint64 atFinish = QFileInfo(body).size();
-    EXPECT_LT(atFinish, kFileA.size) << "the answer was still running at the finish";
     ASSERT_TRUE(pollUntil([&] { return reader.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(reader.readAllStandardOutput(), "200");
     EXPECT_EQ(sha256(readAll(body)), sha256(fileBytes(kFileA)));
