@@ -293,7 +293,8 @@ Item {
             tryCompare(find(rows, "privacy-error"), "text", "Couldn't save that. Please try again.", 5000)
             pick(rows, "privacy-activity", "partner")
             tryVerify(function() { return !find(rows, "privacy-error").visible }, 5000)
-            compare(shownValue(rows, "privacy-activity"), "partner")
+            // The saved value comes back with the user's record, after the answer.
+            tryVerify(function() { return shownValue(rows, "privacy-activity") === "partner" }, 5000)
         }
 
         function test_noPrivacyRowsWithoutPerItemAudiences() {

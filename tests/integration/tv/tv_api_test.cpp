@@ -11,6 +11,7 @@
 #include "state/paths_entries.h"
 #include "tv/tv_api.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -313,8 +314,11 @@ TEST(TvApi, PairingsEntryFollowsSupportAndKeepsItsLastValue)
     auto& auth = registry.holder(authProvider);
     run(auth.adopt(QStringLiteral("tok-olive"), Json{{"id", 1}, {"username", "olive"}}));
     run(auth.refreshMe());
+    // Bounded in time, not in turns: a loaded machine takes many turns.
     const auto settle = [&]() {
-        for (int i = 0; i < 100 && registry.read(remotePairingsProvider).isLoading(); ++i) {
+        QElapsedTimer since;
+        since.start();
+        while (registry.read(remotePairingsProvider).isLoading() && since.elapsed() < 15000) {
             drainEvents();
             registry.flush();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -281,7 +281,8 @@ TEST(CatalogRepository, OfflineSearchesEndInCallOrder)
     }
     QElapsedTimer t;
     t.start();
-    while (order.size() < 4 && t.elapsed() < 15000)
+    // A generous bound: the order is what counts, and a loaded machine is slow.
+    while (order.size() < 4 && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(order, (std::vector<std::string>{"t1", "t22", "t333", "x"}));
 }
