@@ -1,0 +1,42 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Ombla
+
+// The title's art behind the lobby, blurred once per picture; a 24 s
+// animation that runs forth and back scales and drifts the blurred layer
+// sideways, so the blur is never worked out again per frame.
+Item {
+    id: root
+    property string path: ""
+    property var seed: undefined
+    property real drift: 0
+    clip: true
+
+    SequentialAnimation on drift {
+        loops: Animation.Infinite
+        running: root.visible && root.path !== ""
+        NumberAnimation { from: 0; to: 1; duration: 24000; easing.type: Easing.InOutSine }
+        NumberAnimation { from: 1; to: 0; duration: 24000; easing.type: Easing.InOutSine }
+    }
+
+    ArtView {
+        id: art
+        anchors.fill: parent
+        path: root.path
+        artWidth: 780
+        seed: root.seed
+        visible: false
+    }
+    GaussianBlur {
+        objectName: "lobby-backdrop-blur"
+        width: parent.width
+        height: parent.height
+        source: art
+        radius: 22
+        samples: 45
+        // The blurred picture is kept; only its transform moves.
+        cached: true
+        scale: 1.12 + 0.06 * root.drift
+        x: (root.drift - 0.5) * 0.6 * width
+    }
+}
