@@ -34,9 +34,15 @@ Item {
         source: art
         radius: 22
         samples: 45
-        // The blurred picture is kept; only its transform moves.
+        // The blurred picture is kept; only its transform moves: it grows
+        // around a point that wanders from 0.3 left of the middle to 0.3
+        // right of it, so it always covers the screen.
         cached: true
-        scale: 1.12 + 0.06 * root.drift
-        x: (root.drift - 0.5) * 0.6 * width
+        transform: Scale {
+            origin.x: width * (0.5 + 0.5 * (0.6 * root.drift - 0.3))
+            origin.y: height / 2
+            xScale: 1.12 + 0.06 * root.drift
+            yScale: 1.12 + 0.06 * root.drift
+        }
     }
 }
