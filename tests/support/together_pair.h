@@ -7,6 +7,8 @@
 // wired to a TogetherSync the way the player screen wires it. A thread of
 // the test samples both players' positions straight from libmpv.
 
+#include "support/wait_until.h"
+
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
 #include "account/service_inputs.h"
@@ -50,20 +52,6 @@
 #include <vector>
 
 namespace ombla::test {
-
-// Runs the real event loop until pred holds; false when it did not within
-// the time limit.
-inline bool pollUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 // The wall clock in milliseconds: the test server's clock before its skew.
 inline qint64 wallMs()
@@ -251,6 +239,8 @@ public:
     // A streamed file's lead and playability, as the player screen gives
     // its sync.
     std::optional<StreamHooks> streamHooks;
+    // How often the player took a session over.
+    int syncOpens = 0;
 
 private:
     void makePlayer(const QString& source)
@@ -286,6 +276,7 @@ private:
 
     void openTogether(const models::TogetherSession& session)
     {
+        ++syncOpens;
         TogetherSync::Hooks hooks;
         std::weak_ptr<ClockSync> weakClock = clock;
         hooks.serverNow = [weakClock]() {

@@ -1,20 +1,24 @@
 import QtQuick
 import Ombla
 
-// Calls the callback each time a movie date starts: the together state's
-// counter of started dates rises whenever one becomes the current session.
+// Around the app: each time a movie date has put the user into its session
+// (the session state's count of such hand-overs rises), the callback opens
+// the lobby. Watching the session state from the first frame also makes
+// its holder listen to the live channel before the channel starts.
 PassThroughHost {
     id: host
+    // Called each time a movie date starts.
     property var callback: null
-    property real seenStarts: -1
-    readonly property real startedDates: together.hasValue ? together.value.dateStartedSeq : 0
 
     EntryWatch { id: together; entry: "togetherProvider" }
-    onStartedDatesChanged: {
-        // The first value is where this run begins, not a date that started.
-        if (seenStarts >= 0 && startedDates > seenStarts && typeof callback === "function")
+    readonly property int seq: together.hasValue ? together.value.dateStartedSeq : 0
+    property int _last: 0
+
+    onSeqChanged: {
+        var rose = seq > _last
+        _last = seq
+        if (rose && typeof callback === "function")
             callback()
-        seenStarts = startedDates
     }
-    Component.onCompleted: seenStarts = startedDates
+    Component.onCompleted: _last = seq
 }
