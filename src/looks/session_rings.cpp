@@ -116,17 +116,17 @@ TimerRing::TimerRing(QQuickItem* parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
 }
 
-void TimerRing::paint(QPainter& p, QSizeF size, qreal fraction)
+void TimerRing::paint(QPainter& p, QSizeF size, qreal fraction, qreal stroke, qreal inset)
 {
     const QPointF c = _centre(size);
-    const qreal r = size.width() / 2 - 8;
+    const qreal r = size.width() / 2 - inset;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    _strokeCircle(p, c, r, 10, QColor::fromRgba(0x22FFFFFF));
+    _strokeCircle(p, c, r, stroke, QColor::fromRgba(0x22FFFFFF));
     if (fraction > 0) {
         QPainterPath arc;
         addClockwiseArc(arc, c, r, -kPi / 2, std::min<qreal>(fraction, 1) * 2 * kPi);
-        QPen pen(QColor::fromRgba(0xFFF5C518), 10);
+        QPen pen(QColor::fromRgba(0xFFF5C518), stroke);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawPath(arc);
@@ -136,7 +136,7 @@ void TimerRing::paint(QPainter& p, QSizeF size, qreal fraction)
 
 void TimerRing::paint(QPainter* painter)
 {
-    paint(*painter, size(), m_fraction);
+    paint(*painter, size(), m_fraction, m_stroke, m_inset);
 }
 
 void TimerRing::setFraction(qreal fraction)
@@ -144,6 +144,24 @@ void TimerRing::setFraction(qreal fraction)
     if (fraction == m_fraction)
         return;
     m_fraction = fraction;
+    Q_EMIT changed();
+    update();
+}
+
+void TimerRing::setStroke(qreal stroke)
+{
+    if (stroke == m_stroke)
+        return;
+    m_stroke = stroke;
+    Q_EMIT changed();
+    update();
+}
+
+void TimerRing::setInset(qreal inset)
+{
+    if (inset == m_inset)
+        return;
+    m_inset = inset;
     Q_EMIT changed();
     update();
 }

@@ -42,18 +42,28 @@ class TimerRing : public QQuickPaintedItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal fraction READ fraction WRITE setFraction NOTIFY changed)
+    // The ring's width and how far its middle line sits inside the edge:
+    // the intermission card's big ring by default.
+    Q_PROPERTY(qreal stroke READ stroke WRITE setStroke NOTIFY changed)
+    Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY changed)
 public:
     explicit TimerRing(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
-    static void paint(QPainter& p, QSizeF size, qreal fraction);
+    static void paint(QPainter& p, QSizeF size, qreal fraction, qreal stroke = 10, qreal inset = 8);
     qreal fraction() const { return m_fraction; }
     void setFraction(qreal fraction);
+    qreal stroke() const { return m_stroke; }
+    void setStroke(qreal stroke);
+    qreal inset() const { return m_inset; }
+    void setInset(qreal inset);
 
 Q_SIGNALS:
     void changed();
 
 private:
     qreal m_fraction = 0;
+    qreal m_stroke = 10;
+    qreal m_inset = 8;
 };
 
 class RingPainter : public QQuickPaintedItem

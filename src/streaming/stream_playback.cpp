@@ -165,7 +165,7 @@ void StreamPlayback::_event(const QString& type, Json payload)
 }
 
 QCoro::Task<std::shared_ptr<StreamSession>>
-StreamPlayback::start(FileSnapshot file, double needBps, std::optional<qint64> togetherSessionId)
+StreamPlayback::start(FileSnapshot file, double needBps, std::optional<QString> togetherSessionId)
 {
     auto self = shared_from_this();
     const qint64 id = file.mediaFileId;
@@ -202,7 +202,7 @@ StreamPlayback::start(FileSnapshot file, double needBps, std::optional<qint64> t
 }
 
 QCoro::Task<std::shared_ptr<StreamSession>>
-StreamPlayback::_start(FileSnapshot file, double needBps, std::optional<qint64> togetherSessionId)
+StreamPlayback::_start(FileSnapshot file, double needBps, std::optional<QString> togetherSessionId)
 {
     const qint64 id = file.mediaFileId;
     const auto api = m_registry->read(streamingApiProvider);

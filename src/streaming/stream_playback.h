@@ -77,8 +77,8 @@ public:
     // way for the same file is awaited instead. Raises what the reservation
     // raises (StreamRefused, ApiException); a failure after the grant gives
     // the reservation and the attachment back first.
-    QCoro::Task<std::shared_ptr<StreamSession>> start(FileSnapshot file, double needBps,
-                                                      std::optional<qint64> togetherSessionId = {});
+    QCoro::Task<std::shared_ptr<StreamSession>>
+    start(FileSnapshot file, double needBps, std::optional<QString> togetherSessionId = {});
     // Ends the stream: heartbeat off, address released, reservation given
     // back. The download job stays and goes on as an ordinary download.
     QCoro::Task<void> end(qint64 mediaFileId);
@@ -96,7 +96,7 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<StreamSession>> _start(FileSnapshot file, double needBps,
-                                                       std::optional<qint64> togetherSessionId);
+                                                       std::optional<QString> togetherSessionId);
     QCoro::Task<void> _heartbeat(qint64 mediaFileId, std::weak_ptr<StreamSession> session);
     QCoro::Task<void> _findIndex(qint64 mediaFileId, std::shared_ptr<StreamSession> session);
     QCoro::Task<void> _mp4Curve(qint64 mediaFileId, std::shared_ptr<StreamSession> session,

@@ -54,11 +54,11 @@ QCoro::Task<StreamingStatus> StreamingApi::status()
 }
 
 QCoro::Task<StreamGrant>
-StreamingApi::reserve(qint64 mediaFileId, std::optional<qint64> togetherSessionId, double needBps)
+StreamingApi::reserve(qint64 mediaFileId, std::optional<QString> togetherSessionId, double needBps)
 {
     Json body = {{"media_file_id", mediaFileId}, {"need_bps", roundedBps(needBps)}};
     if (togetherSessionId)
-        body["session_id"] = *togetherSessionId;
+        body["session_id"] = json::str(*togetherSessionId);
     std::exception_ptr failure;
     try {
         auto sending = m_client->send(

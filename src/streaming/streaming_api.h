@@ -33,7 +33,7 @@ public:
     virtual QCoro::Task<StreamingStatus> status();
     // Fails with StreamRefused for a 409, ApiException for any other failure
     // of the request; other errors pass unchanged.
-    QCoro::Task<StreamGrant> reserve(qint64 mediaFileId, std::optional<qint64> togetherSessionId,
+    QCoro::Task<StreamGrant> reserve(qint64 mediaFileId, std::optional<QString> togetherSessionId,
                                      double needBps);
     // False only when the server answered 404: it no longer knows the
     // stream. Never fails.

@@ -123,6 +123,16 @@ if [[ ! -f steady600.mkv ]]; then
      steady600.tmp.mkv && mv steady600.tmp.mkv steady600.mkv
 fi
 
+# 120 s at a steady 2 Mbit/s, a keyframe every second: a film big enough
+# for a stream to come in many pieces, which a late joiner streams.
+if [[ ! -f join120.mkv ]]; then
+  ff -f lavfi -i testsrc2=size=640x360:rate=25:duration=120 \
+     -f lavfi -i sine=frequency=440:duration=120:sample_rate=48000 \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+     -b:v 1936k -minrate 1936k -maxrate 1936k -bufsize 968k -x264-params nal-hrd=cbr \
+     -c:a aac -b:a 64k join120.tmp.mkv && mv join120.tmp.mkv join120.mkv
+fi
+
 # 120 s, small, a keyframe every second: a film two players watch together.
 if [[ ! -f together120.mkv ]]; then
   ff -f lavfi -i testsrc=size=160x120:rate=25:duration=120 \

@@ -9,6 +9,7 @@
 #include "downloads_test_hooks.h"
 #include "import_test_hooks.h"
 #include "intro_test_hooks.h"
+#include "lobby_test_hooks.h"
 #include "model_test_hooks.h"
 #include "people_test_hooks.h"
 #include "player_session_test_hooks.h"
@@ -103,6 +104,7 @@ public Q_SLOTS:
         ombla::test::registerImportTestHooks();
         ombla::test::registerPlayerTestHooks();
         ombla::test::registerPlayerSessionTestHooks();
+        ombla::test::registerLobbyTestHooks();
         ombla::test::registerProfileTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
@@ -159,6 +161,7 @@ int main(int argc, char** argv)
 #include "moc_downloads_test_hooks.cpp"
 #include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
+#include "moc_lobby_test_hooks.cpp"
 #include "moc_model_test_hooks.cpp"
 #include "moc_people_test_hooks.cpp"
 #include "moc_player_session_test_hooks.cpp"

@@ -113,6 +113,34 @@ TestCase {
         tryVerify(function() { return !screen.sessionPart.soundsOpen })
     }
 
+    function test_someone_buffering_shows_the_wait_card_in_place_of_the_pause() {
+        var screen = openSession()
+        // The session's times are on the player's server clock.
+        var now = screen.sessionPart.serverNow()
+        var people = [{ user: { id: 2, display_name: "Ana" }, state: "joined", source: "stream" },
+                      { user: { id: 7, display_name: "Me" }, state: "joined" }]
+        PlayerSessionTestHooks.live("together", {
+            id: "s1", seq: 5, status: "paused", playing: false, position_s: 12, at_ms: now,
+            title_id: 1, title: { id: 1, name: "Heat", kind: "movie" },
+            host: { id: 2, display_name: "Ana" }, participants: people,
+            last_action: { action: "stall", user: { id: 2, display_name: "Ana" } },
+            waiting_for: [{ user_id: 2, deadline_ms: now + 20000, since_ms: now - 10000 }] })
+        var card = find(screen, "paused-buffering")
+        tryVerify(function() { card = find(screen, "paused-buffering"); return card && card.visible })
+        var title = find(card, "wait-title")
+        tryCompare(title, "text", "Waiting for Ana (buffering)")
+        verify(find(card, "wait-text").text.indexOf("Up to ") === 0)
+        var seconds = find(card, "wait-seconds")
+        tryVerify(function() { return Number(seconds.text) >= 17 && Number(seconds.text) <= 20 })
+        tryVerify(function() { return find(card, "wait-ring").fraction > 0.5 })
+        // The wait is over: the card goes.
+        PlayerSessionTestHooks.live("together", {
+            id: "s1", seq: 6, status: "playing", playing: true, position_s: 12, at_ms: now,
+            title_id: 1, title: { id: 1, name: "Heat", kind: "movie" },
+            host: { id: 2, display_name: "Ana" }, participants: people })
+        tryVerify(function() { return !find(screen, "paused-buffering") || !find(screen, "paused-buffering").visible })
+    }
+
     function test_an_invitation_slides_in_over_a_film_watched_alone() {
         app.router.push("/play/7")
         tryVerify(function() { return topScreen() && topScreen().objectName === "PlayerScreen" && !app.frame.navigator.busy })

@@ -5,6 +5,7 @@ Run from this folder: python3 -m unittest test_together -v
 """
 
 import json
+import threading
 import time
 import unittest
 
@@ -235,6 +236,85 @@ class TogetherTest(PeerCase):
         status, back = self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)
         me = next(p for p in back["participants"] if p["user"]["id"] == 3)
         self.assertEqual((status, me["state"], me["dropped"]), (200, "joined", False))
+
+    def test_streamers_are_waited_for_started_without_and_taken_back(self):
+        sid = self.session(status="lobby", participants=[{"user": "sam", "state": "joined"}])["id"]
+        self.j("POST", "/api/together/%s/ready" % sid, {"ready": True, "has_file": True})
+        before = self.now()
+        report = {"ready": True, "has_file": False,
+                  "stream": {"ready": False, "can_start_in_s": 150, "lead_s": 4}}
+        _, s = self.j("POST", "/api/together/%s/ready" % sid, report, token=SAM)
+        self.assertEqual(s["status"], "lobby", "the start waits for the streamer")
+        sam = next(p for p in s["participants"] if p["user"]["id"] == 3)
+        self.assertEqual((sam["source"], sam["can_start_in_s"], sam["rejoining"]), ("stream", 150, False))
+        olive = next(p for p in s["participants"] if p["user"]["id"] == 1)
+        self.assertEqual(olive["source"], "file")
+        [wait] = s["waiting_for"]
+        self.assertEqual(wait["user_id"], 3)
+        self.assertGreaterEqual(wait["deadline_ms"] - before, 60000)
+        self.assertEqual(wait["deadline_ms"] - wait["since_ms"], 60000)
+        self.assertEqual(self.s.ctl("GET", "together/" + sid)["ready_log"][-1]["body"], report)
+
+        self.assertEqual(self.j("POST", "/api/together/%s/start_now" % sid, token=SAM)[0], 403)
+        self.s.ctl("POST", "next", {"path": "/api/together/%s/start_now" % sid, "status": 500})
+        self.assertEqual(self.j("POST", "/api/together/%s/start_now" % sid)[0], 500)
+        _, s = self.j("POST", "/api/together/%s/start_now" % sid)
+        self.assertEqual(s["status"], "playing")
+        self.assertNotIn("waiting_for", s)
+        self.assertTrue(next(p for p in s["participants"] if p["user"]["id"] == 3)["rejoining"])
+
+        report["stream"].update(ready=True, can_start_in_s=0)
+        _, s = self.j("POST", "/api/together/%s/ready" % sid, report, token=SAM)
+        self.assertFalse(next(p for p in s["participants"] if p["user"]["id"] == 3)["rejoining"])
+
+        _, s = self.j("POST", "/api/together/%s/control" % sid, {"action": "stall", "position_s": 5},
+                      token=SAM)
+        [wait] = s["waiting_for"]
+        self.assertEqual((wait["user_id"], wait["deadline_ms"] - wait["since_ms"]), (3, 30000))
+        _, s = self.j("POST", "/api/together/%s/control" % sid, {"action": "buffered"}, token=SAM)
+        self.assertNotIn("waiting_for", s)
+        self.assertEqual(s["status"], "playing")
+
+    def test_a_stall_past_its_deadline_goes_on_without_the_streamer(self):
+        sid = self.session(participants=[{"user": "sam", "state": "joined", "ready": True}])["id"]
+        self.j("POST", "/api/together/%s/ready" % sid,
+               {"ready": True, "has_file": False, "stream": {"ready": True, "can_start_in_s": 0}},
+               token=SAM)
+        self.j("POST", "/api/together/%s/control" % sid, {"action": "stall", "position_s": 12},
+               token=SAM)
+        self.s.ctl("POST", "clock", {"skew_ms": SKEW_MS + 31000})
+        end = time.monotonic() + 5
+        while True:
+            s = self.s.ctl("GET", "together/" + sid)
+            if s["status"] == "playing":
+                break
+            self.assertLess(time.monotonic(), end, "the sweep resumes the film")
+            time.sleep(0.1)
+        self.assertNotIn("waiting_for", s)
+        self.assertTrue(next(p for p in s["participants"] if p["user"]["id"] == 3)["rejoining"])
+
+    def test_a_sign_ins_file_answers_share_its_link(self):
+        self.s.ctl("POST", "streaming", {"file_rates": {SAM: 200000}})
+        results = []
+
+        def fetch(token):
+            c = self.s.conn(timeout=10)
+            c.request("GET", "/files/11", headers={"authorization": "Bearer " + token,
+                                                   "range": "bytes=0-99999"})
+            results.append(len(c.getresponse().read()))
+            c.close()
+
+        start = time.monotonic()
+        fetch(OLIVE)
+        self.assertLess(time.monotonic() - start, 0.4, "another sign-in is not shaped")
+        start = time.monotonic()
+        threads = [threading.Thread(target=fetch, args=(SAM,)) for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(results, [100000] * 3)
+        self.assertGreater(time.monotonic() - start, 0.85, "two answers share one 200 kB/s link")
 
     def test_shaped_events_are_late_and_may_overtake(self):
         sam = self.live(SAM)

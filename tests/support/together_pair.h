@@ -33,6 +33,7 @@
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "streaming/stream_proxy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,12 +88,17 @@ inline QCoro::Task<qint64> delayedServerTime(reg::Registry* registry, qint64 bef
 class TogetherClient
 {
 public:
+    // Without a clip the player opens later (openPlayer), as a streaming
+    // participant's does once the lobby hands over; extra overrides come
+    // first and win over the client's own.
     TogetherClient(TestServer& server, const QString& name, qint64 timeBeforeMs, qint64 timeAfterMs,
-                   const QString& clipPath)
+                   const QString& clipPath, std::vector<reg::Override> extra = {})
         : name(name), m_clip(clipPath)
     {
         AppPrefs prefs;
         prefs.serverUrl = server.baseUrl();
+        // Downloads stay in this client's own folder, never the user's videos.
+        prefs.downloadDir = m_support.filePath(QStringLiteral("Videos"));
         DeviceInfo device;
         device.name = name + QStringLiteral("'s desktop");
         device.appVersion = QStringLiteral("1.4.0");
@@ -102,7 +108,8 @@ public:
         clock = std::make_shared<ClockSync>([this, timeBeforeMs, timeAfterMs]() {
             return delayedServerTime(m_registry.get(), timeBeforeMs, timeAfterMs);
         });
-        m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+        std::vector<reg::Override> overrides = std::move(extra);
+        std::vector<reg::Override> own{
             reg::overrideValue(prefsProvider, prefs),
             reg::overrideValue(deviceInfoProvider, device),
             reg::overrideValue(appPathsProvider, AppPaths(m_support.path())),
@@ -111,7 +118,10 @@ public:
                                std::optional<QString>(QStringLiteral("tok-") + name)),
             reg::overrideValue(notificationsProvider, std::shared_ptr<AppNotifications>(notes)),
             reg::overrideValue(clockSyncProvider, clock),
-        });
+        };
+        for (auto& o : own)
+            overrides.push_back(std::move(o));
+        m_registry = std::make_unique<reg::Registry>(std::move(overrides));
     }
     ~TogetherClient() { close(); }
     TogetherClient(const TogetherClient&) = delete;
@@ -130,27 +140,30 @@ public:
         m_registry->holder(groupControlProvider);
         m_together = m_registry->listen(
             togetherProvider, [this](const auto&, const TogetherState& s) { onTogether(s); });
-        MpvSettings settings;
-        settings.vo = QStringLiteral("null");
-        settings.ao = QStringLiteral("null");
-        settings.waitForRenderer = false;
-        player = std::make_unique<MpvPlayback>(m_clip, QList<TrackOption>{}, 100, settings);
-        m_playerListener = player->addListener([this]() { maybeArm(); });
+        if (!m_clip.isEmpty())
+            makePlayer(m_clip);
         const auto channel = m_registry->read(liveChannelProvider);
         const bool ok = pollUntil(
             [&]() {
                 if (!clock->accepted() && !clock->isBusy())
                     detach(clock->sync(), QStringLiteral("test"));
                 return me().has_value() && channel->isConnected() && clock->accepted() &&
-                       player->state().duration.count() > 0;
+                       (!player || player->state().duration.count() > 0);
             },
             timeoutMs);
-        m_handle = player->handle();
         if (!ok)
             qWarning("%s: signed in %d, live %d, clock %d, player %d", qPrintable(name),
                      me().has_value(), channel->isConnected(), clock->accepted().has_value(),
-                     player->state().duration.count() > 0);
+                     player && player->state().duration.count() > 0);
         return ok;
+    }
+
+    // Opens the player on a path or address, joined to the current session.
+    void openPlayer(const QString& source)
+    {
+        makePlayer(source);
+        if (state().session && !sync)
+            openTogether(*state().session);
     }
 
     void close()
@@ -164,6 +177,14 @@ public:
             player->dispose();
         }
         player.reset();
+        // A stream's answers still under way end before the registry goes,
+        // none left suspended when the process ends.
+        if (m_registry && m_registry->contains(streamProxyProvider)) {
+            const auto proxy = m_registry->read(streamProxyProvider);
+            bool closed = false;
+            detach(closeProxy(proxy, &closed), QStringLiteral("test"));
+            pollUntil([&]() { return closed && proxy->answersUnderWay() == 0; }, 10000);
+        }
         if (clock)
             clock->stop();
         m_live = {};
@@ -175,7 +196,8 @@ public:
     const TogetherState& state() { return together().state(); }
     GroupControlController& group() { return m_registry->holder(groupControlProvider); }
     std::optional<qint64> me() { return m_registry->read(togetherUserIdProvider); }
-    std::shared_ptr<MpvHandle> handle() const { return m_handle; }
+    // libmpv's handle once the player has made it.
+    std::shared_ptr<MpvHandle> handle() const { return player ? player->handle() : nullptr; }
     std::shared_ptr<OmblaApi> api() { return m_registry->read(serviceApiProvider); }
 
     // The player screen's refusal of a host-only command: the hint, and
@@ -212,12 +234,29 @@ public:
     std::unique_ptr<TogetherSync> sync;
     // Every countdown the sync showed (its target, server milliseconds).
     std::vector<qint64> countdowns;
+    // Whether the local file has data at a position; none: always.
+    std::function<bool(double)> fileCanPlayAt;
+    // A streamed file's lead and playability, as the player screen gives
+    // its sync.
+    std::optional<StreamHooks> streamHooks;
     // How often the player took a session over.
     int syncOpens = 0;
 
 private:
+    void makePlayer(const QString& source)
+    {
+        MpvSettings settings;
+        settings.vo = QStringLiteral("null");
+        settings.ao = QStringLiteral("null");
+        settings.waitForRenderer = false;
+        player = std::make_unique<MpvPlayback>(source, QList<TrackOption>{}, 100, settings);
+        m_playerListener = player->addListener([this]() { maybeArm(); });
+    }
+
     void onTogether(const TogetherState& s)
     {
+        if (!player)
+            return;
         if (!sync) {
             if (s.session)
                 openTogether(*s.session);
@@ -258,12 +297,19 @@ private:
                     countdowns.push_back(*at);
             }
         };
-        hooks.fileCanPlayAt = [](double) { return true; };
+        hooks.fileCanPlayAt = [this](double s) { return !fileCanPlayAt || fileCanPlayAt(s); };
         hooks.resyncClock = [weakClock]() { return forcedSync(weakClock); };
+        hooks.stream = streamHooks;
         sync = std::make_unique<TogetherSync>(player.get(), std::move(hooks));
         sync->start();
         sync->apply(session);
         maybeArm();
+    }
+
+    static QCoro::Task<void> closeProxy(std::shared_ptr<StreamProxy> proxy, bool* closed)
+    {
+        co_await proxy->close();
+        *closed = true;
     }
 
     static QCoro::Task<void> forcedSync(std::weak_ptr<ClockSync> weak)
@@ -286,7 +332,6 @@ private:
     reg::Subscription m_live;
     reg::Subscription m_together;
     PlaybackController::ListenerId m_playerListener = 0;
-    std::shared_ptr<MpvHandle> m_handle;
     bool m_armed = false;
 };
 

@@ -137,6 +137,8 @@ Item {
                 hideAfter: 4000
                 title: player.titleText
                 subtitle: player.subtitleText
+                inSession: screen.inSession
+                sessionWaiting: screen.inSession && screen.sessionPart.waitShows
             }
         }
 

@@ -171,16 +171,31 @@ Item {
         }
     }
 
-    // 5. The partner-paused card.
-    Text {
+    // 5. The buffering wait card while someone streaming is waited for,
+    // else the partner-paused card.
+    Item {
         objectName: root.session ? root.session.pausedKey : ""
         visible: root.inSession && root.session.pausedKey !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.tvMode ? 200 : 120
-        text: root.session ? root.session.pausedText : ""
-        textFormat: Text.PlainText
-        color: "white"
-        font.pixelSize: 22
+        width: root.inSession && root.session.waitShows ? waitCard.width : pausedLine.implicitWidth
+        height: root.inSession && root.session.waitShows ? waitCard.height : pausedLine.implicitHeight
+        BufferingWaitCard {
+            id: waitCard
+            visible: root.inSession && root.session.waitShows
+            session: root.session ? root.session.session : undefined
+            meId: root.session ? root.session.meId : 0
+            serverNow: function() { return root.session ? root.session.serverNow() : 0 }
+            large: root.tvMode
+        }
+        Text {
+            id: pausedLine
+            visible: !waitCard.visible
+            text: root.session ? root.session.pausedText : ""
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 22
+        }
     }
 
     // 6. The start sequence or the countdown.

@@ -9,6 +9,10 @@ Item {
     property int hideAfter: 4000
     property string title: ""
     property string subtitle: ""
+    // A session on, and the session waiting for someone who buffers: the
+    // wait card stands in the middle of the picture.
+    property bool inSession: false
+    property bool sessionWaiting: false
     readonly property alias overlay: tvState
     readonly property real position: values.positionMs
     readonly property real duration: values.durationMs

@@ -59,6 +59,8 @@ class PlayerTogether : public QObject
     Q_PROPERTY(QString theme READ themeName NOTIFY changed)
     Q_PROPERTY(QString pausedKey READ pausedKey NOTIFY changed)
     Q_PROPERTY(QString pausedText READ pausedText NOTIFY changed)
+    Q_PROPERTY(bool waitShows READ waitShows NOTIFY changed)
+    Q_PROPERTY(double meId READ meIdValue NOTIFY changed)
     Q_PROPERTY(bool outOfSync READ outOfSync NOTIFY changed)
     Q_PROPERTY(bool trayOpen READ trayOpen NOTIFY changed)
     Q_PROPERTY(QStringList trayItems READ trayItems NOTIFY changed)
@@ -213,6 +215,9 @@ public:
     QString themeName() const;
     QString pausedKey() const;
     QString pausedText() const;
+    // Someone streaming is being waited for: the buffering wait card.
+    bool waitShows() const;
+    double meIdValue() const { return double(m_myId.value_or(0)); }
     bool outOfSync() const { return m_sync && m_sync->outOfSync(); }
     bool trayOpen() const { return m_trayOpen; }
     QStringList trayItems() const { return inSession() ? tray() : QStringList(); }

@@ -7,6 +7,7 @@
 #include "services/together/session_requests.h"
 #include "services/together/together_controller.h"
 #include "services/together/together_prefs.h"
+#include "streaming/together_streaming.h"
 #include "ui/player/player_screen_state.h"
 
 namespace ombla {
@@ -180,10 +181,18 @@ void PlayerTogether::curtainDone(double at)
     }
 }
 
+bool PlayerTogether::waitShows() const
+{
+    return !countdownTarget() && session() &&
+           bufferingWaitShows(&*session(), _serverNow(), m_myId.value_or(0));
+}
+
 QString PlayerTogether::pausedKey() const
 {
     if (countdownTarget())
         return {};
+    if (waitShows())
+        return QStringLiteral("paused-buffering");
     const auto by = pausedByNow();
     if (!by)
         return {};
@@ -194,7 +203,7 @@ QString PlayerTogether::pausedKey() const
 
 QString PlayerTogether::pausedText() const
 {
-    if (pausedKey().isEmpty())
+    if (pausedKey().isEmpty() || waitShows())
         return {};
     const auto by = pausedByNow();
     return by->first.name() +

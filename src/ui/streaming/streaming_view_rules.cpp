@@ -1,6 +1,7 @@
 #include "ui/streaming/streaming_view_rules.h"
 
 #include "streaming/primary_action.h"
+#include "streaming/together_streaming.h"
 
 #include <QVariantMap>
 
@@ -156,6 +157,38 @@ QVariant StreamingRules::keyOf(const QVariant& file) const
 {
     const auto f = file.value<models::MediaFile>();
     return QVariant::fromValue(StreamKey{f.size, f.durationS});
+}
+
+QVariant StreamingRules::waitCard(const QVariant& session, double nowMs, double meId) const
+{
+    if (!session.canConvert<models::TogetherSession>())
+        return {};
+    const auto card =
+        waitCardText(session.value<models::TogetherSession>(), qint64(nowMs), qint64(meId));
+    if (!card)
+        return {};
+    return QVariantMap{{QStringLiteral("title"), card->title},
+                       {QStringLiteral("text"), card->text},
+                       {QStringLiteral("leftS"), card->leftS},
+                       {QStringLiteral("ring"), card->ring}};
+}
+
+bool StreamingRules::waitShows(const QVariant& session, double nowMs, double meId) const
+{
+    if (!session.canConvert<models::TogetherSession>())
+        return false;
+    const auto s = session.value<models::TogetherSession>();
+    return bufferingWaitShows(&s, qint64(nowMs), qint64(meId));
+}
+
+QVariantMap StreamingRules::lobbyNotes(const QVariant& session, double meId) const
+{
+    LobbyStreamNotesText notes;
+    if (session.canConvert<models::TogetherSession>())
+        notes = lobbyStreamNotes(session.value<models::TogetherSession>(), qint64(meId));
+    return QVariantMap{{QStringLiteral("lines"), notes.lines},
+                       {QStringLiteral("waitLabel"), notes.waitLabel},
+                       {QStringLiteral("startLabel"), notes.startLabel}};
 }
 
 } // namespace ombla

@@ -40,6 +40,12 @@ public:
     Q_INVOKABLE QString phaseLine(const QVariant& progress) const;
     // The title-stream key of a media file: its size and duration.
     Q_INVOKABLE QVariant keyOf(const QVariant& file) const;
+    // Of a watch-together session (a TogetherSession): the wait card's
+    // {title, text, leftS, ring} at a server time, undefined when nobody is
+    // waited for; the lobby's {lines, waitLabel, startLabel}.
+    Q_INVOKABLE QVariant waitCard(const QVariant& session, double nowMs, double meId) const;
+    Q_INVOKABLE bool waitShows(const QVariant& session, double nowMs, double meId) const;
+    Q_INVOKABLE QVariantMap lobbyNotes(const QVariant& session, double meId) const;
 };
 
 std::optional<NetworkVerdict> verdictFromVariant(const QVariant& value);

@@ -44,10 +44,10 @@ TEST_F(StreamingApiTest, ReserveSendsSessionOnlyWhenGiven)
     EXPECT_EQ(json::dump(bodyOfLast("/api/streams")), R"({"media_file_id":11,"need_bps":1235})");
 
     server.control("POST", "streaming", {{"lan", false}});
-    const StreamGrant second = run(api.reserve(12, 77, 2e6));
+    const StreamGrant second = run(api.reserve(12, QStringLiteral("s77"), 2e6));
     EXPECT_FALSE(second.lan);
     EXPECT_EQ(json::dump(bodyOfLast("/api/streams")),
-              R"({"media_file_id":12,"need_bps":2000000,"session_id":77})");
+              R"({"media_file_id":12,"need_bps":2000000,"session_id":"s77"})");
 
     // An answer without an id still grants, with an empty one.
     server.next({{"path", "/api/streams"}, {"status", 201}, {"body", {{"lan", true}}}});

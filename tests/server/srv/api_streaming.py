@@ -18,6 +18,23 @@ DEFAULT_CAPACITY = {"upload_bps": 20000000, "source": "manual", "manual_bps": 20
 FULL = "All streams are in use right now. Try again when one ends."
 
 
+class Pace:
+    """A link of one sign-in: the bytes of all its file answers leave at one rate."""
+
+    def __init__(self, bytes_per_s):
+        self.rate = float(bytes_per_s)
+        self.lock = threading.Lock()
+        self.next = time.monotonic()
+
+    def delay_for(self, n):
+        """How long to wait before sending n more bytes."""
+        with self.lock:
+            now = time.monotonic()
+            start = max(now, self.next)
+            self.next = start + n / self.rate
+            return self.next - now
+
+
 class Streaming:
     def __init__(self):
         self.lock = threading.Lock()
@@ -45,13 +62,15 @@ class Streaming:
             self.speed = {"rate_bps": None, "stalls": [], "delay_ms": 0, "empty": False, "min_gap_ms": 5000}
             self.speed_last = {}  # token -> monotonic time of its last test
             self.speed_log = []  # one entry per test: bytes asked, sent, rate, net
+            self.paces = {}  # token -> Pace: that sign-in's file answers share one rate
 
     def as_json(self):
         with self.lock:
             return {"streams": copy.deepcopy(self.streams), "released": list(self.released),
                     "forgotten": list(self.forgotten), "settings": dict(self.settings), "lan": self.lan,
                     "nets": copy.deepcopy(self.nets), "speed": copy.deepcopy(self.speed),
-                    "speed_log": copy.deepcopy(self.speed_log)}
+                    "speed_log": copy.deepcopy(self.speed_log),
+                    "file_rates": {t: p.rate for t, p in self.paces.items()}}
 
 
 def _state(ctx):
@@ -224,6 +243,11 @@ def control(app, m, b):
                     st.nets[token] = dict(away)
             if "speed" in b:
                 st.speed.update(b["speed"])
+            for token, rate in (b.get("file_rates") or {}).items():
+                if rate:
+                    st.paces[token] = Pace(rate)
+                else:
+                    st.paces.pop(token, None)
         if "stream_cap" in b:
             w = app.world
             with w.lock:

@@ -16,6 +16,8 @@ from .views import card_json, user_json
 START_DELAY_MS = 3000     # everyone ready: the film starts this long after
 RESUME_DELAY_MS = 1500    # play, seek and buffered start this long after the command
 DROP_AFTER_S = 15.0       # a joined participant without a heartbeat this long is dropped
+STREAM_WAIT_MS = 60000    # how long the start waits for a streamer who is not ready yet
+STALL_WAIT_MS = 30000     # how long the session waits for a streamer who stalled
 REQUEST_MS = 30000
 VOTE_MS = 30000
 CONTROL_MODES = ("everyone", "host", "vote")
@@ -54,7 +56,7 @@ class Sessions:
              "status": "lobby", "playing": False, "position_s": 0.0,
              "at_ms": self.clock_ms() if at_ms is None else at_ms, "seq": 1,
              "settings": {"control": control}, "last_action": None, "intermission": None,
-             "finale": None, "people": {}}
+             "finale": None, "people": {}, "waiting": [], "ready_log": []}
         s["people"][host_id] = self._person("joined")
         for uid in invite:
             if uid != host_id and uid in self.app.world.users:
@@ -65,7 +67,7 @@ class Sessions:
 
     def _person(self, state):
         return {"state": state, "ready": False, "has_file": False, "online": True, "away": False,
-                "dropped": False, "heartbeat": time.monotonic(), "stream": None}
+                "dropped": False, "heartbeat": time.monotonic(), "stream": None, "rejoining": False}
 
     def view(self, s):
         w = self.app.world
@@ -86,10 +88,18 @@ class Sessions:
                                           "name": ep.get("name", "")}
         for uid, p in s["people"].items():
             if uid in w.users:
-                out["participants"].append({"user": user_json(w.users[uid]), "state": p["state"],
-                                            "ready": p["ready"], "has_file": p["has_file"],
-                                            "online": p["online"], "away": p["away"],
-                                            "dropped": p["dropped"]})
+                entry = {"user": user_json(w.users[uid]), "state": p["state"],
+                         "ready": p["ready"], "has_file": p["has_file"],
+                         "online": p["online"], "away": p["away"],
+                         "dropped": p["dropped"], "rejoining": p["rejoining"]}
+                if p["stream"] is not None:
+                    entry["source"] = "stream"
+                    entry["can_start_in_s"] = p["stream"].get("can_start_in_s", 0)
+                elif p["has_file"]:
+                    entry["source"] = "file"
+                out["participants"].append(entry)
+        if s["waiting"]:
+            out["waiting_for"] = [dict(wt) for wt in s["waiting"]]
         if s.get("couches"):
             out["couches"] = [dict(c) for c in s["couches"]]
         la = s["last_action"]
@@ -135,10 +145,43 @@ class Sessions:
                  at_ms=self.clock_ms())
         s["last_action"] = {"action": action, "user_id": uid}
 
+    @staticmethod
+    def stream_ready(p):
+        return p["stream"] is not None and bool(p["stream"].get("ready"))
+
+    def wait_for(self, s, uid, window_ms):
+        """Adds a participant to waiting_for, unless already there."""
+        if any(wt["user_id"] == uid for wt in s["waiting"]):
+            return
+        now = self.clock_ms()
+        s["waiting"].append({"user_id": uid, "deadline_ms": now + window_ms, "since_ms": now})
+
+    def unwait(self, s, uid):
+        s["waiting"] = [wt for wt in s["waiting"] if wt["user_id"] != uid]
+
     def maybe_start(self, s):
-        joined = [p for p in s["people"].values() if p["state"] == "joined"]
-        if s["status"] == "lobby" and joined and all(p["ready"] for p in joined):
-            self.timed_start(s, 0.0, START_DELAY_MS, "start", s["host_id"])
+        """Everyone joined is ready with a file or a stream: start, first waiting up to a minute
+        for streamers whose stream cannot play yet."""
+        if s["status"] != "lobby":
+            return
+        joined = [(uid, p) for uid, p in s["people"].items() if p["state"] == "joined"]
+        if not joined or not all(p["ready"] and (p["has_file"] or p["stream"] is not None)
+                                 for _, p in joined):
+            return
+        slow = [uid for uid, p in joined if p["stream"] is not None and not self.stream_ready(p)]
+        for uid in slow:
+            self.wait_for(s, uid, STREAM_WAIT_MS)
+        s["waiting"] = [wt for wt in s["waiting"] if wt["user_id"] in slow]
+        if not slow:
+            self.start_without_waiting(s)
+
+    def start_without_waiting(self, s):
+        """Starts now; whoever streams and cannot play yet joins when ready."""
+        for p in s["people"].values():
+            if p["state"] == "joined" and p["stream"] is not None and not self.stream_ready(p):
+                p["rejoining"] = True
+        s["waiting"] = []
+        self.timed_start(s, 0.0, START_DELAY_MS, "start", s["host_id"])
 
     def apply_control(self, s, action, position, uid):
         if action == "play":
@@ -152,8 +195,11 @@ class Sessions:
                 self.pause_at(s, position, "seek", uid)
         elif action == "stall":
             self.pause_at(s, position, "stall", uid)
+            if s["people"].get(uid, {}).get("stream") is not None:
+                self.wait_for(s, uid, STALL_WAIT_MS)
         elif action == "buffered":
-            if not s["playing"]:
+            self.unwait(s, uid)
+            if not s["playing"] and not s["waiting"]:
                 self.timed_start(s, s["position_s"], RESUME_DELAY_MS, "buffered", uid)
         else:
             return False
@@ -176,12 +222,25 @@ class Sessions:
             for s in list(self.items.values()):
                 if s["status"] == "ended":
                     continue
-                dropped = False
+                changed = False
                 for uid, p in s["people"].items():
                     if p["state"] == "joined" and now - p["heartbeat"] > DROP_AFTER_S:
                         p.update(state="left", dropped=True, online=False)
-                        dropped = True
-                if dropped:
+                        changed = True
+                if s["waiting"] and max(wt["deadline_ms"] for wt in s["waiting"]) <= self.clock_ms():
+                    changed = True
+                    if s["status"] == "lobby":
+                        self.start_without_waiting(s)
+                    else:
+                        # Past a stall's wait the film carries on; the streamer joins later.
+                        for wt in s["waiting"]:
+                            p = s["people"].get(wt["user_id"])
+                            if p is not None:
+                                p["rejoining"] = True
+                        s["waiting"] = []
+                        if not s["playing"]:
+                            self.timed_start(s, s["position_s"], RESUME_DELAY_MS, "buffered", s["host_id"])
+                if changed:
                     self.changed(s)
 
 
@@ -259,6 +318,7 @@ def decline(ctx, t, s, me):
 @_person_route
 def leave(ctx, t, s, me):
     me.update(state="left", ready=False, dropped=False)
+    t.unwait(s, ctx.user["id"])
     if not any(p["state"] == "joined" for p in s["people"].values()):
         s["status"] = "ended"
     t.changed(s)
@@ -268,11 +328,27 @@ def leave(ctx, t, s, me):
 @_person_route
 def ready(ctx, t, s, me):
     b = ctx.json or {}
+    s["ready_log"].append({"user_id": ctx.user["id"], "at_ms": t.clock_ms(), "body": b})
     me.update(ready=bool(b.get("ready", True)), has_file=bool(b.get("has_file", False)))
     if isinstance(b.get("stream"), dict):
         me["stream"] = dict(b["stream"])
+        if t.stream_ready(me):
+            me["rejoining"] = False
+            t.unwait(s, ctx.user["id"])
+    elif me["has_file"]:
+        me["stream"] = None
     t.maybe_start(s)
     t.changed(s)
+    return json_response(t.view(s))
+
+
+@_person_route
+def start_now(ctx, t, s, me):
+    if ctx.user["id"] != s["host_id"]:
+        return error(403, "host_only", "Only the host can start the session.")
+    if s["status"] == "lobby":
+        t.start_without_waiting(s)
+        t.changed(s)
     return json_response(t.view(s))
 
 
@@ -500,7 +576,7 @@ def register(r):
                        ("presence", presence), ("next", next_episode), ("intermission", intermission),
                        ("intermission/back", intermission_back), ("finale", finale),
                        ("request", request_rewind), ("switch", propose_switch), ("typing", typing),
-                       ("chat", chat_send)):
+                       ("chat", chat_send), ("start_now", start_now)):
         r.add("POST", "/api/together/<sid>/" + suffix, fn)
     r.add("PATCH", "/api/together/<sid>/settings", settings)
     r.add("GET", "/api/together/<sid>/chat", chat_history)
@@ -584,4 +660,5 @@ def control_state(app, sid):
         out["heartbeat_age_s"] = {str(uid): round(now - p["heartbeat"], 3) for uid, p in s["people"].items()}
         out["positions"] = {str(k): v for k, v in t.positions.get(sid, {}).items()}
         out["votes"] = [v for v in t.votes.values() if v["session_id"] == sid]
+        out["ready_log"] = list(s["ready_log"])
         return json_response(out)

@@ -123,6 +123,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  method, raw_path, self.headers.items(), body)
         rule = app.rules.take(method, path, self.headers.get("Range"), ctx.query)
         spec = rule.spec if rule else {}
+        auth = self.headers.get("Authorization") or ""
+        bearer = auth[7:].strip() if auth[:7].lower() == "bearer " else None
+        pace = app.streaming.paces.get(bearer) if path.startswith("/files/") else None
+        if pace is not None:
+            # One sign-in's link: every file answer it gets shares one pace.
+            spec = dict(spec, shared_pace=pace)
         ctx.rule_spec = spec
         file_id = path[len("/files/"):] if method == "GET" and path.startswith("/files/") else None
         if method == "GET" and path.startswith("/art/"):
@@ -275,13 +281,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if window_at is not None:
             stall_after = None
         rate = spec.get("rate_bps")
+        shared = spec.get("shared_pace")
         cut = min(x for x in (close_after, stall_after, length) if x is not None)
         sent = 0
         t0 = time.monotonic()
         for chunk in chunks:
             if sent >= cut:
                 break
-            piece_size = 16384 if rate else len(chunk)
+            piece_size = 16384 if rate or shared else len(chunk)
             i = 0
             while i < len(chunk):
                 piece = chunk[i:i + (piece_size or 1)]
@@ -290,6 +297,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     piece = piece[:window_at - sent]
                 if not piece:
                     break
+                if shared is not None:
+                    self._sleep(shared.delay_for(len(piece)))
                 self.wfile.write(piece)
                 sent += len(piece)
                 i += len(piece)

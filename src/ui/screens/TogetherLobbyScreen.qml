@@ -1,3 +1,0 @@
-import Ombla
-
-PlaceholderScreen { ChatPanel { x: parent.width - width - 40; y: 120 } }

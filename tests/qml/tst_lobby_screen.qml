@@ -1,0 +1,193 @@
+import QtQuick
+import QtTest
+import Ombla
+import OmblaTest
+
+// The lobby screen over a scripted session: the ready button while a
+// toggle is in flight, the host's answers to a slow streamer, the empty
+// view, the date greeting, the seats and the link, and Escape in and out
+// of the chat field.
+TestCase {
+    id: tc
+    name: "LobbyScreen"
+    width: 1440
+    height: 900
+    visible: true
+    when: windowShown
+
+    QtObject {
+        id: router
+        property var calls: []
+        function canPop(): bool { return false }
+        function pop(): bool { calls.push("pop"); return true }
+        function go(l: string) { calls.push("go " + l) }
+        function replace(l: string) { calls.push("replace " + l) }
+        function push(l: string) { calls.push("push " + l) }
+    }
+
+    Component {
+        id: lobbyComponent
+        TogetherLobbyScreen {
+            width: tc.width
+            height: tc.height
+        }
+    }
+
+    property var screen: null
+
+    function person(id, name, state, ready, hasFile, extra) {
+        var p = { user: { id: id, display_name: name }, state: state, ready: ready, has_file: hasFile }
+        for (var k in extra)
+            p[k] = extra[k]
+        return p
+    }
+    function session(seq, people, more) {
+        var s = { id: "s1", seq: seq, status: "lobby", title_id: 1,
+                  title: { id: 1, kind: "movie", name: "Heat" },
+                  host: { id: 1, display_name: "Olive" }, participants: people }
+        for (var k in more)
+            s[k] = more[k]
+        return s
+    }
+    function open(me, withCopy, people, args) {
+        LobbyTestHooks.start(me, withCopy)
+        if (people)
+            LobbyTestHooks.session(session(1, people, {}))
+        router.calls = []
+        screen = lobbyComponent.createObject(tc, { router: router, route: { args: args || {} } })
+        verify(screen)
+        waitForRendering(screen)
+        return screen
+    }
+    function cleanup() {
+        if (screen)
+            screen.destroy()
+        screen = null
+        wait(0)
+        LobbyTestHooks.stop()
+    }
+    function find(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        var kids = item.children || []
+        for (var i = 0; i < kids.length; ++i) {
+            var found = find(kids[i], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item) {
+            var inner = find(item.contentItem, name)
+            if (inner)
+                return inner
+        }
+        return null
+    }
+    function snack() { return find(screen, "snack-host") }
+
+    function test_ready_ignores_taps_while_a_toggle_is_in_flight() {
+        open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
+        var button = find(screen, "lobby-ready-button")
+        tryVerify(function() { return button && button.visible && button.label === "I'm ready" })
+        compare(LobbyTestHooks.calls("ready"), 0, "ready with the file already: nothing to report")
+        LobbyTestHooks.answerReady(600, true)
+        mouseClick(button)
+        compare(LobbyTestHooks.calls("ready"), 1)
+        verify(!button.active, "no action while the toggle is on its way")
+        mouseClick(button)
+        mouseClick(button)
+        compare(LobbyTestHooks.calls("ready"), 1)
+        tryVerify(function() { return button.active }, 5000)
+        compare(snack().text, "Couldn't reach Ombla. Try again.")
+        verify(snack().visible)
+    }
+
+    function test_the_host_answers_a_slow_streamer() {
+        var slowSam = person(3, "Sam", "joined", true, false, { source: "stream", can_start_in_s: 400 })
+        open(1, true, [person(1, "Olive", "joined", true, true), slowSam])
+        var note = find(screen, "stream-note")
+        tryVerify(function() { return note && note.text === "Sam can start in about 7 minutes" })
+        var wait = find(screen, "wait-for-slow")
+        var start = find(screen, "start-now")
+        verify(wait.visible)
+        compare(wait.label, "Wait for Sam")
+        compare(start.label, "Start now, Sam joins when ready")
+        mouseClick(wait)
+        compare(LobbyTestHooks.startNows(), 0, "waiting changes nothing")
+        mouseClick(start)
+        compare(LobbyTestHooks.startNows(), 1)
+        LobbyTestHooks.failStartNow(true)
+        mouseClick(start)
+        tryVerify(function() { return snack().visible && snack().text === "Couldn't start. Try again." })
+        // Once it plays, or for anyone but the host, there are no buttons.
+        LobbyTestHooks.session(session(2, [person(1, "Olive", "joined", true, true), slowSam],
+                                       { status: "playing", playing: true }))
+        tryVerify(function() { return !start.visible })
+    }
+
+    function test_a_guest_sees_the_notes_but_no_buttons() {
+        var slowSam = person(3, "Sam", "joined", true, false, { source: "stream", can_start_in_s: 400 })
+        open(3, false, [person(1, "Olive", "joined", true, true), slowSam])
+        var note = find(screen, "stream-note")
+        tryVerify(function() { return note && note.text === "You can start in about 7 minutes" })
+        verify(!find(screen, "start-now").visible)
+        verify(find(screen, "lobby-needs-file").visible, "no copy: the download box")
+        verify(!find(screen, "lobby-ready").visible)
+    }
+
+    function test_without_a_session_the_empty_view() {
+        open(1, true, null)
+        var title = find(screen, "lobby-empty-title")
+        verify(title.visible)
+        compare(title.text, "No one is here yet")
+        mouseClick(find(screen, "lobby-go-back"))
+        compare(router.calls, ["go /"])
+    }
+
+    function test_a_started_date_greets_and_a_plain_lobby_does_not() {
+        open(1, true, [person(1, "Olive", "joined", true, true)], { fromDate: true })
+        var toast = find(screen, "date-starting-toast")
+        verify(toast)
+        verify(toast.children[0].text.indexOf("Your movie date is starting ") === 0)
+        screen.destroy()
+        open(1, true, [person(1, "Olive", "joined", true, true)], {})
+        verify(!find(screen, "date-starting-toast"))
+    }
+
+    function test_two_seats_are_linked_and_a_third_makes_the_strip() {
+        open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "invited", false, false)])
+        var link = find(screen, "lobby-link")
+        tryVerify(function() { return link && link.visible })
+        verify(!link.active)
+        var olive = find(screen, "lobby-seat-1")
+        compare(find(olive, "seat-name").text, "Olive (you)")
+        compare(find(find(screen, "lobby-seat-3"), "seat-chip").children[0].text, "Invited")
+        compare(find(screen, "lobby-status-text").text, "Waiting for Sam\u2026")
+        LobbyTestHooks.session(session(2, [person(1, "Olive", "joined", true, true),
+                                           person(3, "Sam", "joined", false, false)], {}))
+        tryVerify(function() { return link.active })
+        compare(find(screen, "lobby-seat-1"), olive, "the seats stay as the session changes")
+        compare(find(find(screen, "lobby-seat-3"), "seat-download").text, "Downloading it\u2026")
+        LobbyTestHooks.session(session(3, [person(1, "Olive", "joined", true, true),
+                                           person(3, "Sam", "joined", false, false),
+                                           person(2, "Ada", "joined", true, true)], {}))
+        var strip = find(screen, "participant-strip")
+        tryVerify(function() { return strip.visible })
+        verify(!find(screen, "lobby-seats").visible)
+    }
+
+    function test_escape_in_the_chat_field_stays_and_then_leaves() {
+        open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
+        var field = find(screen, "chat-field")
+        verify(field)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(LobbyTestHooks.calls("leave"), 0, "the chat field takes the key")
+        tryVerify(function() { return !field.activeFocus })
+        screen.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return LobbyTestHooks.calls("leave") === 1 })
+        tryCompare(router, "calls", ["go /"])
+    }
+}
