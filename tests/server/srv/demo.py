@@ -296,6 +296,8 @@ def _update_world(world, change):
 SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1", "widgets.v1"]
 # Streaming while downloading; on loopback the app is on the server's home network, so it just works.
 STREAMING_CAPABILITIES = ["stream.v1"]
+# Sharing finished downloads with the user's other devices on the home network.
+PEER_CAPABILITIES = ["peers.v1"]
 
 
 # Olive's people: Ada (a friend she calls "bestie"), Sam (her partner) and Juno (muted) are
@@ -335,7 +337,8 @@ def _with_social(world):
 
     def change(data):
         caps = data.setdefault("server", {}).setdefault("capabilities", [])
-        missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES if c not in caps]
+        missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES + PEER_CAPABILITIES
+                   if c not in caps]
         caps.extend(missing)
         users = data.setdefault("users", [])
         have = {u["id"] for u in users}
