@@ -22,6 +22,7 @@
 #include "streaming_test_hooks.h"
 #include "support/qml_warnings.h"
 #include "travel_test_hooks.h"
+#include "trip_link_test_hooks.h"
 #include "update_test_hooks.h"
 
 #include <QQmlContext>
@@ -105,6 +106,7 @@ public Q_SLOTS:
         ombla::test::registerUpdateTestHooks();
         ombla::test::registerStreamingTestHooks();
         ombla::test::registerTravelTestHooks();
+        ombla::test::registerTripLinkTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -161,5 +163,6 @@ int main(int argc, char** argv)
 #include "moc_sign_in_test_hooks.cpp"
 #include "moc_streaming_test_hooks.cpp"
 #include "moc_travel_test_hooks.cpp"
+#include "moc_trip_link_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

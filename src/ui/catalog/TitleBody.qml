@@ -130,6 +130,11 @@ Flickable {
                         ? page.main.episode.watch
                         : page.detail && page.detail.watch !== undefined ? page.detail.watch : undefined
                 }
+                PlayFromBoxButton {
+                    detail: page.detail
+                    file: page.main ? page.main.file : null
+                    episode: page.main ? page.main.episode : null
+                }
                 Rectangle {
                     objectName: "title-offline-hint"
                     visible: page.main === undefined && !page.online

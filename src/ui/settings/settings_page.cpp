@@ -6,6 +6,7 @@
 #include "core/crash_reporting.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
+#include "travel/box_link.h"
 #include "ui/settings/settings_stores.h"
 
 namespace ombla {
@@ -61,6 +62,12 @@ SettingsPage::SettingsPage(QObject* parent) : QObject(parent)
         m_subs.push_back(r->listen(authProvider, again));
         m_subs.push_back(r->listen(compatProvider, again));
         m_subs.push_back(r->listen(deviceInfoProvider, again));
+        // The travel section follows whether a trip pass is chosen.
+        m_subs.push_back(r->listen(
+            boxLinkProvider, [this](const std::optional<BoxLink>& before, const BoxLink& after) {
+                if (!before || before->pass.has_value() != after.pass.has_value())
+                    refresh();
+            }));
     }
     refresh();
 }
@@ -79,6 +86,7 @@ void SettingsPage::refresh()
             facts.linkCapability = caps.contains(QStringLiteral("link.v1"));
             facts.privacyV2 = caps.contains(QStringLiteral("privacy.v2"));
         }
+        facts.tripPass = r->read(boxLinkProvider).pass.has_value();
     }
     m_sections = settingsSections(facts);
     m_signedIn = facts.signedIn;
