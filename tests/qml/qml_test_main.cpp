@@ -20,6 +20,7 @@
 #include "sign_in_test_hooks.h"
 #include "state/paths_entries.h"
 #include "streaming_test_hooks.h"
+#include "support/gl_driver_pin.h"
 #include "support/qml_warnings.h"
 #include "travel_test_hooks.h"
 #include "trip_link_test_hooks.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
 {
     QTEST_SET_MAIN_SOURCE_PATH
     ombla::test::QmlWarnings::install();
+    ombla::test::pinSoftwareGlDriver();
     int code = 0;
     {
         Setup setup;
