@@ -60,7 +60,8 @@ Item {
         for (let i = 0; i < sectionRepeater.count; ++i) {
             const it = sectionRepeater.itemAt(i)
             if (it && it.key === key) {
-                const top = column.y + it.y - 16
+                // The section's heading just below the top bar.
+                const top = column.y + it.y - ShellRules.pageTop - 8
                 scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height))
                 return
             }
