@@ -279,6 +279,48 @@ TestCase {
         tryVerify(function() { return floating("add-picks-title") === null })
     }
 
+    function test_invitingThroughThePicker() {
+        start("owner")
+        open(tripScreen, { route: { args: { id: 3 } } })
+        tryCompare(item("trip-name"), "text", "Coast")
+        // Cancel sends nothing.
+        click(item("invite-to-trip"))
+        click(shown("pick-people-cancel"))
+        tryVerify(function() { return floating("pick-people-cancel") === null })
+        compare(sent("POST", "/api/trips/3/members").length, 0)
+        // Olive's connections not on the trip: Sam only.
+        click(item("invite-to-trip"))
+        verify(shown("person-3"))
+        compare(floating("person-2"), null, "Ada is on the trip already")
+        click(shown("person-3"))
+        click(shown("pick-people-done"))
+        tryVerify(function() { return sent("POST", "/api/trips/3/members").length === 1 })
+        compare(bodyOf(sent("POST", "/api/trips/3/members")[0]), '{"user_ids":[3]}')
+        // Now everyone she knows is there.
+        tryVerify(function() { return findChild(screen, "trip-member-3") !== null })
+        click(item("invite-to-trip"))
+        verify(shown("pick-people-none"))
+        click(shown("pick-people-done"))
+        wait(100)
+        compare(sent("POST", "/api/trips/3/members").length, 1, "Done with nobody sends nothing")
+    }
+
+    function test_settingsSendEverythingOnce() {
+        start("owner")
+        // Trip 4 has no box; the world has one paired.
+        open(tripScreen, { route: { args: { id: 4 } } })
+        tryCompare(item("trip-name"), "text", "Old trip")
+        click(item("trip-menu"))
+        click(shown("trip-menu-settings"))
+        compare(shown("family-share-line").text, "Family picks get 50% of the box")
+        verify(!floating("family-share-size"), "no size while the meter is not known")
+        click(shown("trip-settings-save"))
+        tryVerify(function() { return sent("PATCH", "/api/trips/4").length === 1 })
+        compare(bodyOf(sent("PATCH", "/api/trips/4")[0]),
+                '{"name":"Old trip","starts_on":"2025-07-01","ends_on":"2025-07-03","no_box":true,"family_pct":50,"standing_picks":false}')
+        tryVerify(function() { return floating("trip-settings-save") === null })
+    }
+
     function test_addToTripFromTheTitlePage() {
         start("owner")
         scene.snackHost = null
