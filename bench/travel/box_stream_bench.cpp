@@ -53,37 +53,11 @@ namespace {
 using namespace ombla;
 using bench::fail;
 using bench::kMiB;
+using bench::pump;
+using bench::Round;
+using bench::runCurls;
 using bench::residentBytes;
 
-struct Round
-{
-    double seconds = 0;
-    qint64 rssGrowth = 0;
-};
-
-// The event loop as the app runs it, until done, with the resident memory
-// sampled every 20 ms.
-void pump(const std::function<bool()>& done, qint64* peakRss, qint64 limitMs)
-{
-    if (done())
-        return;
-    QEventLoop loop;
-    QTimer check;
-    QElapsedTimer t;
-    t.start();
-    bool late = false;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (peakRss)
-            *peakRss = std::max(*peakRss, residentBytes());
-        late = t.elapsed() > limitMs;
-        if (late || done())
-            loop.quit();
-    });
-    check.start(20);
-    loop.exec();
-    if (late)
-        fail(QStringLiteral("timed out"));
-}
 
 void await(QCoro::Task<void> task)
 {
@@ -93,30 +67,6 @@ void await(QCoro::Task<void> task)
         *d = true;
     }(std::move(task), &done);
     pump([&] { return done; }, nullptr, 30'000);
-}
-
-Round runCurl(const QStringList& options, const QString& url, const QString& sink, qint64 size)
-{
-    QProcess curl;
-    const qint64 before = residentBytes();
-    qint64 peak = before;
-    QElapsedTimer t;
-    t.start();
-    curl.start(QStringLiteral("curl"),
-               QStringList{QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-o"),
-                           sink, QStringLiteral("-w"), QStringLiteral("%{size_download}")} +
-                   options + QStringList{url});
-    pump([&] { return curl.state() == QProcess::NotRunning; }, &peak, 900'000);
-    Round r;
-    r.seconds = t.nsecsElapsed() / 1e9;
-    r.rssGrowth = std::max<qint64>(0, peak - before);
-    const QByteArray got = curl.readAllStandardOutput();
-    if (curl.exitCode() != 0 || got.toLongLong() != size)
-        fail(QStringLiteral("curl got %1 of %2 bytes from %3: %4")
-                 .arg(QString::fromLatin1(got))
-                 .arg(size)
-                 .arg(url, QString::fromLocal8Bit(curl.readAllStandardError())));
-    return r;
 }
 
 double best(const std::vector<Round>& v)
@@ -253,10 +203,10 @@ int main(int argc, char** argv)
     std::vector<Round> proxyRuns, tlsRuns;
     qint64 proxyGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
-        proxyRuns.push_back(runCurl({}, viaProxy, sink, size));
+        proxyRuns.push_back(runCurls(viaProxy, sink, 1, size));
         checked("the proxy");
         proxyGrowth = std::max(proxyGrowth, proxyRuns.back().rssGrowth);
-        tlsRuns.push_back(runCurl(pinned, boxBase + QStringLiteral("/files/1"), sink, size));
+        tlsRuns.push_back(runCurls(boxBase + QStringLiteral("/files/1"), sink, 1, size, pinned));
         std::printf("round %d: proxy %.3f s, nginx over TLS %.3f s\n", r + 1,
                     proxyRuns.back().seconds, tlsRuns.back().seconds);
     }
@@ -294,9 +244,9 @@ int main(int argc, char** argv)
 
     std::vector<Round> shareRuns, plainRuns;
     for (int r = 0; r < rounds; ++r) {
-        shareRuns.push_back(runCurl({}, viaShare, sink, size));
+        shareRuns.push_back(runCurls(viaShare, sink, 1, size));
         checked("the LAN share");
-        plainRuns.push_back(runCurl({}, plain, sink, size));
+        plainRuns.push_back(runCurls(plain, sink, 1, size));
         std::printf("round %d: LAN share %.3f s, nginx over http %.3f s\n", r + 1,
                     shareRuns.back().seconds, plainRuns.back().seconds);
     }
