@@ -42,6 +42,39 @@ inline qint64 residentBytes()
     std::exit(1);
 }
 
+// The options of a benchmark over one file: --smoke (or OMBLA_BENCH_SMOKE=1),
+// --size-mib N, --rounds N and --dir PATH, where its files go.
+struct FileBenchArgs
+{
+    bool smoke = false;
+    qint64 sizeMiB = 0;
+    int rounds = 1;
+    QString dir;
+    // A temporary folder's pattern under dir, or the system's.
+    QString tempPattern() const
+    {
+        return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/ombla-bench-XXXXXX");
+    }
+};
+
+inline FileBenchArgs fileBenchArgs(const QStringList& args, qint64 smokeMiB, qint64 fullMiB)
+{
+    FileBenchArgs a;
+    a.smoke = args.contains(QStringLiteral("--smoke")) ||
+              qEnvironmentVariableIntValue("OMBLA_BENCH_SMOKE") == 1;
+    a.sizeMiB = a.smoke ? smokeMiB : fullMiB;
+    a.rounds = a.smoke ? 1 : 3;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size-mib"))
+            a.sizeMiB = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--rounds"))
+            a.rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--dir"))
+            a.dir = args[i + 1];
+    }
+    return a;
+}
+
 // One timed run of a peer, with how much the resident memory grew meanwhile.
 struct Round
 {

@@ -38,10 +38,9 @@ using namespace ombla;
 using bench::fail;
 using bench::kMiB;
 using bench::pump;
+using bench::residentBytes;
 using bench::Round;
 using bench::runCurls;
-using bench::residentBytes;
-
 
 QCoro::Task<void> capture(QCoro::Task<QString> task, QString* out, bool* done)
 {
@@ -119,24 +118,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = app.arguments();
-    const bool smoke = args.contains(QStringLiteral("--smoke")) ||
-                       qEnvironmentVariableIntValue("OMBLA_BENCH_SMOKE") == 1;
-    qint64 sizeMiB = smoke ? 32 : 1024;
-    int rounds = smoke ? 1 : 3;
-    QString base;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--rounds"))
-            rounds = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--dir"))
-            base = args[i + 1];
-    }
+    const bench::FileBenchArgs args = bench::fileBenchArgs(app.arguments(), 32, 1024);
+    const bool smoke = args.smoke;
+    const qint64 sizeMiB = args.sizeMiB;
+    const int rounds = args.rounds;
     const qint64 size = sizeMiB * kMiB;
 
-    QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/ombla-bench-XXXXXX")
-                                     : base + QStringLiteral("/ombla-bench-XXXXXX"));
+    QTemporaryDir dir(args.tempPattern());
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
     const QString www = bench::makeWebRoot(dir.path());
