@@ -80,6 +80,8 @@ Item {
         case "profile-picture": return profilePicture
         case "account": return accountRows
         case "circles": return circlesRow
+        case "your-people": return yourPeople
+        case "privacy-audience": return privacyAudience
         case "download-folder": return downloadFolder
         case "simultaneous-downloads": return simultaneous
         case "auto-delete": return autoDelete
@@ -115,6 +117,19 @@ Item {
     Component {
         id: travelBlock
         TravelSettings { width: parent ? parent.width : 0; page: screen }
+    }
+
+    Component {
+        id: yourPeople
+        YourPeopleTile {
+            width: parent ? parent.width : 0
+            goTo: function(location) { if (screen.router) screen.router.go(location) }
+        }
+    }
+
+    Component {
+        id: privacyAudience
+        PrivacyAudienceSettings { width: parent ? parent.width : 0 }
     }
 
     Component {

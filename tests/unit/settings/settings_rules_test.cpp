@@ -130,9 +130,12 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
     // blocks are not shown at all, and no row stands in for a missing one.
     const auto sections =
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
-    EXPECT_EQ(names(sections), (QStringList{"Profile picture", "Circles", "Account",
-                                            "Travel Box and devices", "Downloads", "Playback",
-                                            "Privacy", "[updates]", "Help", "TV", "About", "[]"}));
+    EXPECT_EQ(names(sections),
+              (QStringList{"Profile picture", "People & privacy", "Circles", "Account",
+                           "Travel Box and devices", "Downloads", "Playback", "Privacy",
+                           "[updates]", "Help", "TV", "About", "[]"}));
+    EXPECT_EQ(sectionTitled(sections, "People & privacy").parts,
+              (QStringList{"your-people", "privacy-audience"}));
     EXPECT_EQ(
         sectionTitled(sections, "Downloads").parts,
         (QStringList{"download-folder", "simultaneous-downloads", "auto-delete", "import-files"}));
