@@ -253,6 +253,63 @@ TestCase {
         tryCompare(scene, "went", ["/trips"])
     }
 
+    function test_decliningFromTheTripPage() {
+        start("member", worldWith(23, "Dunes", "invited", 2, "planning", {}))
+        open(tripScreen, { route: { args: { id: 23 } } })
+        tryCompare(item("trip-name"), "text", "Dunes")
+        click(item("decline-trip-23"))
+        tryVerify(function() { return sent("POST", "/api/trips/23/decline").length === 1 })
+        compare(sent("POST", "/api/trips/23/accept").length, 0)
+        // The refetched trip no longer invites her.
+        tryVerify(function() { var b = findChild(screen, "decline-trip-23"); return !b || !b.visible })
+    }
+
+    function test_keepingAndClearingATripThatCameHome() {
+        start("owner", worldWith(22, "Lake", "accepted", 1, "home",
+                                 { summary: { movies: 2, episodes: 1, nights_together: 3, synced: false } }))
+        open(tripScreen, { route: { args: { id: 22 } } })
+        tryCompare(item("trip-summary"), "text", "2 movies, 1 episode, 3 nights together")
+        verify(item("trip-still-sending").visible)
+        // Clearing asks first; dismissed, nothing is sent.
+        click(item("clear-trip"))
+        compare(shown("confirm-action-title").text, "Clear Lake?")
+        keyClick(Qt.Key_Escape)
+        wait(100)
+        compare(sent("POST", "/api/trips/22/finish").length, 0)
+        click(item("clear-trip"))
+        click(shown("confirm-action"))
+        tryVerify(function() { return sent("POST", "/api/trips/22/finish").length === 1 })
+        compare(bodyOf(sent("POST", "/api/trips/22/finish")[0]), '{"keep":false}')
+        tryCompare(item("snack-host"), "text", "The box clears it on its next check-in.")
+        // Done now: its line, and nothing left to choose.
+        tryCompare(item("trip-kept"), "text", "Cleared from the box.")
+        verify(!item("keep-trip").visible)
+    }
+
+    function test_keepingAsksNothing() {
+        start("owner", worldWith(24, "Hills", "accepted", 1, "home", {}))
+        open(tripScreen, { route: { args: { id: 24 } } })
+        tryCompare(item("trip-summary"), "text", "The box has no summary for this trip.")
+        verify(!item("trip-still-sending").visible)
+        click(item("keep-trip"))
+        tryVerify(function() { return sent("POST", "/api/trips/24/finish").length === 1 })
+        compare(bodyOf(sent("POST", "/api/trips/24/finish")[0]), '{"keep":true}')
+        tryCompare(item("trip-kept"), "text", "Kept on the box for next time.")
+    }
+
+    function test_deletingGoesToTheTripsEvenWhenItFails() {
+        start("owner", worldWith(25, "Reef", "accepted", 1, "planning", {}))
+        open(tripScreen, { route: { args: { id: 25 } } })
+        tryCompare(item("trip-name"), "text", "Reef")
+        TravelTestHooks.control("POST", "next", { path: "/api/trips/25", method: "DELETE", status: 500 })
+        click(item("trip-menu"))
+        click(shown("trip-menu-delete"))
+        compare(shown("confirm-action-title").text, "Delete Reef?")
+        click(shown("confirm-action"))
+        tryVerify(function() { return sent("DELETE", "/api/trips/25").length === 1 })
+        tryCompare(scene, "went", ["/trips"])
+    }
+
     function test_picksThatDoNotFitOfferTheSmallerVersion() {
         start("owner")
         open(tripScreen, { route: { args: { id: 3 } } })
