@@ -7,15 +7,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace ombla::bench {
 
@@ -35,6 +40,111 @@ inline qint64 residentBytes()
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                  qPrintable(why));
     std::exit(1);
+}
+
+// The options of a benchmark over one file: --smoke (or OMBLA_BENCH_SMOKE=1),
+// --size-mib N, --rounds N and --dir PATH, where its files go.
+struct FileBenchArgs
+{
+    bool smoke = false;
+    qint64 sizeMiB = 0;
+    int rounds = 1;
+    QString dir;
+    // A temporary folder's pattern under dir, or the system's.
+    QString tempPattern() const
+    {
+        return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/ombla-bench-XXXXXX");
+    }
+};
+
+inline FileBenchArgs fileBenchArgs(const QStringList& args, qint64 smokeMiB, qint64 fullMiB)
+{
+    FileBenchArgs a;
+    a.smoke = args.contains(QStringLiteral("--smoke")) ||
+              qEnvironmentVariableIntValue("OMBLA_BENCH_SMOKE") == 1;
+    a.sizeMiB = a.smoke ? smokeMiB : fullMiB;
+    a.rounds = a.smoke ? 1 : 3;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size-mib"))
+            a.sizeMiB = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--rounds"))
+            a.rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--dir"))
+            a.dir = args[i + 1];
+    }
+    return a;
+}
+
+// One timed run of a peer, with how much the resident memory grew meanwhile.
+struct Round
+{
+    double seconds = 0;
+    qint64 rssGrowth = 0;
+};
+
+// Runs the event loop (the app's servers run on it) as the app's own loop
+// runs, until done, sampling the resident memory every 20 ms. A loop of
+// processEvents calls would hold each posted resumption of an answer back
+// to its next call and measure that instead.
+inline void pump(const std::function<bool()>& done, qint64* peakRss, qint64 limitMs)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer t;
+    t.start();
+    bool late = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (peakRss)
+            *peakRss = std::max(*peakRss, residentBytes());
+        late = t.elapsed() > limitMs;
+        if (late || done())
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+    if (late)
+        fail(QStringLiteral("timed out"));
+}
+
+// `clients` curls at once with the options, each fetching the whole file
+// of `size` bytes to target; the time until the last one is done. Fails
+// the benchmark when one gets anything else.
+inline Round runCurls(const QString& url, const QString& target, int clients, qint64 size,
+                      const QStringList& options = {})
+{
+    std::vector<std::unique_ptr<QProcess>> curls;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < clients; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("curl"),
+                 QStringList{QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-o"),
+                             target, QStringLiteral("-w"), QStringLiteral("%{size_download}")} +
+                     options + QStringList{url});
+        curls.push_back(std::move(p));
+    }
+    pump(
+        [&] {
+            return std::all_of(curls.begin(), curls.end(),
+                               [](const auto& p) { return p->state() == QProcess::NotRunning; });
+        },
+        &peak, 900'000);
+    Round r;
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.rssGrowth = std::max<qint64>(0, peak - before);
+    for (const auto& p : curls) {
+        const QByteArray got = p->readAllStandardOutput();
+        if (p->exitCode() != 0 || got.toLongLong() != size)
+            fail(QStringLiteral("curl got %1 of %2 bytes from %3: %4")
+                     .arg(QString::fromLatin1(got))
+                     .arg(size)
+                     .arg(url, QString::fromLocal8Bit(p->readAllStandardError())));
+    }
+    return r;
 }
 
 // Permissions that let nginx's worker, another user, enter a folder and

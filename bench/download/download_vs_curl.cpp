@@ -106,23 +106,13 @@ Round runCurl(const QString& url, const QString& target)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool smoke = args.contains(QStringLiteral("--smoke"));
-    qint64 sizeMiB = smoke ? 32 : 2048;
-    int rounds = smoke ? 1 : 3;
-    QString base;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--rounds"))
-            rounds = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--dir"))
-            base = args[i + 1];
-    }
+    const bench::FileBenchArgs args = bench::fileBenchArgs(app.arguments(), 32, 2048);
+    const bool smoke = args.smoke;
+    const qint64 sizeMiB = args.sizeMiB;
+    const int rounds = args.rounds;
     const qint64 size = sizeMiB * kMiB;
 
-    QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/ombla-bench-XXXXXX")
-                                     : base + QStringLiteral("/ombla-bench-XXXXXX"));
+    QTemporaryDir dir(args.tempPattern());
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
     // nginx's worker may run as another user: it must be able to read the file.

@@ -37,83 +37,10 @@ namespace {
 using namespace ombla;
 using bench::fail;
 using bench::kMiB;
+using bench::pump;
 using bench::residentBytes;
-
-struct Round
-{
-    double seconds = 0;
-    qint64 rssGrowth = 0;
-};
-
-// Runs the event loop (the proxy runs on it) as the app's own loop runs,
-// until done, sampling the resident memory every 20 ms. A loop of
-// processEvents calls would hold each posted resumption of an answer back
-// to its next call and measure that instead.
-void pump(const std::function<bool()>& done, qint64* peakRss, qint64 limitMs)
-{
-    if (done())
-        return;
-    QEventLoop loop;
-    QTimer check;
-    QElapsedTimer t;
-    t.start();
-    bool late = false;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (peakRss)
-            *peakRss = std::max(*peakRss, residentBytes());
-        late = t.elapsed() > limitMs;
-        if (late || done())
-            loop.quit();
-    });
-    check.start(20);
-    loop.exec();
-    if (late)
-        fail(QStringLiteral("timed out"));
-}
-
-QStringList curlArgs(const QString& url, const QString& target)
-{
-    return {QStringLiteral("-sS"),
-            QStringLiteral("--fail"),
-            QStringLiteral("-o"),
-            target,
-            QStringLiteral("-w"),
-            QStringLiteral("%{size_download}"),
-            url};
-}
-
-// `clients` curls at once; the time until the last one is done.
-Round runCurls(const QString& url, const QString& target, int clients, qint64 size)
-{
-    std::vector<std::unique_ptr<QProcess>> curls;
-    const qint64 before = residentBytes();
-    qint64 peak = before;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < clients; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral("curl"), curlArgs(url, target));
-        curls.push_back(std::move(p));
-    }
-    pump(
-        [&] {
-            return std::all_of(curls.begin(), curls.end(),
-                               [](const auto& p) { return p->state() == QProcess::NotRunning; });
-        },
-        &peak, 900'000);
-    Round r;
-    r.seconds = t.nsecsElapsed() / 1e9;
-    r.rssGrowth = std::max<qint64>(0, peak - before);
-    for (const auto& p : curls) {
-        const QByteArray got = p->readAllStandardOutput();
-        if (p->exitCode() != 0 || got.toLongLong() != size)
-            fail(QStringLiteral("curl got %1 of %2 bytes from %3: %4")
-                     .arg(QString::fromLatin1(got))
-                     .arg(size)
-                     .arg(url, QString::fromLocal8Bit(p->readAllStandardError())));
-    }
-    return r;
-}
+using bench::Round;
+using bench::runCurls;
 
 QCoro::Task<void> capture(QCoro::Task<QString> task, QString* out, bool* done)
 {
@@ -191,24 +118,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = app.arguments();
-    const bool smoke = args.contains(QStringLiteral("--smoke")) ||
-                       qEnvironmentVariableIntValue("OMBLA_BENCH_SMOKE") == 1;
-    qint64 sizeMiB = smoke ? 32 : 1024;
-    int rounds = smoke ? 1 : 3;
-    QString base;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--rounds"))
-            rounds = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--dir"))
-            base = args[i + 1];
-    }
+    const bench::FileBenchArgs args = bench::fileBenchArgs(app.arguments(), 32, 1024);
+    const bool smoke = args.smoke;
+    const qint64 sizeMiB = args.sizeMiB;
+    const int rounds = args.rounds;
     const qint64 size = sizeMiB * kMiB;
 
-    QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/ombla-bench-XXXXXX")
-                                     : base + QStringLiteral("/ombla-bench-XXXXXX"));
+    QTemporaryDir dir(args.tempPattern());
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
     const QString www = bench::makeWebRoot(dir.path());

@@ -2,6 +2,8 @@
 
 #include "core/json_file.h"
 #include "core/prefs.h"
+#include "growth/native_bridge.h"
+#include "peers/lan_share.h"
 #include "services/offline_library.h"
 #include "state/app_entries.h"
 #include "state/device_entry.h"
@@ -118,6 +120,10 @@ std::vector<reg::Override> startOverrides(const StartValues& v)
     out.push_back(offlineLibraryImportSaver());
     if (v.travelSecrets)
         out.push_back(reg::overrideValue(travelSecretsProvider, v.travelSecrets));
+    // The LAN share is announced through the host program's links channel.
+    out.push_back(
+        reg::overrideValue(peerAnnouncerProvider,
+                           PeerAnnouncer{&NativeBridge::announcePeer, &NativeBridge::stopPeer}));
     // The trip route comes from the travel-box link.
     for (auto& o : travelRouteOverrides())
         out.push_back(std::move(o));

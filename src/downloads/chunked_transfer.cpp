@@ -486,9 +486,13 @@ QCoro::Task<void> download(std::shared_ptr<Attempt> a)
     std::shared_ptr<HttpClient> chosen;
     if (a->engine->clientForJob) {
         try {
-            chosen = a->engine->clientForJob(a->job());
+            auto choosing = a->engine->clientForJob(a->job());
+            chosen = co_await std::move(choosing);
         } catch (...) {
+            chosen = nullptr;
         }
+        if (a->over())
+            throw StoppedError();
     }
     run.client = chosen ? chosen : a->engine->client();
     if (!run.client)

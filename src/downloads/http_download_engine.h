@@ -66,7 +66,10 @@ class HttpDownloadEngine final : public DownloadEngine
 public:
     using EventFn = std::function<void(const QString& name, const Json& fields)>;
     using CompletedFn = std::function<void(const DownloadJob& job)>;
-    using ClientForJobFn = std::function<std::shared_ptr<HttpClient>(const DownloadJob& job)>;
+    // Asked before every run of a job, and awaited; none, or a failure,
+    // leaves the run on the engine's own client.
+    using ClientForJobFn =
+        std::function<QCoro::Task<std::shared_ptr<HttpClient>>(const DownloadJob& job)>;
 
     static constexpr const char* kListFileName = "downloads.json";
 

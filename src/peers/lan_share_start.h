@@ -4,7 +4,9 @@
 
 namespace ombla {
 
-// Stand-in until LAN sharing arrives; start-up already calls it in its place.
-inline void startLanShare(reg::Registry&) {}
+// Runs the LAN share while someone is signed in to a server that offers it
+// ("peers.v1"): started, or stopped without withdrawing the registration,
+// at every change of the sign-in or the capabilities, and once now.
+void startLanShare(reg::Registry& registry);
 
 } // namespace ombla

@@ -565,6 +565,18 @@ Override overrideFamily(const ValueFamily<T, A>& f, std::function<T(Ref&, const 
                     }};
 }
 
+template <typename T, typename A>
+Override overrideFamily(const AsyncFamily<T, A>& f, std::function<QCoro::Task<T>(Ref, A)> build)
+{
+    return Override{EntryKey{&f, {}}, true,
+                    [&f, build](Registry& r, const EntryKey& k) -> std::shared_ptr<NodeBase> {
+                        A arg = familyArgFromVariant<A>(QVariant(k.arg));
+                        return std::make_shared<AsyncNode<T>>(
+                            r, k, f.name(), f.lifetime(),
+                            [build, arg](Ref ref) { return build(std::move(ref), arg); });
+                    }};
+}
+
 // ---- Registry --------------------------------------------------------------
 
 class Registry

@@ -3,30 +3,29 @@
 #include "downloads/download_job.h"
 #include "registry/registry.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
 namespace ombla {
 
-// The files the travel box streams to this device while a trip route is
-// active: a completed job whose path is the box's playback address.
+// The files this device plays straight from the travel box: for each media
+// file a completed job whose path is the loopback playback proxy's address
+// of that file. The player asks here after streams and downloads. Jobs are
+// added and replaced, never removed, while the registry lives.
 class BoxStreams
 {
 public:
-    virtual ~BoxStreams() = default;
-    virtual std::optional<DownloadJob> jobFor(qint64 mediaFileId) const = 0;
-};
+    // Stores the job under its file's media file id, replacing an earlier one.
+    DownloadJob add(DownloadJob job);
+    std::optional<DownloadJob> jobFor(qint64 mediaFileId) const;
 
-// Streams nothing: no trip route plays through a box yet.
-class NoBoxStreams final : public BoxStreams
-{
-public:
-    std::optional<DownloadJob> jobFor(qint64) const override { return std::nullopt; }
+private:
+    std::map<qint64, DownloadJob> m_jobs;
 };
 
 inline const reg::ValueProvider<std::shared_ptr<BoxStreams>>
-    boxStreamsProvider("boxStreamsProvider", [](reg::Ref&) -> std::shared_ptr<BoxStreams> {
-        return std::make_shared<NoBoxStreams>();
-    });
+    boxStreamsProvider("boxStreamsProvider",
+                       [](reg::Ref&) { return std::make_shared<BoxStreams>(); });
 
 } // namespace ombla

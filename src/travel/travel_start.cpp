@@ -3,9 +3,12 @@
 #include "account/auth_controller.h"
 #include "api/connection_policy.h"
 #include "core/app_log.h"
+#include "core/async.h"
+#include "downloads/http_download_engine.h"
 #include "services/catalog_entries.h"
 #include "services/live_channel.h"
 #include "travel/box_link.h"
+#include "travel/box_playback.h"
 #include "travel/trips_entries.h"
 
 namespace ombla {
@@ -31,12 +34,35 @@ void routeMoved(reg::Registry& registry, bool toBox)
         channel->start();
 }
 
+// What startTravel leaves running: the route listener and the download
+// chooser, which goes with it.
+struct TravelWiring
+{
+    reg::Subscription route;
+    AliveToken life;
+    std::weak_ptr<HttpDownloadEngine> engine;
+    ~TravelWiring()
+    {
+        life.kill();
+        if (auto e = engine.lock())
+            e->clientForJob = {};
+    }
+};
+
 } // namespace
 
 std::shared_ptr<void> startTravel(reg::Registry& registry)
 {
     registry.holder(boxLinkProvider).start();
     reg::Registry* r = &registry;
+    auto wiring = std::make_shared<TravelWiring>();
+    if (auto engine =
+            std::dynamic_pointer_cast<HttpDownloadEngine>(registry.read(engineProvider))) {
+        wiring->engine = engine;
+        engine->clientForJob = [r, alive = wiring->life.watch()](const DownloadJob& job) {
+            return chooseDownloadClient(r, alive, job);
+        };
+    }
     // A new token on the same address is no move: only the address counts.
     auto sub = registry.listen(
         tripRouteProvider, [r](const std::optional<std::optional<TripRoute>>& before,
@@ -52,7 +78,8 @@ std::shared_ptr<void> startTravel(reg::Registry& registry)
                               Json{{"error", std::string(e.what())}});
             }
         });
-    return std::make_shared<reg::Subscription>(std::move(sub));
+    wiring->route = std::move(sub);
+    return wiring;
 }
 
 } // namespace ombla

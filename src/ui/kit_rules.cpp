@@ -244,6 +244,9 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("receipt_long"), 0xef6e},
         {QStringLiteral("tune"), 0xe429},
         {QStringLiteral("more_vert"), 0xe5d4},
+        {QStringLiteral("edit_location"), 0xe568},
+        {QStringLiteral("wifi_tethering"), 0xe1e2},
+        {QStringLiteral("cast_connected"), 0xe308},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

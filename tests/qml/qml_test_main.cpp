@@ -26,6 +26,7 @@
 #include "support/qml_warnings.h"
 #include "together_way_in_hooks.h"
 #include "travel_test_hooks.h"
+#include "trip_link_test_hooks.h"
 #include "tv_test_hooks.h"
 #include "update_test_hooks.h"
 
@@ -112,6 +113,7 @@ public Q_SLOTS:
         ombla::test::registerUpdateTestHooks();
         ombla::test::registerStreamingTestHooks();
         ombla::test::registerTravelTestHooks();
+        ombla::test::registerTripLinkTestHooks();
         ombla::test::registerTogetherWayInHooks();
         ombla::test::registerTvTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
@@ -174,6 +176,7 @@ int main(int argc, char** argv)
 #include "moc_streaming_test_hooks.cpp"
 #include "moc_together_way_in_hooks.cpp"
 #include "moc_travel_test_hooks.cpp"
+#include "moc_trip_link_test_hooks.cpp"
 #include "moc_tv_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

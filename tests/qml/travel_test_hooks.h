@@ -162,6 +162,14 @@ public:
     {
         return QVariant::fromValue(models::TripMember::fromJson(json::fromVariant(json)));
     }
+    Q_INVOKABLE QVariant titleDetail(const QVariant& json) const
+    {
+        return QVariant::fromValue(models::TitleDetail::fromJson(json::fromVariant(json)));
+    }
+    Q_INVOKABLE QVariant episode(const QVariant& json) const
+    {
+        return QVariant::fromValue(models::EpisodeLite::fromJson(json::fromVariant(json)));
+    }
     Q_INVOKABLE QVariant box(const QVariant& json) const
     {
         return QVariant::fromValue(models::PairedBox::fromJson(json::fromVariant(json)));

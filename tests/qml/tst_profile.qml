@@ -215,6 +215,15 @@ Item {
             compare(sent("GET", "/api/streak").length, 0, "nothing asked with the flag off")
         }
 
+        function test_tripsRowForAnAdminOnAServerWithTrips() {
+            start({capabilities: ["satellite.v1"]})
+            var s = createTemporaryObject(screenComponent, stage)
+            tryVerify(function() { return shown(s, "profile-trips") }, 10000)
+            compare(find(s, "profile-trips").title, "Trips")
+            clickOn(s, "profile-trips")
+            compare(fakeRouter.went, ["/trips"])
+        }
+
         // ---- the privacy rows --------------------------------------------
 
         function choice(rows, key) { return find(rows, key + "-choice") }

@@ -136,6 +136,11 @@ Flickable {
                         episode: page.main && page.main.episode ? page.main.episode : null
                     }
                 }
+                PlayFromBoxButton {
+                    detail: page.detail
+                    file: page.main ? page.main.file : null
+                    episode: page.main ? page.main.episode : null
+                }
                 Rectangle {
                     objectName: "title-offline-hint"
                     visible: page.main === undefined && !page.online

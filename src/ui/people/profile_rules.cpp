@@ -10,6 +10,7 @@ const QSet<QString>& builtProfileTargets()
 {
     static const QSet<QString> built = {
         QStringLiteral("people"),
+        QStringLiteral("trips"),
         QStringLiteral("admin"),
     };
     return built;

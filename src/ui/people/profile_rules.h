@@ -43,8 +43,8 @@ struct ProfileFacts
 };
 
 // The places the profile and the menu may lead to that this build has.
-// A place that a later feature brings (the badges, recap, scrapbook,
-// trips and remote pages, TV mode) joins the set when that feature
+// A place that a later feature brings (the badges, recap, scrapbook and
+// remote pages, TV mode) joins the set when that feature
 // exists; until then its row or entry is left out, never leading to a
 // stand-in page.
 const QSet<QString>& builtProfileTargets();

@@ -40,6 +40,7 @@ Item {
                 font.weight: 700
             }
             Repeater {
+                id: sectionRepeater
                 model: page.sections
                 delegate: SettingsSectionBox {
                     width: column.width
@@ -53,6 +54,26 @@ Item {
     }
 
     SettingsSnack { id: snack }
+
+    // "/settings#travel" opens the page at the section with that key.
+    function scrollToSection(key) {
+        for (let i = 0; i < sectionRepeater.count; ++i) {
+            const it = sectionRepeater.itemAt(i)
+            if (it && it.key === key) {
+                // The section's heading just below the top bar.
+                const top = column.y + it.y - ShellRules.pageTop - 8
+                scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height))
+                return
+            }
+        }
+    }
+    function _followFragment() {
+        const location = route && route.location ? String(route.location) : ""
+        const hash = location.indexOf("#")
+        if (hash >= 0)
+            scrollToSection(location.substring(hash + 1))
+    }
+    onRouteChanged: Qt.callLater(_followFragment)
 
     function rowFor(part) {
         switch (part) {
@@ -68,6 +89,7 @@ Item {
         case "subtitles": return subtitles
         case "subtitle-size": return subtitleSize
         case "streaming": return streamingBlock
+        case "travel": return travelBlock
         case "together-intro": return togetherIntro
         case "auto-rewind": return autoRewind
         case "seats": return seats
@@ -90,6 +112,11 @@ Item {
     Component {
         id: streamingBlock
         StreamingSettings { width: parent ? parent.width : 0 }
+    }
+
+    Component {
+        id: travelBlock
+        TravelSettings { width: parent ? parent.width : 0; page: screen }
     }
 
     Component {

@@ -8,6 +8,7 @@ import Ombla
 Item {
     id: tile
     property string icon: ""
+    property color iconColor: "#FFB8AFAA"
     property string title: ""
     property string subtitle: ""
     property Component trailing: null
@@ -28,7 +29,7 @@ Item {
         y: 12
         width: tile.width - 32
         leading: Component {
-            KitIcon { name: tile.icon; size: 22; color: "#FFB8AFAA" }
+            KitIcon { name: tile.icon; size: 22; color: tile.iconColor }
         }
         body: Component {
             Column {

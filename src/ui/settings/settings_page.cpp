@@ -7,6 +7,7 @@
 #include "services/together/together_prefs.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
+#include "travel/box_link.h"
 #include "tv/tv_prefs.h"
 
 namespace ombla {
@@ -62,6 +63,12 @@ SettingsPage::SettingsPage(QObject* parent) : QObject(parent)
         m_subs.push_back(r->listen(authProvider, again));
         m_subs.push_back(r->listen(compatProvider, again));
         m_subs.push_back(r->listen(deviceInfoProvider, again));
+        // The travel section follows whether a trip pass is chosen.
+        m_subs.push_back(r->listen(
+            boxLinkProvider, [this](const std::optional<BoxLink>& before, const BoxLink& after) {
+                if (!before || before->pass.has_value() != after.pass.has_value())
+                    refresh();
+            }));
     }
     refresh();
 }
@@ -80,6 +87,7 @@ void SettingsPage::refresh()
             facts.linkCapability = caps.contains(QStringLiteral("link.v1"));
             facts.privacyV2 = caps.contains(QStringLiteral("privacy.v2"));
         }
+        facts.tripPass = r->read(boxLinkProvider).pass.has_value();
     }
     m_sections = settingsSections(facts);
     m_signedIn = facts.signedIn;

@@ -12,20 +12,20 @@ namespace ombla {
 const QSet<QString>& builtSettingsParts()
 {
     static const QSet<QString> parts = {
-        QStringLiteral("profile-picture"), QStringLiteral("account"),
-        QStringLiteral("download-folder"), QStringLiteral("simultaneous-downloads"),
-        QStringLiteral("auto-delete"),     QStringLiteral("subtitles"),
-        QStringLiteral("subtitle-size"),   QStringLiteral("together-intro"),
-        QStringLiteral("auto-rewind"),     QStringLiteral("seats"),
-        QStringLiteral("guess-year"),      QStringLiteral("solo-reactions"),
-        QStringLiteral("whats-shared"),    QStringLiteral("crash-reports"),
-        QStringLiteral("diagnostics"),     QStringLiteral("start-in-tv"),
-        QStringLiteral("version"),         QStringLiteral("server"),
-        QStringLiteral("signed-in-as"),    QStringLiteral("sign-out"),
-        QStringLiteral("updates"),         QStringLiteral("remove-app"),
-        QStringLiteral("import-files"),    QStringLiteral("circles"),
-        QStringLiteral("streaming"),       QStringLiteral("privacy-audience"),
-        QStringLiteral("your-people"),
+        QStringLiteral("profile-picture"),  QStringLiteral("account"),
+        QStringLiteral("download-folder"),  QStringLiteral("simultaneous-downloads"),
+        QStringLiteral("auto-delete"),      QStringLiteral("subtitles"),
+        QStringLiteral("subtitle-size"),    QStringLiteral("together-intro"),
+        QStringLiteral("auto-rewind"),      QStringLiteral("seats"),
+        QStringLiteral("guess-year"),       QStringLiteral("solo-reactions"),
+        QStringLiteral("whats-shared"),     QStringLiteral("crash-reports"),
+        QStringLiteral("diagnostics"),      QStringLiteral("start-in-tv"),
+        QStringLiteral("version"),          QStringLiteral("server"),
+        QStringLiteral("signed-in-as"),     QStringLiteral("sign-out"),
+        QStringLiteral("updates"),          QStringLiteral("remove-app"),
+        QStringLiteral("import-files"),     QStringLiteral("circles"),
+        QStringLiteral("streaming"),        QStringLiteral("travel"),
+        QStringLiteral("privacy-audience"), QStringLiteral("your-people"),
     };
     return parts;
 }

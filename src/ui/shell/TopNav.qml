@@ -92,7 +92,7 @@ Rectangle {
             id: trailing
             spacing: 8
             anchors.verticalCenter: parent.verticalCenter
-            OnTripPill {}
+            OnTripPill { onNavigate: function(location) { bar.go(location) } }
             UpdatePill {}
             ProfileMenu {
                 id: account

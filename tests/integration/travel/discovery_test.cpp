@@ -3,6 +3,7 @@
 // network namespaces this test makes itself, where it may.
 
 #include "core/json.h"
+#include "integration/support/net_namespaces.h"
 #include "integration/support/test_server.h"
 #include "support/async_test.h"
 #include "travel/server_discovery.h"
@@ -190,101 +191,9 @@ TEST(MdnsDiscovery, TheBoxRoleAnnouncesItself)
 
 // ---- real multicast between two namespaces -----------------------------
 
-int sh(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-// Two namespaces joined by a veth pair, each end with its own address; the
-// host's interfaces are never touched. Removed again with the namespaces.
-struct NamespacePair
-{
-    QString a, b, why;
-    NamespacePair()
-    {
-        if (::geteuid() != 0) {
-            why = QStringLiteral("needs root to make network namespaces");
-            return;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()) {
-            why = QStringLiteral("the ip tool is missing");
-            return;
-        }
-        const QString tag = QString::number(::getpid() % 100000);
-        a = QStringLiteral("ombla-mdns-a-") + tag;
-        b = QStringLiteral("ombla-mdns-b-") + tag;
-        const QString va = QStringLiteral("om%1a").arg(tag), vb = QStringLiteral("om%1b").arg(tag);
-        const QString ip = QStringLiteral("ip");
-        const QList<QStringList> steps = {
-            {"netns", "add", a},
-            {"netns", "add", b},
-            {"link", "add", va, "netns", a, "type", "veth", "peer", "name", vb, "netns", b},
-            {"-n", a, "addr", "add", "10.77.0.1/24", "dev", va},
-            {"-n", b, "addr", "add", "10.77.0.2/24", "dev", vb},
-            {"-n", a, "link", "set", va, "up"},
-            {"-n", b, "link", "set", vb, "up"},
-            {"-n", a, "link", "set", "lo", "up"},
-            {"-n", b, "link", "set", "lo", "up"},
-            // No default route in there: multicast needs one of its own.
-            {"-n", a, "route", "add", "224.0.0.0/4", "dev", va},
-            {"-n", b, "route", "add", "224.0.0.0/4", "dev", vb},
-        };
-        for (const QStringList& step : steps) {
-            if (sh(ip, step) != 0) {
-                why = QStringLiteral("cannot set up network namespaces here (ip %1)")
-                          .arg(step.join(u' '));
-                return;
-            }
-        }
-    }
-    ~NamespacePair()
-    {
-        for (const QString& n : {a, b}) {
-            if (!n.isEmpty())
-                sh(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), n});
-        }
-    }
-    bool ready() const { return why.isEmpty(); }
-};
-
-// Runs the calling thread (the event loop's) inside a namespace while it
-// lives; sockets made meanwhile stay in there.
-class InNamespace
-{
-public:
-    explicit InNamespace(const QString& name)
-    {
-        m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int ns =
-            ::open(("/run/netns/" + name).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_home >= 0 && ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
-        if (ns >= 0)
-            ::close(ns);
-    }
-    ~InNamespace()
-    {
-        if (m_ok)
-            ::setns(m_home, CLONE_NEWNET);
-        if (m_home >= 0)
-            ::close(m_home);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_home = -1;
-    bool m_ok = false;
-};
-
 TEST(MdnsDiscovery, FindsABoxByMulticastInAnotherNamespace)
 {
-    NamespacePair net;
+    NamespacePair net(QStringLiteral("mdns"), /*multicast=*/true);
     if (!net.ready())
         GTEST_SKIP() << net.why.toStdString();
     const Json services =

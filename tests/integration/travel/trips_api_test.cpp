@@ -33,12 +33,13 @@ QStringList tripsWorld()
 struct TripsKit
 {
     explicit TripsKit(TestServer& server, std::optional<TripRoute> route = std::nullopt,
-                      Json caps = Json::array({"satellite.v1"}))
+                      Json caps = Json::array({"satellite.v1"}), qint64 userId = 1,
+                      const char* username = "olive")
     {
         AppPrefs prefs;
         prefs.serverUrl = server.baseUrl();
         // The signed-in user as the last start saw it, with the server's capabilities.
-        prefs.cachedUser = Json{{"id", 1}, {"username", "olive"}, {"capabilities", caps}};
+        prefs.cachedUser = Json{{"id", userId}, {"username", username}, {"capabilities", caps}};
         DeviceInfo device;
         device.appVersion = QStringLiteral("1.4.0");
         device.platform = QStringLiteral("linux");
@@ -48,7 +49,8 @@ struct TripsKit
             reg::overrideValue(tokenStoreProvider,
                                std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>())),
             reg::overrideValue(bootTokenProvider,
-                               std::optional<QString>(QStringLiteral("tok-olive"))),
+                               std::optional<QString>(QStringLiteral("tok-") +
+                                                      QString::fromLatin1(username))),
             reg::overrideValue(tripRouteProvider, route),
         });
     }
@@ -451,6 +453,29 @@ TEST(TripsEntries, ListOpenTripsAndRefetchOnATripEvent)
         return r.read(openTripsProvider).isEmpty();
     }));
     EXPECT_GT(server.requests(QStringLiteral("/api/trips")).size(), listsBefore);
+}
+
+TEST(TripsEntries, APickOneMemberAddsReachesTheOthersOpenTrip)
+{
+    TestServer server(tripsWorld());
+    TripsKit olive(server);
+    TripsKit ada(server, std::nullopt, Json::array({"satellite.v1"}), 2, "ada");
+    auto live = startLiveChannel(*olive.registry);
+    auto page = olive.registry->listen(
+        tripProvider(3), [](const auto&, const auto&) {}, false);
+    ASSERT_TRUE(waitFor([&]() { return olive.registry->read(tripProvider(3)).hasValue(); }));
+    ASSERT_TRUE(waitFor([&]() { return olive.registry->read(liveChannelProvider)->isConnected(); }));
+    ASSERT_EQ(olive.registry->read(tripProvider(3)).value->items.size(), 1);
+
+    // Ada adds a family pick through her own client; olive's page follows
+    // the server's "trip" event, with nothing injected.
+    run(ada.api().addItem(3, Json{{"title_id", 2}, {"family", true}, {"source", "pick"}}));
+    ASSERT_TRUE(waitFor([&]() {
+        olive.registry->flush();
+        const auto t = olive.registry->read(tripProvider(3));
+        return t.hasValue() && t.value->items.size() == 2;
+    }));
+    EXPECT_FALSE(olive.registry->read(tripProvider(3)).value->items[1].ownerId);
 }
 
 TEST(TripsEntries, AServerWithoutTripsIsNeverAsked)

@@ -52,9 +52,12 @@ def trip_json(w, trip, viewer_id):
     items = []
     for i in trip["items"]:
         t = w.titles.get(i.get("title_id"))
-        items.append({"id": i["id"], "owner_id": i.get("owner_id"),
-                      "title": card_json(w, t) if t else {"id": i.get("title_id")},
-                      "size": i["size"], "on_box": i.get("on_box", False)})
+        item = {"id": i["id"], "owner_id": i.get("owner_id"),
+                "title": card_json(w, t) if t else {"id": i.get("title_id")},
+                "size": i["size"], "on_box": i.get("on_box", False)}
+        if i.get("episode"):
+            item["episode"] = i["episode"]
+        items.append(item)
     box = w.boxes.get(trip.get("box_id"))
     out = {"id": trip["id"], "name": trip["name"], "starts_on": trip["starts_on"],
            "ends_on": trip["ends_on"], "state": trip["state"],
@@ -62,14 +65,26 @@ def trip_json(w, trip, viewer_id):
            "standing_picks": trip.get("standing_picks", False),
            "box": _box_ref(box) if box else None,
            "me": {"status": me.get("status", ""), "organizer": trip["organizer_id"] == viewer_id,
-                  "can_edit": trip["organizer_id"] == viewer_id},
+                  "can_edit": trip["organizer_id"] == viewer_id or me.get("can_edit") is True},
            "members": members, "items": items,
-           "meter": {"known": box is not None, "capacity_bytes": (box or {}).get("capacity_bytes", 0),
-                     "used_bytes": sum(i["size"] for i in trip["items"])},
-           "pack": {"state": "idle"}}
-    if "kept" in trip:
-        out["kept"] = trip["kept"]
+           "meter": _meter(trip, box),
+           "pack": dict(trip.get("pack") or {"state": "idle"})}
+    for key in ("kept", "summary"):
+        if key in trip:
+            out[key] = trip[key]
     return out
+
+
+def _meter(trip, box):
+    """Known while the trip has a box that said its size (a fixture may say "meter_known": false)."""
+    capacity = (box or {}).get("capacity_bytes", 0)
+    known = box is not None and trip.get("meter_known", True)
+    family_used = sum(i["size"] for i in trip["items"] if i.get("owner_id") is None)
+    return {"known": known, "capacity_bytes": capacity,
+            "used_bytes": sum(i["size"] for i in trip["items"]),
+            "family_used_bytes": family_used,
+            "family_quota_bytes": capacity * trip.get("family_pct", 50) // 100,
+            "avg_title_bytes": trip.get("avg_title_bytes", 0)}
 
 
 def _box_ref(box):
@@ -258,15 +273,33 @@ def suggestions(ctx, trip_id):
         trip = _trip_for(ctx, trip_id)
         if trip is None:
             return error(404, "not_found", "No such trip.")
-        picked = {i.get("title_id") for i in trip["items"]}
-        rows = []
+        picked = {i.get("media_file_id") for i in trip["items"]}
+        films, episodes = [], []
         for t in w.titles.values():
             files = _title_files(w, t["id"])
             if files:
-                rows.append({"title": card_json(w, t), "media_file_id": files[0],
-                             "size": _media_size(w, files[0]), "reason": "On your list",
-                             "picked": t["id"] in picked})
-    return json_response({"our_list": rows[:3], "up_next": [], "lineups": [], "because": []})
+                films.append({"title": card_json(w, t), "media_file_id": files[0],
+                              "size": _media_size(w, files[0]), "reason": "On your list",
+                              "picked": files[0] in picked})
+            for season in t.get("seasons", []):
+                for e in season.get("episodes", []):
+                    if e.get("file") is None or len(episodes) >= 3:
+                        continue
+                    fid = int(e["file"])
+                    episodes.append({"title": card_json(w, t), "media_file_id": fid,
+                                     "size": _media_size(w, fid), "reason": "",
+                                     "episode": {"id": e["id"],
+                                                 "season_number": season.get("season_number", 1),
+                                                 "episode_number": e.get("episode_number", 1),
+                                                 "name": e.get("name", "")},
+                                     "picked": fid in picked})
+    # Films on the list, the next episodes of a show in progress, one film for the trip's movie
+    # nights and two more; a trip whose "suggestions" is "none" has nothing to suggest.
+    if trip.get("suggestions") == "none":
+        return json_response({"our_list": [], "up_next": [], "lineups": [], "because": []})
+    return json_response({"our_list": films[:3], "up_next": episodes, "lineups": films[3:4],
+                          "because": [dict(f, reason="Because you loved Night Harbor")
+                                      for f in films[4:6]]})
 
 
 def finish(ctx, trip_id):

@@ -144,6 +144,9 @@ class ServerApp:
         from . import api_subtitles
         self.subtitles = api_subtitles.Subtitles()
         api_subtitles.register(self.router)
+        from . import api_peers
+        self.peers = api_peers.Peers()
+        api_peers.register(self.router)
         self.control = lambda ctx: control.handle(self, ctx)
 
     # routing ---------------------------------------------------------------------------------
@@ -216,6 +219,7 @@ class ServerApp:
         self.releases.reset()
         self.streaming.reset()
         self.subtitles.reset()
+        self.peers.reset()
 
     def stop(self):
         self.stopping.set()

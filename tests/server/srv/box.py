@@ -14,13 +14,15 @@ the key its connection was made with, and TLS connections are counted. What the 
                             pairing_open and, once paired, home {"name"}; no sign-in
     POST /api/box/pair/finish {"certificate", "token", "home", "url"}: recorded; pairs the box
                             unless a finish status is set (then that status, box unchanged)
+    GET|HEAD /files/<id>    as at home (ranges, validators), for the files the box holds only;
+                            any other id is 404
 
 The control surface listens on its own plain port (CONTROL_PORT), loopback only:
 
     GET  /__test/box        state: key, spki, tls_connections, trip_state, net, devices
     POST /__test/box        {"trip_state", "trip_id", "net", "passes": [{"pass", "username"}],
-                            "name", "pairing": {"state", "open", "home_name", "claim_spki",
-                            "finish_status"}}
+                            "name", "files": [media file ids] (null: all), "pairing": {"state",
+                            "open", "home_name", "claim_spki", "finish_status"}}
     POST /__test/box/key    {} switches to the next key; answers {"key", "spki"}
 
 The box's log (stderr) prints the pin of its key in groups of four at start and after each key
@@ -94,6 +96,8 @@ class Box:
         self.net = "lan"
         self.passes = {}
         self.devices = []
+        # The media file ids the box holds; None: every file of the world.
+        self.files = None
         self.unpaired = unpaired
         self.reset_pairing()
         self.next_key()
@@ -197,10 +201,19 @@ class Box:
             self.pairing.update(state="paired", open=False, home_name=home.get("name"))
         return json_response({"ok": True})
 
+    def media_file(self, ctx, mid):
+        from .files import media_file
+        with self.lock:
+            held = self.files
+        if held is not None and (not mid.isdigit() or int(mid) not in held):
+            return error(404, "not_found", "That file isn't on this box.")
+        return media_file(ctx, mid)
+
     def register(self, router):
         # Ahead of the home routes of the same paths.
         mine = []
-        for method, pattern, fn in (("GET", "/api/server/info", self.server_info),
+        for method, pattern, fn in (("GET", "/files/<mid>", self.media_file),
+                                    ("GET", "/api/server/info", self.server_info),
                                     ("POST", "/api/auth/pass", self.auth_pass),
                                     ("POST", "/api/box/pair/hello", self.pair_hello),
                                     ("POST", "/api/box/pair/finish", self.pair_finish)):
@@ -217,6 +230,7 @@ class Box:
                     "tls_connections": self.tls_connections, "trip_state": self.trip_state,
                     "trip_id": self.trip_id, "box_id": self.box_id, "name": self.name,
                     "net": self.net, "devices": list(self.devices),
+                    "files": None if self.files is None else sorted(self.files),
                     "pairing": dict(self.pairing), "finishes": list(self.finishes)}
 
     def control(self, ctx):
@@ -233,6 +247,8 @@ class Box:
                     self.name = str(b["name"])
                 if "trip_id" in b:
                     self.trip_id = int(b["trip_id"])
+                if "files" in b:
+                    self.files = None if b["files"] is None else {int(x) for x in b["files"]}
                 if "passes" in b:
                     self.passes = {str(x["pass"]): str(x["username"]) for x in b["passes"]}
                 if isinstance(b.get("pairing"), dict):
@@ -247,6 +263,7 @@ class Box:
         with self.lock:
             self.tls_connections = 0
             self.devices = []
+            self.files = None
         self.reset_pairing()
 
 

@@ -238,6 +238,8 @@ def _route(app, ctx):
         from .catalog_gen import generate
         total = generate(w, b.get("count", 0), b.get("kind", "movie"), b.get("replace", True))
         return json_response({"titles": total})
+    if p == "/__test/peers":
+        return app.peers.control(b or {})
     if p == "/__test/reset":
         app.reset()
         return json_response({"ok": True})
@@ -250,5 +252,6 @@ def _route(app, ctx):
                 "log_reports": w.log_reports, "access_requests": w.access_requests,
                 "watch_states": list(w.watch_states.values()),
                 "watch_history": w.watch_history,
+                "peers": app.peers.as_json(),
             })
     return error(404, "not_found", "No such control.")

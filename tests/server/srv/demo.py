@@ -296,6 +296,8 @@ def _update_world(world, change):
 SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1", "widgets.v1", "feed.v1"]
 # Streaming while downloading; on loopback the app is on the server's home network, so it just works.
 STREAMING_CAPABILITIES = ["stream.v1"]
+# Sharing finished downloads with the user's other devices on the home network.
+PEER_CAPABILITIES = ["peers.v1"]
 # TV mode's server side: the remote control, couch profiles and seats, TV invitations, the companion.
 TV_CAPABILITIES = ["remote.v1", "profiles.v1", "couch_seats.v1", "tv_invites.v1", "companion.v1"]
 
@@ -337,7 +339,8 @@ def _with_social(world):
 
     def change(data):
         caps = data.setdefault("server", {}).setdefault("capabilities", [])
-        missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES + TV_CAPABILITIES
+        missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES + PEER_CAPABILITIES
+                   + TV_CAPABILITIES
                    if c not in caps]
         caps.extend(missing)
         users = data.setdefault("users", [])

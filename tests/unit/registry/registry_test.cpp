@@ -371,6 +371,22 @@ TEST_F(RegistryTest, SupersededAsyncBuildIsDropped)
     EXPECT_EQ(*pending->value, 16);
 }
 
+QCoro::Task<int> slowTriple(Ref, int n)
+{
+    co_await ombla::sleep(1000);
+    co_return 3 * n;
+}
+const AsyncFamily<int, int> tripleFamily("testTripleFamily", slowTriple);
+
+TEST_F(RegistryTest, AnAsyncFamilyOverriddenAsAWholeBuildsEachMemberFromItsArgument)
+{
+    Registry r({overrideFamily(tripleFamily,
+                               std::function<QCoro::Task<int>(Ref, int)>(
+                                   [](Ref, int n) -> QCoro::Task<int> { co_return -n; }))});
+    EXPECT_EQ(test::run(r.future(tripleFamily(4))), -4);
+    EXPECT_EQ(test::run(r.future(tripleFamily(7))), -7);
+}
+
 // ---- misuse stops the program ------------------------------------------------
 
 extern const ValueProvider<int> cycleB;
