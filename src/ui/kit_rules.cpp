@@ -243,6 +243,7 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("system_update_alt"), 0xe8d7},
         {QStringLiteral("receipt_long"), 0xef6e},
         {QStringLiteral("tune"), 0xe429},
+        {QStringLiteral("settings"), 0xe8b8},
         {QStringLiteral("more_vert"), 0xe5d4},
         {QStringLiteral("edit_location"), 0xe568},
         {QStringLiteral("wifi_tethering"), 0xe1e2},

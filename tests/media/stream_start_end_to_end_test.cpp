@@ -25,6 +25,7 @@
 #include "streaming/streaming_controller.h"
 #include "streaming/streaming_start.h"
 #include "support/async_test.h"
+#include "support/snack_host.h"
 #include "support/together_pair.h"
 #include "ui/streaming/streaming_hosts.h"
 #include "unit/player/player_rig.h"
@@ -42,18 +43,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qint64 kSteadyFilm = 1;
-constexpr qint64 kSteadyFile = 11;
+constexpr qint64 kStreamFilm = 1;
+constexpr qint64 kStreamFile = 11;
 constexpr double kClipS = 60;
-
-// The messages a view would show.
-class Snacks : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList shown;
-    Q_INVOKABLE void show(const QVariant& text, const QVariant&) { shown << text.toString(); }
-};
 
 // The streaming sheets of the app's host, without drawing: the start
 // sheet's own state ticks and answers yes once enough is ahead. Records
@@ -103,7 +95,7 @@ QString worldWithClip(QTemporaryDir& dir)
     auto world = json::parse(
         readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
     for (Json& m : (*world)["media"]) {
-        if (m.value("id", 0) != kSteadyFile)
+        if (m.value("id", 0) != kStreamFile)
             continue;
         m.erase("synthetic");
         m["path"] = clip(QStringLiteral("steady60.mkv")).toStdString();
@@ -169,7 +161,7 @@ protected:
         streaming = startStreaming(*registry);
 
         sheets.leadFrom = [this](double fromS) {
-            return registry->read(streamPlaybackProvider)->leadS(kSteadyFile, fromS);
+            return registry->read(streamPlaybackProvider)->leadS(kStreamFile, fromS);
         };
         caller.setParentItem(window.contentItem());
         caller.setProperty("streamingSheets", QVariant::fromValue<QObject*>(&sheets));
@@ -195,7 +187,8 @@ protected:
     }
     PrimaryAction filmAction(const models::TitleDetail& detail)
     {
-        return primaryActionNow(registry->read(downloadsProvider), kSteadyFilm, detail, std::nullopt);
+        return primaryActionNow(registry->read(downloadsProvider), kStreamFilm, detail,
+                                std::nullopt);
     }
     // The film's Stream button pressed; the task runs on its own.
     QCoro::QmlTask pressStream(const PrimaryAction& action)
@@ -206,7 +199,7 @@ protected:
     std::unique_ptr<PlayerScreenState> openPlayer()
     {
         auto s = std::make_unique<PlayerScreenState>();
-        s->setMediaFileId(kSteadyFile);
+        s->setMediaFileId(kStreamFile);
         s->setRouter(&router);
         s->initState();
         return s;
@@ -249,11 +242,11 @@ TEST_F(StreamStartEndToEnd, AwayTheFirstStreamOpensThePlayerAt30SecondsAhead)
     EXPECT_FALSE(registry->read(streamingPromptProvider)) << "the offer is answered by the test";
 
     // The film offers Stream.
-    const auto detail = run(registry->future(titleDetailProvider(kSteadyFilm)));
+    const auto detail = run(registry->future(titleDetailProvider(kStreamFilm)));
     const PrimaryAction action = filmAction(detail);
     ASSERT_EQ(action.kind, PrimaryKind::stream);
     ASSERT_TRUE(action.file);
-    EXPECT_EQ(action.file->id, kSteadyFile);
+    EXPECT_EQ(action.file->id, kStreamFile);
     EXPECT_EQ(action.streamText(), QStringLiteral("Stream"));
 
     // A refusal shows the server's sentence and opens nothing.
@@ -297,12 +290,12 @@ TEST_F(StreamStartEndToEnd, AwayTheFirstStreamOpensThePlayerAt30SecondsAhead)
         20000));
     EXPECT_FALSE(screen->playback()->state().error);
     EXPECT_FALSE(watch.waited);
-    EXPECT_TRUE(registry->read(streamPlaybackProvider)->sessionFor(kSteadyFile));
+    EXPECT_TRUE(registry->read(streamPlaybackProvider)->sessionFor(kStreamFile));
 
     // The player closes: the reservation goes back, the download goes on.
     screen.reset();
     ASSERT_TRUE(pollUntil([&]() { return !streamingRecord().at("released").empty(); }, 10000));
-    EXPECT_TRUE(registry->read(engineProvider)->jobForMediaFile(kSteadyFile).has_value());
+    EXPECT_TRUE(registry->read(engineProvider)->jobForMediaFile(kStreamFile).has_value());
     std::printf("away: open after %.1f s, whole case %.1f s\n", double(sheets.readyAfterMs) / 1000,
                 double(total.elapsed()) / 1000);
 }
@@ -318,8 +311,8 @@ TEST_F(StreamStartEndToEnd, AtHomeItOpensTenSecondsAheadAndPlaysToTheEnd)
     // The film was left at 45 s. The clip's first 53 s are one chunk of the
     // download, fetched from its start, so the wait grows with the point
     // while the rest to play shrinks; 45 s keeps the case short.
-    registry->holder(watchStoreProvider).savePosition(kSteadyFile, 45, kClipS);
-    const auto detail = run(registry->future(titleDetailProvider(kSteadyFilm)));
+    registry->holder(watchStoreProvider).savePosition(kStreamFile, 45, kClipS);
+    const auto detail = run(registry->future(titleDetailProvider(kStreamFilm)));
     const PrimaryAction action = filmAction(detail);
     ASSERT_EQ(action.kind, PrimaryKind::stream);
 

@@ -114,6 +114,29 @@ public:
     }
     Q_INVOKABLE int calls(const QString& op) const { return m_api->count(op.toStdString()); }
     Q_INVOKABLE int startNows() const { return m_stream->startNows; }
+    // The next settings answer: the session given (status 0), no answer at
+    // all (-1) or a failure with the status.
+    Q_INVOKABLE void answerSettings(const QVariantMap& session, int status)
+    {
+        TogetherAnswer a;
+        if (status == 0)
+            a.body = Json::parse(QJsonDocument::fromVariant(session).toJson().toStdString());
+        else if (status < 0)
+            a.failure = std::make_exception_ptr(
+                ApiException(std::nullopt, QString(), QStringLiteral("down")));
+        else
+            a.failure =
+                std::make_exception_ptr(ApiException(status, QString(), QStringLiteral("no")));
+        m_api->queue("settings", a);
+    }
+    // The body of the last settings change sent.
+    Q_INVOKABLE QString lastSettings() const
+    {
+        for (auto it = m_api->calls.rbegin(); it != m_api->calls.rend(); ++it)
+            if (it->op == "settings")
+                return QString::fromUtf8(json::dump(it->args["body"]));
+        return {};
+    }
     Q_INVOKABLE void failStartNow(bool fail) { m_stream->failStart = fail; }
 
 private:

@@ -97,7 +97,7 @@ public:
     // What the platform says about reduced motion, from now on.
     Q_INVOKABLE void setReduceMotion(bool on)
     {
-        signin::setReduceMotionSource([on]() { return on; });
+        setReduceMotionSource([on]() { return on; });
     }
     // What the page saved as the server address.
     Q_INVOKABLE QString savedUrl() const { return m_world ? m_world->prefs.serverUrl : QString(); }

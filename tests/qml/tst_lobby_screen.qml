@@ -190,4 +190,62 @@ TestCase {
         tryVerify(function() { return LobbyTestHooks.calls("leave") === 1 })
         tryCompare(router, "calls", ["go /"])
     }
+
+    function test_only_the_host_sees_the_settings_button() {
+        open(3, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
+        var button = find(screen, "host-settings-button")
+        verify(button)
+        verify(!button.visible, "a guest has nothing in its place")
+        LobbyTestHooks.session(session(2, [person(3, "Sam", "joined", true, true), person(1, "Olive", "joined", true, true)],
+                                       { host: { id: 3, display_name: "Sam" } }))
+        tryVerify(function() { return button.visible })
+    }
+
+    function test_the_host_settings_follow_the_servers_answers() {
+        var people = [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)]
+        open(1, true, people)
+        var button = find(screen, "host-settings-button")
+        tryVerify(function() { return button.visible })
+        mouseClick(find(button, "host-settings"))
+        var dialog = button.dialog
+        tryVerify(function() { return dialog.opened })
+        var box = dialog.contentItem
+        compare(find(box, "control-anyone").selected, true, "the defaults without settings")
+        compare(find(box, "host-control-text").text, "Anyone can pause or skip for everyone.")
+        verify(find(box, "theme-none").selected)
+        compare(find(box, "theme-caption").text,
+                "Everyone sees the theme you pick: seats, lights and a curtain as it starts.")
+
+        // A refused change leaves the control where it was.
+        LobbyTestHooks.answerSettings({}, 403)
+        mouseClick(find(box, "control-vote"))
+        compare(LobbyTestHooks.lastSettings(), '{"control":"vote"}')
+        var failure = find(box, "host-settings-failure")
+        tryVerify(function() { return failure.visible && failure.text === "Only the host can change these." })
+        verify(find(box, "control-anyone").selected)
+
+        // The answer applied is what the controls show; the red text goes.
+        LobbyTestHooks.answerSettings(session(2, people, { settings: { control: "vote", reactions: "muted" },
+                                                           theme: "drive_in" }), 0)
+        mouseClick(find(box, "control-vote"))
+        tryVerify(function() { return find(box, "control-vote").selected })
+        verify(!failure.visible)
+        compare(find(box, "host-control-text").text, "Others' pauses and skips need a quick majority vote.")
+        verify(find(find(box, "host-reactions"), "switch").checked)
+        verify(find(box, "theme-drive_in").selected)
+        verify(!find(box, "theme-none").selected)
+
+        // "None" sends a null theme; offline is worded.
+        LobbyTestHooks.answerSettings({}, -1)
+        mouseClick(find(box, "theme-none"))
+        compare(LobbyTestHooks.lastSettings(), '{"theme":null}')
+        tryVerify(function() { return failure.text === "You're offline. Try again in a moment." })
+        verify(find(box, "theme-drive_in").selected)
+        LobbyTestHooks.answerSettings({}, -1)
+        mouseClick(find(find(box, "host-soundboard"), "switch"))
+        compare(LobbyTestHooks.lastSettings(), '{"soundboard":"off"}')
+        tryVerify(function() { return find(find(box, "host-soundboard"), "switch").checked })
+        mouseClick(find(box, "host-settings-done"))
+        tryVerify(function() { return !dialog.visible })
+    }
 }

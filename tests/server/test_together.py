@@ -185,6 +185,24 @@ class TogetherTest(PeerCase):
         truth = self.s.ctl("GET", "together/" + sid)
         self.assertEqual((truth["playing"], truth["position_s"]), (False, 20.0))
 
+    def test_the_hosts_settings_change_only_the_keys_sent(self):
+        sid = self.session(status="lobby")["id"]
+        sam = self.live(SAM)
+        path = "/api/together/%s/settings" % sid
+        status, body = self.j("PATCH", path, {"reactions": "muted"}, token=SAM)
+        self.assertEqual((status, body["error"]), (403, "host_only"))
+        _, before = self.j("PATCH", path, {"control": "vote"})
+        _, s = self.j("PATCH", path, {"reactions": "muted", "theme": "velvet"})
+        self.assertGreater(s["seq"], before["seq"])
+        self.assertEqual(s["settings"]["control"], "vote", "a key not sent stays")
+        self.assertEqual(s["settings"]["reactions"], "muted")
+        self.assertEqual(s["theme"], "velvet")
+        self.assertEqual(sam.wait("together", test=lambda f: f["seq"] == s["seq"])[0]["theme"], "velvet")
+        _, s = self.j("PATCH", path, {"theme": None, "soundboard": "off"})
+        self.assertNotIn("theme", s)
+        self.assertEqual((s["settings"]["soundboard"], s["settings"]["reactions"]), ("off", "muted"))
+        self.assertEqual(self.j("PATCH", path, {"soundboard": "maybe"})[0], 400)
+
     def test_requests_are_relayed_with_an_expiry(self):
         sam = self.live(SAM)
         sid = self.session()["id"]

@@ -14,6 +14,7 @@
 #include "streaming/streaming_controller.h"
 #include "streaming/together_streaming.h"
 #include "support/async_test.h"
+#include "support/snack_host.h"
 #include "support/together_pair.h"
 #include "ui/together/lobby_controller.h"
 
@@ -59,14 +60,6 @@ public:
     Q_INVOKABLE bool pop() { return false; }
     Q_INVOKABLE void go(const QString&) {}
     Q_INVOKABLE void replace(const QString& l) { replaced << l; }
-};
-
-class Snacks : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList shown;
-    Q_INVOKABLE void show(const QVariant& text, const QVariant&) { shown << text.toString(); }
 };
 
 class Page : public QObject

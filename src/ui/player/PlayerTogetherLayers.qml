@@ -227,16 +227,23 @@ Item {
     }
 
     // 7. The curtain of a themed start.
-    CurtainPainter {
+    Item {
         id: curtain
         objectName: "layer-curtain"
         anchors.fill: parent
         readonly property double at: root.session ? root.session.curtainAt : 0
         visible: root.inSession && at > 0
-        theme: root.session ? root.session.theme : ""
-        closed: 1
-        lift: at > 0 ? Math.max(0, Math.min(1, (root.now - at) / 2500)) : 0
-        onLiftChanged: if (at > 0 && lift >= 1) root.session.curtainDone(at)
+        Loader {
+            anchors.fill: parent
+            active: curtain.visible
+            sourceComponent: CurtainIntro {
+                objectName: "curtain-" + target
+                theme: root.session ? root.session.theme : ""
+                target: curtain.at
+                now: function() { return root.session ? root.session.serverNow() : 0 }
+                onFinished: if (root.session) root.session.curtainDone(target)
+            }
+        }
     }
 
     // 8. Toasts, 80 px below the top.

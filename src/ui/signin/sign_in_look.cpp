@@ -5,10 +5,6 @@
 
 #include <QtMath>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 #include <cmath>
 
 namespace ombla::signin {
@@ -16,20 +12,6 @@ namespace ombla::signin {
 namespace {
 
 constexpr int kCollageColumns = 8;
-
-std::function<bool()>& reduceMotionSource()
-{
-    static std::function<bool()> source = []() {
-#ifdef Q_OS_WIN
-        BOOL animate = TRUE;
-        if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animate, 0))
-            return animate == FALSE;
-#endif
-        // Qt 6.4 offers no such setting elsewhere: animate.
-        return false;
-    };
-    return source;
-}
 
 } // namespace
 
@@ -102,17 +84,6 @@ double iconGlowOpacity(double v)
 double iconGlowBlur(double v)
 {
     return 18 + 14 * v;
-}
-
-bool reduceMotion()
-{
-    const auto& source = reduceMotionSource();
-    return source && source();
-}
-
-void setReduceMotionSource(std::function<bool()> source)
-{
-    reduceMotionSource() = std::move(source);
 }
 
 } // namespace ombla::signin

@@ -5,6 +5,7 @@
 // glow. The QML controls of src/ui/signin only draw what these give.
 
 #include "api/models/home_models.h"
+#include "core/reduce_motion.h"
 
 #include <QColor>
 #include <QList>
@@ -63,11 +64,6 @@ ButtonLook glowButtonLook(bool busy, bool hovered);
 double iconGlowOpacity(double v);
 double iconGlowBlur(double v);
 
-// Whether the platform asks for fewer animations. Tests and platforms
-// without such a setting replace the source.
-bool reduceMotion();
-void setReduceMotionSource(std::function<bool()> source);
-
 } // namespace ombla::signin
 
 namespace ombla {
@@ -90,7 +86,7 @@ public:
     Q_INVOKABLE double iconGlowOpacity(double v) const { return signin::iconGlowOpacity(v); }
     Q_INVOKABLE double iconGlowBlur(double v) const { return signin::iconGlowBlur(v); }
     // Asked again whenever a glow's surroundings change.
-    Q_INVOKABLE bool reduceMotion() const { return signin::reduceMotion(); }
+    Q_INVOKABLE bool reduceMotion() const { return ombla::reduceMotion(); }
 };
 
 } // namespace ombla

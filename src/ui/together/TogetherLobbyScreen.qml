@@ -102,7 +102,7 @@ FocusScope {
         TheaterLighting {
             anchors.fill: parent
             visible: lobby.themeId !== ""
-            tint: lobby.themeAccent !== "" ? lobby.themeAccent : "transparent"
+            theme: lobby.themeId
         }
 
         // The top row.
@@ -146,6 +146,10 @@ FocusScope {
                     color: lobby.themeAccent !== "" ? lobby.themeAccent : "white"
                     font.pixelSize: 13
                     font.weight: Font.Bold
+                }
+                HostSettingsButton {
+                    objectName: "host-settings-button"
+                    anchors.verticalCenter: parent.verticalCenter
                 }
             }
         }

@@ -100,7 +100,7 @@ def clip(ctx, item_id):
 
 @_person_route
 def sound(ctx, t, s, me):
-    if s["settings"].get("soundboard") is False:
+    if s["settings"].get("soundboard") in (False, "off"):
         return error(403, "forbidden", "Sounds are off for this session.")
     item = (ctx.json or {}).get("item")
     if not isinstance(item, (int, str)) or isinstance(item, bool):

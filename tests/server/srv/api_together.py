@@ -20,7 +20,7 @@ STREAM_WAIT_MS = 60000    # how long the start waits for a streamer who is not r
 STALL_WAIT_MS = 30000     # how long the session waits for a streamer who stalled
 REQUEST_MS = 30000
 VOTE_MS = 30000
-CONTROL_MODES = ("everyone", "host", "vote")
+CONTROL_MODES = ("anyone", "everyone", "host", "vote")
 
 
 class Sessions:
@@ -100,6 +100,8 @@ class Sessions:
                 out["participants"].append(entry)
         if s["waiting"]:
             out["waiting_for"] = [dict(wt) for wt in s["waiting"]]
+        if s.get("theme"):
+            out["theme"] = s["theme"]
         if s.get("couches"):
             out["couches"] = [dict(c) for c in s["couches"]]
         la = s["last_action"]
@@ -366,16 +368,34 @@ def heartbeat(ctx, t, s, me):
 
 @_person_route
 def settings(ctx, t, s, me):
+    """The host's change: only the keys sent change."""
     if ctx.user["id"] != s["host_id"]:
         return error(403, "host_only", "Only the host can change that.")
-    control = (ctx.json or {}).get("control")
-    if control is not None:
-        if control not in CONTROL_MODES:
+    b = ctx.json or {}
+    changes = {}
+    if "control" in b:
+        if b["control"] not in CONTROL_MODES:
             return error(400, "bad_request", "Unknown control mode.")
-        s["settings"]["control"] = control
-    soundboard = (ctx.json or {}).get("soundboard")
-    if isinstance(soundboard, bool):
-        s["settings"]["soundboard"] = soundboard
+        changes["control"] = b["control"]
+    if "reactions" in b:
+        if b["reactions"] not in ("muted", "on"):
+            return error(400, "bad_request", "reactions is muted or on.")
+        changes["reactions"] = b["reactions"]
+    if "soundboard" in b:
+        sb = b["soundboard"]
+        if isinstance(sb, bool):
+            sb = "on" if sb else "off"
+        if sb not in ("on", "off"):
+            return error(400, "bad_request", "soundboard is on or off.")
+        changes["soundboard"] = sb
+    theme = None
+    if "theme" in b:
+        theme = b["theme"]
+        if theme is not None and (not isinstance(theme, str) or not theme):
+            return error(400, "bad_request", "theme is an id or null.")
+    s["settings"].update(changes)
+    if "theme" in b:
+        s["theme"] = theme
     t.changed(s)
     return json_response(t.view(s))
 

@@ -158,6 +158,11 @@ public:
             co_return std::nullopt;
         co_return models::ControlVote::fromJson(b);
     }
+    QCoro::Task<models::TogetherSession> togetherSettings(QString id, Json settings) override
+    {
+        return session(
+            next("settings", Json{{"id", id.toStdString()}, {"body", std::move(settings)}}));
+    }
     QCoro::Task<void> togetherPosition(QString id, double positionS) override
     {
         return none(next("position", Json{{"id", id.toStdString()}, {"position_s", positionS}}));
