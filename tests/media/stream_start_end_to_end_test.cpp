@@ -42,8 +42,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qint64 kFilm = 1;
-constexpr qint64 kFile = 11;
+constexpr qint64 kStreamedFilm = 1;
+constexpr qint64 kStreamedFile = 11;
 constexpr double kClipS = 60;
 
 // The messages a view would show.
@@ -103,7 +103,7 @@ QString worldWithClip(QTemporaryDir& dir)
     auto world = json::parse(
         readAll(QStringLiteral(OMBLA_TEST_SOURCE_DIR "/tests/server/fixtures/default.json")));
     for (Json& m : (*world)["media"]) {
-        if (m.value("id", 0) != kFile)
+        if (m.value("id", 0) != kStreamedFile)
             continue;
         m.erase("synthetic");
         m["path"] = clip(QStringLiteral("steady60.mkv")).toStdString();
@@ -169,7 +169,7 @@ protected:
         streaming = startStreaming(*registry);
 
         sheets.leadFrom = [this](double fromS) {
-            return registry->read(streamPlaybackProvider)->leadS(kFile, fromS);
+            return registry->read(streamPlaybackProvider)->leadS(kStreamedFile, fromS);
         };
         caller.setParentItem(window.contentItem());
         caller.setProperty("streamingSheets", QVariant::fromValue<QObject*>(&sheets));
@@ -195,7 +195,8 @@ protected:
     }
     PrimaryAction filmAction(const models::TitleDetail& detail)
     {
-        return primaryActionNow(registry->read(downloadsProvider), kFilm, detail, std::nullopt);
+        return primaryActionNow(registry->read(downloadsProvider), kStreamedFilm, detail,
+                                std::nullopt);
     }
     // The film's Stream button pressed; the task runs on its own.
     QCoro::QmlTask pressStream(const PrimaryAction& action)
@@ -206,7 +207,7 @@ protected:
     std::unique_ptr<PlayerScreenState> openPlayer()
     {
         auto s = std::make_unique<PlayerScreenState>();
-        s->setMediaFileId(kFile);
+        s->setMediaFileId(kStreamedFile);
         s->setRouter(&router);
         s->initState();
         return s;
@@ -249,11 +250,11 @@ TEST_F(StreamStartEndToEnd, AwayTheFirstStreamOpensThePlayerAt30SecondsAhead)
     EXPECT_FALSE(registry->read(streamingPromptProvider)) << "the offer is answered by the test";
 
     // The film offers Stream.
-    const auto detail = run(registry->future(titleDetailProvider(kFilm)));
+    const auto detail = run(registry->future(titleDetailProvider(kStreamedFilm)));
     const PrimaryAction action = filmAction(detail);
     ASSERT_EQ(action.kind, PrimaryKind::stream);
     ASSERT_TRUE(action.file);
-    EXPECT_EQ(action.file->id, kFile);
+    EXPECT_EQ(action.file->id, kStreamedFile);
     EXPECT_EQ(action.streamText(), QStringLiteral("Stream"));
 
     // A refusal shows the server's sentence and opens nothing.
@@ -297,12 +298,18 @@ TEST_F(StreamStartEndToEnd, AwayTheFirstStreamOpensThePlayerAt30SecondsAhead)
         20000));
     EXPECT_FALSE(screen->playback()->state().error);
     EXPECT_FALSE(watch.waited);
-    EXPECT_TRUE(registry->read(streamPlaybackProvider)->sessionFor(kFile));
+    const auto session = registry->read(streamPlaybackProvider)->sessionFor(kStreamedFile);
+    ASSERT_TRUE(session);
+    // A subtitle found online goes beside the file the stream's job fills,
+    // not beside the proxy's address the player reads.
+    EXPECT_TRUE(screen->canFindSubtitles());
+    EXPECT_EQ(screen->subtitleVideoPath(), session->job.destPath);
+    EXPECT_TRUE(QFileInfo(session->job.destPath).isAbsolute());
 
     // The player closes: the reservation goes back, the download goes on.
     screen.reset();
     ASSERT_TRUE(pollUntil([&]() { return !streamingRecord().at("released").empty(); }, 10000));
-    EXPECT_TRUE(registry->read(engineProvider)->jobForMediaFile(kFile).has_value());
+    EXPECT_TRUE(registry->read(engineProvider)->jobForMediaFile(kStreamedFile).has_value());
     std::printf("away: open after %.1f s, whole case %.1f s\n", double(sheets.readyAfterMs) / 1000,
                 double(total.elapsed()) / 1000);
 }
@@ -318,8 +325,8 @@ TEST_F(StreamStartEndToEnd, AtHomeItOpensTenSecondsAheadAndPlaysToTheEnd)
     // The film was left at 45 s. The clip's first 53 s are one chunk of the
     // download, fetched from its start, so the wait grows with the point
     // while the rest to play shrinks; 45 s keeps the case short.
-    registry->holder(watchStoreProvider).savePosition(kFile, 45, kClipS);
-    const auto detail = run(registry->future(titleDetailProvider(kFilm)));
+    registry->holder(watchStoreProvider).savePosition(kStreamedFile, 45, kClipS);
+    const auto detail = run(registry->future(titleDetailProvider(kStreamedFilm)));
     const PrimaryAction action = filmAction(detail);
     ASSERT_EQ(action.kind, PrimaryKind::stream);
 
