@@ -422,9 +422,17 @@ QCoro::Task<std::optional<NetworkVerdict>> StreamingController::_runTest(bool ba
         const ConnectionTester tester = ref().read(connectionTesterProvider);
         ProgressFn onProgress;
         if (!background) {
-            onProgress = [self](const SpeedTestProgress& p) {
-                if (self && self->mounted())
-                    self->_apply({.progress = p});
+            onProgress = [self](SpeedTestProgress p) {
+                if (!self || !self->mounted())
+                    return;
+                // Most steps of the download close no slice and report no
+                // rate; the ring keeps the last slice's rate meanwhile
+                // instead of falling back to its dots.
+                const auto& shown = self->state().progress;
+                if (p.phase == SpeedTestPhase::download && !(p.rateBps > 0) && shown &&
+                    shown->phase == SpeedTestPhase::download)
+                    p.rateBps = shown->rateBps;
+                self->_apply({.progress = p});
             };
         }
         PeakTest peak = [self](const QDateTime& t) { return self ? self->isPeak(t) : false; };

@@ -17,6 +17,8 @@ Popup {
     focus: true
     padding: 24
     closePolicy: Popup.CloseOnEscape
+    // The style's own dim is a light wash over the film.
+    Overlay.modal: Rectangle { color: "#B3000000" }
     background: Rectangle { radius: 12; color: "#FF1E181A" }
     // Any way of closing ends the search's dialog without a result; a
     // pick that ended it closes the popup.

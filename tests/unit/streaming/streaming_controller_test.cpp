@@ -73,8 +73,11 @@ QCoro::Task<ConnectionCheck> _scripted(Script* script, SpeedTestPlan plan, Progr
 {
     ++script->runs;
     script->plans.push_back(plan);
-    if (progress)
+    if (progress) {
         progress(SpeedTestProgress{SpeedTestPhase::download, 0.5, 1e6});
+        // A step in which no slice closed.
+        progress(SpeedTestProgress{SpeedTestPhase::download, 0.6, 0});
+    }
     co_await ombla::sleep(5'000);
     if (script->failStatus) {
         http::Request req;
@@ -161,7 +164,8 @@ TEST_F(StreamingControllerTest, ForegroundTestGivesVerdictAndFile)
     ctl().startTest();
     EXPECT_TRUE(state().testing);
     ASSERT_TRUE(state().progress);
-    EXPECT_EQ(state().progress->fraction, 0.5);
+    EXPECT_EQ(state().progress->fraction, 0.6);
+    EXPECT_EQ(state().progress->rateBps, 1e6) << "the last slice's rate stays shown";
     pass();
     const StreamingState st = state();
     EXPECT_FALSE(st.testing);
