@@ -2,6 +2,7 @@
 
 #include "api/models/model_reading.h"
 #include "core/json_file.h"
+#include "core/scheduler.h"
 #include "state/paths_entries.h"
 
 namespace ombla {
@@ -14,13 +15,15 @@ FunPrefs FunPrefs::fromJson(const Json& value)
     if (!value.is_object())
         return {};
     FunPrefs out;
-    try {
-        out.nudgeShownDay =
-            rd::strictText(json::member(value, "nudge_shown_day"), "nudge_shown_day");
-        out.bumpedWeek = rd::strictText(json::member(value, "bumped_week"), "bumped_week");
-    } catch (const models::ModelReadError&) {
-        return {};
-    }
+    // A marker of the wrong type is read as absent, alone: treating the
+    // whole file as unreadable would let the next save wipe the filters
+    // and hidden cards for a marker nothing shows.
+    auto marker = [&](const char* key) -> std::optional<QString> {
+        const Json& v = json::member(value, key);
+        return v.is_string() ? rd::text(v) : std::nullopt;
+    };
+    out.nudgeShownDay = marker("nudge_shown_day");
+    out.bumpedWeek = marker("bumped_week");
     if (const Json& filter = json::member(value, "downloaded_filter"); filter.is_object()) {
         for (auto it = filter.begin(); it != filter.end(); ++it) {
             if (it.value().is_boolean())
@@ -56,6 +59,12 @@ Json FunPrefs::toJson() const
     return out;
 }
 
+bool FunPrefs::hidden(const QString& key, const QDateTime& now) const
+{
+    const auto it = hiddenUntil.constFind(key);
+    return it != hiddenUntil.constEnd() && *it > now;
+}
+
 std::optional<bool> FunPrefs::downloaded(const QString& key) const
 {
     const auto it = downloadedFilter.constFind(key);
@@ -85,6 +94,14 @@ void FunPrefsNotifier::markBumped(const QString& week)
 {
     FunPrefs next = state();
     next.bumpedWeek = week;
+    _set(std::move(next));
+}
+
+void FunPrefsNotifier::hideForAWeek(const QString& key)
+{
+    FunPrefs next = state();
+    const qint64 nowMs = Scheduler::instance().wallMs();
+    next.hiddenUntil.insert(key, QDateTime::fromMSecsSinceEpoch(nowMs + kAWeekMs, Qt::UTC));
     _set(std::move(next));
 }
 

@@ -23,14 +23,16 @@ struct FunPrefs
     std::optional<QString> nudgeShownDay;
     std::optional<QString> bumpedWeek;
 
-    // Never fails: anything but an object, or a marker that is neither text
-    // nor null, reads as the empty preferences; entries of the wrong type
-    // in the two maps are dropped one by one.
+    // Never fails: anything but an object reads as the empty preferences;
+    // entries of the wrong type in the two maps, and a marker that is not
+    // text, are dropped one by one and the rest kept.
     static FunPrefs fromJson(const Json& value);
     // All four keys; times in UTC ending in "Z", missing markers as null.
     Json toJson() const;
     // The remembered choice of one list, none when it was never made.
     std::optional<bool> downloaded(const QString& key) const;
+    // Whether the card under key is hidden at now.
+    bool hidden(const QString& key, const QDateTime& now) const;
 
     bool operator==(const FunPrefs&) const = default;
 };
@@ -49,6 +51,9 @@ public:
     // The streak week (its end as the streak chip writes it) whose bump
     // was played.
     void markBumped(const QString& week);
+    // Hides the card under key for exactly seven days from now.
+    Q_INVOKABLE void hideForAWeek(const QString& key);
+    static constexpr qint64 kAWeekMs = 604'800'000;
 
 private:
     // Publishes the preferences, then writes the whole file.

@@ -17,6 +17,7 @@
 #include "picture_host.h"
 #include "registry/registry.h"
 #include "services/avatar_packs_entry.h"
+#include "services/streak_entry.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
@@ -134,6 +135,16 @@ public:
     Q_INVOKABLE void openGate(const QString& gate)
     {
         m_server->control("POST", QStringLiteral("gate"), Json{{"gate", gate.toStdString()}});
+    }
+    // A badge unlocked, as a live "badge" event queues it.
+    Q_INVOKABLE void queueBadge(const QVariantMap& badge)
+    {
+        m_registry->holder(badgeUnlockProvider)
+            .add(models::CoupleBadge::fromJson(json::fromVariant(badge)));
+    }
+    Q_INVOKABLE int queuedBadges() const
+    {
+        return m_registry ? int(m_registry->read(badgeUnlockProvider).size()) : 0;
     }
     // The avatar packs are asked for again, as the admin page makes them.
     Q_INVOKABLE void discardPacks() { m_registry->invalidate(avatarPacksProvider); }

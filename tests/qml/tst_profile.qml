@@ -59,6 +59,39 @@ Item {
         }
     }
     Component {
+        id: badgesComponent
+        BadgesScreen { anchors.fill: parent; router: fakeRouter }
+    }
+    Component {
+        id: overlayComponent
+        BadgeUnlockOverlay { anchors.fill: parent }
+    }
+    Component {
+        id: nudgeComponent
+        StreakNudgeCard { cardWidth: 340; router: fakeRouter }
+    }
+    Component {
+        id: rateComponent
+        Item {
+            id: rateHost
+            width: 1000
+            height: 400
+            property alias ratings: state
+            property alias section: section
+            // A binding: a literal cannot be given to a 64-bit id.
+            readonly property int ratedTitle: 2
+            TitleRatingsState { id: state; titleId: rateHost.ratedTitle }
+            RateAndReveal { id: section; width: 1000; ratings: state }
+        }
+    }
+    Component {
+        id: pickerOnlyComponent
+        TitleStarPicker {
+            property var got: []
+            picked: function(v) { got = got.concat([v]) }
+        }
+    }
+    Component {
         id: feedRowComponent
         FromYourPeopleRow { width: 1400 }
     }
@@ -185,7 +218,7 @@ Item {
             tryVerify(function() { return shown(s, "profile-people") }, 10000)
             tryVerify(function() { return shown(s, "profile-count-people") }, 10000)
             compare(find(s, "profile-count-people").count, 2)
-            verify(!find(s, "profile-badges"), "the badges page is still to come")
+            verify(shown(s, "profile-badges"), "the badges page")
             tryVerify(function() { return shown(s, "profile-streak") }, 10000)
             compare(find(s, "streak-chip").label, "3 weeks")
             // The first chip to see the counted week bumps; the next does not.
@@ -210,7 +243,7 @@ Item {
             verify(shown(s, "profile-header"))
             wait(300)
             verify(!shown(s, "profile-people"))
-            verify(!shown(s, "profile-extras"), "an empty group shows nothing")
+            verify(shown(s, "profile-badges"), "badges need no connections")
             verify(!shown(s, "profile-streak"))
             compare(sent("GET", "/api/streak").length, 0, "nothing asked with the flag off")
         }
@@ -402,6 +435,112 @@ Item {
             verify(!none.visible)
             compare(none.implicitHeight, 0)
             compare(sent("GET", "/api/feed").length, 0)
+        }
+        // ---- badges ----------------------------------------------------
+
+        function test_badgesScreenListsEarnedThenComing() {
+            start({capabilities: ["social.v1"]})
+            var screen = createTemporaryObject(badgesComponent, stage)
+            tryVerify(function() { return shown(screen, "badges-screen") }, 10000)
+            compare(find(screen, "badges-title").text, "Our badges")
+            compare(find(screen, "badges-count").text, "1 of 3 earned together")
+            verify(shown(find(screen, "badges-earned"), "badge-first-date"))
+            verify(shown(find(screen, "badges-up-next"), "badge-night-owls"))
+            verify(shown(find(screen, "badges-up-next"), "badge-marathon"))
+            tryVerify(function() { return shown(screen, "streak-chip") }, 5000, "3 weeks")
+        }
+
+        function test_badgesOffShowsOnlyTheOffState() {
+            start({capabilities: ["social.v1"], features: {badges: false}})
+            var screen = createTemporaryObject(badgesComponent, stage)
+            tryVerify(function() { return shown(screen, "badges-off") }, 5000)
+            verify(!shown(screen, "badges-screen"))
+            compare(sent("GET", "/api/badges").length, 0, "nothing asked")
+        }
+
+        function test_badgesFailingOfflineOfferTryAgain() {
+            start({capabilities: ["social.v1"]})
+            ProfileTestHooks.goOffline()
+            var screen = createTemporaryObject(badgesComponent, stage)
+            tryVerify(function() { return shown(screen, "badges-error") }, 15000)
+            ProfileTestHooks.goOnline()
+            clickOn(screen, "badges-retry")
+            tryVerify(function() { return shown(screen, "badges-screen") }, 10000)
+        }
+
+        function test_unlockedBadgesAreCelebratedOneAfterTheOther() {
+            start({capabilities: ["social.v1"]})
+            var overlay = createTemporaryObject(overlayComponent, stage)
+            verify(!overlay.visible)
+            ProfileTestHooks.queueBadge({id: "night-owls", name: "Night owls", description: "Five films after midnight."})
+            ProfileTestHooks.queueBadge({id: "duo", name: "Dynamic duo"})
+            tryVerify(function() { return shown(overlay, "unlock-night-owls") })
+            compare(find(overlay, "badge-unlock-name").text, "Night owls")
+            // Left alone it stays: at the end of its timeline it is still up.
+            var first = find(overlay, "unlock-night-owls")
+            first.running = false
+            first.t = 1
+            wait(0)
+            verify(shown(overlay, "unlock-night-owls"))
+            // A tap anywhere on the backdrop dismisses it; the next starts.
+            mouseClick(overlay, 40, 40)
+            tryVerify(function() { return shown(overlay, "unlock-duo") })
+            verify(find(overlay, "unlock-duo") !== first, "a view of its own, from the start")
+            clickOn(overlay, "badge-unlock-yay")
+            tryVerify(function() { return !overlay.visible })
+            compare(ProfileTestHooks.queuedBadges(), 0)
+        }
+
+        function test_theNudgeCardShowsForAStreakAtRiskUntilNotThisWeek() {
+            start({capabilities: ["social.v1"]})
+            ProfileTestHooks.control("POST", "streak", {username: "olive", weeks: 3, best: 3,
+                                                        this_week: false, week_ends_in_s: 169200})
+            var card = createTemporaryObject(nudgeComponent, stage)
+            tryVerify(function() { return card.visible && card.height > 0 }, 10000)
+            clickOn(card, "streak-nudge-plan")
+            compare(fakeRouter.went, ["/list"])
+            verify(card.visible, "opening the list does not hide the card")
+            clickOn(card, "streak-nudge-dismiss")
+            tryVerify(function() { return !card.visible })
+        }
+        // ---- ratings ---------------------------------------------------
+
+        function test_thePickerGivesHalfAtTheLeftEdgeAndWholeOnTheRightHalf() {
+            var picker = createTemporaryObject(pickerOnlyComponent, stage)
+            mouseClick(picker, 1, picker.height / 2)
+            mouseClick(picker, 34 * 2 + 30, picker.height / 2)
+            compare(picker.got, [0.5, 3])
+            mouseMove(picker, 34 * 3 - 5, picker.height / 2)
+            mouseMove(picker, 34 * 3 + 5, picker.height / 2)
+            tryCompare(picker, "hoverValue", 3.5)
+            mouseMove(stage, 900, 300)
+            tryCompare(picker, "hoverValue", undefined)
+        }
+
+        function test_aPeersRatingStaysLockedUntilTheUserSavesThenFlips() {
+            start({capabilities: ["social.v1"]})
+            var host = createTemporaryObject(rateComponent, stage)
+            tryVerify(function() { return host.section.visible }, 10000, "the ratings")
+            tryVerify(function() { return shown(host, "locked-2") })
+            var save = find(host, "rating-save")
+            verify(!save.active, "nothing picked yet")
+            var picker = find(host, "star-picker")
+            mouseClick(picker, 34 * 2 + 30, picker.height / 2)
+            verify(save.active)
+            var note = find(host, "rating-note")
+            mouseClick(note)
+            keyClick(Qt.Key_F)
+            keyClick(Qt.Key_U)
+            keyClick(Qt.Key_N)
+            mouseClick(save)
+            tryVerify(function() { return shown(host, "revealed-2") }, 10000, "flipped over")
+            tryCompare(find(host, "revealed-number"), "text", "4.5", 5000, "counted up")
+            verify(shown(host, "rating-change"))
+            compare(find(host, "my-rating-number").text, "3.0")
+            compare(find(host, "my-rating-note").text, "“fun”")
+            compare(sent("PUT", "/api/titles/2/rating")[0].json, {stars: 3, note: "fun"})
+            compare(host.ratings.chips.length, 2)
+            compare(host.ratings.chips[1].stars, "4.5")
         }
     }
 }

@@ -113,6 +113,55 @@ class AvatarPacksAndStreakTest(PeerCase):
                           "group_query": {"scope": "auto"}})
         self.assertEqual(self.j("GET", "/api/streak", token=SAM)[1]["weeks"], 0)
 
+    def test_streaks_and_badges_per_group_and_their_controls(self):
+        at_risk = self.j("GET", "/api/streak?with=2")[1]
+        self.assertEqual((at_risk["weeks"], at_risk["this_week"]), (3, False))
+        self.assertTrue(at_risk["week_ends_at"].endswith("Z"))
+        self.assertEqual([b["id"] for b in self.j("GET", "/api/badges")[1]["items"]],
+                         ["first-date", "night-owls", "marathon"])
+        self.assertEqual([b["id"] for b in self.j("GET", "/api/badges?with=2")[1]["items"]], ["duo"])
+        self.assertEqual(self.j("GET", "/api/badges", token=SAM)[1], {"items": []})
+        self.s.ctl("POST", "streak", {"username": "olive", "for": "w2", "weeks": 4, "this_week": True})
+        self.assertEqual(self.j("GET", "/api/streak?with=2")[1]["weeks"], 4)
+        self.assertEqual(self.j("GET", "/api/streak")[1]["weeks"], 3, "another group is kept")
+        body = self.s.ctl("POST", "badge", {"username": "olive", "id": "night-owls"})
+        self.assertTrue(body["badge"]["earned_at"].endswith("Z"))
+        self.assertIn("earned_at", self.j("GET", "/api/badges")[1]["items"][1])
+        self.assertEqual(self.s.json("POST", "/__test/badge", {"username": "olive", "id": "nope"})[0], 404)
+
+
+class RatingsTest(PeerCase):
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def test_sealed_until_everyone_listed_has_rated_then_revealed_with_events(self):
+        ada = self.s.ctl("POST", "tokens", {"username": "ada"})["token"]
+        view = self.j("GET", "/api/titles/2/ratings")[1]
+        self.assertEqual((view["mine"], view["revealed"]), (None, False))
+        self.assertEqual([(o["user"]["id"], o["rated"], "rating" in o) for o in view["others"]],
+                         [(2, True, False)], "Ada rated, sealed")
+        olive_events, ada_events = Events(self.s, OLIVE), Events(self.s, ada)
+        try:
+            olive_events.wait("hello")
+            ada_events.wait("hello")
+            status, view = self.j("PUT", "/api/titles/2/rating", {"stars": 3.5, "note": "Fun"})
+            self.assertEqual(status, 200)
+            self.assertTrue(view["revealed"])
+            self.assertEqual((view["mine"]["stars"], view["mine"]["note"]), (3.5, "Fun"))
+            self.assertEqual(view["others"][0]["rating"]["stars"], 4.5)
+            self.assertEqual(ada_events.wait("rating")[0]["title_id"], 2)
+            self.assertEqual(ada_events.wait("rating_reveal"), [{"title_id": 2}])
+            self.assertEqual(olive_events.wait("rating_reveal"), [{"title_id": 2}])
+        finally:
+            olive_events.close()
+            ada_events.close()
+        # Three people: sealed while one has not rated.
+        self.assertFalse(self.j("PUT", "/api/titles/3/rating", {"stars": 4})[1]["revealed"])
+        self.assertEqual(self.j("PUT", "/api/titles/3/rating", {"stars": 4.2})[0], 400)
+        self.assertEqual(self.j("PUT", "/api/titles/3/rating", {"stars": 0})[0], 400)
+        # Alone with a title: no others, never revealed.
+        self.assertEqual(self.j("PUT", "/api/titles/1/rating", {"stars": 5})[1]["others"], [])
+
 
 if __name__ == "__main__":
     unittest.main()

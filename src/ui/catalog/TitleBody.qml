@@ -31,6 +31,9 @@ Flickable {
 
     EntryWatch { id: downloads; entry: "downloadsProvider" }
     EntryWatch { id: onlineWatch; entry: "onlineProvider" }
+    TitleRatingsState { id: titleRatings; titleId: page.card ? page.card.id : 0 }
+    // Where a row's action tells what it did; something with show(text).
+    property var snacks: null
 
     function close() {
         if (!router)
@@ -104,12 +107,10 @@ Flickable {
                 qualityLabel: page.main ? page.main.file.qualityLabel : ""
                 fontSize: 16
             }
-            Item { width: 1; height: 12; visible: badges.hasScores }
-            CriticBadges {
-                id: badges
-                visible: hasScores
+            TitleScoresLine {
                 width: header.width
                 scores: page.card ? page.card.criticScores : undefined
+                ratings: titleRatings
             }
             RequestedLine {
                 titleId: page.card ? page.card.id : undefined
@@ -179,6 +180,10 @@ Flickable {
             TitleExtrasRow {
                 detail: page.detail
                 episode: page.main ? page.main.episode : null
+                rate: titleRatings.hasView ? function() {
+                    var y = rateSection.mapToItem(page.contentItem, 0, 0).y - 96
+                    page.contentY = Math.max(0, Math.min(y, page.contentHeight - page.height))
+                } : null
             }
             Row {
                 objectName: "title-start-now"
@@ -282,6 +287,13 @@ Flickable {
                         }
                     }
                 }
+            }
+
+            RateAndReveal {
+                id: rateSection
+                width: parent.width
+                ratings: titleRatings
+                snacks: page.snacks
             }
 
             TitleEpisodes {

@@ -2,8 +2,8 @@ import QtQuick
 import Ombla
 
 // The round buttons under the title page's actions: the trailer, the list
-// toggle, reactions and trips. Planning a date and rating join once their
-// dialogs exist; a button that would do nothing is not shown.
+// toggle, reactions, rating and trips. Planning a date joins once its
+// dialog exists; a button that would do nothing is not shown.
 Flow {
     id: extras
     property var detail: null
@@ -29,6 +29,14 @@ Flow {
     ReactionControlsButton {
         titleId: extras.card ? extras.card.id : 0
         size: 38
+    }
+    CircleIconButton {
+        objectName: "extra-rate"
+        visible: extras.rate !== null
+        size: 38
+        icon: "star_border"
+        tooltip: "Rate"
+        action: function() { extras.rate() }
     }
     AddToTripButton {
         detail: extras.detail

@@ -1,5 +1,7 @@
 #include "ui/people/profile_rules.h"
 
+#include "api/models/model_reading.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -12,6 +14,7 @@ const QSet<QString>& builtProfileTargets()
         QStringLiteral("people"),
         QStringLiteral("trips"),
         QStringLiteral("admin"),
+        QStringLiteral("badges"),
     };
     return built;
 }
@@ -99,9 +102,9 @@ QString streakChipTooltip(const models::Streak& streak)
     return QStringLiteral("Watch together this week to keep it going. Best: %1").arg(streak.best);
 }
 
-QString streakWeekText(const QDateTime& weekEndsAt)
+QString streakWeekText(const models::Streak& streak)
 {
-    return weekEndsAt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
+    return streak.weekEndsAt ? models::writing::utcIsoText(*streak.weekEndsAt) : QString();
 }
 
 std::optional<QString> streakBumpWeek(const models::Streak& streak,
@@ -109,7 +112,7 @@ std::optional<QString> streakBumpWeek(const models::Streak& streak,
 {
     if (!streak.thisWeek || !streak.weekEndsAt)
         return std::nullopt;
-    const QString week = streakWeekText(*streak.weekEndsAt);
+    const QString week = streakWeekText(streak);
     if (bumpedWeek == week)
         return std::nullopt;
     return week;

@@ -80,8 +80,9 @@ QString streakChipLabel(qint64 weeks, const std::optional<QString>& groupLabel);
 double streakFlameSize(qint64 weeks);
 QString streakChipTooltip(const models::Streak& streak);
 // The end of the streak week as the bump record keeps it: ISO 8601 in UTC
-// with milliseconds and a final "Z".
-QString streakWeekText(const QDateTime& weekEndsAt);
+// with milliseconds (microseconds only when not zero; the time kept has
+// none) and a final "Z"; empty without an end.
+QString streakWeekText(const models::Streak& streak);
 // The week whose bump the chip plays now, or none: only a week already
 // counted, with an end, and not bumped before.
 std::optional<QString> streakBumpWeek(const models::Streak& streak,

@@ -24,6 +24,7 @@ Item {
     EntryWatch { id: watchlist; entry: "watchlistProvider" }
     EntryWatch { id: auth; entry: "authProvider" }
     EntryWatch { id: feed; entry: "feedProvider" }
+    EntryWatch { id: streakNudge; entry: "streakNudgeProvider" }
     // Coming back online loads the page again (the offline library asks for
     // it); like a reload the user asked for, what is shown stays meanwhile.
     EntryWatch { id: online; entry: "onlineProvider" }
@@ -76,6 +77,7 @@ Item {
     readonly property var homeRequests: HomeRules.requests(requests.hasValue ? requests.value
                                                                              : undefined)
     readonly property var personal: HomeRules.personal({
+        coupleStrip: streakNudge.hasValue && streakNudge.value === true,
         completedDownloads: completedDownloads,
         fromYourPeople: HomeRules.feedItems(feed.value).length > 0,
         ourList: ourList.length > 0,
@@ -226,10 +228,29 @@ Item {
                     width: scroll.width
                     active: screen.personal.indexOf(modelData) >= 0
                     visible: active
-                    sourceComponent: modelData === "DownloadedRow" ? downloadedRow
+                    sourceComponent: modelData === "CoupleHomeStrip" ? homeCards
+                                   : modelData === "DownloadedRow" ? downloadedRow
                                    : modelData === "OurListRow" ? ourListRow
                                    : modelData === "FromYourPeopleRow" ? fromYourPeopleRow
                                    : modelData === "YourRequestsRow" ? yourRequestsRow : null
+                }
+            }
+        }
+    }
+    // The cards at the head of the personal rows, until the couple strip
+    // takes their place: the streak nudge.
+    Component {
+        id: homeCards
+        Item {
+            implicitHeight: cards.implicitHeight
+            Flow {
+                id: cards
+                x: Theme.pageGutter(scroll.width)
+                width: scroll.width - 2 * x
+                spacing: 16
+                StreakNudgeCard {
+                    cardWidth: Math.min(340, cards.width)
+                    router: screen.router
                 }
             }
         }

@@ -95,6 +95,7 @@ Item {
         TitleBody {
             detail: title.value
             router: screen.router
+            snacks: snack
         }
     }
 

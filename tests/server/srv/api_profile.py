@@ -13,14 +13,24 @@ full address, or missing). `PUT /api/auth/me/avatar` with "pack:<avatar id>" sto
 address as the user's avatar.
 
 `GET /api/streak` answers the fixture's `streaks` entry of the caller (`user_id` and the streak
-keys), else a streak of no weeks; it keeps the group query's parameters as `group`.
+keys), else a streak of no weeks; it keeps the group query's parameters as `group_query`. An entry
+may name its group as `for` ("" for no query, "auto" for `scope=auto`, "c<circle id>",
+"w<user ids joined by '-'>"); one that names the asked group wins over one that names none.
+`week_ends_in_s` gives `week_ends_at` as that many seconds after the server's clock.
+`GET /api/badges` answers the caller's entries of the fixture's `badges` the same way
+(`user_id`, `for`, then the badge keys), as `items`.
+`POST /__test/streak` {username, for?, ...streak keys} replaces the caller's entry for that group.
+`POST /__test/badge` {username, id, for?} sets the badge's `earned_at` to now and sends `badge`
+with the badge to that user's live streams (404 for an unknown badge).
 """
 
 import copy
+import time
 
 from .api_admin_state import state as admin_state
 from .http import error, json_response
 from .live import frame
+from .util import iso_utc
 from .views import card_json, episode_json, user_json
 
 
@@ -128,20 +138,101 @@ def pack_picture(ctx, value):
     return None
 
 
+def _group_of(ctx):
+    """The asked group as the fixture names it: "", "auto", "c<id>" or "w<ids>"."""
+    if ctx.q("scope") is not None:
+        return ctx.q("scope")
+    if ctx.q("circle") is not None:
+        return "c" + ctx.q("circle")
+    if ctx.q("with") is not None:
+        return "w" + "-".join(x for x in ctx.q("with").split(",") if x)
+    return ""
+
+
+def _fun_state(ctx):
+    """The streaks and badges of this reset, changed by the controls."""
+    w = ctx.world
+    st = getattr(w, "_fun_state", None)
+    if st is None or st["generation"] != ctx.app.generation:
+        st = {"generation": ctx.app.generation, "streaks": copy.deepcopy(w.streaks_seed),
+              "badges": copy.deepcopy(getattr(w, "badges_seed", []))}
+        w._fun_state = st
+    return st
+
+
+def _for_group(entries, me, group):
+    """The caller's entries for the group: those naming it, else those naming none."""
+    mine = [e for e in entries if int(e.get("user_id", -1)) == me]
+    named = [e for e in mine if e.get("for") == group]
+    return named or [e for e in mine if "for" not in e]
+
+
+def _public(entry):
+    out = {k: v for k, v in entry.items() if k not in ("user_id", "for", "week_ends_in_s")}
+    if "week_ends_in_s" in entry:
+        out["week_ends_at"] = iso_utc(time.time() + float(entry["week_ends_in_s"]))
+    return out
+
+
 def streak(ctx):
     w = ctx.world
     me = ctx.user["id"]
     body = {"weeks": 0, "best": 0, "this_week": False}
-    for s in w.streaks_seed:
-        if int(s.get("user_id", -1)) == me:
-            body = {k: v for k, v in s.items() if k != "user_id"}
+    with w.lock:
+        found = _for_group(_fun_state(ctx)["streaks"], me, _group_of(ctx))
+        if found:
+            body = _public(found[-1])
     group = {k: ctx.q(k) for k in ("with", "circle", "scope") if ctx.q(k) is not None}
     if group:
         body["group_query"] = group
     return json_response(body)
 
 
+def badges(ctx):
+    w = ctx.world
+    with w.lock:
+        found = _for_group(_fun_state(ctx)["badges"], ctx.user["id"], _group_of(ctx))
+        return json_response({"items": [_public(b) for b in found]})
+
+
+def _control_user(ctx, b):
+    w = ctx.world
+    return w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b.get("user_id", -1)))
+
+
+def control_streak(ctx, b):
+    u = _control_user(ctx, b)
+    if u is None:
+        return error(404, "not_found", "No such user.")
+    entry = {k: v for k, v in b.items() if k not in ("username",)}
+    entry["user_id"] = u["id"]
+    with ctx.world.lock:
+        streaks = _fun_state(ctx)["streaks"]
+        streaks[:] = [s for s in streaks
+                      if not (int(s.get("user_id", -1)) == u["id"] and s.get("for") == entry.get("for"))]
+        streaks.append(entry)
+    return json_response(_public(entry))
+
+
+def control_badge(ctx, b):
+    u = _control_user(ctx, b)
+    if u is None:
+        return error(404, "not_found", "No such user.")
+    with ctx.world.lock:
+        found = [x for x in _fun_state(ctx)["badges"]
+                 if int(x.get("user_id", -1)) == u["id"] and x.get("id") == b.get("id")
+                 and ("for" not in b or x.get("for") == b["for"])]
+        if not found:
+            return error(404, "not_found", "No such badge.")
+        for x in found:
+            x["earned_at"] = iso_utc()
+        badge = _public(found[0])
+    delivered = ctx.app.hub.push(frame("badge", {"badge": badge}), user_id=u["id"])
+    return json_response({"badge": badge, "delivered": delivered})
+
+
 def register(r):
     r.add("GET", "/api/feed", feed)
     r.add("GET", "/api/avatar-packs", avatar_packs)
     r.add("GET", "/api/streak", streak)
+    r.add("GET", "/api/badges", badges)

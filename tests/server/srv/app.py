@@ -138,9 +138,10 @@ class ServerApp:
         from . import api_together
         self.together = api_together.Sessions(self)
         api_together.register(self.router)
-        from . import api_packs, api_profile
+        from . import api_packs, api_profile, api_ratings
         api_packs.register(self.router)
         api_profile.register(self.router)
+        api_ratings.register(self.router)
         from . import api_subtitles
         self.subtitles = api_subtitles.Subtitles()
         api_subtitles.register(self.router)

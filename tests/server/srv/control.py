@@ -122,6 +122,12 @@ def _route(app, ctx):
     if p == "/__test/feed":
         from .api_profile import control_feed
         return control_feed(ctx, b)
+    if p == "/__test/streak":
+        from .api_profile import control_streak
+        return control_streak(ctx, b)
+    if p == "/__test/badge":
+        from .api_profile import control_badge
+        return control_badge(ctx, b)
     if p == "/__test/avatar_packs":
         from .api_profile import control_avatar_packs
         return control_avatar_packs(ctx, b)

@@ -482,7 +482,25 @@ DEMO_FEED = [
     {"user_id": 2, "kind": "listed", "title_id": 3, "for": [1, 3]},
     {"user_id": 3, "kind": "date", "title_id": 1, "extra": {"starts_at": "2030-06-07T19:30:00.000Z"}, "for": [1]},
 ]
-DEMO_STREAKS = [{"user_id": 1, "weeks": 4, "best": 6, "this_week": True, "week_ends_at": "2030-01-06T00:00:00.000Z"}]
+# A 3-week streak not kept yet this week, ending in 47 hours from whenever the server answers, so
+# the home page nudges; badges earned and still to come.
+DEMO_STREAKS = [{"user_id": 1, "weeks": 3, "best": 6, "this_week": False, "week_ends_in_s": 169200}]
+DEMO_BADGES = [
+    {"user_id": 1, "id": "first-date", "name": "First date", "description": "Your first film together.",
+     "emoji": "\U0001F37F", "earned_at": "2026-02-14T20:00:00.000Z"},
+    {"user_id": 1, "id": "popcorn-pals", "name": "Popcorn pals", "description": "Ten films together.",
+     "emoji": "\U0001F389", "earned_at": "2026-05-02T21:30:00.000Z"},
+    {"user_id": 1, "id": "night-owls", "name": "Night owls", "description": "Five films after midnight.",
+     "emoji": "\U0001F989", "progress": {"current": 2, "target": 5}},
+    {"user_id": 1, "id": "globetrotters", "name": "Globetrotters", "description": "Films from ten countries.",
+     "emoji": "\U0001F30D", "progress": {"current": 7, "target": 10}},
+    {"user_id": 1, "id": "marathon", "name": "Marathon", "description": "A whole season in one weekend.",
+     "emoji": "\U0001F3C3"},
+]
+# Olive and Ada watched the second demo film together; Ada has rated it, sealed until Olive does.
+DEMO_RATING_GROUPS = [{"title_id": 2, "users": [1, 2]}]
+DEMO_RATINGS = [{"title_id": 2, "user_id": 2, "stars": 4.5, "note": "That ending!",
+                 "created_at": "2026-05-02T22:10:00.000Z"}]
 DEMO_AVATAR_PACKS = [
     {"id": "ap-demo", "name": "Sunsets", "avatars": [{"id": "av-d%d" % i} for i in range(1, 5)]},
 ]
@@ -491,7 +509,7 @@ AVATAR_COLOURS = [("0xff5a36", "0xffb53d"), ("0x3a86ff", "0x6ff0d2"), ("0x8f3aff
 
 
 def _with_profile_extras(folder, world):
-    """Adds the feed, the streak and the avatar pack (with its pictures) to a demo world file."""
+    """Adds the feed, the streak, the badges and the avatar pack (with its pictures) to a demo world file."""
     pictures = os.path.join(os.path.abspath(folder), "art", "avatar-packs", "ap-demo")
     missing = [i for i in range(1, 5) if not os.path.isfile(os.path.join(pictures, "av-d%d.png" % i))]
     if missing and shutil.which("ffmpeg") is not None:
@@ -502,10 +520,15 @@ def _with_profile_extras(folder, world):
 
     def change(data):
         if (data.get("feed") == DEMO_FEED and data.get("streaks") == DEMO_STREAKS
-                and data.get("avatar_packs") == DEMO_AVATAR_PACKS):
+                and data.get("badges") == DEMO_BADGES and data.get("avatar_packs") == DEMO_AVATAR_PACKS
+                and data.get("ratings") == DEMO_RATINGS
+                and data.get("rating_groups") == DEMO_RATING_GROUPS):
             return False
         data["feed"] = DEMO_FEED
         data["streaks"] = DEMO_STREAKS
+        data["badges"] = DEMO_BADGES
+        data["ratings"] = DEMO_RATINGS
+        data["rating_groups"] = DEMO_RATING_GROUPS
         data["avatar_packs"] = DEMO_AVATAR_PACKS
         return True
 

@@ -197,6 +197,9 @@ class World:
             # What people did lately (api_profile.py) and the weekly streaks by user.
             self.feed_seed = [dict(i) for i in raw.get("feed", [])]
             self.streaks_seed = [dict(s) for s in raw.get("streaks", [])]
+            self.badges_seed = [dict(b) for b in raw.get("badges", [])]
+            self.ratings_seed = [dict(x) for x in raw.get("ratings", [])]
+            self.rating_groups_seed = [dict(x) for x in raw.get("rating_groups", [])]
             # Avatar packs in place of the admin records' seeded one (None: keep that one).
             self.avatar_packs_seed = raw.get("avatar_packs")
             # The movie-database catalogue (None: the built-in one) and seeded media requests.

@@ -46,9 +46,11 @@ TEST(FunPrefs, ReadsWhatIsWellFormedAndDropsTheRest)
         {R"({"downloaded_filter":{"movie":true,"show":"yes"},"hidden_until":{},)"
          R"("nudge_shown_day":null,"bumped_week":"2026-03-01T00:00:00Z"})",
          true, std::nullopt, QStringLiteral("2026-03-01T00:00:00Z"), 0},
-        // A marker of the wrong type makes the whole file unreadable.
-        {R"({"downloaded_filter":{"movie":true},"bumped_week":5})", std::nullopt, std::nullopt,
-         std::nullopt, 0},
+        // A marker of the wrong type is dropped alone; the filters and the
+        // hidden cards stay, so the next save does not wipe them.
+        {R"({"downloaded_filter":{"movie":true},"hidden_until":)"
+         R"({"streak_nudge":"2026-01-02T03:04:05Z"},"nudge_shown_day":[1],"bumped_week":5})",
+         true, std::nullopt, std::nullopt, 1},
         {R"({"downloaded_filter":{"show":false},"hidden_until":)"
          R"({"streak_nudge":"2026-01-02T03:04:05Z","catchup:4":"soon","x":7}})",
          std::nullopt, false, std::nullopt, 1},

@@ -204,15 +204,15 @@ TEST(ProfileRules, MenuEntriesInOrder)
 
 TEST(ProfileRules, PlacesStillToComeAreLeftOut)
 {
-    // Until their pages exist the profile offers only the people and trips
-    // pages and the menu no TV mode; the admin panel is there.
+    // Until their pages exist the profile offers only the people, badges
+    // and trips pages and the menu no TV mode; the admin panel is there.
     const ProfileFacts everything{.signedIn = true,
                                   .social = true,
                                   .recapYear = true,
                                   .tripsAvailable = true,
                                   .admin = true,
                                   .remoteSupported = true};
-    EXPECT_EQ(rowIds(profileExtras(everything)), (QStringList{"people", "trips"}));
+    EXPECT_EQ(rowIds(profileExtras(everything)), (QStringList{"people", "badges", "trips"}));
     QStringList menu;
     for (const AccountMenuEntry& e : accountMenuEntries(true, std::nullopt))
         menu << e.value;

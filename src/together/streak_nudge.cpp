@@ -1,0 +1,34 @@
+#include "together/streak_nudge.h"
+
+#include "core/scheduler.h"
+#include "services/feature_flags.h"
+#include "services/fun_prefs.h"
+#include "services/streak_entry.h"
+#include "together/movie_dates.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace ombla {
+
+bool buildStreakNudge(reg::Ref& ref)
+{
+    if (!ref.watch(featureFlagsProvider).streaks())
+        return false;
+    const auto streak = ref.watch(streakProvider);
+    if (!streak.value)
+        return false;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
+    std::optional<QDateTime> first;
+    for (const models::MovieDate& d : ref.watch(datesProvider)) {
+        const bool coming =
+            d.status == models::DateStatus::proposed || d.status == models::DateStatus::confirmed;
+        if (coming && d.startsAt > now && (!first || d.startsAt < *first))
+            first = d.startsAt;
+    }
+    return shouldNudgeStreak(first, now, ref.watch(funPrefsProvider),
+                             ref.watch(streakNudgeRequestedProvider), *streak.value);
+}
+
+} // namespace ombla
