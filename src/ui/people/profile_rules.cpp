@@ -11,6 +11,7 @@ const QSet<QString>& builtProfileTargets()
     static const QSet<QString> built = {
         QStringLiteral("people"),
         QStringLiteral("admin"),
+        QStringLiteral("tv"),
     };
     return built;
 }

@@ -204,8 +204,8 @@ TEST(ProfileRules, MenuEntriesInOrder)
 
 TEST(ProfileRules, PlacesStillToComeAreLeftOut)
 {
-    // Until their pages exist the profile offers only the people page and
-    // the menu no TV mode; the admin panel is there.
+    // Until their pages exist the profile offers only the people page; the
+    // menu has the admin panel and TV mode.
     const ProfileFacts everything{.signedIn = true,
                                   .social = true,
                                   .recapYear = true,
@@ -216,7 +216,7 @@ TEST(ProfileRules, PlacesStillToComeAreLeftOut)
     QStringList menu;
     for (const AccountMenuEntry& e : accountMenuEntries(true, std::nullopt))
         menu << e.value;
-    EXPECT_EQ(menu, (QStringList{"profile", "", "settings", "admin", "", "signout"}));
+    EXPECT_EQ(menu, (QStringList{"profile", "", "settings", "admin", "tv", "", "signout"}));
 }
 
 } // namespace
