@@ -123,6 +123,8 @@ TvRootState {
     property alias button: button
     property var pressed: []
     TextInput { id: field; width: 400; height: 40; text: "12" }
+    TvFocusable { objectName: "tv-left"; x: 0; y: 300; width: 200; height: 100 }
+    TvFocusable { objectName: "tv-right"; x: 300; y: 300; width: 200; height: 100 }
     Item {
         id: button
         y: 100; width: 200; height: 60
@@ -322,6 +324,33 @@ TEST(TvRoot, MediaKeysInAndOutOfTvModeAndTheGuardAfterAKey)
     kit.clock->advance(100);
     mediaKey("toggle");
     EXPECT_EQ(kit.bridge->log.last(), tvAction::name(TvAction::playPause));
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST(TvRoot, AnArrowKeyMovesToTheNearestControl)
+{
+    // The key goes through the root's reader to the same focus helper the
+    // controls registered with.
+    RootKit kit(1);
+    ASSERT_TRUE(kit.root);
+    QQuickItem* left = findItem(kit.root.get(), QStringLiteral("tv-left"));
+    QQuickItem* right = findItem(kit.root.get(), QStringLiteral("tv-right"));
+    ASSERT_TRUE(left && right);
+    left->forceActiveFocus();
+    kit.press(Qt::Key_Right);
+    EXPECT_TRUE(right->hasActiveFocus());
+    kit.press(Qt::Key_Left);
+    EXPECT_TRUE(left->hasActiveFocus());
 }
 
 TEST(TvRoot, ALearnedKeyGoesNowhereElse)
