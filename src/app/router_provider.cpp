@@ -13,7 +13,9 @@ RedirectInputs redirectInputs(reg::Registry& registry)
     const AuthState auth = registry.read(authProvider);
     in.signedIn = auth.signedIn();
     in.busy = auth.busy;
-    in.tvActive = registry.read(tvModeProvider).active;
+    const TvModeState tv = registry.read(tvModeProvider);
+    in.tvActive = tv.active;
+    in.tvLocked = tv.locked;
     in.couchProfiles = !registry.read(profilesProvider).profiles.isEmpty();
     in.welcomeFrom = registry.read(growthProvider).welcomeFrom.has_value();
     return in;
@@ -37,8 +39,11 @@ const reg::ValueProvider<Router*> routerProvider("routerProvider", [](reg::Ref& 
                });
     ref.listen(tvModeProvider,
                [router](const std::optional<TvModeState>& previous, const TvModeState& next) {
-                   if (previous && previous->active == next.active)
+                   if (previous && previous->active == next.active) {
+                       if (previous->locked != next.locked)
+                           router->refresh();
                        return;
+                   }
                    router->refresh();
                    router->go(next.active ? QStringLiteral("/tv") : QStringLiteral("/"));
                });

@@ -296,6 +296,14 @@ RoutePage matchRoute(const QString& address)
 
 std::optional<QString> tvRedirect(const QString& path, const RedirectInputs& in)
 {
+    // A locked TV shows who's watching (and adding someone) only, so
+    // neither Home, a remote's "open" or "play" nor the player gets past.
+    // Signed out there is nobody to unlock it for: the sign-in rules hold.
+    if (in.tvActive && in.tvLocked && in.signedIn) {
+        if (path != QLatin1String("/tv") && path != QLatin1String("/tv/add"))
+            return QStringLiteral("/tv");
+        return std::nullopt;
+    }
     if (in.tvActive && in.signedIn) {
         if (path.startsWith(QLatin1String("/admin")) || path == QLatin1String("/people") ||
             path == QLatin1String("/") || path == QLatin1String("/login"))

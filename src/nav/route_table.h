@@ -63,6 +63,7 @@ struct RedirectInputs
     bool signedIn = false;      // the sign-in state holds a token
     bool busy = false;          // a profile switch is in its short step
     bool tvActive = false;      // TV mode is on
+    bool tvLocked = false;      // TV mode waits on who's watching for a PIN
     bool couchProfiles = false; // at least one couch profile is saved
     bool welcomeFrom = false;   // the growth state holds a welcome origin
 };

@@ -117,6 +117,12 @@ public:
     static int nearest(const QRectF& from, const QList<QRectF>& candidates, TvAction direction);
 
 private:
+    // Only instance() makes one: the QML engine of Qt 6.4 would construct
+    // its own singleton from a public default constructor instead of
+    // asking create(), and the remote's moves, which go through instance(),
+    // would then find none of the registered controls.
+    TvFocus() = default;
+
     bool _canTake(QQuickItem* control) const;
     QQuickItem* _scopeOf(QQuickItem* item) const;
     QQuickItem* _firstIn(QQuickItem* scope) const;

@@ -21,9 +21,9 @@ TvModeState TvModeController::build(reg::Ref& ref)
     return s;
 }
 
-void TvModeController::_publish(bool active, bool automatic)
+void TvModeController::_publish(bool active, bool automatic, bool locked)
 {
-    setState(TvModeState{active, automatic});
+    setState(TvModeState{active, automatic, active && locked});
 }
 
 QCoro::Task<void> TvModeController::enter()
@@ -33,7 +33,7 @@ QCoro::Task<void> TvModeController::enter()
         co_return;
     appLog().info(kTvModeLog, QStringLiteral("entered TV mode"));
     // Published before the first wait, so a second enter meanwhile does nothing.
-    _publish(true, state().automatic);
+    _publish(true, state().automatic, state().locked);
     co_await ref().holder(profilesProvider).ensureSelf();
     if (!alive)
         co_return;
@@ -69,7 +69,7 @@ QCoro::Task<void> TvModeController::toggle()
 
 QCoro::Task<void> TvModeController::exitToDesktop()
 {
-    _publish(state().active, false);
+    _publish(state().active, false, state().locked);
     co_await leave();
 }
 
@@ -83,6 +83,30 @@ bool TvModeController::shortcut()
     return true;
 }
 
+bool TvModeController::lockIfGuarded()
+{
+    if (!state().active)
+        return false;
+    const auto active = ref().read(profilesProvider).active();
+    if (active && active->locked())
+        _publish(true, state().automatic, true);
+    return state().locked;
+}
+
+void TvModeController::unlock()
+{
+    if (state().locked)
+        _publish(state().active, state().automatic, false);
+}
+
+QCoro::Task<void> TvModeController::enterLocked()
+{
+    auto alive = m_life.watch();
+    co_await enter();
+    if (alive)
+        lockIfGuarded();
+}
+
 void startTvMode(reg::Registry& registry)
 {
     if (!registry.read(tvModeProvider).automatic)
@@ -90,7 +114,7 @@ void startTvMode(reg::Registry& registry)
     const bool someone = registry.read(authProvider).signedIn() ||
                          !registry.read(profilesProvider).profiles.isEmpty();
     if (someone)
-        detach(registry.holder(tvModeProvider).enter(), kTvModeLog);
+        detach(registry.holder(tvModeProvider).enterLocked(), kTvModeLog);
 }
 
 } // namespace ombla

@@ -172,7 +172,7 @@ Item {
             verify(shown(list, "menu-settings"))
             verify(shown(list, "menu-admin"), "an owner on a server with trips")
             verify(shown(list, "menu-signout"))
-            verify(!find(list, "menu-tv-mode"), "TV mode waits for its feature")
+            verify(shown(list, "menu-tv-mode"))
             verify(!find(list, "menu-update"), "no update is ready")
             compare(find(list, "menu-profile-count").count, 2)
 

@@ -103,4 +103,14 @@ TestCase {
         keyClick(Qt.Key_Backspace)
         tryCompare(TvTestHooks, "answer", "none", 2000, "Backspace with nothing typed closes the pad")
     }
+
+    function test_pinBehindTheWaitIgnoresDigits() {
+        TvTestHooks.pinLocked("Olive's PIN", 90)
+        tryCompare(host, "visible", true)
+        compare(find(host, "tv-pin-error").text, "Too many wrong PINs. Try again in 1:30.")
+        keyClick(Qt.Key_1)
+        compare(find(host, "tv-pin-dot-0").color, Theme.slot(3), "the digit is ignored")
+        keyClick(Qt.Key_Escape)
+        tryCompare(TvTestHooks, "answer", "none")
+    }
 }

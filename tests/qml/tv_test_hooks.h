@@ -4,12 +4,15 @@
 // registry and read what they answered.
 
 #include "core/async.h"
+#include "core/scheduler.h"
 #include "registry/registry.h"
 #include "tv/tv_dialogs.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace ombla::test {
 
@@ -19,13 +22,14 @@ class TvTestHooks : public QObject
     Q_PROPERTY(QString answer MEMBER m_answer NOTIFY answered)
 public:
     // "none" for a dialog closed without an answer.
-    Q_INVOKABLE void choose(const QStringList& labels)
+    Q_INVOKABLE void choose(const QStringList& labels,
+                            const QString& title = QStringLiteral("Pick"))
     {
         QList<std::pair<QString, QString>> entries;
         for (const auto& l : labels)
             entries.push_back({l.toLower(), l});
         m_answer.clear();
-        detach(_choose(this, entries), QStringLiteral("test"));
+        detach(_choose(this, entries, title), QStringLiteral("test"));
     }
     Q_INVOKABLE void confirm(const QString& title, const QString& yes)
     {
@@ -38,6 +42,14 @@ public:
         detach(_pin(this, title, right), QStringLiteral("test"));
     }
 
+    // A pad behind the wrong-PIN wait: `seconds` left when it opens.
+    Q_INVOKABLE void pinLocked(const QString& title, int seconds)
+    {
+        m_answer.clear();
+        m_lockedUntil = Scheduler::instance().monotonicMs() + seconds * 1000LL;
+        detach(_pinLocked(this, title), QStringLiteral("test"));
+    }
+
 Q_SIGNALS:
     void answered();
 
@@ -48,9 +60,9 @@ private:
         Q_EMIT answered();
     }
     static QCoro::Task<void> _choose(QPointer<TvTestHooks> self,
-                                     QList<std::pair<QString, QString>> entries)
+                                     QList<std::pair<QString, QString>> entries, QString title)
     {
-        auto got = co_await tvChoose(reg::Registry::current(), entries, QStringLiteral("Pick"));
+        auto got = co_await tvChoose(reg::Registry::current(), entries, title);
         if (self)
             self->_set(got.value_or(QStringLiteral("none")));
     }
@@ -67,7 +79,17 @@ private:
         if (self)
             self->_set(got.value_or(QStringLiteral("none")));
     }
+    static QCoro::Task<void> _pinLocked(QPointer<TvTestHooks> self, QString title)
+    {
+        const qint64 until = self->m_lockedUntil;
+        auto got = co_await tvPinPad(
+            reg::Registry::current(), title, std::nullopt, [](const QString&) { return true; },
+            [until]() { return std::max<qint64>(0, until - Scheduler::instance().monotonicMs()); });
+        if (self)
+            self->_set(got.value_or(QStringLiteral("none")));
+    }
     QString m_answer;
+    qint64 m_lockedUntil = 0;
 };
 
 inline void registerTvTestHooks()

@@ -15,6 +15,7 @@ const QSet<QString>& builtProfileTargets()
         QStringLiteral("trips"),
         QStringLiteral("admin"),
         QStringLiteral("badges"),
+        QStringLiteral("tv"),
     };
     return built;
 }

@@ -111,6 +111,8 @@ TEST(Redirect, SignInAndTvRules)
     RedirectInputs tvIn{.signedIn = true, .tvActive = true};
     RedirectInputs tvOutProfiles{.tvActive = true, .couchProfiles = true};
     RedirectInputs tvOutNone{.tvActive = true};
+    RedirectInputs tvLocked{.signedIn = true, .tvActive = true, .tvLocked = true};
+    RedirectInputs tvLockedOut{.tvActive = true, .tvLocked = true};
     RedirectInputs welcome{.signedIn = true, .welcomeFrom = true};
     const RedirectCase cases[] = {
         {"signed out home", "/", out, "/login"},
@@ -127,6 +129,12 @@ TEST(Redirect, SignInAndTvRules)
         {"tv signed out with profiles", "/", tvOutProfiles, "/tv"},
         {"tv signed out add stays", "/tv/add", tvOutProfiles, nullptr},
         {"tv signed out no profiles", "/", tvOutNone, "/login"},
+        {"locked tv home", "/tv/home", tvLocked, "/tv"},
+        {"locked tv player", "/play/4", tvLocked, "/tv"},
+        {"locked tv desktop page", "/together", tvLocked, "/tv"},
+        {"locked tv who stays", "/tv", tvLocked, nullptr},
+        {"locked tv add stays", "/tv/add", tvLocked, nullptr},
+        {"locked tv signed out signs in", "/", tvLockedOut, "/login"},
         {"tv page outside tv, signed in", "/tv/title/3", in, "/"},
         {"tv page outside tv, signed out", "/tv/title/3", out, "/login"},
     };

@@ -1,7 +1,7 @@
 // The bridge's mapping of TV input onto the player's fourteen actions, the
 // phone remote's and the companion's commands, and the TV dialogs the
 // player waits on.
-#include "companion/tv_remote.h"
+#include "tv/tv_remote.h"
 #include "support/async_test.h"
 #include "support/wait_until.h"
 #include "tv/tv_player.h"

@@ -1,5 +1,5 @@
-// Back in TV mode, the power menu on a recording system, and the names of
-// the "Watching as" line.
+// Back in TV mode, the power menu on a recording system, the sections of
+// the bar and the names of the "Watching as" line.
 
 #include "core/json_file.h"
 #include "core/scheduler.h"
@@ -105,6 +105,34 @@ TEST(TvShell, WatchingNames)
     EXPECT_EQ(tvWatchingNames({"Ann"}), "Ann");
     EXPECT_EQ(tvWatchingNames({"Ann", "Ben"}), "Ann and Ben");
     EXPECT_EQ(tvWatchingNames({"Ann", "Ben", "Cy"}), "Ann, Ben and Cy");
+}
+
+TEST(TvShell, SectionsCurrentByPathAndTheBellLabel)
+{
+    const struct
+    {
+        const char* path;
+        const char* current;
+    } cases[] = {
+        {"/tv/home", "Home"},         {"/tv/search", "Search"}, {"/tv/library", "Library"},
+        {"/tv/together", "Together"}, {"/tv/title/12", ""},     {"/tv/me", ""},
+        {"/tv/remote-setup", ""},
+    };
+    for (const auto& c : cases) {
+        const auto items = tvNavItems(QString::fromLatin1(c.path));
+        QStringList labels, current;
+        for (const auto& item : items) {
+            labels << item.label;
+            if (item.current)
+                current << item.label;
+        }
+        EXPECT_EQ(labels, (QStringList{"Home", "Search", "Library", "Together"}));
+        EXPECT_EQ(current.join(QString()), QString::fromLatin1(c.current)) << c.path;
+    }
+    EXPECT_EQ(tvNavItems(QStringLiteral("/tv/home")).front().key, "tv-nav-Home");
+    EXPECT_EQ(tvNavItems(QStringLiteral("/tv/home")).front().route, "/tv/home");
+    EXPECT_EQ(tvInviteLabel(1), "1 invite");
+    EXPECT_EQ(tvInviteLabel(3), "3 invites");
 }
 
 TEST(TvShell, BackTable)

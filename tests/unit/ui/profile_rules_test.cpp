@@ -205,7 +205,7 @@ TEST(ProfileRules, MenuEntriesInOrder)
 TEST(ProfileRules, PlacesStillToComeAreLeftOut)
 {
     // Until their pages exist the profile offers only the people, badges
-    // and trips pages and the menu no TV mode; the admin panel is there.
+    // and trips pages; the menu has the admin panel and TV mode.
     const ProfileFacts everything{.signedIn = true,
                                   .social = true,
                                   .recapYear = true,
@@ -216,7 +216,7 @@ TEST(ProfileRules, PlacesStillToComeAreLeftOut)
     QStringList menu;
     for (const AccountMenuEntry& e : accountMenuEntries(true, std::nullopt))
         menu << e.value;
-    EXPECT_EQ(menu, (QStringList{"profile", "", "settings", "admin", "", "signout"}));
+    EXPECT_EQ(menu, (QStringList{"profile", "", "settings", "admin", "tv", "", "signout"}));
 }
 
 } // namespace

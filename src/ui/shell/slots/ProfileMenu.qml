@@ -20,6 +20,7 @@ Item {
     implicitHeight: 40
 
     ProfileMenuState { id: account }
+    EntryWatch { id: tvMode; entry: "tvModeProvider" }
 
     function open() {
         entries = account.entries(UpdateActions.updateMenuEntry())
@@ -32,6 +33,7 @@ Item {
         case "settings": go("/settings"); break
         case "admin": openOnTop("/admin"); break
         case "update": UpdateActions.menuChosen(value); break
+        case "tv": if (tvMode.holder) tvMode.holder.enterTv(); break
         case "signout": account.signOut(); break
         }
     }

@@ -5,10 +5,12 @@
 
 #include "core/json.h"
 #include "registry/registry.h"
+#include "tv/tv_input.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace ombla {
 
@@ -35,9 +37,24 @@ public:
     // {"profile", "screen"} and the open player's status map.
     Json currentState() const;
 
+    // While TV mode's inputs run: the remote's "nav" commands go to
+    // onAction. Until commands arrive over the live channel it only keeps
+    // the sink.
+    void start(std::function<void(TvAction)> onAction);
+    void stop();
+    bool running() const { return static_cast<bool>(m_onAction); }
+
 private:
     reg::Registry* m_registry;
     std::function<QString()> m_screen;
+    std::function<void(TvAction)> m_onAction;
 };
+
+inline const reg::ValueProvider<std::shared_ptr<TvRemote>>
+    tvRemoteProvider("tvRemoteProvider", [](reg::Ref& ref) {
+        auto remote = std::make_shared<TvRemote>(&ref.registry());
+        ref.onDispose([remote]() { remote->stop(); });
+        return remote;
+    });
 
 } // namespace ombla

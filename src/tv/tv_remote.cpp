@@ -1,4 +1,4 @@
-#include "companion/tv_remote.h"
+#include "tv/tv_remote.h"
 
 #include "tv/tv_player.h"
 
@@ -99,6 +99,16 @@ void TvRemote::handle(const Json& command)
     } else if (action == QLatin1String("volume")) {
         bridge->volume(_number(command, "delta"), _number(command, "level"));
     }
+}
+
+void TvRemote::start(std::function<void(TvAction)> onAction)
+{
+    m_onAction = std::move(onAction);
+}
+
+void TvRemote::stop()
+{
+    m_onAction = nullptr;
 }
 
 Json TvRemote::currentState() const
