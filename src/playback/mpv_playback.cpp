@@ -165,6 +165,7 @@ QString _quoted(const QString& value)
 void MpvPlayback::_load(std::optional<Millis> at)
 {
     m_loaded = true;
+    m_fileOpen = false;
     ++m_loadsIssued;
     if (const auto h = handle())
         m_dropsAtLoad = h->renderDrops.load();
@@ -217,6 +218,10 @@ QCoro::Task<void> MpvPlayback::seek(Millis position)
 {
     if (!m_core)
         co_return;
+    if (!m_fileOpen) {
+        m_heldSeek = position;
+        co_return;
+    }
     const QString s = QString::number(double(position.count()) / 1000.0, 'f', 3);
     // A named list: GCC 12 cannot take a braced list as a co_await operand's
     // argument ("array used as initializer").
@@ -380,8 +385,15 @@ void MpvPlayback::_onEvent(const mpv_event& ev)
         ++m_loadsStarted;
         break;
     case MPV_EVENT_FILE_LOADED:
+        // The open of a load that a later one replaced says nothing of
+        // the file now being opened.
+        if (m_loadsStarted != m_loadsIssued)
+            break;
+        m_fileOpen = true;
         if (auto restore = std::exchange(m_restoreSubtitle, std::nullopt))
             detach(selectSubtitle(*restore), kComponent);
+        if (auto held = std::exchange(m_heldSeek, std::nullopt))
+            detach(seek(*held), kComponent);
         break;
     case MPV_EVENT_END_FILE:
         _onEndFile(*static_cast<const mpv_event_end_file*>(ev.data));

@@ -147,6 +147,11 @@ private:
     bool m_videoLost = false;
     int m_loadsIssued = 0;
     int m_loadsStarted = 0;
+    // libmpv refuses a seek until the file of the latest load is open,
+    // though its length and tracks show earlier; one asked for meanwhile
+    // waits here (the last one wins) and goes out once it is.
+    bool m_fileOpen = false;
+    std::optional<Millis> m_heldSeek;
     // The handle's render drops when the last load was issued.
     int m_dropsAtLoad = 0;
     std::optional<TrackOption> m_restoreSubtitle;

@@ -98,6 +98,20 @@ TEST(MpvMedia, ExactSeeksAndSkipsInsideTheClip)
     ASSERT_TRUE(waitUntil([&] { return p->state().position.count() <= 40; }));
 }
 
+// libmpv shows the file's length and tracks before it takes seeks; a seek
+// asked for in between (a resume as soon as the length is known, a session
+// position) lands once the file is open instead of being refused.
+TEST(MpvMedia, ASeekBeforeTheFileIsOpenLandsOnceItIs)
+{
+    auto p = nullPlayer(clip("tracks.mkv"));
+    run(p->seek(4200ms));
+    ASSERT_TRUE(waitUntil([&] {
+        return loaded(*p) && !p->state().buffering &&
+               std::abs(p->state().position.count() - 4200) <= 40;
+    })) << p->state().position.count();
+    EXPECT_FALSE(p->state().playing) << "still opened paused";
+}
+
 TEST(MpvMedia, RateVolumeAndMute)
 {
     auto p = nullPlayer(clip("tracks.mkv"), {}, 80);

@@ -1,3 +1,4 @@
+#include "support/gl_driver_pin.h"
 #include "support/qml_warnings.h"
 
 #include <QGuiApplication>
@@ -36,8 +37,10 @@ int main(int argc, char** argv)
             unsetenv("GTEST_SHARD_INDEX");
         }
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ombla::test::QmlWarnings::install();
+    ombla::test::pinSoftwareGlDriver();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new QmlWarningListener);
