@@ -150,7 +150,7 @@ TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFi
 }
 
 // The chunks not fetched for the reader, by index, with the bytes received.
-std::map<qint64, qint64> othersInFlight(const DownloadRun& run)
+std::map<qint64, qint64> othersInFlight(const ombla::DownloadRun& run)
 {
     std::map<qint64, qint64> out;
     for (const auto& [chunk, received] : run.inFlight) {
