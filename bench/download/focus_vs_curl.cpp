@@ -41,6 +41,7 @@ struct Round
 {
     double engineMs = 0;
     double curlMs = 0;
+    double launchMs = 0;
 };
 
 // Waits as a stream's reader does: ask, then wait for more data.
@@ -121,15 +122,22 @@ Round runOne(const QString& base, qint64 size, const QString& out)
 
     QProcess curl;
     curl.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer t;
-    t.start();
+    Round r;
+    r.engineMs = -1;
+    QElapsedTimer launch;
+    launch.start();
     curl.start(QStringLiteral("curl"),
                {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-o"),
                 QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{time_total}"),
                 QStringLiteral("-r"), QStringLiteral("%1-%2").arg(offset).arg(offset + kWanted - 1),
                 base + QStringLiteral("/files/1")});
-    Round r;
-    r.engineMs = -1;
+    // Starting curl's process holds up this thread (fork and exec: a
+    // millisecond, several on a loaded machine). curl's own figure leaves
+    // its start out, and so does the engine's: its clock starts at the
+    // reader's jump, right after.
+    r.launchMs = double(launch.nsecsElapsed()) / 1e6;
+    QElapsedTimer t;
+    t.start();
     engine.focus(id, offset);
     detach(waitReadable(&engine, id, offset, &t, &r.engineMs), QStringLiteral("bench"));
     spinUntil([&]() { return r.engineMs >= 0 && curl.state() == QProcess::NotRunning; }, 60'000,
@@ -185,8 +193,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         const Round round = runOne(base, sizeMiB * kMiB, outDir.path());
         ratios.push_back(round.engineMs / std::max(round.curlMs, 0.001));
-        std::printf("round %d: engine %.1f ms, curl %.1f ms, ratio %.2f\n", r + 1, round.engineMs,
-                    round.curlMs, ratios.back());
+        std::printf("round %d: engine %.1f ms, curl %.1f ms, ratio %.2f (curl's start %.1f ms)\n",
+                    r + 1, round.engineMs, round.curlMs, ratios.back(), round.launchMs);
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("focus at 70 %% of %lld MiB, 256 KiB: median ratio engine/curl %.2f, best %.2f "

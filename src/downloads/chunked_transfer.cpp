@@ -2,6 +2,7 @@
 
 #include "api/http_client.h"
 #include "core/json.h"
+#include "core/scheduler.h"
 #include "downloads/download_failures.h"
 #include "downloads/transfer_attempt.h"
 
@@ -32,6 +33,30 @@ std::optional<ContentRange> parseContentRange(const QString& text)
             return std::nullopt;
     }
     return r;
+}
+
+std::optional<qint64> readerFirstWaitMs(const DownloadRun& run, qint64 own, qint64 nowMs)
+{
+    if (!run.bitmap || run.urgent.contains(own))
+        return std::nullopt;
+    const ChunkBitmap& b = *run.bitmap;
+    std::optional<qint64> wait;
+    for (const qint64 u : run.urgent) {
+        if (u < 0 || u >= b.count || b.isDone(u))
+            continue;
+        const auto news = run.receiving.find(u);
+        if (news == run.receiving.end())
+            continue;
+        const qint64 left = news->second + kReaderStallMs - nowMs;
+        if (left <= 0)
+            continue;
+        const auto got = run.inFlight.find(u);
+        const qint64 received = got == run.inFlight.end() ? 0 : got->second;
+        if (received >= std::min(kReaderLeadBytes, b.chunkLength(u)))
+            continue;
+        wait = std::min(left, wait.value_or(left));
+    }
+    return wait;
 }
 
 namespace transfer {
@@ -104,7 +129,13 @@ QCoro::Task<Probe> _head(std::shared_ptr<Attempt> a)
 {
     http::Request r = _fileRequest(*a, "HEAD");
     r.responseType = http::ResponseType::Bytes;
-    auto sending = sendRequest(a, a->client(0), std::move(r));
+    // A streaming job's reader may jump at any moment, and the jump gets a
+    // worker of its own, the first past the run's connections. The probe
+    // goes out on that worker's client, so the jump's request finds that
+    // client's connection thread running and a connection open, instead of
+    // starting both.
+    const int slot = a->job().progressive ? a->config.connections : 0;
+    auto sending = sendRequest(a, a->client(slot), std::move(r));
     const http::Response resp = co_await std::move(sending);
     a->probeUrl = resp.url;
     if (resp.status < 200 || resp.status > 299) {
@@ -208,6 +239,28 @@ std::optional<qint64> _take(DownloadRun& run)
     return std::nullopt;
 }
 
+qint64 _nowMs()
+{
+    return Scheduler::instance().monotonicMs();
+}
+
+// Marks a chunk as being received for as long as its fetch runs. An urgent
+// chunk that stops being received frees the workers that let it go first.
+struct Receiving
+{
+    DownloadRun& run;
+    qint64 chunk;
+    Receiving(DownloadRun& r, qint64 i) : run(r), chunk(i) { run.receiving[chunk] = _nowMs(); }
+    ~Receiving()
+    {
+        run.receiving.erase(chunk);
+        if (!run.yielding.empty() && run.urgent.contains(chunk))
+            run.wakeYielding();
+    }
+    Receiving(const Receiving&) = delete;
+    Receiving& operator=(const Receiving&) = delete;
+};
+
 QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle handle,
                               std::shared_ptr<HttpClient> client, qint64 i)
 {
@@ -216,6 +269,7 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
     const qint64 start = b.chunkStart(i);
     const qint64 end = start + b.chunkLength(i) - 1;
     const qint64 expected = end - start + 1;
+    const Receiving receiving(run, i);
 
     http::Request r = _fileRequest(*a, "GET");
     r.headers.append(
@@ -247,6 +301,12 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
     std::exception_ptr failure;
     try {
         for (;;) {
+            while (const auto wait = readerFirstWaitMs(run, i, _nowMs())) {
+                auto yielding = DownloadRun::yieldFor(a->run, *wait);
+                co_await std::move(yielding);
+                if (a->over() || run.error)
+                    throw StoppedError();
+            }
             auto reading = resp.stream->next();
             const std::optional<QByteArray> piece = co_await std::move(reading);
             if (!piece)
@@ -259,6 +319,11 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
                 throw TransientError(sentence::kTooMuch);
             a->files->writeAt(handle, start + received - n, piece->constData(), n);
             run.inFlight[i] = received;
+            run.receiving[i] = _nowMs();
+            // The reader's chunk has its lead: the others go on.
+            if (!run.yielding.empty() && run.urgent.contains(i) &&
+                !readerFirstWaitMs(run, -1, _nowMs()))
+                run.wakeYielding();
             run.meter.add(n);
             a->engine->_updateBytes(run, b.doneBytes());
             // Only now: a reader woken here finds the bytes in the file.

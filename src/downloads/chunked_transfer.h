@@ -78,6 +78,21 @@ private:
 Json completionFields(std::optional<UtcTime> startedAt, UtcTime completedAt, qint64 size,
                       int retries);
 
+// A reader's jump goes first. Every worker's bytes reach the file through
+// the one event loop, so the first bytes of a chunk fetched for a reader's
+// jump (an urgent chunk) would otherwise queue behind the bursts of all the
+// other connections. While a worker is receiving an urgent chunk, a worker
+// on any chunk that is not urgent takes no more of its bytes until the
+// urgent chunk has its first kReaderLeadBytes (or all of it when shorter),
+// has had no news for kReaderStallMs (a stalled connection never holds up
+// the others for long), or is no longer received. Their bytes wait
+// meanwhile in their connections' buffers.
+inline constexpr qint64 kReaderLeadBytes = qint64(1) << 20;
+inline constexpr qint64 kReaderStallMs = 250;
+// How long a worker receiving chunk `own` waits for the urgent chunks
+// before it looks again (until the first stall limit); none: it goes on.
+std::optional<qint64> readerFirstWaitMs(const DownloadRun& run, qint64 own, qint64 nowMs);
+
 struct ContentRange
 {
     qint64 start = 0;

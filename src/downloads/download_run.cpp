@@ -16,6 +16,30 @@ struct RunEndAwaiter
     void await_suspend(std::coroutine_handle<> h) { waiters->push_back(h); }
     void await_resume() const noexcept {}
 };
+
+void wakeAll(const std::map<std::uint64_t, CancelToken>& waits)
+{
+    // A woken wait leaves its map as it resumes: wake copies.
+    std::vector<CancelToken> waking;
+    for (const auto& [id, token] : waits)
+        waking.push_back(token);
+    for (CancelToken& token : waking)
+        token.cancel();
+}
+
+QCoro::Task<void> waitIn(std::shared_ptr<DownloadRun> run,
+                         std::map<std::uint64_t, CancelToken> DownloadRun::*waits, qint64 ms)
+{
+    const std::uint64_t id = run->nextSleeper++;
+    CancelToken token;
+    ((*run).*waits).emplace(id, token);
+    try {
+        auto waiting = ombla::sleep(ms, token);
+        co_await std::move(waiting);
+    } catch (const CancelledError&) {
+    }
+    ((*run).*waits).erase(id);
+}
 } // namespace
 
 DownloadRun::DownloadRun(std::shared_ptr<DownloadJob> j) : job(std::move(j)) {}
@@ -39,27 +63,29 @@ void DownloadRun::abort(std::exception_ptr failure)
 
 void DownloadRun::_wakeSleepers()
 {
-    // A woken sleeper leaves the map as it resumes: wake copies.
-    std::vector<CancelToken> waking;
-    for (const auto& [id, token] : sleepers)
-        waking.push_back(token);
-    for (CancelToken& token : waking)
-        token.cancel();
+    wakeAll(sleepers);
+    wakeAll(yielding);
+}
+
+void DownloadRun::wakeYielding()
+{
+    wakeAll(yielding);
 }
 
 QCoro::Task<void> DownloadRun::sleep(std::shared_ptr<DownloadRun> run, qint64 ms)
 {
     if (run->stopped)
         co_return;
-    const std::uint64_t id = run->nextSleeper++;
-    CancelToken token;
-    run->sleepers.emplace(id, token);
-    try {
-        auto waiting = ombla::sleep(ms, token);
-        co_await std::move(waiting);
-    } catch (const CancelledError&) {
-    }
-    run->sleepers.erase(id);
+    auto waiting = waitIn(std::move(run), &DownloadRun::sleepers, ms);
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> DownloadRun::yieldFor(std::shared_ptr<DownloadRun> run, qint64 ms)
+{
+    if (run->stopped || run->error)
+        co_return;
+    auto waiting = waitIn(std::move(run), &DownloadRun::yielding, ms);
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> DownloadRun::ended()

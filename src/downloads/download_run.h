@@ -52,6 +52,10 @@ public:
     QString etag;
     // Bytes received so far of the chunks being fetched, by chunk index.
     std::map<qint64, qint64> inFlight;
+    // The chunks whose body a worker is reading now (not those waiting out
+    // a back-off), with when the last news of each came (its request sent
+    // or a piece written), on the Scheduler's monotonic clock.
+    std::map<qint64, qint64> receiving;
     std::set<qint64> taken;
     std::set<qint64> urgent;
     std::optional<qint64> focusOffset;
@@ -72,6 +76,9 @@ public:
     // Pending waits by id: each sleeps on its token, which stop and abort end.
     std::map<std::uint64_t, CancelToken> sleepers;
     std::uint64_t nextSleeper = 1;
+    // Workers that let a reader's chunk go first (see readerFirstWaitMs),
+    // each waiting on its token.
+    std::map<std::uint64_t, CancelToken> yielding;
 
     // Stops the run: marks it, cancels its requests and ends its waits.
     void stop();
@@ -81,6 +88,12 @@ public:
     // Completes after ms, at once when stopped, early on stop or abort.
     // A free function over the run, which the wait keeps alive.
     static QCoro::Task<void> sleep(std::shared_ptr<DownloadRun> run, qint64 ms);
+    // A wait of a worker that lets a reader go first: completes after ms,
+    // or early on wakeYielding, stop and abort.
+    static QCoro::Task<void> yieldFor(std::shared_ptr<DownloadRun> run, qint64 ms);
+    // Ends every yielding wait, for them to look again: an urgent chunk has
+    // its lead or is no longer received, or the reader left.
+    void wakeYielding();
 
     bool hasEnded() const { return m_end->ended; }
     // Completes once the run loop has ended (at once when it has).

@@ -33,6 +33,9 @@ void HttpDownloadEngine::detach(const QString& jobId)
         // An ordinary download goes on from the front.
         run->focusOffset.reset();
         run->urgent.clear();
+        // Nothing is urgent any more: workers that let a reader go first go on.
+        if (!run->yielding.empty())
+            run->wakeYielding();
     }
     if (const JobPtr job = _find(jobId);
         job && job->status == DownloadStatus::completed && m_runLoop->hasPartial(*job)) {

@@ -149,6 +149,15 @@ Item {
             compare(ServerScreenHooks.requestCount("/api/titles/0"), 0)
         }
 
+        // The sections below the first screen come over the frames after
+        // it, and none is left out.
+        function test_theSectionsBelowTheFirstScreenFollow() {
+            var s = open(1)
+            tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
+            tryVerify(function() { return find(s, "title-cast") !== null }, 15000)
+            tryVerify(function() { return find(s, "title-file-info") !== null }, 15000)
+        }
+
         function test_aSecondOpeningShowsAtOnceAndAsksNothing() {
             var first = open(1)
             tryVerify(function() { return find(first, "title-overview") !== null }, 15000)

@@ -25,6 +25,26 @@ Flickable {
     readonly property int seasonIndex: detail ? TitleRules.seasonIndex(detail, chosenSeason) : -1
     readonly property var season: seasonIndex >= 0 ? detail.seasons[seasonIndex] : null
 
+    // The first screen comes with the page; what lies below it follows a
+    // step a frame, top to bottom: the episode rows four at a time, then
+    // each section. A long season or a long page never holds up the first
+    // frame, and each frame after it stays short.
+    property int grown: 0
+    readonly property int rowSteps: season ? Math.ceil(season.episodes.length / 4) : 0
+    readonly property int steps: rowSteps + 4
+    readonly property bool grownUp: grown >= steps
+    Connections {
+        target: page.win
+        enabled: !page.grownUp
+        function onFrameSwapped() {
+            page.grown += 1
+            // A step whose section has nothing to show changes nothing on
+            // screen: ask for the frame that takes the next one.
+            if (!page.grownUp)
+                page.win.update()
+        }
+    }
+
     contentHeight: content.height
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -303,131 +323,165 @@ Flickable {
                 detail: page.detail
                 season: page.season
                 seasonIndex: page.seasonIndex
+                shownRows: page.grownUp ? -1 : 4 * page.grown
                 choose: function(number) { page.chosenSeason = number }
             }
 
-            Column {
+            Loader {
+                width: parent.width
                 visible: page.detail !== null && page.detail.cast.length > 0
-                width: parent.width
-                topPadding: 44
-                spacing: 16
-                SectionTitle { title: "Cast" }
-                ListView {
-                    objectName: "title-cast"
-                    width: parent.width
-                    height: 170
-                    orientation: ListView.Horizontal
-                    spacing: 18
-                    clip: true
-                    model: page.detail ? page.detail.cast : []
-                    delegate: Column {
-                        required property var modelData
-                        width: 104
-                        spacing: 8
-                        Item {
-                            width: 104
-                            height: 96
-                            ArtView {
-                                x: 4
-                                width: 96
-                                height: 96
-                                path: parent.parent.modelData.profile !== undefined ? parent.parent.modelData.profile : ""
-                                artWidth: 185
-                                label: TitleRules.initials(parent.parent.modelData.name)
-                                showLabel: true
-                                seed: parent.parent.modelData.name
-                            }
-                        }
-                        Text {
-                            width: 104
-                            horizontalAlignment: Text.AlignHCenter
-                            text: parent.modelData.name
-                            elide: Text.ElideRight
-                            font.pixelSize: 13
-                            font.weight: Font.DemiBold
-                            color: "white"
-                        }
-                        Text {
-                            width: 104
-                            horizontalAlignment: Text.AlignHCenter
-                            text: parent.modelData.character
-                            elide: Text.ElideRight
-                            maximumLineCount: 2
-                            wrapMode: Text.WordWrap
-                            font.pixelSize: 12
-                            color: "#FF9E9E9E"
-                        }
-                    }
-                }
+                active: visible && page.grown > page.rowSteps
+                sourceComponent: castSection
             }
-
-            Column {
+            Loader {
+                width: parent.width
                 visible: page.detail !== null && (page.card.rating !== undefined || page.detail.reviews.length > 0)
-                width: parent.width
-                topPadding: 44
-                spacing: 16
-                SectionTitle { title: "Ratings & Reviews" }
-                TitleReviews {
-                    width: parent.width
-                    detail: page.detail
-                }
+                active: visible && page.grown > page.rowSteps + 1
+                sourceComponent: reviewsSection
             }
-
-            Column {
-                visible: page.detail !== null && page.detail.similar.length > 0
+            Loader {
                 width: parent.width
-                topPadding: 44
-                spacing: 16
-                SectionTitle { title: "More Like This" }
-                Grid {
-                    id: similar
-                    objectName: "title-similar"
-                    columns: TitleRules.similarColumns(parent.width)
-                    columnSpacing: 12
-                    rowSpacing: 16
-                    readonly property real cardWidth: TitleRules.similarCardWidth(parent.width)
-                    Repeater {
-                        model: page.detail ? page.detail.similar : []
-                        PosterCard {
-                            required property var modelData
-                            width: similar.cardWidth
-                            titleCard: modelData
-                            showCaption: false
+                visible: page.detail !== null && page.detail.similar.length > 0
+                active: visible && page.grown > page.rowSteps + 2
+                sourceComponent: similarSection
+            }
+            Loader {
+                width: parent.width
+                visible: page.main !== undefined
+                active: visible && page.grownUp
+                sourceComponent: fileSection
+            }
+        }
+    }
+
+    Component {
+        id: castSection
+        Column {
+            width: parent.width
+            topPadding: 44
+            spacing: 16
+            SectionTitle { title: "Cast" }
+            ListView {
+                objectName: "title-cast"
+                width: parent.width
+                height: 170
+                orientation: ListView.Horizontal
+                spacing: 18
+                clip: true
+                model: page.detail ? page.detail.cast : []
+                delegate: Column {
+                    required property var modelData
+                    width: 104
+                    spacing: 8
+                    Item {
+                        width: 104
+                        height: 96
+                        ArtView {
+                            x: 4
+                            width: 96
+                            height: 96
+                            path: parent.parent.modelData.profile !== undefined ? parent.parent.modelData.profile : ""
+                            artWidth: 185
+                            label: TitleRules.initials(parent.parent.modelData.name)
+                            showLabel: true
+                            seed: parent.parent.modelData.name
                         }
+                    }
+                    Text {
+                        width: 104
+                        horizontalAlignment: Text.AlignHCenter
+                        text: parent.modelData.name
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: "white"
+                    }
+                    Text {
+                        width: 104
+                        horizontalAlignment: Text.AlignHCenter
+                        text: parent.modelData.character
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 12
+                        color: "#FF9E9E9E"
                     }
                 }
             }
+        }
+    }
 
-            Column {
-                visible: page.main !== undefined
+    Component {
+        id: reviewsSection
+        Column {
+            width: parent.width
+            topPadding: 44
+            spacing: 16
+            SectionTitle { title: "Ratings & Reviews" }
+            TitleReviews {
                 width: parent.width
-                topPadding: 44
-                spacing: 14
-                SectionTitle { title: page.card ? "About " + page.card.name : "" }
-                Flow {
-                    objectName: "title-file-info"
-                    width: parent.width
-                    spacing: 40
-                    Repeater {
-                        model: page.main ? TitleRules.fileTiles(page.main.file,
-                            page.card && page.card.contentRating !== undefined ? page.card.contentRating : undefined) : []
-                        Row {
-                            id: tile
-                            required property var modelData
-                            spacing: 10
-                            width: Math.max(160, Math.min(360, implicitWidth))
-                            KitIcon { name: tile.modelData.icon; size: 22; color: "#FF9E9E9E" }
-                            Column {
+                detail: page.detail
+            }
+        }
+    }
+
+    Component {
+        id: similarSection
+        Column {
+            width: parent.width
+            topPadding: 44
+            spacing: 16
+            SectionTitle { title: "More Like This" }
+            Grid {
+                id: similar
+                objectName: "title-similar"
+                columns: TitleRules.similarColumns(parent.width)
+                columnSpacing: 12
+                rowSpacing: 16
+                readonly property real cardWidth: TitleRules.similarCardWidth(parent.width)
+                Repeater {
+                    model: page.detail ? page.detail.similar : []
+                    PosterCard {
+                        required property var modelData
+                        width: similar.cardWidth
+                        titleCard: modelData
+                        showCaption: false
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: fileSection
+        Column {
+            width: parent.width
+            topPadding: 44
+            spacing: 14
+            SectionTitle { title: page.card ? "About " + page.card.name : "" }
+            Flow {
+                objectName: "title-file-info"
+                width: parent.width
+                spacing: 40
+                Repeater {
+                    model: page.main ? TitleRules.fileTiles(page.main.file,
+                        page.card && page.card.contentRating !== undefined ? page.card.contentRating : undefined) : []
+                    Row {
+                        id: tile
+                        required property var modelData
+                        spacing: 10
+                        width: Math.max(160, Math.min(360, implicitWidth))
+                        KitIcon { name: tile.modelData.icon; size: 22; color: "#FF9E9E9E" }
+                        Column {
+                            width: Math.min(implicitWidth, 360 - 32)
+                            Text { text: tile.modelData.label; color: "#FF9E9E9E"; font.pixelSize: 13 }
+                            Text {
                                 width: Math.min(implicitWidth, 360 - 32)
-                                Text { text: tile.modelData.label; color: "#FF9E9E9E"; font.pixelSize: 13 }
-                                Text {
-                                    width: Math.min(implicitWidth, 360 - 32)
-                                    text: tile.modelData.value
-                                    textFormat: Text.PlainText
-                                    color: "white"
-                                    font.pixelSize: 15
-                                    elide: Text.ElideRight
-                                }
+                                text: tile.modelData.value
+                                textFormat: Text.PlainText
+                                color: "white"
+                                font.pixelSize: 15
+                                elide: Text.ElideRight
                             }
                         }
                     }

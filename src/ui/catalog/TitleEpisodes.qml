@@ -13,6 +13,9 @@ Column {
     property int seasonIndex: -1
     // Called with the season number the user picked.
     property var choose: null
+    // How many rows exist yet (the page builds them over its first
+    // frames); -1: all of them.
+    property int shownRows: -1
 
     function downloadSeason() {
         var text = CardActions.downloadSeason(detail, season)
@@ -91,11 +94,17 @@ Column {
     Item { width: 1; height: 16 }
     Repeater {
         model: section.season ? section.season.episodes : []
-        EpisodeRow {
+        Loader {
+            id: slot
             required property var modelData
+            required property int index
             width: section.width
-            detail: section.detail
-            episode: modelData
+            active: section.shownRows < 0 || index < section.shownRows
+            sourceComponent: EpisodeRow {
+                width: section.width
+                detail: section.detail
+                episode: slot.modelData
+            }
         }
     }
 }

@@ -36,10 +36,13 @@ Item {
         }
     }
 
+    // Nothing until the route is handed over: a reopened title then builds
+    // its page straight away, never a skeleton first.
     Loader {
         id: page
         anchors.fill: parent
-        sourceComponent: title.hasValue ? body : (title.error !== "" || screen.retrying) ? failed : skeleton
+        sourceComponent: !screen.route || screen.route.args === undefined ? null
+            : title.hasValue ? body : (title.error !== "" || screen.retrying) ? failed : skeleton
     }
 
     Component {

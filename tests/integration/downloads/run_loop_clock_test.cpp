@@ -49,20 +49,7 @@ TEST(DownloadRunLoopClock, EachRetryWaitsItsBackOffAndNoLonger)
     }
     EXPECT_EQ(rig.count(QStringLiteral("download_retry")), 1) << "one event while waiting";
 
-    bool disposed = false;
-    detach(
-        [](HttpDownloadEngine* en, bool* flag) -> QCoro::Task<void> {
-            auto d = en->dispose();
-            co_await std::move(d);
-            *flag = true;
-        }(&e, &disposed),
-        QStringLiteral("test"));
-    ASSERT_TRUE(waitUntil(
-        [&]() {
-            clock->advance(1);
-            return disposed;
-        },
-        10000));
+    rig.stop([&]() { clock->advance(1); });
 }
 
 } // namespace

@@ -149,6 +149,90 @@ TEST(StreamingRead, AReaderBesideEightWorkersReadsTheSourceBytesUpToAndPastTheFi
     EXPECT_FALSE(QFile::exists(job.partPath())) << "the last reader let go of the name";
 }
 
+// The chunks not fetched for the reader, by index, with the bytes received.
+std::map<qint64, qint64> othersInFlight(const ombla::DownloadRun& run)
+{
+    std::map<qint64, qint64> out;
+    for (const auto& [chunk, received] : run.inFlight) {
+        if (!run.urgent.contains(chunk))
+            out[chunk] = received;
+    }
+    return out;
+}
+
+// A reader's jump goes first: while the worker sent to it waits for its
+// first bytes, the busy workers take none of theirs; once its chunk is in
+// they go on, and a jump whose chunk sends nothing holds them no longer
+// than the stall limit. On the virtual clock, so only the test moves that
+// limit; the network is real.
+TEST(StreamingRead, BusyWorkersWaitForAJumpsFirstBytesButNotPastAStall)
+{
+    DownloadWorld world;
+    ScopedVirtualScheduler clock;
+    const qint64 progressive = kRigChunk / 4;
+    const qint64 last = (kFileC.size - 1) / progressive;
+    // The workers go on from the first jump to the end, then round from the
+    // start: the chunk before the jump is the last they would reach.
+    const qint64 jump = last - 5, stalled = jump - 1;
+    for (const auto& [chunk, gate] : {std::pair{jump, "jump"}, std::pair{stalled, "stalled"}})
+        world.server->next(Json{{"path", DownloadWorld::pathOf(kFileC).toStdString()},
+                                {"method", "GET"},
+                                {"range_start", chunk * progressive},
+                                {"gate", gate}});
+    world.server->next(slowly(kFileC, 512 * 1024));
+    TransferRig rig(world);
+    auto& e = rig.make();
+    // Zero-delay work (the engine's own steps) runs; time stays put.
+    const auto until = [&](const std::function<bool()>& done, int timeoutMs = 20000) {
+        return waitUntil(
+            [&]() {
+                clock->runDue();
+                return done();
+            },
+            timeoutMs);
+    };
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileC), true);
+    e.attach(job.id);
+    ASSERT_TRUE(until([&]() {
+        const auto run = e.runFor(job.id);
+        return run && run->bitmap && rig.fileStats(kFileC)["active"] == 6;
+    }));
+    const auto run = e.runFor(job.id);
+    ASSERT_EQ(run->bitmap->chunkSize, progressive);
+    ASSERT_FALSE(run->bitmap->isDone(jump) || run->taken.contains(jump));
+
+    e.focus(job.id, jump * progressive);
+    ASSERT_TRUE(until([&]() { return run->yielding.size() == 6; }))
+        << "workers yielding: " << run->yielding.size();
+    const auto held = othersInFlight(*run);
+    until([]() { return false; }, 300);
+    EXPECT_EQ(othersInFlight(*run), held) << "their bytes wait while the jump has none";
+    EXPECT_EQ(run->yielding.size(), 6u);
+
+    world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "jump"}});
+    ASSERT_TRUE(until([&]() { return run->bitmap->isDone(jump); }));
+    EXPECT_TRUE(until([&]() { return run->yielding.empty() && othersInFlight(*run) != held; }))
+        << "the others go on once the jump's chunk is in";
+
+    ASSERT_FALSE(run->bitmap->isDone(stalled) || run->taken.contains(stalled));
+    e.focus(job.id, stalled * progressive);
+    ASSERT_TRUE(until([&]() { return run->yielding.size() == std::size_t(run->workers - 1); }))
+        << "workers " << run->workers << ", yielding " << run->yielding.size();
+    clock->advance(kReaderStallMs - 1);
+    EXPECT_EQ(run->yielding.size(), std::size_t(run->workers - 1));
+    const auto waiting = othersInFlight(*run);
+    clock->advance(1);
+    EXPECT_TRUE(until([&]() { return othersInFlight(*run) != waiting; }))
+        << "a stalled jump holds the others no longer than the limit";
+    EXPECT_FALSE(run->bitmap->isDone(stalled));
+
+    world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "stalled"}});
+    ASSERT_TRUE(until([&]() { return rig.settled(job.id, S::completed); }, 60'000));
+    EXPECT_EQ(sha256(readAll(job.destPath)), sha256(fileBytes(kFileC)));
+    e.detach(job.id);
+    rig.stop([&]() { clock->advance(1); });
+}
+
 TEST(StreamingRead, TheNameAReaderWasGivenStaysReadableWhileTheFileIsPutInPlace)
 {
     DownloadWorld world;

@@ -90,13 +90,21 @@ public:
         return *engine;
     }
 
-    void stop()
+    // Disposes of the engine. Under a virtual clock, `step` moves it on
+    // while the engine lets go.
+    void stop(const std::function<void()>& step = {})
     {
         if (!engine)
             return;
         bool done = false;
         detach(disposeThen(engine.get(), &done), QStringLiteral("test"));
-        EXPECT_TRUE(waitUntil([&]() { return done; }, 10000));
+        EXPECT_TRUE(waitUntil(
+            [&]() {
+                if (step)
+                    step();
+                return done;
+            },
+            10000));
         engine.reset();
     }
 

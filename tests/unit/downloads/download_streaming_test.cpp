@@ -1,6 +1,7 @@
 // Readers of a growing file over a scripted run loop: what the engine tells
 // them is readable, and how their position steers the run.
 
+#include "downloads/chunked_transfer.h"
 #include "unit/downloads/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,65 @@ TEST(DownloadStreaming, AWaitEndsWithTheNextWriteOrTheRunsEndOrAfterOneSecond)
     f.loop->finish(id, S::failed, QStringLiteral("gone"));
     f.clock->runDue();
     EXPECT_TRUE(c.done) << "the run ended";
+}
+
+// Which workers let an urgent chunk go first, and for how long at most: the
+// run has 4 MiB chunks, the last one 1 MiB, at time 1000 ms.
+TEST(DownloadStreaming, OtherWorkersWaitForAnUrgentChunksFirstMebibyte)
+{
+    constexpr qint64 kProgressive = 4 * kMiB;
+    constexpr qint64 kNow = 1000;
+    struct Row
+    {
+        const char* name;
+        std::set<qint64> urgent;
+        std::map<qint64, qint64> receiving; // chunk: its last news, ms
+        std::map<qint64, qint64> inFlight;  // chunk: bytes received
+        std::set<qint64> done;
+        qint64 own;
+        std::optional<qint64> wait;
+    };
+    const qint64 last = 3;
+    const std::vector<Row> rows{
+        {"nothing urgent", {}, {{1, kNow}, {2, kNow}}, {}, {}, 1, std::nullopt},
+        {"an urgent chunk whose request is out", {2}, {{1, kNow}, {2, kNow}}, {}, {}, 1, 250},
+        {"its first bytes in", {2}, {{2, kNow - 100}}, {{2, kMiB - 1}}, {}, 1, 150},
+        {"its first mebibyte in", {2}, {{2, kNow}}, {{2, kMiB}}, {}, 1, std::nullopt},
+        {"a short last chunk whole", {last}, {{last, kNow}}, {{last, kMiB}}, {}, 1, std::nullopt},
+        {"no news for the stall limit", {2}, {{2, kNow - 250}}, {}, {}, 1, std::nullopt},
+        {"taken but waiting out a back-off", {2}, {}, {}, {}, 1, std::nullopt},
+        {"done", {2}, {{2, kNow}}, {}, {2}, 1, std::nullopt},
+        {"the urgent worker itself", {2}, {{2, kNow}}, {}, {}, 2, std::nullopt},
+        {"another urgent worker", {1, 2}, {{1, kNow}, {2, kNow}}, {}, {}, 1, std::nullopt},
+        {"two urgent: the nearest stall limit",
+         {0, 2},
+         {{0, kNow - 200}, {2, kNow}},
+         {},
+         {},
+         1,
+         50},
+        {"two urgent, one with its lead",
+         {0, 2},
+         {{0, kNow}, {2, kNow - 10}},
+         {{0, 2 * kMiB}},
+         {},
+         1,
+         240},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloadRun run(std::make_shared<DownloadJob>());
+        run.bitmap = ChunkBitmap(3 * kProgressive + kMiB, kProgressive);
+        for (qint64 i : row.done)
+            run.bitmap->set(i);
+        run.urgent = row.urgent;
+        run.receiving = row.receiving;
+        run.inFlight = row.inFlight;
+        EXPECT_EQ(readerFirstWaitMs(run, row.own, kNow), row.wait);
+    }
+    DownloadRun probing(std::make_shared<DownloadJob>());
+    probing.urgent = {0};
+    EXPECT_EQ(readerFirstWaitMs(probing, 1, kNow), std::nullopt) << "no bitmap yet";
 }
 
 } // namespace
