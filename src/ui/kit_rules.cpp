@@ -243,6 +243,10 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("receipt_long"), 0xef6e},
         {QStringLiteral("tune"), 0xe429},
         {QStringLiteral("more_vert"), 0xe5d4},
+        {QStringLiteral("radio_button_unchecked"), 0xe836},
+        {QStringLiteral("tv"), 0xe333},
+        {QStringLiteral("desktop_windows"), 0xe30c},
+        {QStringLiteral("delete_sweep"), 0xe16c},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));
