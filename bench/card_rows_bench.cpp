@@ -9,6 +9,7 @@
 #include "downloads/downloads_state.h"
 #include "registry/registry.h"
 #include "state/paths_entries.h"
+#include "window_frames.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -88,15 +89,7 @@ struct Scene
     ~Scene() { ombla::reg::Registry::setCurrent(nullptr); }
 
     // One frame of the whole page, measured.
-    double frame()
-    {
-        QElapsedTimer t;
-        t.start();
-        QCoreApplication::processEvents();
-        const QImage shot = window.grabWindow();
-        benchmark::DoNotOptimize(shot.constBits());
-        return static_cast<double>(t.nsecsElapsed()) / 1e6;
-    }
+    double frame() { return ombla::bench::drawFrame(window); }
     // Three downloads of titles the page does not show move on by 1 %.
     void tick()
     {
@@ -136,13 +129,7 @@ Scene* g_scene = nullptr;
 std::vector<double> g_idle, g_busy, g_tick;
 int g_busyTicks = 0, g_busyBuilds = 0;
 
-double p95(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(0.95 * static_cast<double>(v.size() - 1))];
-}
+using ombla::bench::p95;
 
 void BM_CardRowsIdleAndWhileDownloading(benchmark::State& state)
 {

@@ -11,6 +11,7 @@
 #include "registry/registry.h"
 #include "state/paths_entries.h"
 #include "ui/downloads/downloads_controller.h"
+#include "window_frames.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -93,15 +94,7 @@ struct Scene
     }
     ~Scene() { ombla::reg::Registry::setCurrent(nullptr); }
 
-    double frame()
-    {
-        QElapsedTimer t;
-        t.start();
-        QCoreApplication::processEvents();
-        const QImage shot = window.grabWindow();
-        benchmark::DoNotOptimize(shot.constBits());
-        return static_cast<double>(t.nsecsElapsed()) / 1e6;
-    }
+    double frame() { return ombla::bench::drawFrame(window); }
     void tick()
     {
         ++ticks;
@@ -124,13 +117,7 @@ Scene* g_scene = nullptr;
 std::vector<double> g_idle, g_busy;
 int g_ticks = 0, g_resets = 0;
 
-double p95(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(0.95 * static_cast<double>(v.size() - 1))];
-}
+using ombla::bench::p95;
 
 void BM_DownloadsIdleAndWhileDownloading(benchmark::State& state)
 {

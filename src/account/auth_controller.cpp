@@ -437,8 +437,25 @@ AuthController::_changeAvatar(std::function<QCoro::Task<models::User>(OmblaApi&)
         co_return kAvatarFailed;
     }
     if (alive)
-        setUser(*user);
+        setUser(_keepingDocument(std::move(*user)));
     co_return std::nullopt;
+}
+
+models::User AuthController::_keepingDocument(models::User answered) const
+{
+    // An account call answers the user's own record; the server's switches,
+    // the rights and the audiences that the user document adds to it stay
+    // with the user, or the features they turn on would vanish until the
+    // next reload of that document.
+    if (!state().user || state().user->id != answered.id)
+        return answered;
+    Json copy = answered.toJson();
+    for (const char* key : {"features", "permissions", "capabilities", "privacy", "server"}) {
+        const Json& held = json::member(state().user->raw, key);
+        if (json::member(copy, key).is_null() && !held.is_null())
+            copy[key] = held;
+    }
+    return models::User::fromJson(copy);
 }
 
 QCoro::Task<std::optional<QString>> AuthController::uploadAvatar(QString path)

@@ -126,6 +126,9 @@ private:
     QCoro::Task<void> _storeToken(std::optional<QString> token);
     void _resetMeAnswer();
     void _cacheUser(const std::optional<models::User>& user);
+    // The user an account call answered, with the parts of the user
+    // document held for the same user that the answer leaves out.
+    models::User _keepingDocument(models::User answered) const;
     void _runSignInListeners();
     std::optional<QString> _markerPath();
 

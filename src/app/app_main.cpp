@@ -23,6 +23,7 @@
 #include "travel/travel_store.h"
 #include "tv/boot_profile.h"
 #include "tv/profile_secrets.h"
+#include "tv/tv_system.h"
 #include "ui/art_cache_start.h"
 
 #include <QDir>
@@ -42,6 +43,8 @@ namespace ombla {
 
 namespace {
 const QString kAppMainLog = QStringLiteral("app");
+// How long a replacing copy waits for the support folder.
+constexpr int kRestartWaitMs = 10'000;
 
 QQuickWindow* _window(QQmlApplicationEngine& engine)
 {
@@ -150,7 +153,8 @@ QCoro::Task<void> startApp(QQmlApplicationEngine& engine, QString support, QStri
 
     const bool tvLaunch = startup::decideTvLaunch(arguments, startup::processEnv);
     auto secrets = std::make_shared<SecureProfileSecrets>(storage);
-    const auto bootKey = bootProfileKey(paths, startup::_cachedUser(prefsFile));
+    const auto bootKey =
+        bootProfileKey(paths, startup::_cachedUser(prefsFile), startup::_savedServerUrl(prefsFile));
 
     // The box link reads its credentials synchronously, so they are loaded
     // from the keyring before the registry exists.
@@ -195,7 +199,10 @@ int appMain(int argc, char** argv)
     // One process writes the support folder. A second start passes its
     // links to the one that runs and leaves.
     SingleInstance instance(support);
-    if (!instance.acquire()) {
+    // A copy TV mode started to replace itself waits for the old one to go.
+    const bool replacing = qEnvironmentVariable(TvSystem::kRestartWaitEnv) == QLatin1String("1");
+    qunsetenv(TvSystem::kRestartWaitEnv);
+    if (!(replacing ? instance.acquireWaiting(kRestartWaitMs) : instance.acquire())) {
         if (SingleInstance::handOff(support, startup::linkArguments(arguments)))
             return 0;
         std::fprintf(stderr, "Ombla is already running, but did not answer.\n");

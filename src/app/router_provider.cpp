@@ -2,6 +2,7 @@
 
 #include "account/auth_controller.h"
 #include "growth/growth_state.h"
+#include "tv/profiles.h"
 #include "tv/tv_mode.h"
 
 namespace ombla {
@@ -13,7 +14,7 @@ RedirectInputs redirectInputs(reg::Registry& registry)
     in.signedIn = auth.signedIn();
     in.busy = auth.busy;
     in.tvActive = registry.read(tvModeProvider).active;
-    in.couchProfiles = registry.read(profilesProvider).count > 0;
+    in.couchProfiles = !registry.read(profilesProvider).profiles.isEmpty();
     in.welcomeFrom = registry.read(growthProvider).welcomeFrom.has_value();
     return in;
 }

@@ -91,6 +91,18 @@ bool SingleInstance::acquire()
     return true;
 }
 
+bool SingleInstance::acquireWaiting(int timeoutMs)
+{
+    // Before the event loop runs: a bounded wait of the launcher itself.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!acquire()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 void SingleInstance::onConnection()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {

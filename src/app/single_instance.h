@@ -26,6 +26,10 @@ public:
     // Takes the lock and starts listening. False when another process holds
     // the lock (or the lock file cannot be opened at all).
     bool acquire();
+    // The same, trying again for up to timeoutMs while another process
+    // holds the lock: a copy started to replace the running one waits for
+    // it to end instead of handing over to it.
+    bool acquireWaiting(int timeoutMs);
     bool held() const { return m_fd >= 0; }
 
     // The second start's side: sends the links and the raise request to the

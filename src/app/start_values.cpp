@@ -55,6 +55,15 @@ std::optional<Json> _cachedUser(const QString& prefsPath)
     return std::nullopt;
 }
 
+QString _savedServerUrl(const QString& prefsPath)
+{
+    if (const auto prefs = _prefsObject(prefsPath)) {
+        if (auto url = json::toString(json::member(*prefs, "server_url")))
+            return *url;
+    }
+    return QString::fromLatin1(kDefaultServerUrl);
+}
+
 bool isLinkArgument(const QString& argument)
 {
     return argument.startsWith(QLatin1String("ombla:"), Qt::CaseInsensitive);

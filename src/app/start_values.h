@@ -27,6 +27,8 @@ QString _savedDownloadDir(const QString& prefsPath);
 bool _crashReportsOn(const QString& prefsPath);
 // "cached_user" when it is a JSON object.
 std::optional<Json> _cachedUser(const QString& prefsPath);
+// "server_url" when it is text, else the default server address.
+QString _savedServerUrl(const QString& prefsPath);
 
 // Whether an argument is a deep link ("ombla:" in any letter case).
 bool isLinkArgument(const QString& argument);

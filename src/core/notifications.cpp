@@ -103,6 +103,22 @@ QCoro::Task<void> DbusNotifier::notify(QString id, QString title, QString body)
     QDBusConnection bus = m_bus();
     if (!bus.isConnected())
         throw std::runtime_error("no D-Bus session bus");
+    // Bodies carry names and titles other people typed. A service that
+    // reads markup in them would take "<b>" or "&" as its own, so there
+    // the text goes escaped; elsewhere markup would show as typed anyway.
+    if (!m_bodyMarkup) {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+        QDBusPendingCallWatcher caps(bus.asyncCall(ask, kCallTimeoutMs));
+        auto answered = qCoro(&caps, &QDBusPendingCallWatcher::finished);
+        co_await std::move(answered);
+        m_bodyMarkup = !caps.isError() && caps.reply().arguments().value(0).toStringList().contains(
+                                              QStringLiteral("body-markup"));
+    }
+    if (*m_bodyMarkup)
+        body = body.toHtmlEscaped();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -66,6 +67,8 @@ public:
 private:
     BusFn m_bus;
     QString m_appName;
+    // Whether the service reads markup in bodies, asked once.
+    std::optional<bool> m_bodyMarkup;
 };
 #endif
 

@@ -68,4 +68,18 @@ bool HandOffToRunningWindow(const std::vector<std::string>& arguments)
     return true;
 }
 
+void WaitForTheProgramItReplaces()
+{
+    wchar_t flag[8] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"OMBLA_RESTART_WAIT", flag, 8);
+    if (n == 0 || n >= 8)
+        return;
+    ::SetEnvironmentVariableW(L"OMBLA_RESTART_WAIT", nullptr);
+    if (std::wcscmp(flag, L"1") != 0)
+        return;
+    const ULONGLONG end = ::GetTickCount64() + kReplaceWaitMs;
+    while (FindMainWindow() && ::GetTickCount64() < end)
+        ::Sleep(50);
+}
+
 } // namespace ombla::host

@@ -11,6 +11,8 @@ namespace ombla::host {
 
 // The time a hung window gets to take a link.
 constexpr UINT kHandoffTimeoutMs = 3000;
+// How long a start that replaces the running program waits for its window.
+constexpr DWORD kReplaceWaitMs = 10000;
 
 // The first argument that is an `ombla:` link, or null.
 const std::string* FirstLink(const std::vector<std::string>& arguments);
@@ -23,5 +25,11 @@ HWND FindMainWindow();
 // answers true; the caller then exits with code 0. False when no main
 // window runs and this start must open its own.
 bool HandOffToRunningWindow(const std::vector<std::string>& arguments);
+
+// A start that TV mode's "restart the app" made (OMBLA_RESTART_WAIT=1 in
+// its environment, which this clears for whatever it starts later) waits
+// up to kReplaceWaitMs for the running main window to close, so it takes
+// over from that program instead of handing over to it.
+void WaitForTheProgramItReplaces();
 
 } // namespace ombla::host

@@ -25,7 +25,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 
     // Unlike a plain second start: with a main window open, every start (with or
     // without a link) hands over and exits, so there is never a second
-    // download engine, prefs writer or outbox on the same folders.
+    // download engine, prefs writer or outbox on the same folders. A start
+    // meant to replace the running program first waits for it to go.
+    WaitForTheProgramItReplaces();
     if (HandOffToRunningWindow(arguments)) {
         ::CoUninitialize();
         return 0;

@@ -3,6 +3,8 @@
 #include "core/mono_clock.h"
 #include "core/scheduler.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,28 @@ DriftController::DriftController(Clock clock, Log log)
                     : Clock([]() { return Scheduler::instance().monotonicMs(); })),
       m_log(log ? std::move(log) : Log([](const QString& e, const Json& f) { syncLog(e, f); }))
 {}
+
+QString DriftAction::toString() const
+{
+    switch (type) {
+    case DriftActionType::setRate: {
+        // The shortest text that reads back to the same rate, always with a
+        // decimal point so 1 reads as "1.0".
+        const double r = rate.value_or(1.0);
+        QString text = QString::number(r, 'g', QLocale::FloatingPointShortest);
+        if (std::isfinite(r) && !text.contains(u'.') && !text.contains(u'e'))
+            text += QStringLiteral(".0");
+        return QStringLiteral("rate ") + text;
+    }
+    case DriftActionType::seek:
+        return QStringLiteral("seek ") + QString::number(target.value_or(0.0), 'f', 2);
+    case DriftActionType::tripped:
+        return QStringLiteral("tripped");
+    case DriftActionType::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
 
 void DriftController::log(const char* event, const Json& fields)
 {

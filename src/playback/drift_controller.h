@@ -29,6 +29,8 @@ struct DriftAction
     static DriftAction trippedAction() { return {DriftActionType::tripped, 1.0, std::nullopt}; }
     static DriftAction setRate(double r) { return {DriftActionType::setRate, r, std::nullopt}; }
     static DriftAction seek(double t) { return {DriftActionType::seek, 1.0, t}; }
+    // "none", "rate 1.03", "seek 42.50" or "tripped", for the sync log.
+    QString toString() const;
     bool operator==(const DriftAction&) const = default;
 };
 

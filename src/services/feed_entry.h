@@ -1,20 +1,45 @@
 #pragma once
 
+// What the user's people did lately: the server's activity feed of the
+// signed-in account, kept current by the live events that can change it
+// and read through the account's catalog cache, so a saved feed shows
+// while the server cannot be reached.
+
 #include "api/models/feed_models.h"
+#include "core/broadcast.h"
 #include "registry/registry.h"
+#include "services/live_channel.h"
+#include "services/refetched_list.h"
+#include "services/server_caps.h"
 
 #include <QList>
 
-#include <qcoro/qcorotask.h>
-
 namespace ombla {
 
-// What the user's people did lately. Until the feed is fetched from the
-// server this answers an empty list, which the home page reads as "no row".
-inline QCoro::Task<QList<models::FeedItem>> loadFeed(reg::Ref)
+// The server builds a feed ("feed.v1").
+inline const reg::ValueProvider<bool>
+    feedSupportedProvider("feedSupportedProvider", [](reg::Ref& ref) {
+        return ref.watch(serverCapsProvider).contains(QStringLiteral("feed.v1"));
+    });
+
+// The feed items in the server's order. Without the capability it is the
+// empty list: nothing is fetched and no event is followed. A burst of
+// feed, connection, privacy or hello events refetches once, 400 ms after
+// the last of them; a refetch that fails keeps the list shown.
+class FeedNotifier : public RefetchedHolder<QList<models::FeedItem>>
 {
-    co_return QList<models::FeedItem>{};
-}
-inline const reg::AsyncProvider<QList<models::FeedItem>> feedProvider("feedProvider", loadFeed);
+    Q_OBJECT
+public:
+    static constexpr qint64 kSoonMs = 400;
+
+    reg::AsyncValue<QList<models::FeedItem>> build(reg::Ref& ref) override;
+
+protected:
+    QCoro::Task<QList<models::FeedItem>> fetchNow() override;
+
+private:
+    Broadcast<LiveEvent>::Subscription m_live;
+};
+inline const reg::StateProvider<FeedNotifier> feedProvider("feedProvider");
 
 } // namespace ombla

@@ -78,6 +78,18 @@ void FunPrefsNotifier::setDownloadedFilter(const QString& key, bool on)
 {
     FunPrefs next = state();
     next.downloadedFilter.insert(key, on);
+    _set(std::move(next));
+}
+
+void FunPrefsNotifier::markBumped(const QString& week)
+{
+    FunPrefs next = state();
+    next.bumpedWeek = week;
+    _set(std::move(next));
+}
+
+void FunPrefsNotifier::_set(FunPrefs next)
+{
     setState(next);
     if (m_path.isEmpty())
         return; // no application-support folder to keep the file in

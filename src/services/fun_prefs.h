@@ -46,8 +46,14 @@ public:
 
     FunPrefs build(reg::Ref& ref) override;
     Q_INVOKABLE void setDownloadedFilter(const QString& key, bool on);
+    // The streak week (its end as the streak chip writes it) whose bump
+    // was played.
+    void markBumped(const QString& week);
 
 private:
+    // Publishes the preferences, then writes the whole file.
+    void _set(FunPrefs next);
+
     QString m_path;
 };
 inline const reg::StateProvider<FunPrefsNotifier> funPrefsProvider("funPrefsProvider");

@@ -53,6 +53,15 @@ protected:
         });
         return reg::AsyncValue<T>::loading();
     }
+    // To end a build that fetches nothing: cancels what the last build left
+    // pending (its answers included) and gives the value at once.
+    reg::AsyncValue<T> settle(T value)
+    {
+        ++m_generation;
+        m_loadTimer.cancel();
+        m_soonTimer.cancel();
+        return reg::AsyncValue<T>::data(std::move(value));
+    }
     // (Re)starts the one debounce timer: a burst of calls closer than ms
     // to each other refetches once, ms after the last.
     void refreshSoon(qint64 ms)

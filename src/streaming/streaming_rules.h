@@ -3,6 +3,7 @@
 #include "streaming/network_verdict.h"
 
 #include <QDateTime>
+#include <QVariantMap>
 
 #include <chrono>
 #include <optional>
@@ -32,6 +33,12 @@ struct StreamingGate
     bool allowed = false;
     bool streamWhenPossible = false;
     bool operator==(const StreamingGate&) const = default;
+    // For views: {allowed, streamWhenPossible}.
+    QVariantMap toVariant() const
+    {
+        return {{QStringLiteral("allowed"), allowed},
+                {QStringLiteral("streamWhenPossible"), streamWhenPossible}};
+    }
 };
 
 inline constexpr qint64 kDailyTestBudgetBytes = 40'000'000;

@@ -1,35 +1,28 @@
 #include "tv/boot_profile.h"
 
-#include "core/json_file.h"
+#include "tv/profile_files.h"
 
 namespace ombla {
 
-std::optional<QString> bootProfileKey(const AppPaths& paths, const std::optional<Json>& cachedUser)
+std::optional<QString> bootProfileKey(const AppPaths& paths, const std::optional<Json>& cachedUser,
+                                      const QString& serverUrl)
 {
     if (!cachedUser || !cachedUser->is_object())
         return std::nullopt;
     const Json& id = json::member(*cachedUser, "id");
     if (!id.is_number())
         return std::nullopt;
-    const QString key = QStringLiteral("u") + QString::number(json::toInt(id).value_or(0));
-    const std::optional<Json> file = JsonFile::readSync(paths.profilesFile());
-    if (!file)
-        return std::nullopt;
-    const Json& profiles = json::member(*file, "profiles");
-    if (!profiles.is_array())
-        return std::nullopt;
-    for (const Json& p : profiles) {
-        // Only entries a profile can be read from count: an object with a
-        // text key and an object user.
-        if (!p.is_object() || !json::member(p, "user").is_object())
+    const QString key = TvProfile::keyFor(json::toInt(id).value_or(0));
+    const QList<TvProfile> all = readProfiles(paths.profilesFile());
+    for (const TvProfile& p : all) {
+        if (p.key != key || p.server != serverUrl)
             continue;
-        const auto k = json::toString(json::member(p, "key"));
-        if (!k || *k != key)
-            continue;
-        const Json& primary = json::member(p, "primary");
-        if (primary.is_boolean() && primary.get<bool>())
+        if (p.primary)
             return std::nullopt;
-        return key;
+        const QString name = profileAccountName(key, serverUrl);
+        if (legacyNameApplies(all, key, serverUrl))
+            adoptLegacyFolder(paths, key, name);
+        return name;
     }
     return std::nullopt;
 }

@@ -10,10 +10,13 @@
 
 namespace ombla {
 
-// The account folder to start with: "u" and the cached user's id when
-// profiles.json holds that profile and it is not the device's primary
-// profile; none otherwise (no user, no numeric id, no such profile).
-std::optional<QString> bootProfileKey(const AppPaths& paths, const std::optional<Json>& cachedUser);
+// The account folder to start with: the folder name of the cached user's
+// profile on serverUrl when profiles.json holds it and it is not the
+// device's primary profile; none otherwise (no user, no numeric id, no such
+// profile on that server). A folder of that profile named the old way, by
+// its key alone, is moved to the new name first.
+std::optional<QString> bootProfileKey(const AppPaths& paths, const std::optional<Json>& cachedUser,
+                                      const QString& serverUrl);
 
 // Whether start-up decided to enter TV mode (a switch or the environment).
 inline const reg::ValueProvider<bool> tvLaunchProvider("tvLaunchProvider",

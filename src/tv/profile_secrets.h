@@ -13,15 +13,16 @@
 
 namespace ombla {
 
-// The sign-in tokens of the couch profiles, one entry per profile key, kept
-// apart from profiles.json so no token is ever written to a plain file.
+// The sign-in tokens of the couch profiles, one entry per name (the
+// profiles name their entries; see profileAccountName), kept apart from
+// profiles.json so no token is ever written to a plain file.
 class ProfileSecrets
 {
 public:
     virtual ~ProfileSecrets() = default;
-    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-    // A none token deletes the entry.
-    virtual QCoro::Task<void> write(QString key, std::optional<QString> token) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString name) = 0;
+    // A none or empty token deletes the entry.
+    virtual QCoro::Task<void> write(QString name, std::optional<QString> token) = 0;
 };
 
 class SecureProfileSecrets final : public ProfileSecrets
@@ -29,21 +30,28 @@ class SecureProfileSecrets final : public ProfileSecrets
 public:
     explicit SecureProfileSecrets(
         std::shared_ptr<SecureStorage> storage = std::make_shared<SecureStorage>());
-    static QString entryName(const QString& key) { return QStringLiteral("ombla_profile_") + key; }
-    // A failing read yields none; a failing write or delete is logged and
-    // otherwise ignored (the profile then asks for its password again).
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<void> write(QString key, std::optional<QString> token) override;
+    static QString entryName(const QString& name)
+    {
+        return QStringLiteral("ombla_profile_") + name;
+    }
+    // A failing read yields none. A token the keyring refused is logged and
+    // kept in memory for this run (never in a file), so the profile works
+    // until the app ends and asks for its password at the next start; a
+    // refused delete reads as deleted for this run.
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<void> write(QString name, std::optional<QString> token) override;
 
 private:
     std::shared_ptr<SecureStorage> m_storage;
+    std::map<QString, std::optional<QString>> m_refused;
 };
 
 class MemoryProfileSecrets final : public ProfileSecrets
 {
 public:
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<void> write(QString key, std::optional<QString> token) override;
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<void> write(QString name, std::optional<QString> token) override;
+    const std::map<QString, QString>& entries() const { return m_tokens; }
 
 private:
     std::map<QString, QString> m_tokens;

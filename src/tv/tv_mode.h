@@ -1,10 +1,19 @@
 #pragma once
 
+// The switch that turns the app into its couch interface: the state of TV
+// mode, entering and leaving it, and the start-mode rule.
+
+#include "core/async.h"
 #include "registry/registry.h"
+
+#include <QObject>
+
+#include <qcoro/qcoroqmltask.h>
+#include <qcoro/qcorotask.h>
 
 namespace ombla {
 
-// Whether TV mode is on now, and whether it was entered by itself at start.
+// Whether TV mode is on now, and whether it is this run's start mode.
 struct TvModeState
 {
     Q_GADGET
@@ -12,34 +21,46 @@ struct TvModeState
     Q_PROPERTY(bool automatic MEMBER automatic)
 public:
     bool active = false;
+    // Started as a TV, or with the start-in-TV preference on when the entry
+    // was built: Back on the TV home does not offer to leave, and the power
+    // menu is there.
     bool automatic = false;
     bool operator==(const TvModeState&) const = default;
 };
 
-// TV mode's state holder. Until the couch interface exists the mode is
-// never entered; the router already listens to it.
 class TvModeController : public reg::StateHolder<TvModeState>
 {
     Q_OBJECT
 public:
-    TvModeState build(reg::Ref&) override { return {}; }
+    // Read once: a later change of the preference counts from the next start.
+    TvModeState build(reg::Ref& ref) override;
+
+    // Full screen, the TV pages and the signed-in account as the active
+    // couch profile; nothing when already active.
+    QCoro::Task<void> enter();
+    // Back to the primary profile, the desktop pages and the window as it
+    // was; nothing when not active.
+    QCoro::Task<void> leave();
+    QCoro::Task<void> toggle();
+    // Leaves and makes this run's start mode the desktop (the preference
+    // stays for the next start).
+    QCoro::Task<void> exitToDesktop();
+    // Ctrl+Shift+T: toggles while signed in, unless TV mode is both active
+    // and this run's start mode. Whether it toggled.
+    bool shortcut();
+
+    // For views (the account menu's "TV mode", the TV pages).
+    Q_INVOKABLE QCoro::QmlTask enterTv() { return enter(); }
+    Q_INVOKABLE QCoro::QmlTask leaveTv() { return leave(); }
+    Q_INVOKABLE QCoro::QmlTask exitTvToDesktop() { return exitToDesktop(); }
+    Q_INVOKABLE bool onShortcut() { return shortcut(); }
+
+private:
+    void _publish(bool active, bool automatic);
+    // The window's full screen when TV mode was entered.
+    bool m_wasFullScreen = false;
+    AliveToken m_life;
 };
 inline const reg::StateProvider<TvModeController> tvModeProvider("tvModeProvider");
-
-// The couch profiles saved on this device; the router only needs to know
-// whether there is any.
-struct SavedProfiles
-{
-    int count = 0;
-    bool operator==(const SavedProfiles&) const = default;
-};
-
-class ProfilesNotifier : public reg::StateHolder<SavedProfiles>
-{
-    Q_OBJECT
-public:
-    SavedProfiles build(reg::Ref&) override { return {}; }
-};
-inline const reg::StateProvider<ProfilesNotifier> profilesProvider("profilesProvider");
 
 } // namespace ombla

@@ -4,7 +4,9 @@
 
 namespace ombla {
 
-// Stand-in until TV mode arrives; start-up already calls it in its place.
-inline void startTvMode(reg::Registry&) {}
+// Run once after the first frame: enters TV mode when it is this run's start
+// mode and someone can watch (a sign-in or a couch profile). Otherwise the
+// desktop pages show, and TV mode can be entered later.
+void startTvMode(reg::Registry& registry);
 
 } // namespace ombla

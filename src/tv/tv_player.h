@@ -2,12 +2,13 @@
 
 // The open player as TV input, the phone remote and the companion reach
 // it: one bridge object of the player's own actions, published in
-// `tvPlayerProvider` while a player is open; and the two TV dialogs the
-// player asks through, a list to choose from and a yes-or-no question.
+// `tvPlayerProvider` while a player is open.
 
 #include "core/async.h"
 #include "core/json.h"
 #include "registry/registry.h"
+#include "tv/tv_dialogs.h"
+#include "tv/tv_input.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,32 +19,6 @@
 #include <optional>
 
 namespace ombla {
-
-// Every TV input (keys, learned remote keys, gamepads, CEC, media keys)
-// becomes one of these.
-enum class TvAction {
-    up,
-    down,
-    left,
-    right,
-    select,
-    back,
-    home,
-    menu,
-    pageUp,
-    pageDown,
-    playPause,
-    play,
-    pause,
-    stop,
-    next,
-    previous,
-    seekBack,
-    seekForward,
-    volumeUp,
-    volumeDown,
-    mute,
-};
 
 // The open player's actions as one object.
 class TvPlayerBridge
@@ -123,61 +98,5 @@ public:
     }
 };
 inline const reg::StateProvider<TvPlayerNotifier> tvPlayerProvider("tvPlayerProvider");
-
-// A TV dialog waiting for its answer: a list ("choose") or a question
-// ("confirm"). `focused` is the entry that has the focus first; for a
-// question 0 is the yes button and 1 the no button.
-struct TvDialog
-{
-    QString kind;
-    QString title;
-    QList<std::pair<QString, QString>> entries;
-    QString yes;
-    QString no;
-    std::optional<QString> message;
-    int focused = 0;
-    bool operator==(const TvDialog&) const = default;
-};
-
-// The one answer of a dialog, once.
-class TvDialogAnswer : public QObject
-{
-    Q_OBJECT
-public:
-    bool done = false;
-    std::optional<QString> value;
-Q_SIGNALS:
-    void finished();
-};
-
-// The TV dialog on screen, if any; the view that shows it answers with
-// answer() (an entry's value, or "yes" and "no" for the two buttons of a
-// question) or dismiss(). A new dialog dismisses the one before it.
-class TvDialogs : public reg::StateHolder<std::optional<TvDialog>>
-{
-    Q_OBJECT
-public:
-    ~TvDialogs() override;
-    std::optional<TvDialog> build(reg::Ref& ref) override;
-    QCoro::Task<std::optional<QString>> ask(TvDialog dialog);
-    Q_INVOKABLE void answer(const QString& value);
-    Q_INVOKABLE void dismiss();
-
-private:
-    void _end(std::optional<QString> value);
-    QPointer<TvDialogAnswer> m_pending;
-    bool m_dying = false;
-};
-inline const reg::StateProvider<TvDialogs> tvDialogsProvider("tvDialogsProvider");
-
-// The chosen entry's value, or none when the list was dismissed; the
-// first entry has the focus.
-QCoro::Task<std::optional<QString>>
-tvChoose(reg::Registry* context, QList<std::pair<QString, QString>> entries, QString title);
-// True only when the yes button was chosen; the no button has the focus
-// first.
-QCoro::Task<bool> tvConfirm(reg::Registry* context, QString title, QString yes,
-                            std::optional<QString> message = std::nullopt,
-                            QString no = QStringLiteral("Cancel"));
 
 } // namespace ombla

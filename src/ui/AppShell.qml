@@ -67,6 +67,7 @@ Item {
             property alias pageSlot: slot
             location: shell.path
             goTo: shell.go
+            router: shell.router
             Item { id: slot; anchors.fill: parent }
         }
     }
@@ -89,6 +90,7 @@ Item {
             downloadCount: downloads.hasValue ? downloads.value : 0
             requestCount: requests.hasValue ? requests.value : 0
             onGo: function(location) { shell.go(location) }
+            onOpenOnTop: function(location) { if (shell.router) shell.router.push(location) }
         }
         UpdateBanner { width: parent.width }
         CompatNotice { width: parent.width; goTo: shell.go }
@@ -102,7 +104,7 @@ Item {
     Item {
         anchors.fill: parent
         visible: !shell.phone
-        TogetherInviteOverlay { anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24 }
+        TogetherInviteOverlay { anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24; router: shell.router }
         NextUpBanner { anchors.horizontalCenter: parent.horizontalCenter; y: 80 }
         DateInviteToast { anchors.right: parent.right; anchors.rightMargin: 24; y: 80 }
         PeopleToast { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24; router: shell }

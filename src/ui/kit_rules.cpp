@@ -200,6 +200,7 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("event_available"), 0xe614},
         {QStringLiteral("event_busy"), 0xe615},
         {QStringLiteral("notifications"), 0xe7f4},
+        {QStringLiteral("backspace"), 0xe14a},
         {QStringLiteral("new_releases"), 0xe031},
         {QStringLiteral("timeline"), 0xe922},
         {QStringLiteral("sync"), 0xe627},

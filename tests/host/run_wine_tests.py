@@ -401,6 +401,27 @@ def start_without_link_raises_and_exits(wine):
 
 
 @case("handoff")
+def a_replacing_start_waits_for_the_running_window(wine):
+    # TV mode's "restart the app": the new copy does not hand over to the
+    # old one; it opens its own window once the old one closed.
+    log = wine.new_log("replacing")
+    with Main(wine, "replaced") as m:
+        p = wine.start(wine.bin / "Ombla.exe", "--tv",
+                       env={"OMBLA_TEST_LOG": str(log), "OMBLA_RESTART_WAIT": "1"})
+        check(m.opened() == [], "handed over to the program it replaces")
+    try:
+        wait_for("the replacing start's own window",
+                 lambda: events(log, "frame_handled") or p.poll() is not None, Main.FIRST_FRAME_S)
+        check(p.poll() is None, f"the replacing start exited with {p.poll()}")
+        check(events(log, "create")[0]["args"] == ["--tv"], events(log, "create"))
+        check(wine.probe("find")["count"] == 1, "two main windows")
+    finally:
+        if p.poll() is None:
+            wine.probe("close", ok=False)
+            p.wait(timeout=60)
+
+
+@case("handoff")
 def two_links_only_the_first(wine):
     with Main(wine, "two") as m:
         expect_handed_over(wine, m, ["ombla:first", "ombla:second"], "ombla:first")

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 kFile = 202;
-constexpr qint64 kTitle = 5;
+constexpr qint64 kFilmTitle = 5;
 
 class FindSubtitlesMedia : public ::testing::Test
 {
@@ -63,7 +63,7 @@ protected:
         DownloadJob j;
         j.id = QStringLiteral("job-202");
         j.file.mediaFileId = kFile;
-        j.file.titleId = kTitle;
+        j.file.titleId = kFilmTitle;
         j.file.kind = QStringLiteral("show");
         j.file.titleName = QStringLiteral("Show");
         j.file.seasonNumber = 1;
@@ -139,7 +139,7 @@ TEST_F(FindSubtitlesMedia, APickedSubtitleIsSavedAddedSelectedAndPlaybackResumes
         1);
     ASSERT_TRUE(waitUntil([&] { return state(*screen).playing; })) << "played before, plays again";
     const auto choice =
-        registry->holder(prefsProvider).state().trackChoices.value(QString::number(kTitle));
+        registry->holder(prefsProvider).state().trackChoices.value(QString::number(kFilmTitle));
     EXPECT_EQ(choice.sub, QStringLiteral("th"));
     ASSERT_EQ(fetchedEvents(), 1);
     for (const Json& e : queue->items())

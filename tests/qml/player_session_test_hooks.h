@@ -20,6 +20,7 @@ public:
     Q_INVOKABLE void start()
     {
         stop();
+        m_seq = 1;
         m_dir = std::make_unique<QTemporaryDir>();
         m_engine = std::make_shared<FixedEngine>();
         DownloadJob j;
@@ -83,6 +84,17 @@ public:
         if (!m_made.isEmpty() && m_made.back())
             m_made.back()->change({.duration = Millis{ms}});
     }
+    // The session breaks for an intermission ending this far from now.
+    Q_INVOKABLE void intermission(int inMs)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Json s = filmSession(++m_seq, now - 1000);
+        s["intermission"] = Json{{"until_ms", now + inMs},
+                                 {"by", Json{{"id", 2}, {"display_name", "Ana"}}},
+                                 {"back", Json::array()}};
+        m_registry->holder(togetherProvider).applySession(models::TogetherSession::fromJson(s));
+        m_registry->flush();
+    }
     // How often the scripted API was asked for an operation.
     Q_INVOKABLE int calls(const QString& op) const { return m_api->count(op.toStdString()); }
     Q_INVOKABLE void live(const QString& type, const QVariantMap& data)
@@ -97,6 +109,7 @@ private:
     std::shared_ptr<SessionApi> m_api = std::make_shared<SessionApi>();
     std::shared_ptr<LiveChannel> m_channel = std::make_shared<LiveChannel>(noStream);
     QList<QPointer<ScriptedPlayer>> m_made;
+    qint64 m_seq = 1;
     std::unique_ptr<reg::Registry> m_registry;
     reg::Registry* m_previous = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "people_test_hooks.h"
 #include "player_session_test_hooks.h"
 #include "player_test_hooks.h"
+#include "profile_test_hooks.h"
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
@@ -23,7 +24,9 @@
 #include "streaming_test_hooks.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_warnings.h"
+#include "together_way_in_hooks.h"
 #include "travel_test_hooks.h"
+#include "tv_test_hooks.h"
 #include "update_test_hooks.h"
 
 #include <QQmlContext>
@@ -102,12 +105,15 @@ public Q_SLOTS:
         ombla::test::registerImportTestHooks();
         ombla::test::registerPlayerTestHooks();
         ombla::test::registerPlayerSessionTestHooks();
+        ombla::test::registerProfileTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerUpdateTestHooks();
         ombla::test::registerStreamingTestHooks();
         ombla::test::registerTravelTestHooks();
+        ombla::test::registerTogetherWayInHooks();
+        ombla::test::registerTvTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -160,11 +166,14 @@ int main(int argc, char** argv)
 #include "moc_people_test_hooks.cpp"
 #include "moc_player_session_test_hooks.cpp"
 #include "moc_player_test_hooks.cpp"
+#include "moc_profile_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
 #include "moc_streaming_test_hooks.cpp"
+#include "moc_together_way_in_hooks.cpp"
 #include "moc_travel_test_hooks.cpp"
+#include "moc_tv_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

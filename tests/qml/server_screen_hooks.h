@@ -8,6 +8,7 @@
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
+#include "api/connection_policy.h"
 #include "card_test_hooks.h"
 #include "core/json.h"
 #include "core/token_store.h"
@@ -16,15 +17,19 @@
 #include "downloads_test_hooks.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/support/test_server.h"
+#include "picture_host.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
 #include "services/download_actions_entry.h"
 #include "services/offline_library_start.h"
+#include "services/server_caps.h"
 #include "services/watch_store.h"
 #include "state/app_entries.h"
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "streaming/streaming_controller.h"
+#include "streaming/streaming_start.h"
 #include "support/async_test.h"
 #include "telemetry/telemetry_entries.h"
 #include "ui/art_cache_entry.h"
@@ -49,10 +54,14 @@ public:
     Q_INVOKABLE void start() { begin(false); }
     // The same with the real download engine.
     Q_INVOKABLE void startWithDownloads() { begin(true); }
-    void begin(bool downloads)
+    // The same with a server that streams, the streaming controller and
+    // the stream playback started as the first frame starts them.
+    Q_INVOKABLE void startWithStreaming() { begin(true, true); }
+    void begin(bool downloads, bool streaming = false)
     {
         stop();
         m_downloads = downloads;
+        m_streaming = streaming;
         m_dir = std::make_unique<QTemporaryDir>();
         m_server = std::make_unique<TestServer>();
         m_port = m_server->port();
@@ -80,29 +89,21 @@ public:
     // Pictures load through the app's disk cache, as in the app.
     Q_INVOKABLE void startArtCache() { m_registry->read(artCacheProvider); }
     // A second server, as a picture host at a full address: its base.
-    Q_INVOKABLE QString startSecondServer()
-    {
-        m_second = std::make_unique<TestServer>();
-        return m_second->baseUrl();
-    }
+    Q_INVOKABLE QString startSecondServer() { return m_second.start(); }
     // For each request of the second server to path, how many
     // authorization headers it carried.
     Q_INVOKABLE QVariantList secondServerAuthorizations(const QString& path) const
     {
-        QVariantList out;
-        if (!m_second)
-            return out;
-        for (const Json& r : m_second->requests(path))
-            out.append(TestServer::headerCount(r, QStringLiteral("authorization")));
-        return out;
+        return m_second.authorizations(path);
     }
     Q_INVOKABLE void stop()
     {
-        m_second.reset();
+        m_second.stop();
         if (!m_registry)
             return;
         reg::Registry::setCurrent(m_previous);
         m_subtitleSearch.reset();
+        m_streamingStarted.reset();
         m_registry.reset();
         m_api.reset();
         m_server.reset();
@@ -175,6 +176,26 @@ public:
     {
         return run(m_registry->future(titleDetailProvider(titleId))).card.name;
     }
+    // A title's page as the views are given it.
+    Q_INVOKABLE QVariant titleDetail(int titleId)
+    {
+        return QVariant::fromValue(run(m_registry->future(titleDetailProvider(titleId))));
+    }
+    // A quiet connection test on loopback, the home network; true once
+    // its verdict opens the streaming gate.
+    Q_INVOKABLE bool streamHere()
+    {
+        auto& streaming = m_registry->holder(streamingProvider);
+        run(streaming.refreshStatus());
+        run(streaming.runTest(true));
+        m_registry->flush();
+        return m_registry->read(streamingGateProvider).allowed;
+    }
+    Q_INVOKABLE void setStreamWhenPossible(bool on)
+    {
+        m_registry->holder(streamingProvider).setStreamWhenPossible(on);
+        m_registry->flush();
+    }
     // Queues a film's main file as its page's Download would.
     Q_INVOKABLE void downloadFilm(int titleId)
     {
@@ -237,6 +258,13 @@ private:
                 authProvider, std::function<std::unique_ptr<AuthController>()>(
                                   [] { return std::make_unique<CardTestAuth>(); })));
         }
+        if (m_streaming) {
+            // The signed-in user of these hooks carries no capabilities of
+            // its own; the server's streaming is on.
+            overrides.push_back(
+                reg::overrideValue(serverCapsProvider, QSet<QString>{QStringLiteral("stream.v1")}));
+            overrides.push_back(reg::overrideValue(onTripProvider, false));
+        }
         m_registry = std::make_unique<reg::Registry>(std::move(overrides));
         reg::Registry::setCurrent(m_registry.get());
         if (m_downloads) {
@@ -247,14 +275,18 @@ private:
             });
             m_registry->read(engineProvider);
         }
+        if (m_streaming)
+            m_streamingStarted = startStreaming(*m_registry);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestServer> m_server;
-    std::unique_ptr<TestServer> m_second;
+    PictureHost m_second;
     std::unique_ptr<SubtitleSearchState> m_subtitleSearch;
     int m_port = 0;
     bool m_downloads = false;
+    bool m_streaming = false;
+    std::shared_ptr<void> m_streamingStarted;
     std::shared_ptr<HttpOmblaApi> m_api;
     std::unique_ptr<reg::Registry> m_registry;
     reg::Registry* m_previous = nullptr;

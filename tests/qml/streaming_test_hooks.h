@@ -193,6 +193,17 @@ public:
         detach(m_registry->holder(streamingProvider).runTest(true), QStringLiteral("test"));
     }
     Q_INVOKABLE bool due() { return m_registry->read(streamingPromptProvider); }
+    // The controller's switches as it holds them; the background one is
+    // null while the user never chose.
+    Q_INVOKABLE bool streamWhenPossible()
+    {
+        return m_registry->read(streamingProvider).streamWhenPossible;
+    }
+    Q_INVOKABLE QVariant backgroundPref()
+    {
+        const auto pref = m_registry->read(streamingProvider).backgroundPref;
+        return pref ? QVariant(*pref) : QVariant();
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

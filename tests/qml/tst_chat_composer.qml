@@ -147,6 +147,10 @@ TestCase {
         type("hi :pop")
         tryCompare(c.suggestions, "open", true)
         compare(c.suggestions.controller.items[0].code, "popcorn_cat")
+        // The box is as large as its rows, so its dark fill lies behind them.
+        var box = c.suggestions.box
+        verify(box.width >= 220, "width " + box.width)
+        compare(box.height, 8 + 32 * c.suggestions.controller.items.length)
         keyClick(Qt.Key_Up)
         compare(c.suggestions.controller.selected, c.suggestions.controller.items.length - 1)
         keyClick(Qt.Key_Down)

@@ -42,6 +42,7 @@ TestCase {
     Component { id: bubblesComponent; ChatBubbles { myId: 7; y: 400 } }
     Component { id: textComponent; EmojiText { fontSize: 15 } }
     Component { id: glyphComponent; EmojiGlyph { size: 24 } }
+    Component { id: frameComponent; ChatBubbleFrame { width: 200; height: 40 } }
     Component { id: pickerComponent; EmojiPickerPanel { property var got: []; onPicked: (t) => got.push(t) } }
 
     function init() { ChatTestHooks.start(true) }
@@ -71,6 +72,7 @@ TestCase {
         function row(id) { return find(thread, "history-" + id) }
         function shown(item, name) { var f = find(item, name); return f !== null && f.visible }
         verify(shown(row("1"), "bubble-name"))
+        verify(shown(row("1"), "bubble-avatar"))
         verify(!shown(row("2"), "bubble-name"))
         verify(!shown(row("2"), "bubble-avatar"))
         verify(!shown(row("1"), "other-time"))
@@ -166,6 +168,26 @@ TestCase {
         compare(b.enabled, false, "clicks pass to the video")
         b.showRecent = true
         compare(b.controller.shown.length, 4)
+    }
+
+    function test_bubbleFills_data() {
+        return [
+            { tag: "mine, warm", mine: true, left: [0xC2, 0x45, 0x2B], right: [0xB8, 0x28, 0x5F] },
+            { tag: "others, dark", mine: false, left: [0x1D, 0x16, 0x18], right: [0x1D, 0x16, 0x18] },
+        ]
+    }
+    function test_bubbleFills(data) {
+        var f = createTemporaryObject(frameComponent, test, { mine: data.mine, x: 10, y: 10 })
+        waitForRendering(f)
+        var shot = grabImage(f)
+        // Near the two ends of the middle line, away from the border.
+        var samples = [[shot.pixel(12, 20), data.left], [shot.pixel(188, 20), data.right]]
+        for (var i = 0; i < samples.length; ++i) {
+            var got = samples[i][0], want = samples[i][1]
+            fuzzyCompare(got.r * 255, want[0], 40, data.tag + " red")
+            fuzzyCompare(got.g * 255, want[1], 40, data.tag + " green")
+            fuzzyCompare(got.b * 255, want[2], 40, data.tag + " blue")
+        }
     }
 
     function test_pickerTabsRecentAndFooter() {

@@ -90,6 +90,15 @@ TestCase {
         var rocket = createTemporaryObject(avatar, test, { avatar: "preset:rocket" })
         compare(rocket.preset.from, Qt.color("#FF3AA0FF"))
         compare(rocket.preset.to, Qt.color("#FF1455B8"))
+
+        // A new picture from a photo to a preset, as a pick in the settings
+        // makes it, and a picture given apart from the value.
+        var changing = createTemporaryObject(avatar, test, { avatar: "/art/avatars/3-ab.png" })
+        changing.avatar = "preset:sun"
+        verify(find(changing, "avatar-preset-sun").visible)
+        var picture = createTemporaryObject(avatar, test, { picture: "http://x.example/p.png" })
+        verify(find(picture, "avatar-photo").visible)
+        compare(picture.photoSource, Art.source("http://x.example/p.png", 92))
     }
 
     function test_avatarPhotoWidth() {

@@ -5,7 +5,7 @@ import Ombla
 import OmblaTest
 
 // The player screen in a watch-together session, through the app's router:
-// the session menu of the control bar and the reaction tray.
+// the session menu of the control bar, the reaction tray and the chat.
 TestCase {
     id: tc
     name: "PlayerSession"
@@ -111,5 +111,79 @@ TestCase {
         verify(find(screen, "soundboard").visible)
         mouseClick(find(screen, "soundboard-close"))
         tryVerify(function() { return !screen.sessionPart.soundsOpen })
+    }
+
+    function test_an_invitation_slides_in_over_a_film_watched_alone() {
+        app.router.push("/play/7")
+        tryVerify(function() { return topScreen() && topScreen().objectName === "PlayerScreen" && !app.frame.navigator.busy })
+        var screen = topScreen()
+        PlayerSessionTestHooks.live("invite", {
+            id: "s9", seq: 1, status: "lobby", title_id: 2,
+            title: { id: 2, name: "Lost", kind: "movie" },
+            host: { id: 2, display_name: "Ana" },
+            participants: [
+                { user: { id: 2, display_name: "Ana" }, state: "joined" },
+                { user: { id: 7, display_name: "Me" }, state: "invited" }
+            ]
+        })
+        var card = null
+        tryVerify(function() { card = find(screen, "invite-s9"); return card !== null && card.opacity === 1 })
+        tryCompare(card, "shift", 0)
+        var corner = card.mapToItem(screen, card.width, card.height)
+        compare(corner.x, screen.width - 24)
+        compare(corner.y, screen.height - 120)
+    }
+
+    function test_chat_bubbles_the_quick_composer_and_the_drawer() {
+        var screen = openSession()
+        var ana = {id: 2, display_name: "Ana"}
+        PlayerSessionTestHooks.live("chat", {id: "m1", session_id: "s1", text: "<b>hi</b> & <img src=x>", user: ana})
+        var bubble = null
+        tryVerify(function() { bubble = find(screen, "bubble-m1"); return bubble !== null })
+        // Typed markup stays the characters typed.
+        compare(find(bubble, "emoji-text-plain").text, "<b>hi</b> & <img src=x>")
+        compare(find(bubble, "emoji-text-plain").textFormat, Text.PlainText)
+        PlayerSessionTestHooks.live("typing", {session_id: "s1", user_id: 2})
+        var typing = null
+        tryVerify(function() { typing = find(find(screen, "layer-chat"), "typing-indicator"); return typing && typing.visible })
+        compare(find(typing, "typing-line").text, "Ana is typing")
+
+        // Enter opens the quick composer with the focus in its field.
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return screen.sessionPart.chatOpen })
+        var field = null
+        tryVerify(function() { field = find(find(screen, "layer-chat"), "chat-field"); return field && field.activeFocus })
+        verify(screen.sessionPart.typing, "the player's keys stay quiet while the field has the focus")
+        keyClick(Qt.Key_O)
+        keyClick(Qt.Key_K)
+        keyClick(Qt.Key_Return)
+        tryCompare(screen.sessionPart, "chatOpen", false)
+        compare(PlayerSessionTestHooks.calls("chat_send"), 1)
+        verify(!screen.sessionPart.typing)
+
+        // The drawer: the whole thread, and Escape closes it.
+        screen.sessionPart.openDrawer()
+        var drawer = find(screen, "chat-drawer")
+        tryVerify(function() { return drawer.visible && drawer.x + drawer.width <= screen.width + 1 })
+        tryVerify(function() { return find(drawer, "history-m1") !== null && find(drawer, "history-sent-1") !== null })
+        tryVerify(function() { return find(drawer, "chat-field").activeFocus })
+        verify(!find(find(screen, "layer-chat"), "typing-indicator").visible, "no typing line under an open drawer")
+        keyClick(Qt.Key_Escape)
+        tryCompare(screen.sessionPart, "drawerOpen", false)
+    }
+
+    function test_the_intermission_card_has_the_chat_beside_it() {
+        var screen = openSession()
+        PlayerSessionTestHooks.intermission(120000)
+        var panel = null
+        tryVerify(function() { panel = find(screen, "chat-panel"); return panel !== null && panel.visible })
+        var card = find(screen, "intermission-back")
+        waitForRendering(panel)
+        verify(panel.mapToItem(null, 0, 0).x > card.mapToItem(null, card.width, 0).x,
+               "beside the card on a wide screen")
+        mouseClick(find(panel, "chat-field"))
+        tryVerify(function() { return screen.sessionPart.typing })
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !screen.sessionPart.typing })
     }
 }

@@ -123,4 +123,34 @@ TestCase {
         mouseClick(findChild(decide, "how-header"))
         tryVerify(function() { return findChild(decide, "how-item-0") === null })
     }
+
+    function test_theSwitchesReachTheController() {
+        StreamingTestHooks.start()
+        makeScene()
+        StreamingTestHooks.script(20000000, false, 0)
+        StreamingTestHooks.backgroundTest()
+        StreamingTestHooks.advance(5000)
+        var row = item("stream-when-possible")
+        tryVerify(function() { return row.visible })
+        var toggle = findChild(row, "switch")
+        verify(toggle.checked)
+        // The block places a row it has just shown at its next polish; a
+        // click before that lands where the row is not yet.
+        waitForRendering(scene.block)
+
+        mouseClick(toggle)
+        tryVerify(function() { return !StreamingTestHooks.streamWhenPossible() })
+        verify(!toggle.checked)
+        verify(row.visible, "the switch stays while the gate is open")
+        mouseClick(toggle)
+        tryVerify(function() { return StreamingTestHooks.streamWhenPossible() })
+        verify(toggle.checked)
+
+        var background = findChild(item("background-tests"), "switch")
+        compare(StreamingTestHooks.backgroundPref(), undefined)
+        verify(background.checked, "on once a network passed")
+        mouseClick(background)
+        tryVerify(function() { return StreamingTestHooks.backgroundPref() === false })
+        verify(!background.checked)
+    }
 }

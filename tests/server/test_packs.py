@@ -87,5 +87,32 @@ class PacksTest(PeerCase):
         self.assertEqual([self.j("POST", "/api/reactions", b)[0] for _ in range(3)], [503, 429, 201])
 
 
+class AvatarPacksAndStreakTest(PeerCase):
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def test_avatar_packs_list_the_admin_store_and_a_pack_value_takes_its_picture(self):
+        status, body = self.j("GET", "/api/avatar-packs")
+        self.assertEqual(status, 200)
+        self.assertEqual(body["items"][0]["avatars"][0]["url"], "/art/avatar-packs/ap-cats/av-1.png")
+        self.s.ctl("POST", "avatar_packs", {"packs": [
+            {"id": "p1", "name": "Far", "avatars": [{"id": "a1", "url": "http://127.0.0.1:9/x.png"},
+                                                    {"id": "a2", "no_url": True}]}]})
+        avatars = self.j("GET", "/api/avatar-packs")[1]["items"][0]["avatars"]
+        self.assertEqual(avatars, [{"id": "a1", "url": "http://127.0.0.1:9/x.png"}, {"id": "a2"}])
+        status, body = self.j("PUT", "/api/auth/me/avatar", {"avatar": "pack:a1"})
+        self.assertEqual((status, body["user"]["avatar"]), (200, "http://127.0.0.1:9/x.png"))
+        self.assertEqual(self.j("PUT", "/api/auth/me/avatar", {"avatar": "pack:a2"})[0], 404,
+                         "a picture without an address")
+        self.assertEqual(self.j("PUT", "/api/auth/me/avatar", {"avatar": "preset:sun"})[1]["user"]["avatar"],
+                         "preset:sun")
+
+    def test_streak_of_the_caller_with_its_group_query(self):
+        self.assertEqual(self.j("GET", "/api/streak?scope=auto")[1],
+                         {"weeks": 3, "best": 5, "this_week": True, "week_ends_at": "2030-01-06T00:00:00.000Z",
+                          "group_query": {"scope": "auto"}})
+        self.assertEqual(self.j("GET", "/api/streak", token=SAM)[1]["weeks"], 0)
+
+
 if __name__ == "__main__":
     unittest.main()

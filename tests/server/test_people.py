@@ -185,5 +185,30 @@ class PeopleWorldTest(PeerCase):
         self.assertEqual(self.j("GET", "/api/connections", token="tok-juno")[0], 200)
 
 
+class FeedTest(PeerCase):
+    def test_feed_of_the_people_around_the_caller_and_the_feed_event(self):
+        status, body = self.s.json("GET", "/api/feed", None, OLIVE)
+        self.assertEqual(status, 200)
+        kinds = [(i["kind"], i["user"]["id"], "title" in i) for i in body["items"]]
+        self.assertEqual(kinds, [("rated", 2, True), ("finished", 3, True), ("cheered", 2, True),
+                                 ("rated", 3, False), ("listed", 2, True), ("date", 3, True)])
+        self.assertEqual(body["items"][1]["episode"]["id"], 302)
+        self.assertEqual(body["items"][0]["extra"], {"stars": 4.5})
+        ada = [i["user"]["id"] for i in self.s.json("GET", "/api/feed", None, ADA)[1]["items"]]
+        self.assertNotIn(2, ada, "no one sees their own doings")
+
+        from test_together import Events
+        events = Events(self.s, OLIVE)
+        try:
+            events.wait("hello")
+            self.s.ctl("POST", "feed", {"username": "olive",
+                                        "item": {"user_id": 3, "kind": "listed", "title_id": 1}})
+            events.wait("feed")
+        finally:
+            events.close()
+        first = self.s.json("GET", "/api/feed", None, OLIVE)[1]["items"][0]
+        self.assertEqual((first["kind"], first["title"]["id"]), ("listed", 1))
+
+
 if __name__ == "__main__":
     unittest.main()

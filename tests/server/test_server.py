@@ -519,6 +519,55 @@ class LinkSignInTest(PeerCase):
         self.assertEqual((st, body["device_id"]), (200, "tv-ab12"))
         self.assertEqual(self.s.json("POST", "/api/remote/pair", {"code": "A"}, token="tok-sam")[0], 404)
 
+    def test_remote_pairing_round(self):
+        """A TV's code pairs a remote; each side sees the other; commands need the pairing."""
+        def login(name, uid):
+            _, b = self.s.json("POST", "/api/auth/login", {"username": name, "password": name + "-pw",
+                                                            "device": {"device_uid": uid, "name": uid}})
+            return b["token"]
+        tv, phone = login("olive", "den-tv"), login("olive", "phone")
+        st, c = self.s.json("POST", "/api/remote/code", token=tv)
+        self.assertEqual((st, len(c["code"])), (200, 6))
+        self.assertRegex(c["expires_at"], r"Z$")
+        st, paired = self.s.json("POST", "/api/remote/pair", {"code": c["code"]}, token=phone)
+        self.assertEqual(list(paired)[:2], ["pairing_id", "tv"])
+        self.assertEqual((st, paired["tv"]["name"], paired["tv"]["online"]), (200, "den-tv", False))
+        _, mine = self.s.json("GET", "/api/remote/pairings", token=phone)
+        self.assertEqual([(p["pairing_id"], p["name"]) for p in mine["tvs"]], [(paired["pairing_id"], "den-tv")])
+        self.assertEqual(mine["tvs"][0]["paired_by"], {"display_name": "Olive"})
+        _, theirs = self.s.json("GET", "/api/remote/pairings", token=tv)
+        self.assertEqual(([p["name"] for p in theirs["remotes"]], theirs["tvs"]), (["phone"], []))
+        tv_id = paired["tv"]["device_id"]
+        st, sent = self.s.json("POST", "/api/remote/%d" % tv_id, {"type": "key", "key": "up"}, token=phone)
+        self.assertEqual((st, sent), (200, {"delivered": False}))
+        self.assertEqual(self.s.json("POST", "/api/remote/%d" % tv_id, {}, token="tok-sam")[0], 404)
+        self.assertEqual(self.s.json("POST", "/api/remote/state", {"v": 1}, token=tv)[0], 200)
+        path = "/api/remote/pairings/%d" % paired["pairing_id"]
+        self.assertEqual(self.s.json("DELETE", path, token="tok-sam")[0], 404)
+        self.assertEqual(self.s.json("DELETE", path, token=tv)[0], 200)
+        self.assertEqual(self.s.json("GET", "/api/remote/pairings", token=phone)[1]["tvs"], [])
+        self.assertEqual(self.s.json("POST", "/api/remote/pair", {"code": c["code"]}, token=phone)[1]["device_id"],
+                         "tv-" + c["code"].lower(), "a used code is only the fake TV's")
+
+    def test_couch_seats_and_invites(self):
+        s = self.s.ctl("POST", "together/session", {"host": "olive", "participants": [{"user": "ada"}]})
+        st, after = self.s.json("PUT", "/api/together/%s/couch" % s["id"], {"user_ids": [3, 99]}, token="tok-olive")
+        self.assertEqual((st, after["couches"][0]["lead_id"]), (200, 1))
+        self.assertEqual([p["username"] for p in after["couches"][0]["people"]], ["sam"])
+        self.assertEqual(self.s.json("PUT", "/api/together/%s/couch" % s["id"], {"user_ids": "x"},
+                                     token="tok-olive")[0], 400)
+        self.assertEqual(self.s.json("PUT", "/api/together/%s/couch" % s["id"], {"user_ids": []},
+                                     token="tok-gus")[0], 403)
+        _, invited = self.s.json("POST", "/api/together", {"title_id": 1, "invite_user_ids": [3]}, token="tok-ada")
+        _, inv = self.s.json("GET", "/api/together/invites", token="tok-sam")
+        self.assertEqual(([x["id"] for x in inv["together"]], inv["dates"]), ([invited["id"]], []))
+        self.assertEqual(self.s.json("POST", "/api/together/couch", {"people": []}, token="tok-sam")[0], 200)
+
+    def test_capabilities_through_config(self):
+        cfg = self.s.ctl("POST", "config", {"capabilities": ["remote.v1"]})
+        self.assertEqual(cfg["capabilities"], ["remote.v1"])
+        self.assertEqual(self.s.json("GET", "/api/me", token="tok-sam")[1]["capabilities"], ["remote.v1"])
+
     def test_fake_tv_modes(self):
         st, body = self.s.json("POST", "/ombla-link/v1", {"rid": "r", "server": "http://h"})
         self.assertEqual((st, len(body["code"]), body["name"]), (200, 6, "Living room TV"))

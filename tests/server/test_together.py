@@ -78,8 +78,10 @@ class TogetherTest(PeerCase):
         status, s = self.j("POST", "/api/together", {"title_id": 1, "invite_user_ids": [3]})
         self.assertEqual(status, 200)
         sid = s["id"]
-        invited = sam.wait("together")[0]
+        invited = sam.wait("invite")[0]
         self.assertEqual([p["state"] for p in invited["participants"]], ["joined", "invited"])
+        self.assertEqual(self.j("GET", "/api/together/current", token=SAM), (200, {}),
+                         "an invitation is not a current session")
         status, joined = self.j("POST", "/api/together/%s/join" % sid, token=SAM)
         self.assertEqual((status, joined["seq"]), (200, s["seq"] + 1))
         self.j("POST", "/api/together/%s/ready" % sid, {"ready": True, "has_file": True})
@@ -92,8 +94,23 @@ class TogetherTest(PeerCase):
         self.assertGreaterEqual(started["at_ms"], before + 3000)
         self.assertLess(started["at_ms"], before + 3000 + 2000)
         self.assertGreater(started["at_ms"], time.time() * 1000 + SKEW_MS - 1000)
-        seqs = [e["seq"] for e in sam.wait("together", 4)]
+        seqs = [e["seq"] for e in sam.wait("together", 3)]
         self.assertEqual(seqs, sorted(seqs))
+
+    def test_decline_and_a_started_date(self):
+        ada, sam = self.live(ADA), self.live(SAM)
+        _, s = self.j("POST", "/api/together", {"title_id": 2, "invite_user_ids": [2, 3]})
+        status, declined = self.j("POST", "/api/together/%s/decline" % s["id"], token=ADA)
+        self.assertEqual(status, 200)
+        states = {p["user"]["username"]: p["state"] for p in declined["participants"]}
+        self.assertEqual(states, {"olive": "joined", "ada": "declined", "sam": "invited"})
+        self.assertEqual(ada.wait("invite")[0]["id"], s["id"])
+
+        date = self.s.ctl("POST", "together/date_start", {"host": "olive", "guests": ["sam"], "title": 3})
+        got = sam.wait("date_started")[0]["session"]
+        self.assertEqual((got["id"], got["title_id"]), (date["id"], 3))
+        self.assertEqual([p["state"] for p in got["participants"]], ["joined", "invited"])
+        self.assertEqual(ada.wait("date_started", count=0), [], "only to the guests")
 
     def test_chat_history_echo_pace_typing_and_outsiders(self):
         sid = self.session()["id"]

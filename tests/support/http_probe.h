@@ -4,6 +4,8 @@
 // event loop (the server under test runs on the same loop): curl as a real
 // client, and a raw socket for bytes that a well-behaved client never sends.
 
+#include "support/wait_until.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,19 +18,6 @@
 #include <optional>
 
 namespace ombla::test {
-
-// Runs the event loop until pred holds, for at most ms; whether it held.
-inline bool pollUntil(const std::function<bool()>& pred, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 // One answer as a client saw it: status, headers (names in lower case, the
 // last of each name) and the body.

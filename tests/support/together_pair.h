@@ -7,6 +7,8 @@
 // wired to a TogetherSync the way the player screen wires it. A thread of
 // the test samples both players' positions straight from libmpv.
 
+#include "support/wait_until.h"
+
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
 #include "account/service_inputs.h"
@@ -49,20 +51,6 @@
 #include <vector>
 
 namespace ombla::test {
-
-// Runs the real event loop until pred holds; false when it did not within
-// the time limit.
-inline bool pollUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 // The wall clock in milliseconds: the test server's clock before its skew.
 inline qint64 wallMs()
@@ -224,6 +212,8 @@ public:
     std::unique_ptr<TogetherSync> sync;
     // Every countdown the sync showed (its target, server milliseconds).
     std::vector<qint64> countdowns;
+    // How often the player took a session over.
+    int syncOpens = 0;
 
 private:
     void onTogether(const TogetherState& s)
@@ -247,6 +237,7 @@ private:
 
     void openTogether(const models::TogetherSession& session)
     {
+        ++syncOpens;
         TogetherSync::Hooks hooks;
         std::weak_ptr<ClockSync> weakClock = clock;
         hooks.serverNow = [weakClock]() {

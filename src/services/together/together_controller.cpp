@@ -425,10 +425,10 @@ void TogetherController::onLiveEvent(const LiveEvent& event)
         next.finaleSeq += 1;
         const Json& action = json::member(data, "action");
         const Json& user = json::member(data, "user");
+        // Only a "done" names who closed the end cards; the credits and
+        // other steps leave the last name in place.
         if (action.is_string() && action.get<std::string>() == "done" && user.is_object())
             next.finaleDoneBy = models::UserRef::fromJson(user);
-        else
-            next.finaleDoneBy.reset();
         set(std::move(next));
     }
 }
@@ -437,7 +437,10 @@ QCoro::Task<void> TogetherController::dateStarted(TogetherSession s)
 {
     QPointer<TogetherController> self(this);
     applySession(s);
-    if (holdsSession(state().invite, s.id)) {
+    const std::optional<qint64> myId = me();
+    const std::optional<models::Participant> mine =
+        myId ? s.participant(*myId) : std::optional<models::Participant>();
+    if (mine && mine->state == ParticipantState::invited) {
         try {
             co_await join(s.id);
         } catch (...) {
@@ -446,6 +449,8 @@ QCoro::Task<void> TogetherController::dateStarted(TogetherSession s)
         if (!self || !self->mounted())
             co_return;
     }
+    // A join that came back empty (ended, or asked to slow down) leaves no
+    // current session of this id, so no lobby opens.
     if (holdsSession(self->state().session, s.id)) {
         TogetherState next = self->state();
         next.dateStartedSeq += 1;

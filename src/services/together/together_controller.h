@@ -57,6 +57,21 @@ public:
     bool operator==(const TogetherState&) const = default;
 };
 
+// Whom a new session is for, as the audience picker answers it: a circle's
+// session, or people picked without a circle.
+struct TogetherAudience
+{
+    Q_GADGET
+    Q_PROPERTY(QVariant circleId READ qmlCircleId)
+    Q_PROPERTY(QList<qint64> userIds MEMBER userIds)
+public:
+    std::optional<qint64> circleId;
+    QList<qint64> userIds;
+
+    QVariant qmlCircleId() const { return models::qmlOptional(circleId); }
+    bool operator==(const TogetherAudience&) const = default;
+};
+
 class TogetherController : public reg::StateHolder<TogetherState>
 {
     Q_OBJECT

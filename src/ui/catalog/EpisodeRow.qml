@@ -107,7 +107,7 @@ Item {
     Column {
         id: texts
         x: still.x + still.width + 18
-        width: control.x - 20 - x
+        width: (stream.visible ? stream.x : control.x) - 20 - x
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Row {
@@ -177,6 +177,21 @@ Item {
                 }
             }
         }
+    }
+    // Before the download button of a file with no job, while it may
+    // stream now.
+    StreamCircleButton {
+        id: stream
+        objectName: "episode-stream-" + row.fileId
+        anchors.right: control.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        filled: true
+        wanted: row.action.control === "download"
+        caller: row
+        detail: row.detail
+        file: row.file !== undefined ? row.file : null
+        episode: row.episode
     }
     CircleIconButton {
         id: control

@@ -8,7 +8,7 @@ import Ombla
 Item {
     id: people
     objectName: "home-row-from-your-people"
-    readonly property var items: feed.hasValue && feed.value ? feed.value : []
+    readonly property var items: HomeRules.feedItems(feed.value)
 
     implicitHeight: items.length > 0 ? row.implicitHeight : 0
     visible: items.length > 0

@@ -12,14 +12,20 @@ Column {
     property real boardWidth: 0
     readonly property bool narrow: boardWidth < 600
     readonly property var card: detail ? detail.card : null
-    readonly property var action: detail ? HomeRules.heroAction(downloads.hasValue ? downloads.value : undefined, detail)
-                                         : ({ kind: "download" })
+    // Follows the downloads and the streaming gate (turning "Stream when
+    // possible" on or off changes the action).
+    readonly property var action: {
+        gate.value // read by the rules: its change is the action's too
+        return detail ? HomeRules.heroAction(downloads.hasValue ? downloads.value : undefined, detail)
+                      : ({ kind: "download" })
+    }
     readonly property var job: action.job !== undefined ? action.job : null
     readonly property var router: CardRules.lookUp(info, "router")
 
     spacing: 16
 
     EntryWatch { id: downloads; entry: "downloadsProvider" }
+    EntryWatch { id: gate; entry: "streamingGateProvider" }
 
     function openTitle() {
         if (router && card)

@@ -129,6 +129,12 @@ Flickable {
                     fallbackWatch: page.main && page.main.episode && page.main.episode.watch !== undefined
                         ? page.main.episode.watch
                         : page.detail && page.detail.watch !== undefined ? page.detail.watch : undefined
+                    WatchTogetherButton {
+                        visible: page.main !== undefined
+                        detail: page.detail
+                        file: page.main ? page.main.file : null
+                        episode: page.main && page.main.episode ? page.main.episode : null
+                    }
                 }
                 Rectangle {
                     objectName: "title-offline-hint"

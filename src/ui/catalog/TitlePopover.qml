@@ -17,7 +17,15 @@ Item {
     property Item anchorItem: null
 
     readonly property var titleId: titleCard ? titleCard.id : 0
-    readonly property var action: CardRules.primaryAction(downloads.value, titleId, mediaFileId)
+    // The action follows the downloads, the streaming gate and, while
+    // streaming may be offered, the title's detail (its files and episodes
+    // say what would stream).
+    readonly property bool streamsWhenPossible: gate.hasValue && gate.value.streamWhenPossible
+    readonly property var action: {
+        gate.value // read by the rules: its change is the action's too
+        return CardRules.primaryAction(downloads.value, titleId, mediaFileId,
+                                       detail.hasValue ? detail.value : null)
+    }
     readonly property string kind: action.kind
     readonly property var job: action.job
     readonly property bool hasProgress: progress !== undefined && progress !== null
@@ -31,6 +39,13 @@ Item {
     implicitHeight: pictureHeight + 8 + body.implicitHeight + 16
 
     EntryWatch { id: downloads; entry: "downloadsProvider" }
+    EntryWatch { id: gate; entry: "streamingGateProvider" }
+    EntryWatch {
+        id: detail
+        entry: "titleDetailProvider"
+        arg: pop.titleId
+        active: pop.titleId !== 0 && pop.streamsWhenPossible
+    }
 
     function _from() { return pop.anchorItem ? pop.anchorItem : pop }
     function _router() { return CardRules.lookUp(_from(), "router") }
@@ -122,6 +137,16 @@ Item {
                         }
                     }
                     action: function() { pop.go("/downloads") }
+                }
+                StreamCircleButton {
+                    objectName: "popover-stream-" + (pop.action.file !== undefined ? pop.action.file.id : 0)
+                    wanted: pop.action.file !== undefined
+                            && (pop.kind === "stream" || (pop.kind === "downloading" && pop.action.canStream))
+                    filled: pop.kind === "stream"
+                    caller: pop._from()
+                    detail: pop.action.detail !== undefined ? pop.action.detail : null
+                    file: pop.action.file !== undefined ? pop.action.file : null
+                    episode: pop.action.episode !== undefined ? pop.action.episode : null
                 }
                 CircleIconButton {
                     objectName: "popover-download-" + pop.titleId

@@ -415,20 +415,32 @@ QVariant CardRules::lookUp(QQuickItem* item, const QString& property) const
     return {};
 }
 
-QVariantMap CardRules::primaryAction(const QVariant& downloads, qint64 titleId,
-                                     const QVariant& fileId) const
+QVariantMap primaryActionView(const PrimaryAction& action)
 {
-    std::optional<qint64> file;
-    if (fileId.isValid() && !fileId.isNull() && fileId.toLongLong() != 0)
-        file = fileId.toLongLong();
-    const auto action =
-        primaryActionNow(downloads.value<DownloadsState>(), titleId, std::nullopt, file);
     QVariantMap out{{"kind", _kindName(action.kind)},
                     {"canStream", action.titleStream.canStream},
                     {"streamText", action.streamText()}};
     if (action.job)
         out.insert(QStringLiteral("job"), QVariant::fromValue(JobView::of(*action.job)));
+    if (action.titleDetail)
+        out.insert(QStringLiteral("detail"), QVariant::fromValue(*action.titleDetail));
+    if (action.file)
+        out.insert(QStringLiteral("file"), QVariant::fromValue(*action.file));
+    if (action.episode)
+        out.insert(QStringLiteral("episode"), QVariant::fromValue(*action.episode));
     return out;
+}
+
+QVariantMap CardRules::primaryAction(const QVariant& downloads, qint64 titleId,
+                                     const QVariant& fileId, const QVariant& detail) const
+{
+    std::optional<qint64> file;
+    if (fileId.isValid() && !fileId.isNull() && fileId.toLongLong() != 0)
+        file = fileId.toLongLong();
+    std::optional<models::TitleDetail> d;
+    if (detail.canConvert<models::TitleDetail>())
+        d = detail.value<models::TitleDetail>();
+    return primaryActionView(primaryActionNow(downloads.value<DownloadsState>(), titleId, d, file));
 }
 
 } // namespace ombla

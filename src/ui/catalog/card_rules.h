@@ -18,6 +18,13 @@
 
 namespace ombla {
 
+struct PrimaryAction;
+
+// A title's main action for the views: {kind: "play" | "downloading" |
+// "stream" | "download", canStream, streamText, job, and the detail, file
+// and episode a stream starts from when one is offered}.
+QVariantMap primaryActionView(const PrimaryAction& action);
+
 // The second caption line of a poster card: the year, then either the
 // season count of a show or the rating of a film (shown with a star).
 struct PosterCaptionLine
@@ -189,9 +196,11 @@ public:
     // property of that name is set: a screen's router, snackbar host or
     // popover layer. Null when none has it.
     Q_INVOKABLE QVariant lookUp(QQuickItem* item, const QString& property) const;
-    // {kind: "play" | "downloading" | "stream" | "download", job}
+    // The main action of a card's title (primaryActionView); detail is the
+    // title's detail when the view has it, else null.
     Q_INVOKABLE QVariantMap primaryAction(const QVariant& downloads, qint64 titleId,
-                                          const QVariant& fileId) const;
+                                          const QVariant& fileId,
+                                          const QVariant& detail = QVariant()) const;
 };
 
 } // namespace ombla

@@ -1,5 +1,7 @@
 #include "ui/catalog/home_rules.h"
 
+#include "ui/catalog/card_rules.h"
+
 #include "registry/async_value.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
@@ -247,6 +249,18 @@ QVariantList HomeRules::ourList(const QVariant& watchlist, qint64 myUserId) cons
     return out;
 }
 
+QVariantList HomeRules::feedItems(const QVariant& feed) const
+{
+    using Value = reg::AsyncValue<QList<models::FeedItem>>;
+    QVariantList out;
+    if (!feed.canConvert<Value>())
+        return out;
+    const auto v = feed.value<Value>();
+    for (const auto& item : v.value.value_or(QList<models::FeedItem>{}))
+        out.append(QVariant::fromValue(item));
+    return out;
+}
+
 QString heroDownloadingLabel(double progress)
 {
     const int percent = static_cast<int>(std::floor(std::clamp(progress, 0.0, 1.0) * 100));
@@ -267,25 +281,8 @@ QString heroDownloadTooltip(const models::TitleDetail& detail)
 QVariantMap HomeRules::heroAction(const QVariant& downloads, const QVariant& detail) const
 {
     const auto d = detail.value<models::TitleDetail>();
-    const auto action =
-        primaryActionNow(downloads.value<DownloadsState>(), d.card.id, d, std::nullopt);
-    QString kind = QStringLiteral("download");
-    if (action.kind == PrimaryKind::play)
-        kind = QStringLiteral("play");
-    else if (action.kind == PrimaryKind::downloading)
-        kind = QStringLiteral("downloading");
-    else if (action.kind == PrimaryKind::stream)
-        kind = QStringLiteral("stream");
-    QVariantMap out{{"kind", kind},
-                    {"canStream", action.titleStream.canStream},
-                    {"streamText", action.streamText()}};
-    if (action.file)
-        out.insert(QStringLiteral("file"), QVariant::fromValue(*action.file));
-    if (action.episode)
-        out.insert(QStringLiteral("episode"), QVariant::fromValue(*action.episode));
-    if (action.job)
-        out.insert(QStringLiteral("job"), QVariant::fromValue(JobView::of(*action.job)));
-    return out;
+    return primaryActionView(
+        primaryActionNow(downloads.value<DownloadsState>(), d.card.id, d, std::nullopt));
 }
 
 QString HomeRules::heroQuality(const QVariant& detail) const

@@ -148,6 +148,9 @@ public:
     // [{title, caption, all}] from the value of the shared list's entry;
     // empty while it loads or failed.
     Q_INVOKABLE QVariantList ourList(const QVariant& watchlist, qint64 myUserId) const;
+    // The feed's current items (none while it has no value), from the
+    // feed entry's state.
+    Q_INVOKABLE QVariantList feedItems(const QVariant& feed) const;
     Q_INVOKABLE QString heroDownloadingLabel(double progress) const
     {
         return ombla::heroDownloadingLabel(progress);

@@ -24,13 +24,16 @@ Item {
             width: 30
             height: 30
             anchors.bottom: parent.bottom
-            UserAvatar {
-                objectName: "bubble-avatar"
-                visible: root.showName
-                size: 30
-                name: root.message ? root.message.user.name : "Someone"
-                avatar: root.message && root.message.user.avatar !== undefined
-                        ? root.message.user.avatar : ""
+            // Only the first of a run has one; a thread holds many runs.
+            Loader {
+                active: root.showName
+                sourceComponent: UserAvatar {
+                    objectName: "bubble-avatar"
+                    size: 30
+                    name: root.message ? root.message.user.name : "Someone"
+                    avatar: root.message && root.message.user.avatar !== undefined
+                            ? root.message.user.avatar : ""
+                }
             }
         }
         Column {

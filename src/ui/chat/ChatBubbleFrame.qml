@@ -46,7 +46,8 @@ Item {
         Outline {
             strokeWidth: root.mine ? -1 : 1
             strokeColor: root.mine ? "transparent" : "#1FFFFFFF"
-            fillColor: root.mine ? "transparent" : "#EB1D1618"
+            // A transparent fill colour drops the fill, gradient and all.
+            fillColor: root.mine ? "#F2C2452B" : "#EB1D1618"
             fillGradient: root.mine ? warm : null
         }
     }

@@ -31,18 +31,20 @@ Item {
         cache: true
         visible: !root.failed
     }
-    Text {
-        objectName: "custom-emoji-fallback"
+    Loader {
         anchors.fill: parent
-        visible: root.failed
-        text: root.token !== "" ? root.token : "?"
-        textFormat: Text.PlainText
-        color: "white"
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 6
-        font.pixelSize: root.size
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+        active: root.failed
+        sourceComponent: Text {
+            objectName: "custom-emoji-fallback"
+            text: root.token !== "" ? root.token : "?"
+            textFormat: Text.PlainText
+            color: "white"
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 6
+            font.pixelSize: root.size
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered

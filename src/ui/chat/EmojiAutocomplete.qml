@@ -11,6 +11,8 @@ Item {
     property int maxSuggestions: 6
     readonly property alias controller: auto
     readonly property bool open: auto.open
+    // The box of suggestions while it shows.
+    readonly property Item box: popup.contentItem
 
     EmojiCatalog { id: packs }
     EmojiAutocompleteState {

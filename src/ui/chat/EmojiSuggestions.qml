@@ -10,8 +10,10 @@ Rectangle {
     signal picked(int index)
 
     objectName: "emoji-suggestions"
-    width: Math.max(220, Math.min(300, list.implicitWidth + 8))
-    height: list.implicitHeight + 8
+    // Implicit: the popup that holds the list sizes it to these, so a set
+    // size would be overridden by the popup's own (empty) one.
+    implicitWidth: Math.max(220, Math.min(300, list.implicitWidth + 8))
+    implicitHeight: list.implicitHeight + 8
     radius: 10
     color: "#FF1D1618"
     border.color: "#1FFFFFFF"

@@ -15,13 +15,15 @@ Item {
     EmojiCatalog { id: packs }
     readonly property var pieces: ChatRules.pieces(text, packs.catalog)
     readonly property bool plain: pieces.length === 1 && !pieces[0].picture
+    // The pieces side by side. Summed over the flow's children (the
+    // repeater among them, 0 wide): a piece the repeater has not made yet
+    // is simply not there, where its itemAt(i) gives null, which the
+    // compiled form of this binding did not survive.
     readonly property real naturalWidth: {
         var w = 0
-        for (var i = 0; i < runs.count; ++i) {
-            var it = runs.itemAt(i)
-            if (it)
-                w += it.implicitWidth
-        }
+        var pieces = flow.children
+        for (var i = 0; i < pieces.length; ++i)
+            w += pieces[i].implicitWidth
         return w
     }
 
@@ -49,32 +51,31 @@ Item {
         Repeater {
             id: runs
             model: root.plain ? [] : root.pieces
-            delegate: Item {
+            // One made thing per piece: the run's text, or the picture.
+            delegate: Loader {
                 required property var modelData
                 objectName: modelData.picture ? modelData.key : "emoji-text-run"
-                implicitWidth: modelData.picture ? root.fontSize * 1.4 : run.implicitWidth
-                implicitHeight: Math.max(root.fontSize * 1.4, run.implicitHeight)
-                width: implicitWidth
-                height: implicitHeight
-                Text {
-                    id: run
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: !modelData.picture
-                    // A trailing space would not count in the run's width.
-                    text: modelData.picture ? "" : modelData.text.replace(/ $/, "\u00a0")
-                    textFormat: Text.PlainText
-                    color: root.color
-                    font.pixelSize: root.fontSize
-                }
-                Loader {
-                    anchors.centerIn: parent
-                    active: modelData.picture
-                    sourceComponent: CustomEmojiImage {
-                        item: modelData.item
-                        size: root.fontSize * 1.4
-                    }
-                }
+                sourceComponent: modelData.picture ? picturePiece : textPiece
             }
+        }
+    }
+    Component {
+        id: textPiece
+        Text {
+            height: Math.max(root.fontSize * 1.4, implicitHeight)
+            verticalAlignment: Text.AlignVCenter
+            // A trailing space would not count in the run's width.
+            text: parent ? parent.modelData.text.replace(/ $/, "\u00a0") : ""
+            textFormat: Text.PlainText
+            color: root.color
+            font.pixelSize: root.fontSize
+        }
+    }
+    Component {
+        id: picturePiece
+        CustomEmojiImage {
+            item: parent ? parent.modelData.item : undefined
+            size: root.fontSize * 1.4
         }
     }
 }

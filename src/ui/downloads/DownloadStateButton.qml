@@ -10,6 +10,8 @@ Item {
     property var file: null
     property var episode: null
     property var fallbackWatch: undefined
+    // Further actions for the same file, after the download and play ones.
+    default property alias extras: extraSlot.data
 
     readonly property var fileId: file ? file.id : 0
     readonly property var job: downloads.hasValue ? downloads.value.jobFor(fileId) : undefined
@@ -103,6 +105,11 @@ Item {
                 label: "Play now"
                 icon: "play_arrow"
                 action: function() { button.push("/play/" + button.fileId) }
+            }
+            Row {
+                id: extraSlot
+                spacing: 10
+                visible: children.length > 0
             }
         }
         Text {

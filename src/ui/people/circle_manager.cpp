@@ -4,6 +4,7 @@
 #include "services/circles.h"
 #include "services/people_entries.h"
 #include "services/server_caps.h"
+#include "services/together/invite_people.h"
 #include "ui/people/circle_switcher.h"
 
 #include <QHash>
@@ -42,29 +43,6 @@ QList<MenuEntry> circleTileMenu(const Circle& c)
     out.append({QStringLiteral("Leave"), QStringLiteral("leave")});
     if (c.canDelete())
         out.append({QStringLiteral("Delete"), QStringLiteral("delete")});
-    return out;
-}
-
-QList<UserRef> invitablePeople(const QList<Circle>& circles, qint64 me,
-                               const QList<Connection>& connections)
-{
-    QList<UserRef> out;
-    QSet<qint64> seen{me};
-    const auto add = [&](const UserRef& r) {
-        if (seen.contains(r.id))
-            return;
-        seen.insert(r.id);
-        out.append(r);
-    };
-    for (const Connection& c : connections)
-        add(UserRef::fromUser(c.user));
-    for (const Circle& c : circles) {
-        for (const auto& m : c.members)
-            add(m.user);
-    }
-    std::stable_sort(out.begin(), out.end(), [](const UserRef& a, const UserRef& b) {
-        return a.name().toLower() < b.name().toLower();
-    });
     return out;
 }
 

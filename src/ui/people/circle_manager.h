@@ -8,6 +8,7 @@
 #include "api/models/connection_models.h"
 #include "api/models/together_models.h"
 #include "registry/registry.h"
+#include "services/together/invite_people.h"
 #include "ui/people/people_controller.h"
 #include "ui/people/people_rules.h"
 
@@ -30,11 +31,6 @@ QString circleTileLine(const models::Circle& c);
 // The row's menu: none for the default circle.
 QList<MenuEntry> circleTileMenu(const models::Circle& c);
 
-// Every connection's user, then every member of the circles, each id once
-// (the first seen wins), without `me`, by name in lower case ("Someone"
-// for an empty name).
-QList<models::UserRef> invitablePeople(const QList<models::Circle>& circles, qint64 me,
-                                       const QList<models::Connection>& connections = {});
 // The people who may be put into a circle: the connections on a server with
 // the social features, else the members of the user's circles.
 QList<models::UserRef> circleCandidates(reg::Registry& r, qint64 me);

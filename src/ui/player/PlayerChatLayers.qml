@@ -1,98 +1,82 @@
 import QtQuick
-import QtQuick.Controls
 import Ombla
 
 // The player's chat places: the bubbles, the typing line and the quick
-// composer at the lower left, the drawer at the right edge. Plain views of
-// the chat state that the session chat views take over; the rules (when
-// each shows, where the focus goes) stay with the session part.
+// composer at the lower left, the drawer at the right edge. The session
+// part decides when each shows and where the focus goes; these are the
+// session chat's own views.
 Item {
     id: root
     property var session: null
-    readonly property Item chatField: composerField
+    readonly property bool inSession: session !== null && session.inSession
+    readonly property bool chatOpen: inSession && session.chatOpen
+    readonly property bool drawerOpen: inSession && session.drawerOpen
+    readonly property var myId: session ? session.myId : undefined
+    // The one field the chat's focus goes to: the drawer's composer while
+    // the drawer is open, else the quick composer.
+    readonly property Item chatField: drawerOpen && drawer.item ? drawer.item.focusNode
+                                    : composer.item ? composer.item.focusNode : null
+    readonly property var typingUsers: chat.hasValue ? chat.value.typing : []
     objectName: "layer-chat-host"
 
-    // 1. Bubbles and the composer, 28 px from the left, 118 px from the bottom.
+    EntryWatch { id: chat; entry: "chatProvider"; active: root.inSession }
+
+    // While either field has the focus the player's keys stay quiet.
+    readonly property bool fieldFocused: chatField !== null && chatField.activeFocus
+    onFieldFocusedChanged: if (session) session.typing = fieldFocused
+
+    // 1. Bubbles, the typing line and the composer, 28 px from the left and
+    // 118 px from the bottom.
     Column {
         objectName: "layer-chat"
         x: 28
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 118
         spacing: 8
-        Repeater {
-            model: root.session ? root.session.messages.slice(-4) : []
-            delegate: Text {
-                required property var modelData
-                text: (modelData.user ? modelData.user.name : "Someone") + ": " + (modelData.text || "")
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 15
-                style: Text.Outline
-                styleColor: "#A0000000"
+        Loader {
+            // Made with the session, so what the chat held before never pops.
+            active: root.inSession
+            sourceComponent: ChatBubbles {
+                messages: chat.hasValue ? chat.value.messages : []
+                showRecent: root.chatOpen
+                myId: root.myId
             }
         }
-        Rectangle {
-            objectName: "chat-composer"
-            visible: root.session !== null && root.session.chatOpen
-            width: 380
-            height: 44
-            radius: 22
-            color: "#E6202020"
-            transformOrigin: Item.BottomLeft
-            scale: visible ? 1 : 0.9
-            opacity: visible ? 1 : 0
-            Behavior on scale { NumberAnimation { duration: 220 } }
-            Behavior on opacity { NumberAnimation { duration: 220 } }
-            TextField {
-                id: composerField
-                objectName: "chat-field"
-                anchors.fill: parent
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                placeholderText: "Say something…"
-                color: "white"
-                background: Item {}
-                Keys.onEscapePressed: root.session.closeChat()
-                Keys.onReturnPressed: {
-                    // Sending comes with the chat views; an empty line closes.
-                    if (text === "")
-                        root.session.closeChat()
-                }
-                onActiveFocusChanged: if (root.session) root.session.typing = activeFocus
+        TypingIndicator {
+            visible: root.typingUsers.length > 0 && !root.drawerOpen
+            users: root.typingUsers
+        }
+        Loader {
+            id: composer
+            active: root.chatOpen
+            sourceComponent: ChatComposer {
+                width: 380
+                hint: "Say something…"
+                closeAfterSend: true
+                historyButton: true
+                transformOrigin: Item.BottomLeft
+                onClose: root.session.closeChat()
+                onHistory: root.session.openDrawer()
+                NumberAnimation on scale { from: 0.9; to: 1; duration: 220 }
+                NumberAnimation on opacity { from: 0; to: 1; duration: 220 }
             }
         }
     }
 
-    // 2. The drawer, 360 px wide at the right edge.
-    Rectangle {
-        objectName: "chat-drawer"
+    // 2. The drawer, 360 px wide at the right edge; it slides in from just
+    // beyond it.
+    Loader {
+        id: drawer
+        active: root.inSession
         width: 360
         height: parent.height
-        x: root.session && root.session.drawerOpen ? parent.width - width : parent.width + width * 0.05
-        visible: x < parent.width
-        color: "#F2181818"
+        x: root.drawerOpen ? parent.width - width : parent.width + width * 0.05
+        // Shown from the moment it opens, so its field can take the focus.
+        visible: root.drawerOpen || x < parent.width
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-        Column {
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 8
-            Text { text: "Chat"; color: "white"; font.pixelSize: 20; font.bold: true }
-            Repeater {
-                model: root.session ? root.session.messages : []
-                delegate: Text {
-                    required property var modelData
-                    width: 320
-                    wrapMode: Text.Wrap
-                    text: (modelData.user ? modelData.user.name : "Someone") + ": " + (modelData.text || "")
-                    textFormat: Text.PlainText
-                    color: "white"
-                }
-            }
-            Button {
-                objectName: "chat-drawer-close"
-                text: "Close"
-                onClicked: root.session.closeChat()
-            }
+        sourceComponent: ChatDrawer {
+            myId: root.myId
+            onClose: root.session.closeChat()
         }
     }
 }

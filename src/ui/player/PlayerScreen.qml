@@ -43,7 +43,8 @@ Item {
         function onPickSwitch(excludeTitleId) { switchPicker.open() }
         function onFocusChat() {
             Qt.callLater(function() {
-                if (screen.sessionPart && (screen.sessionPart.chatOpen || screen.sessionPart.drawerOpen))
+                if (screen.sessionPart && (screen.sessionPart.chatOpen || screen.sessionPart.drawerOpen)
+                        && togetherLayers.chatField)
                     togetherLayers.chatField.forceActiveFocus()
             })
         }

@@ -307,24 +307,43 @@ Item {
         anchors.fill: parent
         visible: root.inSession && root.session.intermission !== undefined
         color: "#E6000000"
-        Column {
+        // The card and the session chat beside it, or below it when narrow.
+        Grid {
             anchors.centerIn: parent
-            spacing: 12
-            Text {
-                text: "🍿 Intermission"
-                color: "white"
-                font.pixelSize: 32
+            columns: root.width >= 860 ? 2 : 1
+            columnSpacing: 64
+            rowSpacing: 24
+            verticalItemAlignment: Grid.AlignVCenter
+            horizontalItemAlignment: Grid.AlignHCenter
+            Column {
+                spacing: 12
+                Text {
+                    text: "🍿 Intermission"
+                    color: "white"
+                    font.pixelSize: 32
+                }
+                Text {
+                    text: root.session && root.session.intermission
+                          ? Math.max(0, Math.ceil((root.session.intermission.untilMs - root.now) / 1000)) + " s"
+                          : ""
+                    color: "white"
+                }
+                Button {
+                    objectName: "intermission-back"
+                    text: "I'm back"
+                    onClicked: root.session.imBack()
+                }
             }
-            Text {
-                text: root.session && root.session.intermission
-                      ? Math.max(0, Math.ceil((root.session.intermission.untilMs - root.now) / 1000)) + " s"
-                      : ""
-                color: "white"
-            }
-            Button {
-                objectName: "intermission-back"
-                text: "I'm back"
-                onClicked: root.session.imBack()
+            Loader {
+                id: breakChat
+                active: root.inSession && root.session.intermission !== undefined
+                sourceComponent: ChatPanel {
+                    myId: root.session ? root.session.myId : undefined
+                    title: "Chat"
+                    hint: "Say something while you wait…"
+                }
+                readonly property bool fieldFocused: item !== null && item.focusNode.activeFocus
+                onFieldFocusedChanged: if (root.session) root.session.typing = fieldFocused
             }
         }
     }

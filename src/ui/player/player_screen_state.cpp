@@ -11,6 +11,7 @@
 #include "services/watch_store.h"
 #include "state/prefs_entries.h"
 #include "state/window_control_entry.h"
+#include "streaming/stream_playback.h"
 #include "telemetry/event_queue.h"
 #include "telemetry/telemetry_entries.h"
 #include "travel/box_streams.h"
@@ -97,6 +98,14 @@ void PlayerScreenState::_event(const QString& type, Json payload)
 {
     if (m_events)
         m_events->add(type, std::move(payload));
+}
+
+std::optional<DownloadJob> PlayerScreenState::_streamJob() const
+{
+    if (!m_registry)
+        return std::nullopt;
+    const auto streams = m_registry->read(streamPlaybackProvider);
+    return streams ? streams->jobFor(m_mediaFileId) : std::nullopt;
 }
 
 void PlayerScreenState::_open()

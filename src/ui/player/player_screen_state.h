@@ -273,7 +273,9 @@ private:
     bool _typing() const;
     bool _cardShowing() const;
     bool _runSessionAct(PlayerAct act, int digit);
-    std::optional<DownloadJob> _streamJob() const { return std::nullopt; }
+    // The playable job of a running stream of the file: a completed job
+    // whose path is the loopback proxy's address.
+    std::optional<DownloadJob> _streamJob() const;
 
     reg::Registry* m_registry = nullptr;
     QPointer<QObject> m_router;

@@ -68,6 +68,7 @@ class PlayerTogether : public QObject
     Q_PROPERTY(bool drawerOpen READ drawerOpen NOTIFY changed)
     Q_PROPERTY(bool chatUnread READ chatUnread NOTIFY changed)
     Q_PROPERTY(QVariantList messages READ messages NOTIFY changed)
+    Q_PROPERTY(QVariant myId READ myIdValue NOTIFY changed)
     Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY changed)
     Q_PROPERTY(QVariant incomingRequest READ incomingRequest NOTIFY changed)
     Q_PROPERTY(QVariant vote READ vote NOTIFY changed)
@@ -112,6 +113,7 @@ public:
     const std::optional<models::TogetherSession>& session() const;
     TogetherSync* sync() const { return m_sync.get(); }
     std::optional<qint64> myId() const { return m_myId; }
+    QVariant myIdValue() const { return m_myId ? QVariant(*m_myId) : QVariant(); }
 
     // Facts of the session for the overlay.
     std::optional<qint64> countdownTarget() const;

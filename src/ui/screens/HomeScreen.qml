@@ -77,7 +77,7 @@ Item {
                                                                              : undefined)
     readonly property var personal: HomeRules.personal({
         completedDownloads: completedDownloads,
-        fromYourPeople: feed.hasValue && feed.value.length > 0,
+        fromYourPeople: HomeRules.feedItems(feed.value).length > 0,
         ourList: ourList.length > 0,
         yourRequests: homeRequests.length > 0
     })

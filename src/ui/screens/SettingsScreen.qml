@@ -59,6 +59,8 @@ Item {
         case "profile-picture": return profilePicture
         case "account": return accountRows
         case "circles": return circlesRow
+        case "your-people": return yourPeople
+        case "privacy-audience": return privacyAudience
         case "download-folder": return downloadFolder
         case "simultaneous-downloads": return simultaneous
         case "auto-delete": return autoDelete
@@ -88,6 +90,19 @@ Item {
     Component {
         id: streamingBlock
         StreamingSettings { width: parent ? parent.width : 0 }
+    }
+
+    Component {
+        id: yourPeople
+        YourPeopleTile {
+            width: parent ? parent.width : 0
+            goTo: function(location) { if (screen.router) screen.router.go(location) }
+        }
+    }
+
+    Component {
+        id: privacyAudience
+        PrivacyAudienceSettings { width: parent ? parent.width : 0 }
     }
 
     Component {

@@ -4,9 +4,10 @@
 #include "account/server_compat.h"
 #include "core/async.h"
 #include "core/crash_reporting.h"
+#include "services/together/together_prefs.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
-#include "ui/settings/settings_stores.h"
+#include "tv/tv_prefs.h"
 
 namespace ombla {
 

@@ -24,7 +24,8 @@ const QSet<QString>& builtSettingsParts()
         QStringLiteral("signed-in-as"),    QStringLiteral("sign-out"),
         QStringLiteral("updates"),         QStringLiteral("remove-app"),
         QStringLiteral("import-files"),    QStringLiteral("circles"),
-        QStringLiteral("streaming"),
+        QStringLiteral("streaming"),       QStringLiteral("privacy-audience"),
+        QStringLiteral("your-people"),
     };
     return parts;
 }

@@ -11,13 +11,16 @@ Rectangle {
     property int downloadCount: 0
     property int requestCount: 0
     property real windowWidth: width
-    // Every navigation from the bar replaces the location.
+    // Every navigation from the bar replaces the location, except the
+    // account menu's pages that open on top of the current one.
     signal go(string location)
+    signal openOnTop(string location)
 
     readonly property bool compact: ShellRules.compactBar(windowWidth)
     readonly property var links: ShellRules.navLinks(location, downloadCount, requestCount)
     readonly property alias searchBox: search
     readonly property alias linkRow: linkRepeater
+    readonly property alias accountMenu: account
 
     height: 68
     color: scrolled ? Theme.background : "transparent"
@@ -91,7 +94,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             OnTripPill {}
             UpdatePill {}
-            ProfileMenu {}
+            ProfileMenu {
+                id: account
+                objectName: "profile-menu"
+                anchors.verticalCenter: parent.verticalCenter
+                onGo: function(location) { bar.go(location) }
+                onOpenOnTop: function(location) { bar.openOnTop(location) }
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "account/auth_controller.h"
+#include "core/json_file.h"
 #include "core/prefs_store.h"
 #include "core/token_store.h"
 #include "state/app_entries.h"
@@ -6,6 +7,7 @@
 #include "support/async_test.h"
 #include "travel/travel_store.h"
 #include "tv/profile_secrets.h"
+#include "tv/profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +39,9 @@ ombla::Json user()
     return ombla::Json{{"id", 7}, {"username", "ada"}};
 }
 
-std::unique_ptr<ombla::reg::Registry> appRegistry(std::optional<QString> bootToken)
+std::unique_ptr<ombla::reg::Registry>
+appRegistry(std::optional<QString> bootToken,
+            std::shared_ptr<ombla::ProfileSecrets> profileSecrets = nullptr)
 {
     using namespace ombla;
     // A closed loopback port: the sign-out call fails at once.
@@ -45,10 +49,17 @@ std::unique_ptr<ombla::reg::Registry> appRegistry(std::optional<QString> bootTok
     AppPrefs prefs = prefsFile.load();
     prefs.serverUrl = QStringLiteral("http://127.0.0.1:9");
     prefsFile.save(prefs);
-    return std::make_unique<reg::Registry>(std::vector<reg::Override>{
+    std::vector<reg::Override> overrides{
         reg::overrideValue(appPathsProvider, AppPaths(supportDir())),
         reg::overrideValue(bootTokenProvider, bootToken),
-    });
+    };
+    if (profileSecrets) {
+        overrides.push_back(reg::overrideValue(profileSecretsProvider, profileSecrets));
+        // The app's own sign-in token is the other tests' to keep.
+        overrides.push_back(reg::overrideValue(
+            tokenStoreProvider, std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>())));
+    }
+    return std::make_unique<reg::Registry>(std::move(overrides));
 }
 
 // Runs before the store-level test, whose read phase removes the token.
@@ -121,10 +132,59 @@ TEST(Keyring, TokenSurvivesARestartAndNoKeyringIsReported)
                      ombla::SecureStorageError)
             << "without a keyring the write must fail, never fall back to a file";
         EXPECT_EQ(ombla::test::run(store.read(), 60000), std::nullopt);
-        // The profile store swallows the failure (the profile signs in again).
+        // The profile store swallows the failure and keeps the token for this
+        // run only: the next start asks for the password again.
         ombla::test::run(profiles.write(QStringLiteral("u7"), QStringLiteral("x")), 60000);
+        EXPECT_EQ(ombla::test::run(profiles.read(QStringLiteral("u7")), 60000),
+                  QStringLiteral("x"));
+        ombla::SecureProfileSecrets nextRun;
+        EXPECT_EQ(ombla::test::run(nextRun.read(QStringLiteral("u7")), 60000), std::nullopt);
     } else {
         FAIL() << "unknown phase " << p.toStdString();
+    }
+}
+
+// A couch profile's token through the profiles themselves: stored under the
+// name of its key and server when TV mode makes the account a profile, read
+// back after the daemon restarted; an entry named the old way (by the key
+// alone) is read once and moved to its new name.
+TEST(Keyring, CouchProfileTokensAcrossARestart)
+{
+    using namespace ombla;
+    const QString p = phase();
+    if (p.isEmpty() || p == "none")
+        GTEST_SKIP() << "run through tests/integration/keyring/run.sh";
+    const QString profileToken = QStringLiteral("couch-profile-secret-5b2e");
+    const QString legacyToken = QStringLiteral("couch-legacy-secret-8c1d");
+    auto storage = std::make_shared<SecureStorage>();
+    auto secrets = std::make_shared<SecureProfileSecrets>(storage);
+    const QString server = QStringLiteral("http://127.0.0.1:9");
+    if (p == "write") {
+        JsonFile::writeSync(AppPaths(supportDir()).profilesFile(),
+                            Json{{"profiles",
+                                  {{{"key", "u8"},
+                                    {"server", json::str(server)},
+                                    {"user", {{"id", 8}, {"username", "bo"}}}}}}});
+        test::run(storage->write(SecureProfileSecrets::entryName("u8"), legacyToken), 60000);
+        auto registry = appRegistry(std::nullopt, secrets);
+        test::run(registry->holder(authProvider).adopt(profileToken, user()), 60000);
+        test::run(registry->holder(profilesProvider).ensureSelf(), 60000);
+        EXPECT_EQ(test::run(storage->read(SecureProfileSecrets::entryName(
+                      profileAccountName(QStringLiteral("u7"), server)))),
+                  profileToken);
+    } else if (p == "read") {
+        auto registry = appRegistry(std::nullopt, secrets);
+        auto& profiles = registry->holder(profilesProvider);
+        EXPECT_EQ(test::run(profiles.tokenOf(QStringLiteral("u7")), 60000), profileToken);
+        EXPECT_EQ(test::run(profiles.tokenOf(QStringLiteral("u8")), 60000), legacyToken);
+        EXPECT_EQ(test::run(storage->read(SecureProfileSecrets::entryName("u8")), 60000),
+                  std::nullopt)
+            << "moved to the name of its server";
+        EXPECT_EQ(test::run(profiles.tokenOf(QStringLiteral("u8")), 60000), legacyToken);
+        for (const char* key : {"u7", "u8"})
+            test::run(storage->remove(SecureProfileSecrets::entryName(
+                          profileAccountName(QString::fromLatin1(key), server))),
+                      60000);
     }
 }
 

@@ -35,7 +35,8 @@ with_keyring env OMBLA_KEYRING_PHASE=read "$bin" --gtest_filter='Keyring.*'
 dbus-run-session -- env OMBLA_KEYRING_PHASE=none "$bin" --gtest_filter='Keyring.*' </dev/null
 
 # The keyring file is encrypted; no other file may hold the token.
-for secret in tok-keyring-secret-7f3a trip-pass-secret-91c2 box-token-secret-4d1e; do
+for secret in tok-keyring-secret-7f3a trip-pass-secret-91c2 box-token-secret-4d1e \
+    couch-profile-secret-5b2e couch-legacy-secret-8c1d; do
   if grep -rqs "$secret" "$HOME" 2>/dev/null; then
     echo "a credential was written to a plain file" >&2
     exit 1

@@ -57,6 +57,25 @@ TEST(ServerCapsServer, SignedOutReadsEverythingOffAndNoAccountKey)
     EXPECT_EQ(w.registry.read(privacySettingsProvider), PrivacySettings{});
 }
 
+TEST(ServerCapsServer, ANewPictureKeepsTheSwitchesAndAudiencesOfTheUserDocument)
+{
+    SocialWorld w;
+    w.setUser({{"capabilities", {"social.v1", "privacy.v2"}},
+               {"features", {{"badges", false}}},
+               {"privacy", {{"place", "nobody"}}}});
+    w.refreshUser();
+    ASSERT_TRUE(w.registry.read(socialProvider));
+    EXPECT_EQ(
+        w.settle(w.registry.holder(authProvider).setAvatarPreset(QStringLiteral("preset:sun"))),
+        std::nullopt);
+    const auto user = *w.registry.read(authProvider).user;
+    EXPECT_EQ(user.avatar, QStringLiteral("preset:sun"));
+    EXPECT_TRUE(w.registry.read(socialProvider));
+    EXPECT_TRUE(w.registry.read(privacyV2Provider));
+    EXPECT_EQ(w.registry.read(privacySettingsProvider).place, "nobody");
+    EXPECT_EQ(json::member(user.raw, "features"), (Json{{"badges", false}}));
+}
+
 TEST(ServerCapsServer, PrivacyReadsTolerantly)
 {
     struct Case

@@ -152,11 +152,15 @@ inline const std::vector<SocialFault>& socialFaults()
 {
     static const std::vector<SocialFault> faults = {
         {"success", Json()},
-        // Every attempt: Qt sends a request again (twice at most) when its
-        // connection closes before it has read the answer's head, as a
-        // kept-alive connection the server let go would.
-        {"dropped",
-         Json{{"status", 200}, {"body", {{"ok", true}}}, {"close_after_bytes", 0}, {"times", 3}}},
+        // Every attempt, for as long as the rule stands (each case clears
+        // it): Qt sends a request again when its connection closes before
+        // it has read the answer's head, as a kept-alive connection the
+        // server let go would, and how many times depends on how the
+        // connection went (three tries were seen to be too few).
+        {"dropped", Json{{"status", 200},
+                         {"body", {{"ok", true}}},
+                         {"close_after_bytes", 0},
+                         {"sticky", true}}},
         {"400 with message",
          Json{{"status", 400}, {"body", {{"error", "bad"}, {"message", "Not like that."}}}}},
         {"400 without message", Json{{"status", 400}, {"body", {{"error", "bad"}}}}},

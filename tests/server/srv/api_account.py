@@ -172,7 +172,13 @@ def upload_avatar(ctx):
 
 
 def set_avatar(ctx):
-    ctx.user["avatar"] = ctx.json.get("avatar")
+    value = ctx.json.get("avatar")
+    if isinstance(value, str) and value.startswith("pack:"):
+        from .api_profile import pack_picture
+        value = pack_picture(ctx, value)
+        if value is None:
+            return error(404, "not_found", "That picture is gone.")
+    ctx.user["avatar"] = value
     return json_response({"user": user_json(ctx.user)})
 
 

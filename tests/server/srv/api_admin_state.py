@@ -77,6 +77,9 @@ def state(ctx):
             w._admin_state = st
             # Access requests arrive through the public intake into the world itself.
             w.access_requests.extend(st.__dict__.pop("access_requests"))
+            if w.avatar_packs_seed is not None:
+                import copy
+                st.avatar_packs = {p["id"]: copy.deepcopy(p) for p in w.avatar_packs_seed}
         return st
 
 

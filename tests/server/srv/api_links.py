@@ -86,10 +86,15 @@ def approve(ctx):
 
 
 def remote_pair(ctx):
-    """Any code of 4 to 12 letters and digits pairs with the TV "tv-<code in lower case>"."""
+    """A code a TV asked for (POST /api/remote/code) pairs with that TV; any other code of 4 to 12
+    letters and digits pairs with the TV "tv-<code in lower case>"."""
     code = ctx.json.get("code")
     if not isinstance(code, str) or not (4 <= len(code) <= 12) or not code.isalnum():
         return error(404, "not_found", "No TV shows that code.")
+    from .api_remote import pair_with_code
+    paired = pair_with_code(ctx, code)
+    if paired is not None:
+        return paired
     return json_response({"device_id": "tv-" + code.lower(), "name": "Living room TV"})
 
 

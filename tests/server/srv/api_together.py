@@ -90,6 +90,8 @@ class Sessions:
                                             "ready": p["ready"], "has_file": p["has_file"],
                                             "online": p["online"], "away": p["away"],
                                             "dropped": p["dropped"]})
+        if s.get("couches"):
+            out["couches"] = [dict(c) for c in s["couches"]]
         la = s["last_action"]
         if la:
             out["last_action"] = {"action": la["action"], "user": user_json(w.users[la["user_id"]])}
@@ -101,6 +103,14 @@ class Sessions:
         body = frame("together", self.view(s))
         for uid in s["people"]:
             self.app.hub.push(body, user_id=uid)
+
+    def invited(self, s):
+        """A new session: seq + 1, an "invite" to each invitee and a "together" to the others."""
+        s["seq"] += 1
+        view = self.view(s)
+        for uid, p in s["people"].items():
+            self.app.hub.push(frame("invite" if p["state"] == "invited" else "together", view),
+                              user_id=uid)
 
     def push(self, s, event, data, except_user=None):
         body = frame(event, data)
@@ -205,11 +215,12 @@ def create(ctx):
     invite = [int(u) for u in b.get("invite_user_ids", []) if isinstance(u, int)]
     with t.lock:
         s = t.make(ctx.user["id"], b["title_id"], b.get("episode_id"), invite)
-        t.changed(s)
+        t.invited(s)
         return json_response(t.view(s))
 
 
 def current(ctx):
+    """The session the user has joined, or {} when there is none."""
     t = _sessions(ctx)
     uid = ctx.user["id"]
     with t.lock:
@@ -217,7 +228,7 @@ def current(ctx):
             p = s["people"].get(uid)
             if s["status"] != "ended" and p and p["state"] == "joined":
                 return json_response(t.view(s))
-    return json_response({"session": None})
+    return json_response({})
 
 
 def _person_route(fn):
@@ -529,6 +540,34 @@ def control_session(app, b):
             s["last_action"] = {"action": "start", "user_id": host}
         t.changed(s)
         return json_response(t.view(s))
+
+
+def control_date_start(app, b):
+    """POST /__test/together/date_start {host, guests, title}: a movie date starts its session.
+
+    The host is joined and the guests invited; each guest gets "date_started" with the session,
+    and the host its "together" snapshot."""
+    t = app.together
+    w = app.world
+
+    def uid_of(who):
+        u = w.user_by_name(who) if isinstance(who, str) else w.users.get(int(who))
+        if u is None:
+            raise KeyError("no such user: %s" % (who,))
+        return u["id"]
+
+    with t.lock:
+        host = uid_of(b["host"])
+        guests = [uid_of(g) for g in b.get("guests", [])]
+        s = t.make(host, int(b.get("title", b.get("title_id", 1))), b.get("episode_id"), guests)
+        s["seq"] += 1
+        view = t.view(s)
+        for uid, p in s["people"].items():
+            if p["state"] == "invited":
+                app.hub.push(frame("date_started", {"session": view}), user_id=uid)
+            else:
+                app.hub.push(frame("together", view), user_id=uid)
+        return json_response(view)
 
 
 def control_state(app, sid):

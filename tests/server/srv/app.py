@@ -131,14 +131,18 @@ class ServerApp:
         from . import api_links, fake_tv
         api_links.register(self.router)
         fake_tv.register(self.router)
+        # The TV side: pairing codes and pairings, commands, reports and couch seats.
+        from . import api_remote
+        api_remote.register(self.router)
         from . import api_streaming
         self.streaming = api_streaming.Streaming()
         api_streaming.register(self.router)
         from . import api_together
         self.together = api_together.Sessions(self)
         api_together.register(self.router)
-        from . import api_packs
+        from . import api_packs, api_profile
         api_packs.register(self.router)
+        api_profile.register(self.router)
         from . import api_subtitles
         self.subtitles = api_subtitles.Subtitles()
         api_subtitles.register(self.router)

@@ -99,6 +99,9 @@ def _route(app, ctx):
     if p == "/__test/together/session":
         from .api_together import control_session
         return control_session(app, b)
+    if p == "/__test/together/date_start":
+        from .api_together import control_date_start
+        return control_date_start(app, b)
     if p.startswith("/__test/together/") and m == "GET":
         from .api_together import control_state
         return control_state(app, p[len("/__test/together/"):])
@@ -119,6 +122,12 @@ def _route(app, ctx):
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)
+    if p == "/__test/feed":
+        from .api_profile import control_feed
+        return control_feed(ctx, b)
+    if p == "/__test/avatar_packs":
+        from .api_profile import control_avatar_packs
+        return control_avatar_packs(ctx, b)
     if p == "/__test/social":
         from .api_people import control_social
         return control_social(app, b)
@@ -155,10 +164,18 @@ def _route(app, ctx):
                               "seed": st.time_seed})
     if p == "/__test/config":
         if m != "GET":
+            b = dict(b)
+            caps = b.pop("capabilities", None)
+            if caps is not None:
+                # The world's own list: a reset brings the fixture's back.
+                with w.lock:
+                    w.server["capabilities"] = [c for c in caps if isinstance(c, str)]
             app.settings.update(b)
             if "time_seed" in b:
                 app.clock.reseed(b["time_seed"])
-        return json_response(app.settings.as_json())
+        with w.lock:
+            caps = list(w.server.get("capabilities", []))
+        return json_response(dict(app.settings.as_json(), capabilities=caps))
     if p == "/__test/media":
         media = w.media.get(int(b["id"]))
         if media is None:

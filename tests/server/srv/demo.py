@@ -293,9 +293,11 @@ def _update_world(world, change):
 
 # The social side of the demo: the server's capabilities for people, circles and clocks. Kept apart
 # from the generated library so turning them on needs no new media.
-SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1", "widgets.v1"]
+SOCIAL_CAPABILITIES = ["privacy.v2", "social.v1", "groups.v1", "relationships.v1", "widgets.v1", "feed.v1"]
 # Streaming while downloading; on loopback the app is on the server's home network, so it just works.
 STREAMING_CAPABILITIES = ["stream.v1"]
+# TV mode's server side: the remote control, couch profiles and seats, TV invitations, the companion.
+TV_CAPABILITIES = ["remote.v1", "profiles.v1", "couch_seats.v1", "tv_invites.v1", "companion.v1"]
 
 
 # Olive's people: Ada (a friend she calls "bestie"), Sam (her partner) and Juno (muted) are
@@ -335,7 +337,8 @@ def _with_social(world):
 
     def change(data):
         caps = data.setdefault("server", {}).setdefault("capabilities", [])
-        missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES if c not in caps]
+        missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES + TV_CAPABILITIES
+                   if c not in caps]
         caps.extend(missing)
         users = data.setdefault("users", [])
         have = {u["id"] for u in users}
@@ -561,8 +564,47 @@ def _with_admin(world):
     return _update_world(world, change)
 
 
+# What Olive's people did lately, her streak with them, and a pack of four pictures to pick an avatar
+# from (made beside the library's artwork, so turning them on needs no new media).
+DEMO_FEED = [
+    {"user_id": 2, "kind": "rated", "title_id": 2, "extra": {"stars": 4.5}, "for": [1, 3]},
+    {"user_id": 3, "kind": "finished", "title_id": 5, "episode_id": 502, "extra": {"episodes": 2}, "for": [1, 2]},
+    {"user_id": 2, "kind": "listed", "title_id": 3, "for": [1, 3]},
+    {"user_id": 3, "kind": "date", "title_id": 1, "extra": {"starts_at": "2030-06-07T19:30:00.000Z"}, "for": [1]},
+]
+DEMO_STREAKS = [{"user_id": 1, "weeks": 4, "best": 6, "this_week": True, "week_ends_at": "2030-01-06T00:00:00.000Z"}]
+DEMO_AVATAR_PACKS = [
+    {"id": "ap-demo", "name": "Sunsets", "avatars": [{"id": "av-d%d" % i} for i in range(1, 5)]},
+]
+AVATAR_COLOURS = [("0xff5a36", "0xffb53d"), ("0x3a86ff", "0x6ff0d2"), ("0x8f3aff", "0xff4f9a"),
+                  ("0x16324f", "0xe0a458")]
+
+
+def _with_profile_extras(folder, world):
+    """Adds the feed, the streak and the avatar pack (with its pictures) to a demo world file."""
+    pictures = os.path.join(os.path.abspath(folder), "art", "avatar-packs", "ap-demo")
+    missing = [i for i in range(1, 5) if not os.path.isfile(os.path.join(pictures, "av-d%d.png" % i))]
+    if missing and shutil.which("ffmpeg") is not None:
+        gen = Generator(folder)
+        for i in missing:
+            c0, c1 = AVATAR_COLOURS[i - 1]
+            gen.picture("avatar-packs/ap-demo/av-d%d.png" % i, 256, 256, c0, c1, 40 + i)
+
+    def change(data):
+        if (data.get("feed") == DEMO_FEED and data.get("streaks") == DEMO_STREAKS
+                and data.get("avatar_packs") == DEMO_AVATAR_PACKS):
+            return False
+        data["feed"] = DEMO_FEED
+        data["streaks"] = DEMO_STREAKS
+        data["avatar_packs"] = DEMO_AVATAR_PACKS
+        return True
+
+    return _update_world(world, change)
+
+
 def ensure(folder, log=print):
     world = _ensure_library(folder, log)
+    _with_profile_extras(folder, world)
     _with_requests(world)
     _with_admin(world)
     _with_social(world)

@@ -194,6 +194,11 @@ class World:
             self.circles = {int(c["id"]): c for c in raw.get("circles", [])}
             self.social_seed = raw.get("social")
             self.recaps = [dict(r) for r in raw.get("recaps", [])]
+            # What people did lately (api_profile.py) and the weekly streaks by user.
+            self.feed_seed = [dict(i) for i in raw.get("feed", [])]
+            self.streaks_seed = [dict(s) for s in raw.get("streaks", [])]
+            # Avatar packs in place of the admin records' seeded one (None: keep that one).
+            self.avatar_packs_seed = raw.get("avatar_packs")
             # The movie-database catalogue (None: the built-in one) and seeded media requests.
             self.tmdb_seed = raw.get("tmdb")
             self.media_requests_seed = [dict(r) for r in raw.get("media_requests", [])]

@@ -105,35 +105,6 @@ TEST(OnlineFlag, RepeatedReportsWakeWatchersOnceAndApplyAfterTheCurrentWork)
     EXPECT_EQ(woken, 1);
 }
 
-TEST(BootProfile, KeyOnlyForASavedProfileThatIsNotPrimary)
-{
-    QTemporaryDir dir;
-    const AppPaths paths(dir.path());
-    const Json profiles = Json::parse(R"({"profiles":[
-        "junk",
-        {"key":"u5","user":"not an object"},
-        {"key":"u7","server":"a","user":{"id":7},"primary":true},
-        {"key":"u9","server":"b","user":{"id":9},"primary":false},
-        {"key":"u5","server":"b","user":{"id":5}}]})");
-    {
-        QFile f(paths.profilesFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(json::dump(profiles));
-    }
-    const std::pair<std::optional<Json>, std::optional<QString>> rows[] = {
-        {Json{{"id", 9}}, QStringLiteral("u9")},
-        {Json{{"id", 5}}, QStringLiteral("u5")},
-        {Json{{"id", 7}}, std::nullopt},
-        {Json{{"id", 8}}, std::nullopt},
-        {Json{{"id", "9"}}, std::nullopt},
-        {Json::object(), std::nullopt},
-        {std::nullopt, std::nullopt},
-    };
-    for (const auto& [user, key] : rows)
-        EXPECT_EQ(bootProfileKey(paths, user), key) << (user ? user->dump() : "none");
-    EXPECT_EQ(bootProfileKey(AppPaths(dir.filePath("missing")), Json{{"id", 9}}), std::nullopt);
-}
-
 TEST(DiskSpace, AFolderNotMadeYetIsMeasuredOnItsNearestAncestor)
 {
     QTemporaryDir dir;

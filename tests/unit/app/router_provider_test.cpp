@@ -5,6 +5,7 @@
 #include "nav/admin_page.h"
 #include "nav/route_location.h"
 #include "nav/router_provider.h"
+#include "tv/profiles.h"
 #include "tv/tv_mode.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,16 @@ public:
     }
 };
 
-class TestProfiles : public ProfilesNotifier
+class TestProfiles : public ProfilesController
 {
 public:
-    SavedProfiles build(reg::Ref&) override { return {2}; }
+    ProfilesState build(reg::Ref&) override
+    {
+        ProfilesState s;
+        s.profiles = {*TvProfile::fromJson(Json{{"key", "u1"}, {"user", {{"id", 1}}}}),
+                      *TvProfile::fromJson(Json{{"key", "u2"}, {"user", {{"id", 2}}}})};
+        return s;
+    }
 };
 
 std::vector<reg::Override> _tvOverrides(bool profiles)
@@ -61,7 +68,7 @@ std::vector<reg::Override> _tvOverrides(bool profiles)
                                               [] { return std::make_unique<TestTvMode>(); })));
     if (profiles)
         out.push_back(reg::overrideWith(profilesProvider,
-                                        std::function<std::unique_ptr<ProfilesNotifier>()>(
+                                        std::function<std::unique_ptr<ProfilesController>()>(
                                             [] { return std::make_unique<TestProfiles>(); })));
     return out;
 }

@@ -94,6 +94,11 @@ public Q_SLOTS:
         calls.push_back({app, icon, summary, body, replaces, actions, hints, timeout});
         return static_cast<uint>(calls.size());
     }
+    // A service that reads markup in bodies, as most desktops' do.
+    Q_SCRIPTABLE QStringList GetCapabilities()
+    {
+        return {QStringLiteral("body"), QStringLiteral("body-markup")};
+    }
 };
 
 void _childOnBus()
@@ -108,7 +113,8 @@ void _childOnBus()
 
     LocalAppNotifications notifications; // the platform's own backend, on the session bus
     test::run(notifications.show(QStringLiteral("Première"), QStringLiteral("Ready to watch")));
-    test::run(notifications.show(QStringLiteral("Second"), QStringLiteral("Body")));
+    test::run(notifications.show(QStringLiteral("<i>Ann</i>"),
+                                 QStringLiteral("<i>Ann</i> & <b>Co</b> are here")));
     EXPECT_TRUE(notifications.isSetUp());
 
     ASSERT_EQ(receiver.calls.size(), 2u);
@@ -123,6 +129,11 @@ void _childOnBus()
     const QString id1 = first.hints.value("x-ombla-id").toString();
     EXPECT_EQ(QUuid::fromString(id1).version(), QUuid::Random);
     EXPECT_NE(receiver.calls[1].hints.value("x-ombla-id").toString(), id1);
+    // Text people typed reaches the desktop as the characters they typed:
+    // the title is plain text by definition, the body is escaped.
+    EXPECT_EQ(receiver.calls[1].summary, "<i>Ann</i>");
+    EXPECT_EQ(receiver.calls[1].body,
+              "&lt;i&gt;Ann&lt;/i&gt; &amp; &lt;b&gt;Co&lt;/b&gt; are here");
     bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("test-receiver"));
 }

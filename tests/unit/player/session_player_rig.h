@@ -12,7 +12,7 @@
 #include "together/sound_output.h"
 #include "ui/player/player_together.h"
 #include "unit/player/player_rig.h"
-#include "unit/together/together_rig.h"
+#include "unit/together/chat_rig.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,8 @@
 
 namespace ombla::test {
 
-class SessionApi final : public FakeTogetherApi
+// It sends chat and typing as the chat tests do.
+class SessionApi final : public ChatApi
 {
 public:
     std::optional<Json> titleBody;

@@ -5,8 +5,9 @@
 #include "ui/settings/settings_page.h"
 
 #include "core/json_file.h"
+#include "services/together/together_prefs.h"
 #include "state/paths_entries.h"
-#include "ui/settings/settings_stores.h"
+#include "tv/tv_prefs.h"
 #include "unit/app/auth_fixture.h"
 
 #include <QSignalSpy>
@@ -72,32 +73,6 @@ TEST(SettingsPage, EveryChangeIsWrittenAtOnce)
     EXPECT_EQ(pk.file("tv.json")["learned_keys"], Json({1, 2}));
     EXPECT_EQ(page.seats(), "hidden");
     EXPECT_TRUE(page.startInTv());
-}
-
-TEST(SettingsStores, TogetherPrefsReadTolerantly)
-{
-    struct Case
-    {
-        const char* name;
-        Json file;
-        TogetherPrefs expected;
-    };
-    const std::vector<Case> cases = {
-        {"not an object", Json::array(), {}},
-        {"mistyped values keep defaults", Json{{"play_intro", "no"}, {"seats", 3}}, {}},
-        {"an unknown seats name", Json{{"seats", "Always"}}, {}},
-        {"all keys",
-         Json{{"play_intro", false},
-              {"auto_accept_rewinds", true},
-              {"seats", "always"},
-              {"guess_year", false},
-              {"solo_reactions", false}},
-         {false, true, SeatsMode::always, false, false}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(TogetherPrefs::fromJson(c.file), c.expected) << c.name;
-        EXPECT_EQ(TogetherPrefs::fromJson(c.expected.toJson()), c.expected) << c.name;
-    }
 }
 
 TEST(SettingsPage, FolderChangeStoresOnlyAnotherFolder)

@@ -131,8 +131,10 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
     const auto sections =
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
     EXPECT_EQ(names(sections),
-              (QStringList{"Profile picture", "Circles", "Account", "Downloads", "Playback",
-                           "Privacy", "[updates]", "Help", "TV", "About", "[]"}));
+              (QStringList{"Profile picture", "People & privacy", "Circles", "Account", "Downloads",
+                           "Playback", "Privacy", "[updates]", "Help", "TV", "About", "[]"}));
+    EXPECT_EQ(sectionTitled(sections, "People & privacy").parts,
+              (QStringList{"your-people", "privacy-audience"}));
     EXPECT_EQ(
         sectionTitled(sections, "Downloads").parts,
         (QStringList{"download-folder", "simultaneous-downloads", "auto-delete", "import-files"}));

@@ -173,5 +173,22 @@ TEST(DriftDecisions, StopsNudgingWhenPlaybackStops)
     EXPECT_FALSE(d.c.drift().has_value());
 }
 
+TEST(DriftDecisions, TextForms)
+{
+    const std::vector<std::pair<DriftAction, const char*>> cases = {
+        {DriftAction::none(), "none"},
+        {DriftAction::setRate(1.0), "rate 1.0"},
+        {DriftAction::setRate(1.03), "rate 1.03"},
+        {DriftAction::setRate(0.97), "rate 0.97"},
+        {DriftAction::setRate(1.0 / 3), "rate 0.3333333333333333"},
+        {DriftAction::seek(42.5), "seek 42.50"},
+        {DriftAction::seek(0), "seek 0.00"},
+        {DriftAction::seek(3.14159), "seek 3.14"},
+        {DriftAction::trippedAction(), "tripped"},
+    };
+    for (const auto& [action, text] : cases)
+        EXPECT_EQ(action.toString(), QString::fromLatin1(text)) << text;
+}
+
 } // namespace
 } // namespace ombla::test

@@ -2,6 +2,7 @@
 // virtual clock.
 
 #include "services/together/group_control.h"
+#include "services/together/together_job.h"
 #include "together_rig.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,8 @@ TEST(TogetherLive, EventsOfTheSession)
     EXPECT_EQ(rig.state().finaleDoneBy->displayName, QStringLiteral("Ana"));
     rig.live("finale", Json{{"session_id", "A"}, {"action", "credits"}});
     EXPECT_EQ(rig.state().finaleSeq, 2);
-    EXPECT_FALSE(rig.state().finaleDoneBy.has_value());
+    ASSERT_TRUE(rig.state().finaleDoneBy.has_value());
+    EXPECT_EQ(rig.state().finaleDoneBy->displayName, QStringLiteral("Ana"));
 
     // A started date I am invited to is joined and counted.
     rig.api->queue("join", TogetherAnswer{sessionJson("D", 2, "joined", "lobby")});
@@ -316,15 +318,231 @@ TEST(TogetherLive, LeaveAndDecline)
 {
     TogetherRig rig;
     auto& t = rig.together();
-    t.applySession(sessionOf(sessionJson("A", 1, "joined")));
-    rig.api->queue("leave", answerFailing(httpFailure(500)));
+    // Without a session there is nothing to tell the server.
     rig.finish(t.leave());
+    EXPECT_EQ(rig.api->count("leave"), 0);
+
+    t.applySession(sessionOf(sessionJson("A", 1, "joined")));
+    t.applySession(sessionOf(sessionJson("I", 1, "invited")));
+    rig.api->queue("leave", answerFailing(httpFailure(500), 1000));
+    detach(t.leave(), QStringLiteral("test"));
+    // Cleared before the answer; the invitation and the notice stay.
+    EXPECT_FALSE(rig.state().session.has_value());
+    EXPECT_EQ(idOf(rig.state().invite), QStringLiteral("I"));
+    EXPECT_FALSE(rig.state().notice.has_value());
+    EXPECT_FALSE(t.heartbeatRunning());
+    rig.clock->advance(1000);
     EXPECT_FALSE(rig.state().session.has_value());
     EXPECT_EQ(rig.api->count("leave"), 1);
-    t.applySession(sessionOf(sessionJson("B", 1, "invited")));
+
+    // Declining another id keeps the invitation shown, and still asks.
     rig.api->queue("decline", answerFailing(httpFailure(500)));
     rig.finish(t.decline(QStringLiteral("B")));
+    EXPECT_EQ(idOf(rig.state().invite), QStringLiteral("I"));
+    EXPECT_EQ(rig.api->count("decline"), 1);
+    // Declining the invitation clears it before the answer comes.
+    rig.api->queue("decline", answerFailing(httpFailure(500), 1000));
+    detach(t.decline(QStringLiteral("I")), QStringLiteral("test"));
     EXPECT_FALSE(rig.state().invite.has_value());
+    rig.clock->advance(1000);
+    // A declined answer drops it; a 404 also ends the current session.
+    t.applySession(sessionOf(sessionJson("J", 1, "invited")));
+    rig.api->queue("decline", TogetherAnswer{sessionJson("J", 2, "declined")});
+    rig.finish(t.decline(QStringLiteral("J")));
+    EXPECT_FALSE(rig.state().invite.has_value());
+    t.applySession(sessionOf(sessionJson("K", 1, "joined")));
+    rig.api->queue("decline", answerFailing(httpFailure(404)));
+    rig.finish(t.decline(QStringLiteral("Q")));
+    EXPECT_FALSE(rig.state().session.has_value());
+    EXPECT_EQ(rig.state().notice, QStringLiteral("Session ended"));
+}
+
+// Each row feeds one live event to a controller holding session A (joined)
+// and invitation I, and checks what changed.
+TEST(TogetherLive, EventTable)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        Json data;
+        const char* session;
+        const char* invite;
+        qint64 finaleSeq;
+        bool doneBy;
+    };
+    const Json ana = Json{{"id", 2}, {"display_name", "Ana"}};
+    const std::vector<Case> cases = {
+        {"a snapshot with a number id", "together", Json{{"id", 5}, {"status", "ended"}}, "A", "I",
+         0, false},
+        {"a snapshot without id", "invite", Json{{"status", "ended"}}, "A", "I", 0, false},
+        {"an ended snapshot of the current session", "together",
+         sessionJson("A", 5, "joined", "ended"), nullptr, "I", 0, false},
+        {"an invite event", "invite", sessionJson("N", 1, "invited"), "A", "N", 0, false},
+        {"finale of another session", "finale",
+         Json{{"session_id", "Z"}, {"action", "done"}, {"user", ana}}, "A", "I", 0, false},
+        {"finale with a number id", "finale", Json{{"session_id", 1}, {"action", "done"}}, "A", "I",
+         0, false},
+        {"finale done without a user object", "finale",
+         Json{{"session_id", "A"}, {"action", "done"}, {"user", "Ana"}}, "A", "I", 1, false},
+        {"finale done by Ana", "finale",
+         Json{{"session_id", "A"}, {"action", "done"}, {"user", ana}}, "A", "I", 1, true},
+        {"a date whose session is a list", "date_started", Json{{"session", Json::array()}}, "A",
+         "I", 0, false},
+        {"a date whose session is text", "date_started", Json{{"session", "s9"}}, "A", "I", 0,
+         false},
+        {"an unknown event", "presence", sessionJson("N", 1, "joined"), "A", "I", 0, false},
+    };
+    for (const Case& c : cases) {
+        TogetherRig rig;
+        auto& t = rig.together();
+        t.applySession(sessionOf(sessionJson("A", 1, "joined")));
+        t.applySession(sessionOf(sessionJson("I", 1, "invited")));
+        rig.live(c.type, c.data);
+        const auto want = [](const char* id) {
+            return id ? std::optional<QString>(QString::fromLatin1(id)) : std::nullopt;
+        };
+        EXPECT_EQ(idOf(rig.state().session), want(c.session)) << c.name;
+        EXPECT_EQ(idOf(rig.state().invite), want(c.invite)) << c.name;
+        EXPECT_EQ(rig.state().finaleSeq, c.finaleSeq) << c.name;
+        EXPECT_EQ(rig.state().finaleDoneBy.has_value(), c.doneBy) << c.name;
+        EXPECT_EQ(rig.state().dateStartedSeq, 0) << c.name;
+        EXPECT_EQ(rig.api->count("join"), 0) << c.name;
+    }
+}
+
+// After a reconnection: the server's view replaces what the client held.
+TEST(TogetherLive, HelloRereadsTheCurrentSession)
+{
+    struct Case
+    {
+        const char* name;
+        bool holding;
+        TogetherAnswer answer;
+        const char* session;
+        std::optional<QString> notice;
+    };
+    const std::vector<Case> cases = {
+        {"changes missed while away arrive", true,
+         TogetherAnswer{sessionJson("A", 9, "joined", "playing")}, "A", std::nullopt},
+        {"a session gone meanwhile ends", true, TogetherAnswer{Json::object()}, nullptr,
+         QStringLiteral("Session ended")},
+        {"an answer without id is no session", true, TogetherAnswer{Json{{"session", nullptr}}},
+         nullptr, QStringLiteral("Session ended")},
+        {"nothing held, nothing current", false, TogetherAnswer{Json::object()}, nullptr,
+         std::nullopt},
+        {"the server unreachable", true,
+         answerFailing(
+             ApiException(std::nullopt, QStringLiteral("network"), ApiException::kNetworkMessage)),
+         "A", std::nullopt},
+        {"a server failure", true, answerFailing(httpFailure(500)), "A", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TogetherRig rig;
+        auto& t = rig.together();
+        if (c.holding)
+            t.applySession(sessionOf(sessionJson("A", 1, "joined")));
+        t.applySession(sessionOf(sessionJson("I", 1, "invited")));
+        rig.api->queue("current", c.answer);
+        rig.live("hello", Json::object());
+        EXPECT_EQ(idOf(rig.state().session),
+                  c.session ? std::optional<QString>(QString::fromLatin1(c.session)) : std::nullopt)
+            << c.name;
+        EXPECT_EQ(rig.state().notice, c.notice) << c.name;
+        // The invitation is never touched by the re-read.
+        EXPECT_EQ(idOf(rig.state().invite), QStringLiteral("I")) << c.name;
+        // The re-read snapshot (seq 9) replaces the one held (seq 1).
+        if (c.session)
+            EXPECT_EQ(rig.state().session->seq, c.answer.failure ? 1 : 9) << c.name;
+    }
+}
+
+// A started movie date: who joins and when the lobby opens.
+TEST(TogetherLive, DateStartedHandsOverOnce)
+{
+    struct Case
+    {
+        const char* name;
+        const char* myState;
+        std::optional<TogetherAnswer> join;
+        qint64 seq;
+        const char* session;
+    };
+    const std::vector<Case> cases = {
+        {"invited: joined, then counted", "invited", TogetherAnswer{sessionJson("D", 2, "joined")},
+         1, "D"},
+        {"already joined: counted without a join", "joined", std::nullopt, 1, "D"},
+        {"the join failing", "invited", answerFailing(httpFailure(500)), 0, nullptr},
+        {"the join answered 404", "invited", answerFailing(httpFailure(404)), 0, nullptr},
+        {"the join answered 429", "invited", answerFailing(httpFailure(429)), 0, nullptr},
+        {"offline", "invited",
+         answerFailing(
+             ApiException(std::nullopt, QStringLiteral("network"), ApiException::kNetworkMessage)),
+         0, nullptr},
+        {"not a participant", nullptr, std::nullopt, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TogetherRig rig;
+        rig.together();
+        if (c.join)
+            rig.api->queue("join", *c.join);
+        Json session = sessionJson("D", 1, c.myState ? c.myState : "joined");
+        if (!c.myState)
+            session["participants"].erase(1);
+        rig.live("date_started", Json{{"session", session}});
+        EXPECT_EQ(rig.state().dateStartedSeq, c.seq) << c.name;
+        EXPECT_EQ(rig.api->count("join"), c.join ? 1 : 0) << c.name;
+        EXPECT_EQ(idOf(rig.state().session),
+                  c.session ? std::optional<QString>(QString::fromLatin1(c.session)) : std::nullopt)
+            << c.name;
+    }
+}
+
+DownloadJob jobOf(const char* id, qint64 titleId, DownloadStatus status,
+                  std::optional<qint64> episodeId = std::nullopt, std::optional<int> season = {})
+{
+    DownloadJob j;
+    j.id = QString::fromLatin1(id);
+    j.status = status;
+    j.file.titleId = titleId;
+    j.file.episodeId = episodeId;
+    j.file.seasonNumber = season;
+    j.file.kind = season ? QStringLiteral("show") : QStringLiteral("movie");
+    return j;
+}
+
+TEST(TogetherJob, TheFinishedCopyOfTheTitleOrEpisode)
+{
+    const std::vector<DownloadJob> jobs = {
+        jobOf("film-canceled", 1, DownloadStatus::canceled),
+        jobOf("film-done", 1, DownloadStatus::completed),
+        jobOf("film-again", 1, DownloadStatus::completed),
+        jobOf("ep-running", 2, DownloadStatus::downloading, 21, 1),
+        jobOf("ep-done", 2, DownloadStatus::completed, 22, 1),
+        jobOf("special", 3, DownloadStatus::completed, 31, 0),
+    };
+    struct Case
+    {
+        const char* name;
+        qint64 titleId;
+        std::optional<qint64> episodeId;
+        const char* job;
+    };
+    const std::vector<Case> cases = {
+        {"a film: the first completed job", 1, std::nullopt, "film-done"},
+        {"a show without an episode id: none", 2, std::nullopt, nullptr},
+        {"a special is an episode too", 3, std::nullopt, nullptr},
+        {"the downloaded episode", 2, 22, "ep-done"},
+        {"an episode still downloading", 2, 21, nullptr},
+        {"an episode id of another title", 1, 22, nullptr},
+        {"a title with no job", 9, std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto j = togetherJob(jobs, c.titleId, c.episodeId);
+        EXPECT_EQ(j ? std::optional<QString>(j->id) : std::nullopt,
+                  c.job ? std::optional<QString>(QString::fromLatin1(c.job)) : std::nullopt)
+            << c.name;
+    }
 }
 
 models::Episode episode(qint64 season, qint64 number, bool withFile)

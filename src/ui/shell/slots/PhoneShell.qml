@@ -2,12 +2,13 @@ import QtQuick
 import Ombla
 
 // The phone layout's frame, until it arrives: the page under a plain bar
-// with the offline banner.
+// with the offline banner, and the invitation card over the page.
 Item {
     id: phone
     property string location
     // Makes the router go to a location.
     property var goTo: null
+    property var router: null
     default property alias content: page.data
 
     Item {
@@ -29,5 +30,11 @@ Item {
         }
         CompatNotice { width: parent.width; goTo: phone.goTo }
         OfflineBanner { width: parent.width }
+    }
+    TogetherInviteOverlay {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        router: phone.router
     }
 }

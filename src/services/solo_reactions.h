@@ -1,0 +1,14 @@
+#pragma once
+
+#include "registry/registry.h"
+
+namespace ombla {
+
+// Whether saved reactions of other people replay while the user watches
+// alone: on a server with per-item audiences, unless the user's replay
+// audience is "nobody"; elsewhere the device's own together preference.
+bool buildSoloReactionsOn(reg::Ref& ref);
+inline const reg::ValueProvider<bool> soloReactionsOnProvider("soloReactionsOnProvider",
+                                                              buildSoloReactionsOn);
+
+} // namespace ombla

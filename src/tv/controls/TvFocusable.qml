@@ -1,0 +1,106 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Ombla
+
+// The one wrapper under every control a remote can reach: it registers
+// with TV focus, wears the amber ring and glow while focused (whatever look
+// the user chose), grows a little, takes clicks over its whole rectangle
+// and answers the activate request of select by emitting `selected`.
+Item {
+    id: control
+    default property alias content: body.data
+    property real radius: 0
+    property real focusScale: 1
+    // Fraction of the nearest vertical scroll view's height at which the
+    // control is placed when it gains focus; negative: it never scrolls.
+    property real revealAt: -1
+    property string label: ""
+    property bool autofocus: false
+    readonly property bool focused: activeFocus
+
+    signal selected()
+    signal focusedChanged2(bool on)
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: selected()
+
+    // The activate request of select (TvFocus offers it, nearest first).
+    function activate() {
+        selected()
+        return true
+    }
+
+    scale: focused ? focusScale : 1
+    Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
+
+    RectangularGlow {
+        anchors.fill: ring
+        glowRadius: 14
+        spread: 0.1
+        cornerRadius: Math.min(control.radius + 4 + glowRadius, Math.min(width, height) / 2)
+        color: "#66FFB53D"
+        opacity: control.focused ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 160 } }
+    }
+
+    Rectangle {
+        id: ring
+        objectName: "tvFocusRing"
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: Math.min(control.radius + 4, Math.min(width, height) / 2)
+        color: "transparent"
+        border.width: 4
+        border.color: control.focused ? "#FFB53D" : "transparent"
+        Behavior on border.color { ColorAnimation { duration: 160 } }
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        clip: true
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: control.selected()
+    }
+
+    NumberAnimation {
+        id: scroll
+        property: "contentY"
+        duration: 220
+        easing.type: Easing.OutCubic
+    }
+
+    onActiveFocusChanged: {
+        if (activeFocus)
+            TvFocus.focused(control)
+        focusedChanged2(activeFocus)
+        if (activeFocus && revealAt >= 0)
+            reveal()
+    }
+
+    // Places the control at revealAt of the nearest vertical scroll view,
+    // as far as its range allows; rows in between are skipped.
+    function reveal() {
+        var view = TvFocus.verticalScroller(control)
+        if (!view)
+            return
+        scroll.stop()
+        scroll.target = view
+        scroll.to = TvFocus.revealTarget(control, view, revealAt)
+        scroll.start()
+    }
+
+    Component.onCompleted: {
+        TvFocus.add(control)
+        if (autofocus)
+            forceActiveFocus()
+    }
+    Component.onDestruction: TvFocus.remove(control)
+}

@@ -1,0 +1,397 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Ombla
+import OmblaTest
+
+// The account menu, the profile page, the privacy rows, the avatar picker
+// and the home feed row against the test server with the demo's people:
+// what each shows for the user document the server sends, where their
+// entries lead, and what the privacy rows and the picker send.
+Item {
+    id: page
+    width: 1440
+    height: 900
+
+    Item { id: stage; anchors.fill: parent }
+    QtObject {
+        id: fakeRouter
+        property var went: []
+        property var pushed: []
+        function go(l) { went = went.concat([l]) }
+        function push(l) { pushed = pushed.concat([l]) }
+    }
+    Component {
+        id: menuComponent
+        Item {
+            width: 300
+            height: 60
+            property alias menu: menu
+            ProfileMenu {
+                id: menu
+                x: 240
+                y: 10
+                onGo: function(l) { fakeRouter.go(l) }
+                onOpenOnTop: function(l) { fakeRouter.push(l) }
+            }
+        }
+    }
+    Component {
+        id: screenComponent
+        ProfileScreen { anchors.fill: parent; router: fakeRouter }
+    }
+    Component {
+        id: privacyComponent
+        Column {
+            width: 820
+            property alias rows: rows
+            property alias tile: tile
+            YourPeopleTile { id: tile; width: 820; goTo: function(l) { fakeRouter.go(l) } }
+            PrivacyAudienceSettings { id: rows; width: 820 }
+        }
+    }
+    Component {
+        id: pickerComponent
+        AvatarPicker {
+            width: 700
+            property var picked: []
+            pick: function(value) { picked = picked.concat([value]) }
+        }
+    }
+    Component {
+        id: feedRowComponent
+        FromYourPeopleRow { width: 1400 }
+    }
+
+    TestCase {
+        name: "Profile"
+        when: windowShown
+
+        function cleanup() {
+            for (var i = stage.children.length - 1; i >= 0; --i)
+                stage.children[i].destroy()
+            wait(0)
+            ProfileTestHooks.stop()
+            fakeRouter.went = []
+            fakeRouter.pushed = []
+        }
+        function start(keys) {
+            ProfileTestHooks.start(keys)
+            tryVerify(function() { return ProfileTestHooks.meLoaded() }, 15000, "the user document")
+        }
+        function find(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            var kids = item.children || []
+            for (var i = 0; i < kids.length; ++i) {
+                var f = find(kids[i], name)
+                if (f)
+                    return f
+            }
+            var inKids = false
+            for (var k = 0; k < kids.length; ++k)
+                inKids = inKids || kids[k] === item.contentItem
+            if (item.contentItem && !inKids) {
+                var c = find(item.contentItem, name)
+                if (c)
+                    return c
+            }
+            return null
+        }
+        function shown(root, name) {
+            var item = find(root, name)
+            return item !== null && item.visible
+        }
+        function clickOn(root, name) {
+            var item = find(root, name)
+            verify(item && item.visible, name + " is shown")
+            mouseClick(item)
+        }
+        function sent(method, path) {
+            var all = ProfileTestHooks.requests(path)
+            var out = []
+            for (var i = 0; i < all.length; ++i)
+                if (all[i].method === method)
+                    out.push(all[i])
+            return out
+        }
+        function openMenu(host) {
+            clickOn(host, "profile-menu-button")
+            tryVerify(function() { return host.menu.list.opened })
+            var list = host.menu.list.contentItem
+            // The entries are laid out by the next frame.
+            tryVerify(function() { return list.height > 0 })
+            return list
+        }
+
+        // ---- the account menu ------------------------------------------
+
+        function test_menuEntriesLeadWhereTheySay() {
+            start({capabilities: ["social.v1", "satellite.v1"]})
+            var host = createTemporaryObject(menuComponent, stage)
+            tryVerify(function() { return shown(host, "people-dot") }, 10000, "requests wait")
+            compare(host.menu.model.name, "Olive")
+
+            var list = openMenu(host)
+            verify(shown(list, "menu-profile"))
+            verify(shown(list, "menu-settings"))
+            verify(shown(list, "menu-admin"), "an owner on a server with trips")
+            verify(shown(list, "menu-signout"))
+            verify(!find(list, "menu-tv-mode"), "TV mode waits for its feature")
+            verify(!find(list, "menu-update"), "no update is ready")
+            compare(find(list, "menu-profile-count").count, 2)
+
+            clickOn(list, "menu-settings")
+            compare(fakeRouter.went, ["/settings"])
+            tryVerify(function() { return !host.menu.list.visible })
+            clickOn(openMenu(host), "menu-admin")
+            compare(fakeRouter.pushed, ["/admin"], "the panel opens on top")
+            tryVerify(function() { return !host.menu.list.visible })
+            clickOn(openMenu(host), "menu-profile")
+            compare(fakeRouter.went, ["/settings", "/profile"])
+
+            // Signing out asks nothing.
+            tryVerify(function() { return !host.menu.list.visible })
+            clickOn(openMenu(host), "menu-signout")
+            tryVerify(function() { return !ProfileTestHooks.signedIn() }, 10000)
+            compare(sent("POST", "/api/auth/logout").length, 1)
+            compare(host.menu.model.name, "You")
+            verify(!shown(host, "people-dot"))
+        }
+
+        function test_noAdminEntryAndNoDotWithoutTheirFacts() {
+            // No trips on this server: the panel would have no page for her.
+            start({capabilities: []})
+            var host = createTemporaryObject(menuComponent, stage)
+            var list = openMenu(host)
+            verify(shown(list, "menu-settings"))
+            verify(!find(list, "menu-admin"))
+            wait(200)
+            verify(!shown(host, "people-dot"), "no dot without social.v1")
+            compare(sent("GET", "/api/connections/requests").length, 0)
+        }
+
+        // ---- the profile page --------------------------------------------
+
+        function test_profilePage() {
+            start({capabilities: ["social.v1"]})
+            var s = createTemporaryObject(screenComponent, stage)
+            verify(shown(s, "profile-header"))
+            compare(find(s, "profile-name").shownName, "Olive")
+            verify(shown(s, "profile-role"), "an owner wears the chip")
+            compare(find(s, "profile-role").role, "owner")
+            tryVerify(function() { return shown(s, "profile-people") }, 10000)
+            tryVerify(function() { return shown(s, "profile-count-people") }, 10000)
+            compare(find(s, "profile-count-people").count, 2)
+            verify(!find(s, "profile-badges"), "the badges page is still to come")
+            tryVerify(function() { return shown(s, "profile-streak") }, 10000)
+            compare(find(s, "streak-chip").label, "3 weeks")
+            // The first chip to see the counted week bumps; the next does not.
+            tryVerify(function() { return find(s, "streak-chip").bumping }, 3000)
+            compare(find(s, "profile-body").profileState.streakText, "This week counts. Best: 5 weeks")
+
+            var again = createTemporaryObject(screenComponent, stage)
+            tryVerify(function() { return shown(again, "profile-streak") }, 10000)
+            wait(300)
+            verify(!find(again, "streak-chip").bumping)
+            again.destroy()
+
+            clickOn(s, "profile-people")
+            clickOn(s, "profile-avatar")
+            clickOn(s, "profile-change-picture")
+            compare(fakeRouter.went, ["/people", "/settings", "/settings"])
+        }
+
+        function test_profileWithoutSocialOrStreaks() {
+            start({capabilities: [], features: {streaks: false}})
+            var s = createTemporaryObject(screenComponent, stage)
+            verify(shown(s, "profile-header"))
+            wait(300)
+            verify(!shown(s, "profile-people"))
+            verify(!shown(s, "profile-extras"), "an empty group shows nothing")
+            verify(!shown(s, "profile-streak"))
+            compare(sent("GET", "/api/streak").length, 0, "nothing asked with the flag off")
+        }
+
+        // ---- the privacy rows --------------------------------------------
+
+        function choice(rows, key) { return find(rows, key + "-choice") }
+        function shownValue(rows, key) {
+            var c = choice(rows, key)
+            return c.model[c.currentIndex].value
+        }
+        function pick(rows, key, value) {
+            var c = choice(rows, key)
+            for (var i = 0; i < c.model.length; ++i)
+                if (c.model[i].value === value) {
+                    c.currentIndex = i
+                    c.activated(i)
+                    return
+                }
+            fail("no choice " + value)
+        }
+        function privacyPuts() { return sent("PUT", "/api/auth/me/privacy") }
+
+        function test_privacyRows() {
+            start({capabilities: ["social.v1", "privacy.v2"],
+                   privacy: {place: "everyone", online: "partner", downloads: "", activity: "nobody",
+                             invites_from: "connections", replay_from: "together", by_username: false}})
+            var box = createTemporaryObject(privacyComponent, stage)
+            var rows = box.rows
+            verify(rows.visible)
+            compare(shownValue(rows, "privacy-place"), "connections", "outside the choices")
+            compare(choice(rows, "privacy-place").displayText, "Your people")
+            compare(shownValue(rows, "privacy-online"), "partner")
+            compare(shownValue(rows, "privacy-downloads"), "connections", "empty")
+            compare(shownValue(rows, "privacy-activity"), "nobody")
+            compare(shownValue(rows, "privacy-replay"), "together")
+            verify(!find(rows, "privacy-by-username").checked)
+            compare(find(rows, "privacy-by-username-row").subtitle,
+                    "Nobody can ask to connect by typing your username.")
+            verify(shown(rows, "privacy-owner"))
+            tryCompare(box.tile, "subtitle", "3 people · 2 waiting for you", 10000)
+
+            // The stored value sends nothing; "Your people" over a value
+            // outside the choices sends "connections"; one key each time.
+            pick(rows, "privacy-online", "partner")
+            pick(rows, "privacy-place", "connections")
+            tryVerify(function() { return privacyPuts().length === 1 })
+            compare(JSON.stringify(privacyPuts()[0].json), JSON.stringify({place: "connections"}))
+
+            // The pick shows once the saved privacy is back in the user.
+            ProfileTestHooks.next({method: "PUT", path: "/api/auth/me/privacy", gate: "privacy"})
+            pick(rows, "privacy-online", "nobody")
+            tryVerify(function() { return privacyPuts().length === 2 })
+            wait(100)
+            compare(shownValue(rows, "privacy-online"), "partner", "still the stored value")
+            ProfileTestHooks.openGate("privacy")
+            tryVerify(function() { return shownValue(rows, "privacy-online") === "nobody" }, 5000)
+            compare(JSON.stringify(privacyPuts()[1].json), JSON.stringify({online: "nobody"}))
+
+            var byName = find(rows, "privacy-by-username")
+            mouseClick(byName)
+            tryVerify(function() { return privacyPuts().length === 3 })
+            compare(JSON.stringify(privacyPuts()[2].json), JSON.stringify({by_username: true}))
+            tryVerify(function() { return byName.checked })
+            compare(find(rows, "privacy-by-username-row").subtitle,
+                    "People who know your username can ask to connect.")
+
+            // Both sentences, in red, and a success clears them.
+            ProfileTestHooks.goOffline()
+            pick(rows, "privacy-activity", "partner")
+            tryCompare(find(rows, "privacy-error"), "text",
+                       "You're offline. Try again once you're connected.", 5000)
+            verify(find(rows, "privacy-error").visible)
+            compare(String(find(rows, "privacy-error").color), "#ff5a5f")
+            compare(shownValue(rows, "privacy-activity"), "nobody")
+            ProfileTestHooks.goOnline()
+            ProfileTestHooks.next({method: "PUT", path: "/api/auth/me/privacy", status: 500,
+                                   body: {error: "x"}})
+            pick(rows, "privacy-activity", "partner")
+            tryCompare(find(rows, "privacy-error"), "text", "Couldn't save that. Please try again.", 5000)
+            pick(rows, "privacy-activity", "partner")
+            tryVerify(function() { return !find(rows, "privacy-error").visible }, 5000)
+            compare(shownValue(rows, "privacy-activity"), "partner")
+        }
+
+        function test_noPrivacyRowsWithoutPerItemAudiences() {
+            start({capabilities: ["social.v1"]})
+            var box = createTemporaryObject(privacyComponent, stage)
+            verify(!box.rows.visible)
+            box.tile.tapAction()
+            compare(fakeRouter.went, ["/people"])
+        }
+
+        // ---- the avatar picker -------------------------------------------
+
+        function tabIds(picker) {
+            var out = []
+            for (var i = 0; i < picker.tabs.length; ++i) {
+                var t = find(picker, "avatar-tab-" + picker.tabs[i].id)
+                verify(t && t.visible)
+                out.push(picker.tabs[i].id)
+            }
+            return out
+        }
+
+        function test_pickerWithoutPacks() {
+            start({features: {avatar_packs: false}})
+            var picker = createTemporaryObject(pickerComponent, stage)
+            wait(200)
+            compare(tabIds(picker), ["presets", "upload"])
+            compare(sent("GET", "/api/avatar-packs").length, 0)
+        }
+
+        function test_pickerPacks() {
+            start({})
+            var far = ProfileTestHooks.startSecondServer() + "/art/titles/1/poster.jpg"
+            ProfileTestHooks.control("POST", "avatar_packs", {packs: [
+                {id: "p1", name: "Blank", avatars: [{id: "a0", no_url: true}]},
+                {id: "p2", name: "Far", avatars: [{id: "a1", url: far}, {id: "a2"}]}]})
+            ProfileTestHooks.discardPacks()
+            var picker = createTemporaryObject(pickerComponent, stage, {current: far})
+            tryVerify(function() { return picker.tabs.length === 3 }, 10000)
+            compare(tabIds(picker), ["presets", "pack:p2", "upload"], "the pack without pictures is left out")
+
+            clickOn(picker, "avatar-tab-pack:p2")
+            compare(picker.shownTab, "pack:p2")
+            tryVerify(function() { return shown(picker, "pack-avatar-a1") && shown(picker, "pack-avatar-a2") })
+            verify(find(picker, "pack-avatar-a1").selected, "the ring on the current picture's address")
+            verify(!find(picker, "pack-avatar-a2").selected)
+            compare(find(picker, "pack-avatar-a2").label, "Far 2")
+
+            clickOn(picker, "pack-avatar-a1")
+            compare(picker.picked, [], "the current picture is not chosen again")
+            clickOn(picker, "pack-avatar-a2")
+            compare(picker.picked, ["pack:a2"])
+            picker.busy = true
+            clickOn(picker, "pack-avatar-a2")
+            clickOn(picker, "avatar-tab-presets")
+            clickOn(picker, "avatar-choice-sun")
+            compare(picker.picked, ["pack:a2"], "nothing while busy")
+            picker.busy = false
+            clickOn(picker, "avatar-choice-sun")
+            compare(picker.picked, ["pack:a2", "preset:sun"])
+
+            // The picture at a full address comes from its own host, without
+            // the sign-in.
+            tryVerify(function() {
+                return ProfileTestHooks.secondServerAuthorizations("/art/titles/1/poster.jpg").length > 0
+            }, 10000)
+            var auths = ProfileTestHooks.secondServerAuthorizations("/art/titles/1/poster.jpg")
+            for (var i = 0; i < auths.length; ++i)
+                compare(auths[i], 0)
+
+            // A pack that vanishes takes its tab with it.
+            clickOn(picker, "avatar-tab-pack:p2")
+            ProfileTestHooks.control("POST", "avatar_packs", {packs: []})
+            ProfileTestHooks.discardPacks()
+            tryVerify(function() { return picker.tabs.length === 2 }, 10000)
+            compare(picker.tab, "pack:p2")
+            compare(picker.shownTab, "presets")
+            verify(shown(picker, "presets"))
+        }
+
+        // ---- the home feed row -------------------------------------------
+
+        function test_feedRowShownAndHidden() {
+            start({capabilities: ["feed.v1"]})
+            var row = createTemporaryObject(feedRowComponent, stage)
+            tryVerify(function() { return row.visible }, 10000)
+            compare(row.items.length, 4)
+            verify(find(row, "feed-0"))
+            row.destroy()
+            wait(0)
+            ProfileTestHooks.stop()
+
+            start({capabilities: []})
+            var none = createTemporaryObject(feedRowComponent, stage)
+            wait(300)
+            verify(!none.visible)
+            compare(none.implicitHeight, 0)
+            compare(sent("GET", "/api/feed").length, 0)
+        }
+    }
+}
