@@ -251,6 +251,10 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("edit_location"), 0xe568},
         {QStringLiteral("wifi_tethering"), 0xe1e2},
         {QStringLiteral("cast_connected"), 0xe308},
+        {QStringLiteral("radio_button_unchecked"), 0xe836},
+        {QStringLiteral("tv"), 0xe333},
+        {QStringLiteral("desktop_windows"), 0xe30c},
+        {QStringLiteral("delete_sweep"), 0xe16c},
     };
     const auto it = glyphs.constFind(name);
     return it == glyphs.constEnd() ? name : QString(QChar(*it));

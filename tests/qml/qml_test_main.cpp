@@ -1,4 +1,5 @@
 #include "account/auth_controller.h"
+#include "admin_pages_test_hooks.h"
 #include "admin_test_hooks.h"
 #include "api/api_exception.h"
 #include "app/qml_setup.h"
@@ -95,6 +96,7 @@ public Q_SLOTS:
         ombla::prepareQmlEngine(*engine);
         ombla::test::registerModelTestHooks();
         ombla::test::registerAdminTestHooks();
+        ombla::test::registerAdminPagesTestHooks();
         ombla::test::registerIntroTestHooks();
         ombla::test::registerCardTestHooks();
         ombla::test::registerServerScreenHooks();
@@ -156,6 +158,7 @@ int main(int argc, char** argv)
     return code;
 }
 
+#include "moc_admin_pages_test_hooks.cpp"
 #include "moc_admin_test_hooks.cpp"
 #include "moc_card_test_hooks.cpp"
 #include "moc_catalog_test_hooks.cpp"

@@ -82,14 +82,23 @@ TestCase {
     function test_rail_for_the_owner() {
         var o = open("owner", ["satellite.v1"], { page: "overview" })
         tryVerify(function() { return findByName(o.screen, "rail-travelBox") !== null })
-        // Only the pages this build has are listed; any other path shows
-        // the Travel Box page.
-        compare(findByName(o.screen, "rail-overview"), null)
-        compare(findByName(o.screen, "rail-updates"), null)
-        verify(findByName(o.screen, "travel-box-page"))
+        // Only the pages this build has are listed, in rail order.
+        var list = findByName(o.screen, "admin-rail-list")
+        var names = []
+        for (var i = 0; i < list.contentItem.children.length; ++i) {
+            var n = list.contentItem.children[i].objectName
+            if (n.indexOf("rail-") === 0)
+                names.push(n)
+        }
+        names.sort(function(a, b) {
+            return findByName(o.screen, a).y - findByName(o.screen, b).y
+        })
+        compare(names, ["rail-overview", "rail-requests", "rail-devices", "rail-travelBox"])
+        verify(findByName(o.screen, "rail-overview").selected)
+        verify(findByName(o.screen, "overview-page"))
         verify(findByName(o.screen, "admin-page-overview"), "the page area's scroll key")
-        mouseClick(findByName(o.screen, "rail-travelBox"))
-        compare(o.router.calls, ["replace /admin/travelBox"])
+        mouseClick(findByName(o.screen, "rail-devices"))
+        compare(o.router.calls, ["replace /admin/devices"])
     }
 
     function test_routed_pages_data() {
@@ -106,20 +115,23 @@ TestCase {
         if (data.titleId !== undefined)
             args.titleId = data.titleId
         var o = open(data.role || "owner", ["satellite.v1"], args)
-        tryVerify(function() { return findByName(o.screen, "travel-box-page") !== null })
+        // A page this build lacks shows the overview.
+        tryVerify(function() { return findByName(o.screen, "overview-page") !== null })
         verify(findByName(o.screen, data.key), data.key)
         compare(findByName(o.screen, "rail-updates"), null)
         if (data.titleId !== undefined) {
             compare(o.screen.currentPage, "library")
-            verify(!findByName(o.screen, "rail-travelBox").selected)
+            verify(!findByName(o.screen, "rail-overview").selected)
         }
         compare(o.router.calls, [])
     }
 
     function test_no_trips() {
         var o = open("owner", [], { page: "overview" })
-        tryVerify(function() { return o.router.calls.length > 0 })
-        compare(o.router.calls, ["go /"], "an admin with no page to see goes home")
+        tryVerify(function() { return findByName(o.screen, "rail-overview") !== null })
+        compare(findByName(o.screen, "rail-travelBox"), null)
+        verify(findByName(o.screen, "overview-page"))
+        compare(o.router.calls, [], "the overview is there without trips")
     }
     function test_no_trips_travel_box_path() {
         var direct = open("owner", [], { page: "travelBox", segment: "travelBox" })

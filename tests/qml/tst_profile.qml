@@ -194,13 +194,13 @@ Item {
             verify(!shown(host, "people-dot"))
         }
 
-        function test_noAdminEntryAndNoDotWithoutTheirFacts() {
-            // No trips on this server: the panel would have no page for her.
+        function test_adminEntryWithoutTripsAndNoDotWithoutSocial() {
+            // No trips on this server: the panel still has its overview.
             start({capabilities: []})
             var host = createTemporaryObject(menuComponent, stage)
             var list = openMenu(host)
             verify(shown(list, "menu-settings"))
-            verify(!find(list, "menu-admin"))
+            verify(find(list, "menu-admin"))
             wait(200)
             verify(!shown(host, "people-dot"), "no dot without social.v1")
             compare(sent("GET", "/api/connections/requests").length, 0)

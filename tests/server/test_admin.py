@@ -89,5 +89,68 @@ class AdminRoutesTest(PeerCase):
                 self.assertEqual(self.s.call("GET", "/api/admin/invites", token=token)[0], 403)
 
 
+class AdminOverviewTest(PeerCase):
+    def get(self, path):
+        status, body = self.s.json("GET", path, token=OWNER)
+        self.assertEqual(status, 200, path)
+        return body
+
+    def test_overview_counts_the_world_and_follows_the_records(self):
+        o = self.get("/api/admin/overview")
+        self.assertEqual(set(o["library"]), {"movies", "shows", "episodes", "files", "total_bytes", "unmatched"})
+        self.assertEqual((o["requests_open"], o["version"]), (1, "1.4.0"))
+        self.assertEqual(o["devices"][0]["user"]["username"], "sam")
+        self.s.ctl("POST", "admin", {
+            "library": {"unmatched": 3},
+            "scan": {"running": True, "phase": "Probing", "done": 40, "total": 120},
+            "now_playing": [{"user": {"username": "ada"}, "title": {"name": "Dark"}, "started_at_ago_s": 60}],
+        })
+        for _ in range(2):  # a scan set by a test stands still
+            o = self.get("/api/admin/overview")
+            self.assertEqual((o["scan"]["done"], o["scan"]["running"]), (40, True))
+        self.assertNotIn("frozen", o["scan"])
+        self.assertEqual(o["library"]["unmatched"], 3)
+        self.assertRegex(o["now_playing"][0]["started_at"], r"^\d{4}-\d\d-\d\dT")
+        self.assertEqual(self.s.json("POST", "/__test/admin", {"colour": 1})[0], 400)
+
+    def test_health_checklist_and_versions_default_or_recorded(self):
+        self.assertEqual(self.get("/api/admin/library/health")["state"], "healthy")
+        items = self.get("/api/admin/setup/checklist")["items"]
+        self.assertEqual([i["id"] for i in items], ["first_scan", "invites", "tmdb_key"])
+        versions = self.get("/api/admin/app-versions")["items"]
+        self.assertEqual([(v["platform"], v["version"]) for v in versions], [("linux", "1.4.0")])
+        self.s.ctl("POST", "admin", {"health": {"state": "removals_held", "held_removal": 2,
+                                                "checked_at_ago_s": 300},
+                                     "checklist": {"items": [], "done": True},
+                                     "app_versions": {"items": [], "old_devices": 1}})
+        h = self.get("/api/admin/library/health")
+        self.assertEqual((h["state"], h["held_removal"]), ("removals_held", 2))
+        self.assertIn("checked_at", h)
+        self.assertEqual(self.get("/api/admin/setup/checklist"), {"items": [], "done": True})
+        self.assertEqual(self.get("/api/admin/app-versions")["old_devices"], 1)
+
+    def test_device_detail_sign_out_and_purge(self):
+        self.s.ctl("POST", "admin", {"device_details": {"801": {
+            "latency_ms": 40, "downloads": [{"status": "queued"}],
+            "events": [{"type": "playback_started", "at_ago_s": 10}]}}})
+        d = self.get("/api/admin/devices/801")
+        self.assertEqual((d["device"]["name"], d["device"]["latency_ms"]), ("Sam's laptop", 40))
+        self.assertEqual((len(d["downloads"]), d["events"][0]["type"]), (1, "playback_started"))
+        self.assertIn("at", d["events"][0])
+        self.assertEqual(self.s.call("DELETE", "/api/admin/devices/801", token=OWNER)[0], 204)
+        self.assertIs(self.get("/api/admin/devices")["items"][0]["revoked"], True)
+        self.assertEqual(self.s.call("DELETE", "/api/admin/devices/801?purge=1", token=OWNER)[0], 204)
+        self.assertEqual(self.get("/api/admin/devices")["items"], [])
+        push = ("POST", "/api/admin/devices/801/push-queue")
+        self.assertEqual(self.s.json(*push, {"media_file_ids": [11]}, token=OWNER)[0], 404)
+
+    def test_admins_list_every_request(self):
+        self.s.ctl("POST", "media_requests", {"add": [{"user_id": 2, "name": "Old", "status": "available"}]})
+        items = self.get("/api/requests")["items"]
+        self.assertEqual([r["user"]["username"] for r in items], ["ada", "sam", "sam"])
+        _, mine = self.s.json("GET", "/api/requests", token="tok-sam")
+        self.assertEqual(len(mine["items"]), 2)
+
+
 if __name__ == "__main__":
     unittest.main()

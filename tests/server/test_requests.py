@@ -42,13 +42,17 @@ class RequestRoutesTest(PeerCase):
         self.s.ctl("POST", "media_requests", {"username": "sam", "auto_approve": True})
         s, theirs = self.ask({"tmdb_id": 701, "kind": "show"}, token=SAM)
         self.assertEqual((s, theirs["status"]), (201, "approved"))
-        ids = [r["id"] for r in self.s.json("GET", "/api/requests", token=OLIVE)[1]["items"]]
-        self.assertEqual(ids, [mine["id"]])
+        # A member lists their own; an admin everyone's, newest first, each with its requester.
+        ids = [r["id"] for r in self.s.json("GET", "/api/requests", token=SAM)[1]["items"]]
+        self.assertEqual(ids, [theirs["id"], 42, 41])
+        every = self.s.json("GET", "/api/requests", token=OLIVE)[1]["items"]
+        self.assertEqual([(r["id"], r["user"]["username"]) for r in every],
+                         [(theirs["id"], "sam"), (mine["id"], "olive"), (42, "sam"), (41, "sam")])
         self.assertEqual(mine["note"], "hi")
         # The admin's decline acts on the same record.
         self.s.json("PATCH", "/api/admin/requests/%d" % mine["id"],
                       {"status": "declined", "admin_note": "Not yet"}, token=OLIVE)
-        got = self.s.json("GET", "/api/requests", token=OLIVE)[1]["items"][0]
+        got = self.s.json("GET", "/api/requests", token=OLIVE)[1]["items"][1]
         self.assertEqual((got["status"], got["admin_note"]), ("declined", "Not yet"))
         found = self.s.json("GET", "/api/tmdb/search?q=dune&kind=show", token=OLIVE)[1]["items"]
         self.assertEqual([(r["tmdb_id"], r["request"]) for r in found],

@@ -6,10 +6,6 @@ namespace ombla::models {
 
 using reading::Fields;
 
-namespace {
-
-} // namespace
-
 AdminTitle AdminTitle::fromJson(const Json& object)
 {
     const Fields f(object);
@@ -34,14 +30,20 @@ AdminTitleDetail AdminTitleDetail::fromJson(const Json& object)
     d.lockedFields = f.texts("locked_fields");
     d.folderPath = f.nonEmptyText("folder_path");
     d.folders = reading::nonEmptyTexts(f["folders"]);
-    for (const auto& file : d.detail.files)
-        d.files.push_back({file, file.fileName});
-    for (const auto& episode : d.detail.allEpisodes()) {
-        if (episode.file)
-            d.files.push_back(
-                {*episode.file, episode.code() + QStringLiteral(" · ") + episode.name});
-    }
+    d.files = labelledFiles(d.detail);
     return d;
+}
+
+QList<LabelledFile> labelledFiles(const TitleDetail& detail)
+{
+    QList<LabelledFile> files;
+    for (const auto& file : detail.files)
+        files.push_back({file, file.fileName});
+    for (const auto& episode : detail.allEpisodes()) {
+        if (episode.file)
+            files.push_back({*episode.file, episode.code() + QStringLiteral(" · ") + episode.name});
+    }
+    return files;
 }
 
 TitleImage TitleImage::fromJson(const Json& object)

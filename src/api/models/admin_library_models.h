@@ -43,6 +43,11 @@ public:
     bool operator==(const LabelledFile&) const = default;
 };
 
+// The title's own files by file name, then each episode's file labelled
+// "S01E02 · name", seasons and episodes in order; episodes without a file
+// are left out.
+QList<LabelledFile> labelledFiles(const TitleDetail& detail);
+
 struct AdminTitleDetail
 {
     Q_GADGET

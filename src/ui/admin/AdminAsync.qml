@@ -11,6 +11,8 @@ Item {
     property EntryWatch watch: null
     // Builds the content; it reads `watch.value`.
     property Component content: null
+    // Runs instead of invalidating the watched entry when given.
+    property var retryAction: null
 
     readonly property string state_: !watch ? "loading"
                                     : watch.hasValue ? "data"
@@ -46,7 +48,12 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             flat: true
             text: "Try again"
-            onClicked: if (root.watch) root.watch.invalidate()
+            onClicked: {
+                if (typeof root.retryAction === "function")
+                    root.retryAction()
+                else if (root.watch)
+                    root.watch.invalidate()
+            }
         }
     }
     BusyIndicator {

@@ -22,8 +22,6 @@ Item {
     readonly property string currentPage: AdminShell.currentPage(page, titleId)
     readonly property string shownPage: AdminShell.shownPage(page)
     readonly property string scrollKey: AdminShell.scrollKey(page, titleId)
-    readonly property bool leaving: admin && trips.hasValue
-                                    && AdminShell.leavesForHome(owner, tripsAvailable, segment)
 
     EntryWatch { id: perms; entry: "permissionsProvider" }
     EntryWatch { id: trips; entry: "tripsAvailableProvider" }
@@ -40,10 +38,6 @@ Item {
         if (router)
             router.replace("/admin/" + name)
     }
-
-    // A panel with no page for this admin (a server without trips) leads
-    // home instead of showing an empty rail.
-    onLeavingChanged: if (leaving) Qt.callLater(function() { if (screen.router) screen.router.go("/") })
 
     Rectangle {
         anchors.fill: parent
@@ -183,15 +177,55 @@ Item {
                 width: Math.min(1000, pageArea.width - 64)
                 // A new page view for every route, so each reads its own
                 // entries afresh and starts at the top.
-                active: screen.admin && !screen.leaving
-                sourceComponent: screen.shownPage === "travelBox" ? travelBoxPage : null
+                active: screen.admin
+                sourceComponent: screen.shownPage === "travelBox" ? travelBoxPage
+                                 : screen.shownPage === "requests" ? requestsPage
+                                 : screen.shownPage === "devices" ? devicesPage
+                                 : overviewPage
             }
         }
     }
 
+    function _go(location) {
+        if (router)
+            router.go(location)
+    }
+    // Opens the invite dialog; `closed` runs once it has closed.
+    function _invite(closed) {
+        inviteDialog.afterClose = closed
+        inviteDialog.open()
+    }
+
+    Component {
+        id: overviewPage
+        OverviewPage {
+            goTo: screen._go
+            inviteAction: screen._invite
+        }
+    }
+    Component {
+        id: requestsPage
+        AdminRequestsPage {}
+    }
+    Component {
+        id: devicesPage
+        DevicesPage {}
+    }
     Component {
         id: travelBoxPage
         TravelBoxPage {}
+    }
+
+    InviteDialog {
+        id: inviteDialog
+        property var afterClose: null
+        anchors.centerIn: parent
+        onClosed: {
+            var done = afterClose
+            afterClose = null
+            if (typeof done === "function")
+                done()
+        }
     }
 
     AdminSnackHost {

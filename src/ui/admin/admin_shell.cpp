@@ -52,13 +52,6 @@ bool AdminShell::wide(double width) const
     return adminRailWide(width);
 }
 
-bool AdminShell::leavesForHome(bool owner, bool tripsAvailable, const QString& segment) const
-{
-    if (segment == adminPage::name(AdminPage::TravelBox))
-        return false;
-    return !adminPanelReachable(true, owner, tripsAvailable, adminBuiltPages());
-}
-
 } // namespace ombla
 
 #include "moc_admin_shell.cpp"

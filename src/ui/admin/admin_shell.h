@@ -32,9 +32,6 @@ public:
     Q_INVOKABLE QString currentPage(const QString& page, const QVariant& titleId) const;
     Q_INVOKABLE QString scrollKey(const QString& page, const QVariant& titleId) const;
     Q_INVOKABLE bool wide(double width) const;
-    // An admin whose panel has no page for them (no trips on this server)
-    // is taken home, unless the path names the Travel Box page itself.
-    Q_INVOKABLE bool leavesForHome(bool owner, bool tripsAvailable, const QString& segment) const;
 };
 
 } // namespace ombla

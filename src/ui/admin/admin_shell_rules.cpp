@@ -69,7 +69,8 @@ QString adminScrollKey(AdminPage page, std::optional<qint64> titleId)
 
 std::span<const AdminPage> adminBuiltPages()
 {
-    static constexpr AdminPage kBuilt[] = {AdminPage::TravelBox};
+    static constexpr AdminPage kBuilt[] = {AdminPage::Overview, AdminPage::Requests,
+                                           AdminPage::Devices, AdminPage::TravelBox};
     return kBuilt;
 }
 
@@ -77,7 +78,7 @@ AdminPage adminShownPage(AdminPage page, std::span<const AdminPage> built)
 {
     if (std::find(built.begin(), built.end(), page) != built.end())
         return page;
-    return AdminPage::TravelBox;
+    return AdminPage::Overview;
 }
 
 bool adminPanelReachable(bool admin, bool owner, bool tripsAvailable,

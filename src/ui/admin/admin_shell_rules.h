@@ -32,7 +32,7 @@ inline bool adminRailWide(double windowWidth)
 QString adminScrollKey(AdminPage page, std::optional<qint64> titleId);
 
 // The pages this build has; a page routed to that is not among them shows
-// the Travel Box page, never a stand-in.
+// the overview, never a stand-in.
 std::span<const AdminPage> adminBuiltPages();
 AdminPage adminShownPage(AdminPage page, std::span<const AdminPage> built);
 

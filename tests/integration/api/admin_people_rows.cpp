@@ -114,7 +114,8 @@ std::vector<Row> peopleRows()
         {"adminDevice",
          [](Api& a, const Files&) { return asJson(a.adminDevice(801)); },
          {"GET", "/api/admin/devices/801"},
-         [](const Json& r) { EXPECT_EQ(r["id"], 801); }},
+         // The detail carries the device beside its downloads and events.
+         [](const Json& r) { EXPECT_EQ(r.value("device", Json::object()).value("id", 0), 801); }},
         {"adminRevokeDevice without purge sends no query",
          [](Api& a, const Files&) { return asJson(a.adminRevokeDevice(801)); },
          {"DELETE", "/api/admin/devices/801"}},

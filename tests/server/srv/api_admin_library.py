@@ -20,14 +20,6 @@ def _parts(ctx):
     return ctx.app.parse_parts(ctx)
 
 
-def health(ctx):
-    w = ctx.world
-    missing = sum(1 for m in w.media.values() if not m.exists())
-    return json_response({"titles": len(w.titles), "media_files": len(w.media), "missing_files": missing,
-                          "unmatched": sum(1 for t in w.titles.values() if not t.get("tmdb_id")),
-                          "scan": getattr(state(ctx), "scan", {"running": False})})
-
-
 def start_scan(ctx):
     b = ctx.json
     if b.get("full") is not False or set(b) - {"full", "accept_removals"}:
@@ -300,7 +292,6 @@ def retry_request(ctx, rid):
 
 
 def register(r):
-    r.add("GET", "/api/admin/library/health", health)
     r.add("POST", "/api/admin/scan", start_scan)
     r.add("GET", "/api/admin/titles", titles)
     r.add("GET", "/api/admin/titles/<tid>", title)

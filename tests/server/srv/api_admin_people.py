@@ -1,5 +1,5 @@
-"""Administration of people: checklist, users, invites, access and reset requests, connections,
-devices, app versions and reaction moderation."""
+"""Administration of people: users, invites, access and reset requests, connections and reaction
+moderation."""
 
 import secrets
 
@@ -16,14 +16,6 @@ def _int_id(text):
         return int(text)
     except (TypeError, ValueError):
         return None
-
-
-def checklist(ctx):
-    w = ctx.world
-    items = [{"key": "first_title", "done": bool(w.titles)},
-             {"key": "invite_someone", "done": len(w.users) > 1},
-             {"key": "metadata_key", "done": False}]
-    return json_response({"items": items, "done": sum(1 for i in items if i["done"]), "total": len(items)})
 
 
 # people --------------------------------------------------------------------------------------
@@ -240,57 +232,6 @@ def audit(ctx):
     return json_response({"items": state(ctx).audit})
 
 
-# devices ---------------------------------------------------------------------------------------
-
-def _all_devices(ctx):
-    w = ctx.world
-    return state(ctx).devices + [dict(d) for d in w.devices.values()]
-
-
-def devices(ctx):
-    return json_response({"items": _all_devices(ctx)})
-
-
-def device(ctx, did):
-    d = find(_all_devices(ctx), _int_id(did))
-    if d is None:
-        return not_found("That device")
-    return json_response(dict(d, downloads=[], events=[]))
-
-
-def revoke_device(ctx, did):
-    purge = ctx.q("purge")
-    if purge not in (None, "1"):
-        return bad("purge is 1 or absent.")
-    st = state(ctx)
-    with ctx.world.lock:
-        d = find(st.devices, _int_id(did))
-        if d is None:
-            return not_found("That device")
-        st.devices.remove(d)
-    return no_content()
-
-
-def push_queue(ctx, did):
-    ids = ctx.json.get("media_file_ids")
-    if not isinstance(ids, list) or not all(isinstance(i, int) for i in ids):
-        return bad("media_file_ids must be a list of ids.")
-    w = ctx.world
-    with w.lock:
-        if find(_all_devices(ctx), _int_id(did)) is None:
-            return not_found("That device")
-        for mid in ids:
-            w.push_queue.append({"id": w.next_id(), "device_id": _int_id(did), "media_file_id": mid})
-    return ok(queued=len(ids))
-
-
-def app_versions(ctx):
-    by = {}
-    for d in _all_devices(ctx):
-        by.setdefault(d.get("app_version") or "unknown", []).append({"id": d["id"], "name": d.get("name")})
-    return json_response({"items": [{"version": v, "devices": ds} for v, ds in sorted(by.items())]})
-
-
 # reactions -------------------------------------------------------------------------------------
 
 def _reaction_filter(ctx):
@@ -322,7 +263,6 @@ def clear_reactions(ctx):
 
 
 def register(r):
-    r.add("GET", "/api/admin/setup/checklist", checklist)
     r.add("PATCH", "/api/admin/users/<uid>", update_user)
     r.add("DELETE", "/api/admin/users/<uid>", delete_user)
     r.add("POST", "/api/admin/users/<uid>/make-owner", make_owner)
@@ -339,10 +279,5 @@ def register(r):
     r.add("POST", "/api/admin/connections", link_people)
     r.add("DELETE", "/api/admin/connections/<uid>/<other>", remove_connection)
     r.add("GET", "/api/admin/audit", audit)
-    r.add("GET", "/api/admin/devices", devices)
-    r.add("GET", "/api/admin/devices/<did>", device)
-    r.add("DELETE", "/api/admin/devices/<did>", revoke_device)
-    r.add("POST", "/api/admin/devices/<did>/push-queue", push_queue)
-    r.add("GET", "/api/admin/app-versions", app_versions)
     r.add("GET", "/api/admin/reactions/counts", reaction_counts)
     r.add("DELETE", "/api/admin/reactions", clear_reactions)

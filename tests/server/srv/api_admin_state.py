@@ -46,14 +46,25 @@ SEED = {
     "avatar_packs": {"ap-cats": {"id": "ap-cats", "name": "Cats", "avatars": [{"id": "av-1", "file_name": "tabby.png"}]}},
     "tray": [],
     "circle_trays": {},
+    # What the overview and the devices pages show beyond the world's own counts
+    # (api_admin_overview.py); None lets the route work it out from the world.
+    "active_downloads": [],
+    "now_playing": [],
+    "health": {"state": "healthy", "message": ""},
+    "checklist": None,
+    "app_versions": None,
+    "device_details": {},
+    "library": None,
 }
 
 
 class AdminState:
-    def __init__(self, generation):
+    def __init__(self, generation, extra=None):
         import copy
         self.generation = generation
         self.__dict__.update(copy.deepcopy(SEED))
+        # A fixture's "admin" object replaces records of the seed by name.
+        self.__dict__.update(copy.deepcopy(extra or {}))
 
 
 def state(ctx):
@@ -62,7 +73,7 @@ def state(ctx):
     with w.lock:
         st = getattr(w, "_admin_state", None)
         if st is None or st.generation != ctx.app.generation:
-            st = AdminState(ctx.app.generation)
+            st = AdminState(ctx.app.generation, getattr(w, "admin_seed", None))
             w._admin_state = st
             # Access requests arrive through the public intake into the world itself.
             w.access_requests.extend(st.__dict__.pop("access_requests"))

@@ -11,6 +11,7 @@ import time
 from .api_admin_state import find, no_content, state
 from .http import error, json_response
 from .util import iso_utc
+from .views import user_json
 
 # Films and shows of the movie database; title_id names the library title the server has of it.
 TMDB = [
@@ -59,6 +60,9 @@ def _store(ctx):
     with w.lock:
         st = state(ctx)
         if not getattr(st, "media_seeded", False):
+            # The admin seed's own requests speak the same fields.
+            for r in st.requests:
+                _complete(r)
             for r in w.media_requests_seed:
                 st.requests.append(_complete(dict(r)))
             st.media_seeded = True
@@ -131,9 +135,24 @@ def tmdb_detail(ctx, kind, tid):
 
 
 def list_requests(ctx):
+    """The caller's requests, newest first; an admin gets everyone's, each naming its requester."""
+    w = ctx.world
+    with w.lock:
+        if w.is_admin(ctx.user):
+            items = copy.deepcopy(sorted(_store(ctx), key=lambda r: -r["id"]))
+            for r in items:
+                u = w.users.get(r.get("user_id"))
+                if u is not None and "user" not in r:
+                    r["user"] = user_json(u)
+        else:
+            items = copy.deepcopy(sorted(_mine(ctx), key=lambda r: -r["id"]))
+        return json_response({"items": items})
+
+
+def open_count(ctx):
+    """How many requests wait for an admin's answer."""
     with ctx.world.lock:
-        items = sorted(_mine(ctx), key=lambda r: -r["id"])
-        return json_response({"items": copy.deepcopy(items)})
+        return sum(1 for r in _store(ctx) if r.get("status") == "pending")
 
 
 def _this_month(r):
@@ -215,8 +234,9 @@ def auto_queue(ctx):
 
 def control(app, b):
     """POST /__test/media_requests: user settings ("username" with requests_enabled, auto_approve,
-    request_limit), a request's fields ("id" with CONTROL_KEYS), or a catalogue entry ("tmdb":
-    {tmdb_id, kind, ...keys to set})."""
+    request_limit), a request's fields ("id" with CONTROL_KEYS), a catalogue entry ("tmdb":
+    {tmdb_id, kind, ...keys to set}), or more requests ("add": [request, ...], each with its
+    "user_id"; "id" is given when absent)."""
     w = app.world
 
     class _Ctx:
@@ -241,6 +261,10 @@ def control(app, b):
                         r.pop(k, None)
                     else:
                         r[k] = b[k]
+        for r in b.get("add", []):
+            r = dict(r)
+            r.setdefault("id", w.next_id())
+            _store(ctx).append(_complete(r))
         if isinstance(b.get("tmdb"), dict):
             t = b["tmdb"]
             e = next((e for e in _world_lists(w) if e["kind"] == t["kind"] and e["tmdb_id"] == t["tmdb_id"]), None)

@@ -4,7 +4,6 @@ and the few admin answers a demo needs."""
 import queue
 import time
 
-from . import api_setup
 from .http import Response, error, json_response
 from .live import CLOSE, frame
 from .util import drop_none, iso_utc, now_ms
@@ -157,13 +156,6 @@ def log_report(ctx):
     return json_response({"id": rid})
 
 
-def admin_overview(ctx):
-    w = ctx.world
-    return json_response({"server": _info(ctx), "users": len(w.users), "titles": len(w.titles),
-                          "media_files": len(w.media), "online": ctx.app.hub.online(),
-                          "scan": api_setup.overview_scan(ctx)})
-
-
 def admin_users(ctx):
     w = ctx.world
     with w.lock:
@@ -189,6 +181,5 @@ def register(r):
     r.add("PUT", "/api/devices/me/downloads", put_downloads)
     r.add("POST", "/api/events", post_events)
     r.add("POST", "/api/logs/reports", log_report)
-    r.add("GET", "/api/admin/overview", admin_overview)
     r.add("GET", "/api/admin/users", admin_users)
     r.add("GET", "/api/admin/access-requests", admin_access_requests)

@@ -35,12 +35,29 @@ def start_scan(ctx, accept_removals):
 
 
 def overview_scan(ctx):
-    """The scan as the overview shows it; each read moves a running scan on by one file."""
+    """The scan as the overview shows it; each read moves a running scan on by one file, unless a
+    test set it to stand still."""
     with ctx.world.lock:
         scan = _scan(ctx)
-        if scan["running"]:
+        if scan["running"] and not scan.get("frozen"):
             scan["done"] = min(scan["total"], scan["done"] + 1)
             if scan["done"] >= scan["total"]:
                 scan.update(running=False, phase="", added=len(ctx.world.titles),
                             last_finished=stamp())
-        return dict(scan)
+        return peek_scan(ctx)
+
+
+def peek_scan(ctx):
+    """The scan as it stands, without moving it on."""
+    with ctx.world.lock:
+        from .api_admin_overview import timed
+        return timed({k: v for k, v in _scan(ctx).items() if k != "frozen"})
+
+
+def set_scan(ctx, fields):
+    """A scan state of a test (POST /__test/admin {"scan"}): it stands still while running."""
+    with ctx.world.lock:
+        scan = _scan(ctx)
+        scan.clear()
+        scan.update(_idle(), **fields)
+        scan["frozen"] = True

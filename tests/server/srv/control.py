@@ -116,6 +116,9 @@ def _route(app, ctx):
     if p == "/__test/media_requests":
         from .api_requests import control
         return control(app, b)
+    if p == "/__test/admin":
+        from .api_admin_overview import control as admin_control
+        return admin_control(app, b)
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)

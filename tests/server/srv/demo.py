@@ -465,10 +465,103 @@ def _with_requests(world):
     """Puts the demo's media requests and movie-database titles into a demo world file."""
 
     def change(data):
-        if data.get("media_requests") == DEMO_REQUESTS and data.get("tmdb") == DEMO_TMDB:
+        every = DEMO_REQUESTS + DEMO_OTHER_REQUESTS
+        if data.get("media_requests") == every and data.get("tmdb") == DEMO_TMDB:
             return False
-        data["media_requests"] = DEMO_REQUESTS
+        data["media_requests"] = every
         data["tmdb"] = DEMO_TMDB
+        return True
+
+    return _update_world(world, change)
+
+
+# What the admin panel shows of the demo: devices (a TV shared by Olive and Sam, one low on disk,
+# one signed out), downloads running, Sam watching, a media share holding removals, and requests
+# from others waiting for an answer. Times are "<name>_ago_s" seconds before each answer.
+DEMO_ADMIN = {
+    "devices": [
+        {"id": 901, "user_id": 2, "name": "Ada's MacBook", "platform": "macos", "app_version": "1.4.0",
+         "online": True, "last_seen_ago_s": 20, "free_disk_bytes": 412316860416},
+        {"id": 902, "user_id": 1, "name": "Living room TV", "platform": "linux", "app_version": "1.4.0",
+         "group_uid": "tv-living-room", "online": True, "last_seen_ago_s": 5,
+         "free_disk_bytes": 96636764160,
+         "now_playing": {"title": {"id": 5, "name": "Signal Lane"},
+                         "episode": {"id": 502, "season_number": 1, "episode_number": 2, "name": "Call-In"}}},
+        {"id": 903, "user_id": 3, "name": "Living room TV", "platform": "linux", "app_version": "1.4.0",
+         "group_uid": "tv-living-room", "online": True, "last_seen_ago_s": 5,
+         "free_disk_bytes": 96636764160},
+        {"id": 904, "user_id": 3, "name": "Sam's laptop", "platform": "windows", "app_version": "1.3.2",
+         "online": False, "last_seen_ago_s": 7200, "free_disk_bytes": 21474836480},
+        {"id": 905, "user_id": 5, "name": "Juno's desktop", "platform": "linux", "app_version": "1.2.0",
+         "last_seen_ago_s": 864000},
+        {"id": 906, "user_id": 6, "name": "Old netbook", "platform": "windows", "app_version": "1.1.0",
+         "revoked": True, "last_seen_ago_s": 4000000},
+    ],
+    "device_details": {
+        "904": {"latency_ms": 38, "avg_throughput_bps": 6200000, "last_ip": "192.168.1.42",
+                "os_version": "Windows 11 23H2",
+                "downloads": [{"user": {"id": 3, "username": "sam", "display_name": "Sam"},
+                               "title": {"id": 2, "name": "The Quiet Orbit"}, "status": "downloading",
+                               "bytes_done": 7340032, "bytes_total": 13631488, "speed_bps": 2202009},
+                              {"user": {"id": 3, "username": "sam", "display_name": "Sam"},
+                               "title": {"id": 5, "name": "Signal Lane"},
+                               "episode": {"season_number": 2, "episode_number": 1}, "status": "queued"}],
+                "events": [{"type": "playback_started", "title": {"name": "Signal Lane"}, "at_ago_s": 7300},
+                           {"type": "download_started", "title": {"name": "The Quiet Orbit"}, "at_ago_s": 7400},
+                           {"type": "signed_in", "at_ago_s": 90000},
+                           {"type": "", "at_ago_s": 200000}]},
+    },
+    "active_downloads": [
+        {"user": {"id": 3, "username": "sam", "display_name": "Sam"}, "title": {"id": 2, "name": "The Quiet Orbit"},
+         "status": "downloading", "bytes_done": 7340032, "bytes_total": 13631488, "speed_bps": 2202009},
+        {"user": {"id": 2, "username": "ada", "display_name": "Ada"}, "title": {"id": 5, "name": "Signal Lane"},
+         "episode": {"season_number": 2, "episode_number": 2}, "status": "queued", "bytes_total": 0},
+    ],
+    "health": {"state": "removals_held", "checked_at_ago_s": 240,
+               "message": "3 files went missing from /media/films. They stay in the library until you decide.",
+               "held_removal": 3, "unreadable": 1,
+               "roots": [{"path": "/media/films", "examples": ["/media/films/Copper Canyon (2017)/copper-canyon.mkv",
+                                                              "/media/films/Paper Lanterns (2023)/lanterns.mkv",
+                                                              "/media/films/Night Harbor (2021)/extras/trailer.mkv"]}]},
+    "checklist": {"items": [{"id": "first_scan", "label": "Scan your library", "done": True},
+                            {"id": "invites", "label": "Invite someone", "done": True},
+                            {"id": "smtp", "label": "Send invites by e-mail",
+                             "detail": "Set up a mail server so invites and resets reach people."},
+                            {"id": "opensubtitles_key", "label": "Find subtitles online",
+                             "detail": "Add an OpenSubtitles key."}]},
+    "app_versions": {"items": [{"platform": "linux", "version": "1.4.0",
+                                "devices": [{"name": "Living room TV", "user": {"display_name": "Olive"}},
+                                            {"name": "Living room TV", "user": {"display_name": "Sam"}}]},
+                               {"platform": "macos", "version": "1.4.0",
+                                "devices": [{"name": "Ada's MacBook", "user": {"display_name": "Ada"},
+                                             "recent": True, "last_seen_ago_s": 20}]},
+                               {"platform": "windows", "version": "1.3.2",
+                                "devices": [{"name": "Sam's laptop", "user": {"display_name": "Sam"}}]},
+                               {"platform": "linux", "version": "1.2.0", "too_old": True,
+                                "devices": [{"name": "Juno's desktop", "user": {"display_name": "Juno Park"},
+                                             "recent": False, "last_seen_ago_s": 864000}]}],
+                     "old_devices": 1, "min_app": "1.3.0", "grace_ends_at_ago_s": -1209600},
+}
+# Requests of the others (the demo's requests list carries them after Olive's): two waiting, one
+# failed.
+DEMO_OTHER_REQUESTS = [
+    {"id": 811, "user_id": 3, "tmdb_id": 9105, "kind": "show", "name": "Tidal Stories", "year": 2023,
+     "poster_url": "/art/titles/5/poster.jpg", "status": "pending", "seasons": [1, 3],
+     "note": "The one Ada keeps talking about", "created_at": "2026-03-09T18:00:00.000Z"},
+    {"id": 812, "user_id": 5, "tmdb_id": 9104, "kind": "movie", "name": "Copper Tide", "year": 2016,
+     "poster_url": "/art/titles/4/backdrop.jpg", "status": "pending", "created_at": "2026-03-09T19:00:00.000Z"},
+    {"id": 813, "user_id": 3, "tmdb_id": 9102, "kind": "movie", "name": "Tidewater", "year": 2019,
+     "poster_url": "/art/titles/3/poster.jpg", "status": "failed", "created_at": "2026-03-01T18:00:00.000Z"},
+]
+
+
+def _with_admin(world):
+    """Puts the admin panel's demo records into a demo world file."""
+
+    def change(data):
+        if data.get("admin") == DEMO_ADMIN:
+            return False
+        data["admin"] = DEMO_ADMIN
         return True
 
     return _update_world(world, change)
@@ -539,6 +632,7 @@ def ensure(folder, log=print):
     world = _ensure_library(folder, log)
     _with_profile_extras(folder, world)
     _with_requests(world)
+    _with_admin(world)
     _with_social(world)
     _with_title_talk(world)
     _with_schedule(world)

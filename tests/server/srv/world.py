@@ -205,6 +205,8 @@ class World:
             # The movie-database catalogue (None: the built-in one) and seeded media requests.
             self.tmdb_seed = raw.get("tmdb")
             self.media_requests_seed = [dict(r) for r in raw.get("media_requests", [])]
+            # Admin records the admin routes start from (api_admin_state.py).
+            self.admin_seed = raw.get("admin", {})
             self.watch_history = []
             self.access_requests = []
             self.events = []

@@ -56,11 +56,11 @@ TEST(AdminShellRules, RailFacesAndKeys)
     EXPECT_EQ(adminScrollKey(AdminPage::Library, 0), "admin-title-0");
 }
 
-TEST(AdminShellRules, PagesNotBuiltShowTheTravelBox)
+TEST(AdminShellRules, PagesNotBuiltShowTheOverview)
 {
     const AdminPage built[] = {AdminPage::People, AdminPage::TravelBox};
     EXPECT_EQ(adminShownPage(AdminPage::People, built), AdminPage::People);
-    EXPECT_EQ(adminShownPage(AdminPage::Updates, built), AdminPage::TravelBox);
+    EXPECT_EQ(adminShownPage(AdminPage::Updates, built), AdminPage::Overview);
 
     const AdminPage boxOnly[] = {AdminPage::TravelBox};
     struct Case

@@ -9,6 +9,9 @@ Item {
     readonly property alias model: model
     // Makes the router go to a location; the shell gives its own.
     property var goTo: null
+    // The admin overview places it at the start of its column.
+    property bool alignLeft: false
+    implicitWidth: alignLeft && model.shown ? capsule.width : 0
     implicitHeight: model.shown ? capsule.height + 8 : 0
     height: implicitHeight
     visible: model.shown
@@ -19,7 +22,7 @@ Item {
         id: capsule
         objectName: "compat-notice"
         y: 8
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenter: notice.alignLeft ? undefined : parent.horizontalCenter
         width: row.implicitWidth + 28
         height: 36
         radius: height / 2

@@ -1,0 +1,163 @@
+#pragma once
+
+// Test-only hooks for the admin pages: the real test server with the
+// default fixture, a registry signed in as olive (the owner) with its live
+// channel open, the virtual clock for the pages' timers, the server's
+// control surface and record, and records as the views get them.
+
+#include "account/api_entries.h"
+#include "account/auth_controller.h"
+#include "api/models/catalog_models.h"
+#include "api/models/device_models.h"
+#include "api/ombla_api.h"
+#include "api/server_client.h"
+#include "core/json.h"
+#include "core/scheduler.h"
+#include "integration/support/test_server.h"
+#include "registry/registry.h"
+#include "services/live_channel.h"
+#include "state/paths_entries.h"
+#include "state/prefs_entries.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVariant>
+
+#include <memory>
+
+namespace ombla::test {
+
+class AdminPagesAuth : public AuthController
+{
+public:
+    AuthState build(reg::Ref&) override
+    {
+        AuthState s;
+        s.token = QStringLiteral("tok-olive");
+        s.user = models::User::fromJson(
+            Json{{"id", 1}, {"username", "olive"}, {"display_name", "Olive"}, {"role", "owner"}});
+        return s;
+    }
+};
+
+class AdminPagesTestHooks : public QObject
+{
+    Q_OBJECT
+public:
+    ~AdminPagesTestHooks() override { stop(); }
+
+    // A fresh world and a registry signed in as olive, with its live
+    // channel connecting.
+    Q_INVOKABLE void start()
+    {
+        stop();
+        if (!m_server)
+            m_server = std::make_unique<TestServer>();
+        m_server->reset();
+        m_base = m_server->baseUrl();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_clock = std::make_unique<ScopedVirtualScheduler>();
+        // Work queued for now runs as the event loop turns; time itself
+        // moves only when the test advances it.
+        m_pump.setInterval(5);
+        QObject::connect(&m_pump, &QTimer::timeout, this, [this]() {
+            if (m_clock)
+                (*m_clock)->runDue();
+        });
+        m_pump.start();
+        m_client = createServerClient(
+            QStringLiteral("1.4.0; linux"), [this]() { return m_base; },
+            []() -> std::optional<QString> { return QStringLiteral("tok-olive"); },
+            QStringLiteral("Ombla/1.4.0 (linux)"), {});
+        auto api = std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(m_client));
+        AppPrefs prefs;
+        prefs.serverUrl = m_base;
+        m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+            reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
+            reg::overrideValue(prefsProvider, prefs),
+            reg::overrideValue(apiProvider, api),
+            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                                [] { return std::make_unique<AdminPagesAuth>(); })),
+        });
+        m_previous = reg::Registry::current();
+        reg::Registry::setCurrent(m_registry.get());
+        m_registry->read(liveChannelProvider)->start();
+    }
+    Q_INVOKABLE void stop()
+    {
+        if (!m_registry)
+            return;
+        reg::Registry::setCurrent(m_previous);
+        m_pump.stop();
+        m_registry.reset();
+        m_client.reset();
+        m_clock.reset();
+        m_dir.reset();
+    }
+    // The app cannot reach the server any more.
+    Q_INVOKABLE void goOffline() { m_base = QStringLiteral("http://127.0.0.1:1"); }
+    Q_INVOKABLE QVariant requests(const QString& path)
+    {
+        return m_server ? json::toVariant(m_server->requests(path)) : QVariant();
+    }
+    Q_INVOKABLE QVariant control(const QString& method, const QString& path, const QVariant& body)
+    {
+        if (!m_server)
+            return {};
+        return json::toVariant(m_server->control(method.toLatin1(), path, json::fromVariant(body)));
+    }
+    Q_INVOKABLE void next(const QVariant& rule)
+    {
+        if (m_server)
+            m_server->next(json::fromVariant(rule));
+    }
+    // Whether olive's live stream is open on the server.
+    Q_INVOKABLE bool liveOpen()
+    {
+        const Json live = m_server->control("GET", QStringLiteral("live"), Json());
+        for (const Json& s : json::member(live, "streams"))
+            if (json::member(s, "user_id") == 1)
+                return true;
+        return false;
+    }
+    Q_INVOKABLE void advance(int ms) { (*m_clock)->advance(ms); }
+    // An ISO time so many seconds before the virtual clock's now.
+    Q_INVOKABLE QString ago(int seconds) const
+    {
+        return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs())
+            .toUTC()
+            .addSecs(-seconds)
+            .toString(Qt::ISODateWithMs);
+    }
+    // Records as the views get them.
+    Q_INVOKABLE QVariant device(const QVariant& json) const
+    {
+        return QVariant::fromValue(models::DeviceSummary::fromJson(json::fromVariant(json)));
+    }
+    Q_INVOKABLE QVariant card(const QVariant& json) const
+    {
+        return QVariant::fromValue(models::TitleCard::fromJson(json::fromVariant(json)));
+    }
+
+private:
+    std::unique_ptr<TestServer> m_server;
+    QTimer m_pump;
+    QString m_base;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScopedVirtualScheduler> m_clock;
+    std::shared_ptr<http::HttpClient> m_client;
+    std::unique_ptr<reg::Registry> m_registry;
+    reg::Registry* m_previous = nullptr;
+};
+
+inline void registerAdminPagesTestHooks()
+{
+    qmlRegisterSingletonType<AdminPagesTestHooks>(
+        "OmblaTest", 1, 0, "AdminPagesTestHooks",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new AdminPagesTestHooks; });
+}
+
+} // namespace ombla::test
