@@ -86,15 +86,27 @@ StreamingPromptHost {
             return pop
         }
 
+        // The stream button once shown and placed: the row places a button it
+        // has just shown at its next polish, and a click before that lands on
+        // the download button where the stream button is going to be.
+        function placedStream(pop, id) {
+            var stream = null
+            tryVerify(function() { stream = find(pop, "popover-stream-11"); return stream !== null && stream.visible },
+                      10000, "the title's page arrived and its film may stream")
+            var download = find(pop, "popover-download-" + id)
+            tryVerify(function() { return stream.x + stream.width + 8 === download.x }, 5000,
+                      "the stream button placed before the download")
+            waitForRendering(pop)
+            return stream
+        }
+
         function test_thePopoverStreamsAFilmAndThenFollowsItsDownload() {
             // Slow enough that the job is still running when the popover is
             // opened again.
             ServerScreenHooks.control("next", JSON.stringify({path: "/files/11", method: "GET",
                                                               rate_bps: 131072, sticky: true}))
             var pop = popoverOf(1, "movie", "Alpha Film")
-            var stream = null
-            tryVerify(function() { stream = find(pop, "popover-stream-11"); return stream !== null && stream.visible },
-                      10000, "the title's page arrived and its film may stream")
+            var stream = placedStream(pop, 1)
             verify(stream.filled)
             compare(stream.tooltip, "Stream")
             var download = find(pop, "popover-download-1")
@@ -122,8 +134,7 @@ StreamingPromptHost {
             ServerScreenHooks.control("next", JSON.stringify({path: "/api/streams", method: "POST", status: 409,
                                                               body: {error: "streams_full", message: sentence}}))
             var pop = popoverOf(1, "movie", "Alpha Film")
-            var stream = null
-            tryVerify(function() { stream = find(pop, "popover-stream-11"); return stream !== null && stream.visible }, 10000)
+            var stream = placedStream(pop, 1)
             mouseClick(stream)
             tryVerify(function() { return snack.visible }, 10000)
             compare(snack.text, sentence)
