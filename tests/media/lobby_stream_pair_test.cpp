@@ -78,12 +78,14 @@ TEST(LobbyStream, TheGuestStreamsReportsOnChangePlaysWhenReadyAndOutlivesTheLobb
     EXPECT_EQ(notesOf(sam), QStringList{QStringLiteral("You are streaming, ready")});
 
     // The session starts; both lobbies hand over once, sam's to the stream.
+    // The server may hold the start up to a minute for a streamer whose
+    // readiness it has not yet taken in, so the bound is past that.
     const QString play = QStringLiteral("/play/11?together=1");
     ASSERT_TRUE(pollUntil(
         [&]() {
             return !samLobby.router.replaced.isEmpty() && !oliveLobby.router.replaced.isEmpty();
         },
-        15000));
+        75000));
     EXPECT_EQ(samLobby.router.replaced, QStringList{play});
     EXPECT_EQ(oliveLobby.router.replaced, QStringList{play});
 
