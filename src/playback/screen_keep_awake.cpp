@@ -1,5 +1,8 @@
 #include "playback/screen_keep_awake.h"
 
+// The desktop's screen saver service; Windows has its own file.
+#ifndef Q_OS_WIN
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -87,4 +90,7 @@ void ScreenKeepAwake::_apply()
 
 } // namespace ombla
 
+#endif
+
+// The class's meta-object, for either platform's file.
 #include "moc_screen_keep_awake.cpp"
