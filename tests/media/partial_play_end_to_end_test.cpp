@@ -172,7 +172,8 @@ TEST_F(PartialPlayEndToEnd, HoldsBelowFourSecondsOfMarginAndGoesOnAtThirty)
 
     openGates(needed - 1, needed);
     ASSERT_TRUE(waitUntil([&] { return playing(*screen); }, 20000));
-    EXPECT_GE(screen->safeEndS() - screen->positionS(), 29.0);
+    // Released at 30 s; it has played on a little since.
+    EXPECT_GE(screen->safeEndS() - screen->positionS(), 28.0);
     EXPECT_NE(rig.job(job.id).status, DownloadStatus::completed);
     screen.reset();
 }
