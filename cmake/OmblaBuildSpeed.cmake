@@ -46,18 +46,25 @@ endif()
 option(OMBLA_UNITY "Compile each folder's sources in batches (unity build)" OFF)
 set(OMBLA_UNITY_MAX 48 CACHE STRING "Most sources in one unity batch")
 
-# Batches never mix folders: a folder's files are written together and kept
-# free of clashing file-local names, so a batch of them compiles as one.
-# Generated sources (moc, resources, QML caches) stay on their own.
-# A whole folder makes one batch up to OMBLA_UNITY_MAX files: most of a
-# batch's time under the sanitizers goes to the Qt, registry and model
-# templates every batch instantiates and compiles again (about half a
-# minute each), against a second or so per source, so fewer batches cost
+# Batches never mix folders of the app: a folder's files are written
+# together and kept free of clashing file-local names, so a batch of them
+# compiles as one. Generated sources (moc, resources, QML caches) stay on
+# their own. A whole folder makes one batch up to OMBLA_UNITY_MAX files:
+# most of a batch's time under the sanitizers goes to the Qt, registry and
+# model templates every batch instantiates and compiles again (about half
+# a minute each), against a second or so per source, so fewer batches cost
 # far less in all; a two-core machine still has enough to run side by side.
+#
+# `ombla_unity_by_folder(target PACK)` also packs whole folders together,
+# in path order, up to OMBLA_UNITY_MAX files a batch: the test programs'
+# folders are small (many hold one to five files) and each batch of them
+# paid the same fixed cost again. Their file-local names are then unique
+# across the whole program, not only within a folder.
 function(ombla_unity_by_folder target)
   if(NOT OMBLA_UNITY)
     return()
   endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACK" "" "")
   get_target_property(srcs ${target} SOURCES)
   get_target_property(src_dir ${target} SOURCE_DIR)
   set(by_folder)
@@ -80,9 +87,28 @@ function(ombla_unity_by_folder target)
     set("dir_${key}" ${dir})
   endforeach()
   list(REMOVE_DUPLICATES by_folder)
+  list(SORT by_folder)
   file(RELATIVE_PATH rel_root ${PROJECT_SOURCE_DIR} ${src_dir})
+  # With PACK: the batch being filled, and how many files it holds.
+  string(MAKE_C_IDENTIFIER "${target}" pack_name)
+  set(pack_n 0)
+  set(pack_i 0)
   foreach(key IN LISTS by_folder)
     list(SORT "files_${key}")
+    list(LENGTH "files_${key}" count)
+    if(arg_PACK AND count LESS OMBLA_UNITY_MAX)
+      math(EXPR after "${pack_i} + ${count}")
+      if(pack_i GREATER 0 AND after GREATER OMBLA_UNITY_MAX)
+        math(EXPR pack_n "${pack_n} + 1")
+        set(pack_i 0)
+      endif()
+      foreach(f IN LISTS "files_${key}")
+        set_property(SOURCE ${f} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP
+                     "${pack_name}_pack_${pack_n}")
+      endforeach()
+      math(EXPR pack_i "${pack_i} + ${count}")
+      continue()
+    endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir_${key}})
     string(MAKE_C_IDENTIFIER "${rel}" name)
     set(i 0)

@@ -65,7 +65,7 @@ std::function<void(const Outcome<Json>&)> expectStatus(int status)
     };
 }
 
-QString S(const char* s)
+QString qs(const char* s)
 {
     return QString::fromUtf8(s);
 }
@@ -74,13 +74,13 @@ const std::vector<WireCase>& wireCases()
 {
     static const std::vector<WireCase> all = {
         {"login sends the description unchanged",
-         [](Api& a) { return asJson(a.login(S("olive"), S(" olive-pw"), device())); }, "POST",
+         [](Api& a) { return asJson(a.login(qs("olive"), qs(" olive-pw"), device())); }, "POST",
          "/api/auth/login",
          Json{{"username", "olive"}, {"password", " olive-pw"}, {"device", device()}},
          [](const Outcome<Json>& o) { EXPECT_TRUE(o.error) << "the password is not trimmed"; }},
         {"join trims the code and the display name",
          [](Api& a) {
-             return asJson(a.join(S(" JOIN-1 "), device(), S("  Nia "), S(" pw "), S("nia")));
+             return asJson(a.join(qs(" JOIN-1 "), device(), qs("  Nia "), qs(" pw "), qs("nia")));
          },
          "POST", "/api/auth/join",
          Json{{"code", "JOIN-1"},
@@ -93,7 +93,9 @@ const std::vector<WireCase>& wireCases()
              EXPECT_TRUE((*o.value)["token"].is_string());
          }},
         {"join with a blank display name leaves it out",
-         [](Api& a) { return asJson(a.join(S("JOIN-1"), device(), S("   "), S("pw"), S("nia"))); },
+         [](Api& a) {
+             return asJson(a.join(qs("JOIN-1"), device(), qs("   "), qs("pw"), qs("nia")));
+         },
          "POST", "/api/auth/join",
          Json{{"code", "JOIN-1"}, {"username", "nia"}, {"password", "pw"}, {"device", device()}}},
         {"setupStatus", [](Api& a) { return asJson(a.setupStatus()); }, "GET", "/api/setup", Json(),
@@ -103,8 +105,8 @@ const std::vector<WireCase>& wireCases()
          }},
         {"setup with everything",
          [](Api& a) {
-             return asJson(a.setup(S(" 123456 "), device(), S(" Owen "), S("pw"), true,
-                                   S("Europe/Oslo"), S("owen")));
+             return asJson(a.setup(qs(" 123456 "), device(), qs(" Owen "), qs("pw"), true,
+                                   qs("Europe/Oslo"), qs("owen")));
          },
          "POST", "/api/setup",
          Json{{"code", "123456"},
@@ -118,15 +120,15 @@ const std::vector<WireCase>& wireCases()
         {"setup leaves out blank name, empty zone and a false referral",
          [](Api& a) {
              return asJson(
-                 a.setup(S("123456"), device(), S(" "), S("pw"), false, S(""), S("owen")));
+                 a.setup(qs("123456"), device(), qs(" "), qs("pw"), false, qs(""), qs("owen")));
          },
          "POST", "/api/setup",
          Json{{"code", "123456"}, {"username", "owen"}, {"password", "pw"}, {"device", device()}},
          expectStatus(410)},
         {"requestAccess with everything",
          [](Api& a) {
-             return asJson(
-                 a.requestAccess(S(" e@x.org "), S(" hi "), S(" Nia "), S(" pw "), S(" nia ")));
+             return asJson(a.requestAccess(qs(" e@x.org "), qs(" hi "), qs(" Nia "), qs(" pw "),
+                                           qs(" nia ")));
          },
          "POST", "/api/access-requests",
          Json{{"name", "Nia"},
@@ -136,13 +138,15 @@ const std::vector<WireCase>& wireCases()
               {"message", "hi"}},
          [](const Outcome<Json>& o) { EXPECT_EQ(o.value, Json("done")); }},
         {"requestAccess without e-mail and message",
-         [](Api& a) { return asJson(a.requestAccess(S(" "), S(""), S("Nia"), S("pw"), S("nia"))); },
+         [](Api& a) {
+             return asJson(a.requestAccess(qs(" "), qs(""), qs("Nia"), qs("pw"), qs("nia")));
+         },
          "POST", "/api/access-requests",
          Json{{"name", "Nia"}, {"username", "nia"}, {"password", "pw"}}},
-        {"forgotPassword", [](Api& a) { return asJson(a.forgotPassword(S(" sam "))); }, "POST",
+        {"forgotPassword", [](Api& a) { return asJson(a.forgotPassword(qs(" sam "))); }, "POST",
          "/api/auth/forgot", Json{{"username_or_email", "sam"}}},
         {"resetPassword",
-         [](Api& a) { return asJson(a.resetPassword(S(" new pw "), S(" RESET-1 "))); }, "POST",
+         [](Api& a) { return asJson(a.resetPassword(qs(" new pw "), qs(" RESET-1 "))); }, "POST",
          "/api/auth/reset", Json{{"token", "RESET-1"}, {"new_password", " new pw "}},
          [](const Outcome<Json>& o) {
              ASSERT_TRUE(o.value);
@@ -164,26 +168,26 @@ const std::vector<WireCase>& wireCases()
         {"logoutAndForgetDevice", [](Api& a) { return asJson(a.logoutAndForgetDevice()); }, "POST",
          "/api/auth/logout", Json{{"forget", true}}},
         {"changePassword keeps both passwords as typed",
-         [](Api& a) { return asJson(a.changePassword(S("olive-pw"), S(" next pw "))); }, "POST",
+         [](Api& a) { return asJson(a.changePassword(qs("olive-pw"), qs(" next pw "))); }, "POST",
          "/api/auth/password",
          Json{{"current_password", "olive-pw"}, {"new_password", " next pw "}}},
         {"myNotifications", [](Api& a) { return asJson(a.myNotifications()); }, "GET",
          "/api/auth/me/notifications", Json()},
         {"setMyEmail trims the address",
-         [](Api& a) { return asJson(a.setMyEmail(S(" o@x.org "), S("olive-pw"))); }, "PUT",
+         [](Api& a) { return asJson(a.setMyEmail(qs(" o@x.org "), qs("olive-pw"))); }, "PUT",
          "/api/auth/me/notifications", Json{{"email", "o@x.org"}, {"current_password", "olive-pw"}},
          [](const Outcome<Json>& o) {
              ASSERT_TRUE(o.value);
              EXPECT_EQ((*o.value)["email"], "o@x.org");
          }},
         {"setMyEmail with only spaces removes the address",
-         [](Api& a) { return asJson(a.setMyEmail(S("   "), S("olive-pw"))); }, "PUT",
+         [](Api& a) { return asJson(a.setMyEmail(qs("   "), qs("olive-pw"))); }, "PUT",
          "/api/auth/me/notifications", Json{{"email", nullptr}, {"current_password", "olive-pw"}}},
-        {"setMyLabel", [](Api& a) { return asJson(a.setMyLabel(S("Mum"))); }, "PUT",
+        {"setMyLabel", [](Api& a) { return asJson(a.setMyLabel(qs("Mum"))); }, "PUT",
          "/api/auth/me/label", Json{{"label", "Mum"}}},
         {"setMyLabel none clears it", [](Api& a) { return asJson(a.setMyLabel(std::nullopt)); },
          "PUT", "/api/auth/me/label", Json{{"label", nullptr}}},
-        {"setAvatarPreset", [](Api& a) { return asJson(a.setAvatarPreset(S("fox"))); }, "PUT",
+        {"setAvatarPreset", [](Api& a) { return asJson(a.setAvatarPreset(qs("fox"))); }, "PUT",
          "/api/auth/me/avatar", Json{{"avatar", "fox"}},
          [](const Outcome<Json>& o) {
              ASSERT_TRUE(o.value);
@@ -191,7 +195,7 @@ const std::vector<WireCase>& wireCases()
          }},
         {"setAvatarPreset none", [](Api& a) { return asJson(a.setAvatarPreset(std::nullopt)); },
          "PUT", "/api/auth/me/avatar", Json{{"avatar", nullptr}}},
-        {"setPrivacy", [](Api& a) { return asJson(a.setPrivacy(S("nobody"))); }, "PUT",
+        {"setPrivacy", [](Api& a) { return asJson(a.setPrivacy(qs("nobody"))); }, "PUT",
          "/api/auth/me/privacy", Json{{"place", "nobody"}},
          [](const Outcome<Json>& o) {
              ASSERT_TRUE(o.value);
@@ -202,7 +206,7 @@ const std::vector<WireCase>& wireCases()
              return asJson(a.updatePrivacy(Json{{"zeta", 1}, {"alpha", {{"b", 2.0}}}}));
          },
          "PUT", "/api/auth/me/privacy", Json{{"zeta", 1}, {"alpha", {{"b", 2.0}}}}},
-        {"setPlace", [](Api& a) { return asJson(a.setPlace(S("Oslo"))); }, "PUT",
+        {"setPlace", [](Api& a) { return asJson(a.setPlace(qs("Oslo"))); }, "PUT",
          "/api/auth/me/place", Json{{"city", "Oslo"}}},
         {"setPlace none", [](Api& a) { return asJson(a.setPlace(std::nullopt)); }, "PUT",
          "/api/auth/me/place", Json{{"city", nullptr}}},
@@ -214,11 +218,11 @@ const std::vector<WireCase>& wireCases()
          },
          "PUT", "/api/auth/me/widgets", Json{{"clock", {{"user_ids", {3, 1}}}}}},
         {"setMyTimezone with the defaults",
-         [](Api& a) { return asJson(a.setMyTimezone(S("Europe/Oslo"))); }, "PUT",
+         [](Api& a) { return asJson(a.setMyTimezone(qs("Europe/Oslo"))); }, "PUT",
          "/api/auth/me/timezone", Json{{"timezone", "Europe/Oslo"}, {"source", "auto"}}},
         {"setMyTimezone by hand, following the device",
-         [](Api& a) { return asJson(a.setMyTimezone(S("Asia/Tokyo"), S("manual"), true)); }, "PUT",
-         "/api/auth/me/timezone",
+         [](Api& a) { return asJson(a.setMyTimezone(qs("Asia/Tokyo"), qs("manual"), true)); },
+         "PUT", "/api/auth/me/timezone",
          Json{{"timezone", "Asia/Tokyo"}, {"source", "manual"}, {"follow_device", true}}},
     };
     return all;
@@ -301,7 +305,7 @@ TEST(AccountWire, UserUpdateWithoutAUserObjectIsABadResponse)
         SCOPED_TRACE(body.dump());
         server.next(Json{{"path", "/api/auth/me/avatar"}, {"status", 200}, {"body", body}});
         ServerClientKit kit(server);
-        const auto o = asJson(kit.api->setAvatarPreset(S("fox")));
+        const auto o = asJson(kit.api->setAvatarPreset(qs("fox")));
         ASSERT_TRUE(o.error);
         EXPECT_EQ(o.error->code(), "bad_response");
         EXPECT_FALSE(o.error->status());

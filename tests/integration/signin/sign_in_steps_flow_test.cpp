@@ -16,6 +16,7 @@
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "support/wait_until.h"
 #include "ui/signin/sign_in_page.h"
 
 #include <QElapsedTimer>
@@ -75,19 +76,6 @@ struct PageKit
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::unique_ptr<reg::Registry> registry;
 };
-
-// Runs the event loop until the condition holds (bounded).
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 // Opens the test server's invite ABCD-EFGH (from Mara Quill) through a link
 // that arrives while the page is on another step.

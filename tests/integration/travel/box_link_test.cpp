@@ -13,6 +13,7 @@
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
 #include "support/async_test.h"
+#include "support/wait_until.h"
 #include "travel/box_link.h"
 #include "travel/server_discovery.h"
 #include "travel/travel_start.h"
@@ -58,19 +59,6 @@ struct FixedDiscovery final : ServerDiscovery
         co_return copy;
     }
 };
-
-// Runs the event loop until cond holds (bounded).
-template <typename F> bool waitUntil(F cond, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 struct LinkKit
 {

@@ -44,13 +44,13 @@ template <typename T, typename F> QCoro::Task<Json> shownBy(QCoro::Task<T> task,
     co_return show(value);
 }
 
-QCoro::Task<Json> done(QCoro::Task<void> task)
+QCoro::Task<Json> doneAsJson(QCoro::Task<void> task)
 {
     co_await std::move(task);
     co_return Json("done");
 }
 
-QCoro::Task<Json> outcome(QCoro::Task<Json> task)
+QCoro::Task<Json> tvOutcome(QCoro::Task<Json> task)
 {
     try {
         Json v = co_await std::move(task);
@@ -62,7 +62,7 @@ QCoro::Task<Json> outcome(QCoro::Task<Json> task)
 
 enum class Client { Shared, Profile };
 
-struct Row
+struct TvApiRow
 {
     const char* name;
     std::function<QCoro::Task<Json>(TvApi&)> call;
@@ -77,7 +77,7 @@ struct Row
     Json result;
 };
 
-std::vector<Row> rows()
+std::vector<TvApiRow> tvApiRows()
 {
     const Json session = {{"id", "s 1"}, {"title_id", 5}};
     return {
@@ -94,7 +94,7 @@ std::vector<Row> rows()
          "/api/auth/login",
          Json{{"username", "sam"}, {"password", "x"}, {"device", Json::object()}}, Client::Profile,
          nullptr, Json::object()},
-        {"signOut", [](TvApi& a) { return done(a.signOut("tok-ada")); }, nullptr, "POST",
+        {"signOut", [](TvApi& a) { return doneAsJson(a.signOut("tok-ada")); }, nullptr, "POST",
          "/api/auth/logout", std::nullopt, Client::Profile, "Bearer tok-ada", "done"},
         {"remoteCommand delivered",
          [](TvApi& a) {
@@ -138,7 +138,7 @@ std::vector<Row> rows()
               {"name", "Den"},
               {"online", true},
               {"paired_by", nullptr}}},
-        {"removePairing", [](TvApi& a) { return done(a.removePairing(9)); }, Json::object(),
+        {"removePairing", [](TvApi& a) { return doneAsJson(a.removePairing(9)); }, Json::object(),
          "DELETE", "/api/remote/pairings/9", std::nullopt, Client::Shared, "Bearer tok-olive",
          "done"},
         {"remoteCode",
@@ -165,24 +165,25 @@ std::vector<Row> rows()
          Client::Shared, "Bearer tok-olive", Json{{"code", ""}, {"expires_in_s", 300}}},
         {"remoteState",
          [](TvApi& a) {
-             return done(a.remoteState(Json{{"v", 1}, {"a", 2}}));
+             return doneAsJson(a.remoteState(Json{{"v", 1}, {"a", 2}}));
          },
          nullptr, "POST", "/api/remote/state", Json{{"v", 1}, {"a", 2}}, Client::Shared,
          "Bearer tok-olive", "done"},
         {"postCouch",
          [](TvApi& a) {
-             return done(a.postCouch(Json{{"people", {1, 2}}}));
+             return doneAsJson(a.postCouch(Json{{"people", {1, 2}}}));
          },
          nullptr, "POST", "/api/together/couch", Json{{"people", {1, 2}}}, Client::Shared,
          "Bearer tok-olive", "done"},
         {"postWatchHistoryAs",
          [](TvApi& a) {
-             return done(a.postWatchHistoryAs("tok-sam", Json{{"media_file_id", 11}, {"s", 2.0}}));
+             return doneAsJson(
+                 a.postWatchHistoryAs("tok-sam", Json{{"media_file_id", 11}, {"s", 2.0}}));
          },
          nullptr, "POST", "/api/watch-history", Json{{"media_file_id", 11}, {"s", 2.0}},
          Client::Profile, "Bearer tok-sam", "done"},
         {"putWatchStateAs",
-         [](TvApi& a) { return done(a.putWatchStateAs("tok-sam", 11, 12.5, 100.0, false)); },
+         [](TvApi& a) { return doneAsJson(a.putWatchStateAs("tok-sam", 11, 12.5, 100.0, false)); },
          nullptr, "PUT", "/api/watch-state/11",
          Json{{"position_s", 12.5}, {"duration_s", 100.0}, {"completed", false}}, Client::Profile,
          "Bearer tok-sam", "done"},
@@ -218,8 +219,8 @@ std::vector<Row> rows()
          Json{{"items", {{{"id", 1}}, 5, {{"id", 2}}}}}, "GET", "/api/dates", std::nullopt,
          Client::Profile, "Bearer tok-sam", Json{1, 2}},
         {"a profile call with no token sends none",
-         [](TvApi& a) { return done(a.postWatchHistoryAs("", Json::object())); }, nullptr, "POST",
-         "/api/watch-history", Json::object(), Client::Profile, nullptr,
+         [](TvApi& a) { return doneAsJson(a.postWatchHistoryAs("", Json::object())); }, nullptr,
+         "POST", "/api/watch-history", Json::object(), Client::Profile, nullptr,
          Json{{"error", "unauthorized"}, {"status", 401}}},
     };
 }
@@ -228,7 +229,7 @@ TEST(TvApi, EveryOperation)
 {
     ScopedVirtualScheduler clock;
     TestServer server;
-    for (const Row& row : rows()) {
+    for (const TvApiRow& row : tvApiRows()) {
         SCOPED_TRACE(row.name);
         server.reset();
         if (!row.answer.is_null())
@@ -237,7 +238,7 @@ TEST(TvApi, EveryOperation)
         TvApi api(
             kit.client, [&server]() { return server.baseUrl(); }, kProfileApp);
 
-        EXPECT_EQ(json::dump(run(outcome(row.call(api)))).toStdString(),
+        EXPECT_EQ(json::dump(run(tvOutcome(row.call(api)))).toStdString(),
                   json::dump(row.result).toStdString());
         drainEvents();
         EXPECT_EQ(kit.unauthorized, 0) << "a profile's 401 is never the app's";

@@ -9,24 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <optional>
 
 using namespace ombla;
+using ombla::test::fileBytes;
+using ombla::test::putFile;
 
 namespace {
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class PrefsStoreTest : public ::testing::Test
 {

@@ -8,24 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <cerrno>
 
 using namespace ombla;
+using ombla::test::putFile;
 
 // Each file of this folder shares one unity batch: its own namespace.
 namespace names_migration_test {
 
 namespace {
 
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray fileBytes(const QString& path)
+// The file's bytes, or "<missing>" when it can't be read.
+QByteArray fileOrMissing(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -111,7 +107,7 @@ TEST_F(Migration, WithTheMarkerNothingIsTouched)
     migrate();
     EXPECT_EQ(renames, 0);
     EXPECT_EQ(names(downloads), QStringList{"a.mkv.qvxpart"});
-    EXPECT_EQ(fileBytes(jobList), list);
+    EXPECT_EQ(fileOrMissing(jobList), list);
 }
 
 TEST_F(Migration, RenamesOldSideFilesInAndBelowTheDownloadFolder)
@@ -125,10 +121,10 @@ TEST_F(Migration, RenamesOldSideFilesInAndBelowTheDownloadFolder)
     migrate();
     EXPECT_EQ(names(downloads), (QStringList{".qvxpart", "Movies", "a.mkv.omblapart",
                                              "a.mkv.omblapart.state", "a.qvxpartial"}));
-    EXPECT_EQ(fileBytes(downloads + "/a.mkv.omblapart.state"), "state");
+    EXPECT_EQ(fileOrMissing(downloads + "/a.mkv.omblapart.state"), "state");
     EXPECT_EQ(names(downloads + "/Movies/Film (2020)"),
               (QStringList{"Film.mkv.omblaimport", "Film.mkv.omblameta.json"}));
-    EXPECT_EQ(fileBytes(marker), "done\n");
+    EXPECT_EQ(fileOrMissing(marker), "done\n");
     EXPECT_FALSE(QFile::exists(jobList)) << "no job list is made when there was none";
 }
 
@@ -137,9 +133,9 @@ TEST_F(Migration, AnExistingNewNameWinsAndTheRunStillCounts)
     putFile(downloads + "/a.mkv.qvxpart", "old");
     putFile(downloads + "/a.mkv.omblapart", "new");
     migrate();
-    EXPECT_EQ(fileBytes(downloads + "/a.mkv.qvxpart"), "old");
-    EXPECT_EQ(fileBytes(downloads + "/a.mkv.omblapart"), "new");
-    EXPECT_EQ(fileBytes(marker), "done\n");
+    EXPECT_EQ(fileOrMissing(downloads + "/a.mkv.qvxpart"), "old");
+    EXPECT_EQ(fileOrMissing(downloads + "/a.mkv.omblapart"), "new");
+    EXPECT_EQ(fileOrMissing(marker), "done\n");
 }
 
 TEST_F(Migration, AFileThatAppearsAtTheTargetDuringTheRunIsKept)
@@ -150,9 +146,9 @@ TEST_F(Migration, AFileThatAppearsAtTheTargetDuringTheRunIsKept)
         renameWithoutReplacing(from, to);
     }};
     test::run(migrateDownloadFileNames(downloads, support, racing));
-    EXPECT_EQ(fileBytes(downloads + "/a.mkv.omblapart"), "arrived");
-    EXPECT_EQ(fileBytes(downloads + "/a.mkv.qvxpart"), "old");
-    EXPECT_EQ(fileBytes(marker), "done\n");
+    EXPECT_EQ(fileOrMissing(downloads + "/a.mkv.omblapart"), "arrived");
+    EXPECT_EQ(fileOrMissing(downloads + "/a.mkv.qvxpart"), "old");
+    EXPECT_EQ(fileOrMissing(marker), "done\n");
 }
 
 TEST_F(Migration, AJobElsewhereGetsItsOwnFolderAndTheListItsNewPath)
@@ -176,8 +172,8 @@ TEST_F(Migration, AJobElsewhereGetsItsOwnFolderAndTheListItsNewPath)
     QByteArray expected = list;
     expected.replace(elsewhere.toUtf8() + "/b.mkv.qvxpart",
                      elsewhere.toUtf8() + "/b.mkv.omblapart");
-    EXPECT_EQ(fileBytes(jobList), expected) << "only dest_path changed, keys kept in order";
-    EXPECT_EQ(fileBytes(marker), "done\n");
+    EXPECT_EQ(fileOrMissing(jobList), expected) << "only dest_path changed, keys kept in order";
+    EXPECT_EQ(fileOrMissing(marker), "done\n");
 }
 
 TEST_F(Migration, AJobListWithoutOldNamesIsNotRewritten)
@@ -187,7 +183,7 @@ TEST_F(Migration, AJobListWithoutOldNamesIsNotRewritten)
     putFile(jobList, list);
     putFile(downloads + "/a.mkv.qvxpart", "p");
     migrate();
-    EXPECT_EQ(fileBytes(jobList), list) << "same bytes: never written";
+    EXPECT_EQ(fileOrMissing(jobList), list) << "same bytes: never written";
     EXPECT_TRUE(QFile::exists(downloads + "/a.mkv.omblapart"));
 }
 
@@ -213,7 +209,7 @@ TEST_F(Migration, AFailedRenameLeavesNoMarkerAndTheNextStartTriesAgain)
     failFor.clear();
     migrate();
     EXPECT_EQ(names(downloads), (QStringList{"a.mkv.omblapart", "b.mkv.omblapart"}));
-    EXPECT_EQ(fileBytes(marker), "done\n");
+    EXPECT_EQ(fileOrMissing(marker), "done\n");
 }
 
 TEST_F(Migration, AnUnreadableJobListIsPassedOver)
@@ -222,8 +218,8 @@ TEST_F(Migration, AnUnreadableJobListIsPassedOver)
     putFile(downloads + "/a.mkv.qvxpart", "a");
     migrate();
     EXPECT_TRUE(QFile::exists(downloads + "/a.mkv.omblapart"));
-    EXPECT_EQ(fileBytes(jobList), "{ not json");
-    EXPECT_EQ(fileBytes(marker), "done\n");
+    EXPECT_EQ(fileOrMissing(jobList), "{ not json");
+    EXPECT_EQ(fileOrMissing(marker), "done\n");
 }
 
 } // namespace names_migration_test

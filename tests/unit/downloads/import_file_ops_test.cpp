@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 using namespace ombla;
+using ombla::test::putFile;
 
 // Each file of this folder shares one unity batch: its own namespace.
 namespace import_file_ops_test {
@@ -24,14 +27,8 @@ namespace {
 constexpr qint64 kMiB = 1048576;
 constexpr qint64 kGiB = 1024 * kMiB;
 
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray fileBytes(const QString& path)
+// The file's bytes, or "<missing>" when it can't be read.
+QByteArray fileOrMissing(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -117,13 +114,13 @@ TEST_F(ImportCopy, CopiesInPiecesAndReportsEachOne)
 
     const Copied c = copyWith(ops, path("src.mkv"), to);
     ASSERT_FALSE(c.error) << errorMessage(c.error).toStdString();
-    EXPECT_EQ(fileBytes(to), source);
+    EXPECT_EQ(fileOrMissing(to), source);
     EXPECT_FALSE(QFile::exists(RealImportFileOps::tempFor(to)));
     const qint64 total = source.size();
     const std::vector<std::pair<qint64, qint64>> expected = {
         {0, total}, {kMiB, total}, {2 * kMiB, total}, {3 * kMiB, total}, {total, total}};
     EXPECT_EQ(c.reports, expected);
-    EXPECT_EQ(fileBytes(path("src.mkv")), source) << "the source is never touched";
+    EXPECT_EQ(fileOrMissing(path("src.mkv")), source) << "the source is never touched";
 }
 
 TEST_F(ImportCopy, ResumesAnInterruptedCopyOfThreeGibibytes)
@@ -170,7 +167,7 @@ TEST_F(ImportCopy, StartsAgainWhenTheTemporaryFileIsNotOfThisSource)
         const Copied got = copyWith(ops, path("src.mkv"), to);
         ASSERT_FALSE(got.error) << c.name << ": " << errorMessage(got.error).toStdString();
         EXPECT_EQ(got.reports.front().first, 0) << c.name;
-        EXPECT_TRUE(fileBytes(to) == source) << c.name;
+        EXPECT_TRUE(fileOrMissing(to) == source) << c.name;
     }
 }
 
@@ -189,7 +186,7 @@ TEST_F(ImportCopy, ASourceThatEndsEarlyFailsAndKeepsTheTemporaryFile)
     EXPECT_EQ(errorMessage(c.error), "Copy ended early @ " + from);
     EXPECT_FALSE(QFile::exists(to)) << "no partial file under the destination's name";
     EXPECT_EQ(QFileInfo(RealImportFileOps::tempFor(to)).size(), 3 * kMiB);
-    EXPECT_EQ(fileBytes(RealImportFileOps::tempFor(to)), pattern(8 * kMiB, 5).left(3 * kMiB));
+    EXPECT_EQ(fileOrMissing(RealImportFileOps::tempFor(to)), pattern(8 * kMiB, 5).left(3 * kMiB));
 }
 
 TEST_F(ImportCopy, TheFinishedCopyReplacesAFileAtTheDestination)
@@ -200,7 +197,7 @@ TEST_F(ImportCopy, TheFinishedCopyReplacesAFileAtTheDestination)
     RealImportFileOps ops(1 * kMiB);
     const Copied c = copyWith(ops, from, to);
     ASSERT_FALSE(c.error) << errorMessage(c.error).toStdString();
-    EXPECT_EQ(fileBytes(to), pattern(2 * kMiB, 2));
+    EXPECT_EQ(fileOrMissing(to), pattern(2 * kMiB, 2));
 }
 
 TEST_F(ImportCopy, AMissingSourceFailsWithItsPath)
@@ -233,8 +230,8 @@ TEST_F(ImportCopy, RenameOnOneVolumeMovesAndNeverReplaces)
     // does the source.
     putFile(from, "second");
     EXPECT_THROW(test::run(ops.tryRename(from, to)), FileOpError);
-    EXPECT_EQ(fileBytes(to), "video");
-    EXPECT_EQ(fileBytes(from), "second");
+    EXPECT_EQ(fileOrMissing(to), "video");
+    EXPECT_EQ(fileOrMissing(from), "second");
 }
 
 TEST_F(ImportCopy, DeleteRemovesAFileAndLetsAMissingOneBe)
@@ -259,13 +256,13 @@ TEST(ImportTwoVolumes, RenameAcrossVolumesGivesFalseAndLeavesBothFiles)
     putFile(from, "source bytes");
     RealImportFileOps ops;
     EXPECT_FALSE(test::run(ops.tryRename(from, to)));
-    EXPECT_EQ(fileBytes(from), "source bytes");
+    EXPECT_EQ(fileOrMissing(from), "source bytes");
     EXPECT_FALSE(QFile::exists(to));
 
     putFile(to, "already there");
     EXPECT_FALSE(test::run(ops.tryRename(from, to)));
-    EXPECT_EQ(fileBytes(from), "source bytes");
-    EXPECT_EQ(fileBytes(to), "already there");
+    EXPECT_EQ(fileOrMissing(from), "source bytes");
+    EXPECT_EQ(fileOrMissing(to), "already there");
 }
 
 } // namespace import_file_ops_test

@@ -8,25 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <optional>
 #include <system_error>
 
 using namespace ombla;
+using ombla::test::fileBytes;
+using ombla::test::putFile;
 
 namespace {
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList entries(const QString& dir)
 {

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <cerrno>
 
 using namespace ombla;
+using ombla::test::putFile;
 using namespace ombla::native;
 
 // Each file of this folder shares one unity batch: its own namespace.
@@ -22,14 +25,8 @@ QString q(const std::u16string& s)
     return QString::fromStdU16String(s);
 }
 
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray fileBytes(const QString& path)
+// The file's bytes, or "<missing>" when it can't be read.
+QByteArray fileOrMissing(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -92,19 +89,19 @@ TEST(NativeFileCalls, RenameWithoutReplaceKeepsBothFilesWhenTheTargetExists)
     EXPECT_EQ(
         renameNoReplace(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()),
         EEXIST);
-    EXPECT_EQ(fileBytes(from), "new");
-    EXPECT_EQ(fileBytes(to), "old");
+    EXPECT_EQ(fileOrMissing(from), "new");
+    EXPECT_EQ(fileOrMissing(to), "old");
 
     const QString free = dir.filePath("free.mkv");
     EXPECT_EQ(
         renameNoReplace(QFile::encodeName(from).constData(), QFile::encodeName(free).constData()),
         0);
     EXPECT_FALSE(QFile::exists(from));
-    EXPECT_EQ(fileBytes(free), "new");
+    EXPECT_EQ(fileOrMissing(free), "new");
 
     EXPECT_EQ(renameReplace(QFile::encodeName(free).constData(), QFile::encodeName(to).constData()),
               0);
-    EXPECT_EQ(fileBytes(to), "new");
+    EXPECT_EQ(fileOrMissing(to), "new");
 }
 
 } // namespace native_file_calls_test

@@ -12,7 +12,7 @@ using namespace ombla;
 
 namespace {
 
-struct ParseCase
+struct InviteParseCase
 {
     const char* text;
     std::optional<const char*> server; // meaningful only when code is set
@@ -23,7 +23,7 @@ struct ParseCase
 
 TEST(InviteLink, ParseFindsEachFormAndRefusesTheRest)
 {
-    const ParseCase cases[] = {
+    const InviteParseCase cases[] = {
         // Bare codes.
         {"abcd-efgh", {}, "ABCD-EFGH"},
         {"ABCD EFGH", {}, "ABCD-EFGH"},
@@ -65,7 +65,7 @@ TEST(InviteLink, ParseFindsEachFormAndRefusesTheRest)
         {"ombla://link?code=ABCD-EFGH https://tv.example.com/join/ABCD-EFGH", {}, {}},
         {"ombla://remote?pair=1 ABCD-EFGH", {}, {}},
     };
-    for (const ParseCase& c : cases) {
+    for (const InviteParseCase& c : cases) {
         SCOPED_TRACE(c.text);
         const auto got = InviteLink::parse(QString::fromUtf8(c.text));
         if (!c.code) {

@@ -10,16 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 using namespace ombla;
+using ombla::test::putFile;
 
 namespace {
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 void waitForWrites(const CatalogCache& cache)
 {

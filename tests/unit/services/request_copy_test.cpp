@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_text.h"
+
 #include <string>
 
 using namespace ombla;
@@ -11,10 +13,7 @@ using models::RequestStatus;
 
 namespace {
 
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
+using ombla::test::s;
 
 std::string s(const std::optional<QString>& text)
 {

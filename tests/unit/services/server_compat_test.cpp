@@ -3,8 +3,8 @@
 #include "account/server_compat.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
-#include "support/qt_print.h"
 #include "support/async_test.h"
+#include "support/qt_print.h"
 
 #include <QTimeZone>
 
@@ -212,10 +212,10 @@ TEST(ServerCompat, DisplayVersion)
 
 // Only the server-info probe answers; every other operation is the real
 // client's over no connection.
-class FakeApi : public HttpOmblaApi
+class FakeCompatApi : public HttpOmblaApi
 {
 public:
-    FakeApi() : HttpOmblaApi(nullptr) {}
+    FakeCompatApi() : HttpOmblaApi(nullptr) {}
     std::deque<Json> answers; // serverInfo answers; empty: it fails
     int infoCalls = 0;
     bool hold = false;
@@ -225,12 +225,12 @@ public:
 
     struct Hold
     {
-        FakeApi* api;
+        FakeCompatApi* api;
         bool await_ready() const noexcept { return !api->hold; }
         void await_suspend(std::coroutine_handle<> h) { api->held = h; }
         void await_resume() const noexcept {}
     };
-    static QCoro::Task<Json> info(FakeApi* self)
+    static QCoro::Task<Json> info(FakeCompatApi* self)
     {
         ++self->infoCalls;
         Hold h{self};
@@ -252,7 +252,7 @@ public:
 struct CompatRig
 {
     ScopedVirtualScheduler clock;
-    std::shared_ptr<FakeApi> api = std::make_shared<FakeApi>();
+    std::shared_ptr<FakeCompatApi> api = std::make_shared<FakeCompatApi>();
     std::optional<QString> token = QStringLiteral("tok");
     std::optional<Json> me;
     QDateTime now = utc(2026, 6, 1);

@@ -7,7 +7,7 @@ using namespace ombla;
 
 namespace {
 
-struct Rig
+struct MeterRig
 {
     qint64 now = 1'000'000;
     SliceMeter meter{[this]() { return now; }};
@@ -15,7 +15,7 @@ struct Rig
 
 TEST(SliceMeter, WholeFileWithinHalfASecondIsOneAverageSlice)
 {
-    Rig r;
+    MeterRig r;
     r.meter.start();
     r.now += 100'000;
     EXPECT_FALSE(r.meter.add(500'000));
@@ -30,7 +30,7 @@ TEST(SliceMeter, WholeFileWithinHalfASecondIsOneAverageSlice)
 
 TEST(SliceMeter, FirstFullSliceIsDroppedAndSlicesStepExactly)
 {
-    Rig r;
+    MeterRig r;
     r.meter.start();
     // Slow start, then steady 62,500 B per 0.5 s = 1 Mbit/s.
     r.now += 500'000;
@@ -46,7 +46,7 @@ TEST(SliceMeter, FirstFullSliceIsDroppedAndSlicesStepExactly)
 
 TEST(SliceMeter, PauseOfSeveralSlicesRecordsZeros)
 {
-    Rig r;
+    MeterRig r;
     r.meter.start();
     r.now += 500'000;
     r.meter.add(10);    // warm-up
@@ -59,7 +59,7 @@ TEST(SliceMeter, PauseOfSeveralSlicesRecordsZeros)
 TEST(SliceMeter, ClosingSliceCountsFrom250ms)
 {
     for (qint64 open : {249'999LL, 250'000LL}) {
-        Rig r;
+        MeterRig r;
         r.meter.start();
         for (int i = 0; i < 3; ++i) {
             r.now += 500'000;
@@ -79,13 +79,13 @@ TEST(SliceMeter, ClosingSliceCountsFrom250ms)
 
 TEST(SliceMeter, NothingReceivedGivesNoSlices)
 {
-    Rig r;
+    MeterRig r;
     r.meter.start();
     r.now += 3'000'000;
     r.meter.finish();
     EXPECT_TRUE(r.meter.slices().isEmpty());
     // Without start the first bytes start it.
-    Rig late;
+    MeterRig late;
     EXPECT_EQ(late.meter.elapsedUs(), 0);
     late.meter.add(100);
     late.now += 200'000;

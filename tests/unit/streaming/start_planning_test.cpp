@@ -225,7 +225,7 @@ TEST(MainFileOf, Cases)
     EXPECT_EQ(chosen->second->id, 102);
 }
 
-DownloadJob job(qint64 file, qint64 title, DownloadStatus status)
+DownloadJob fileJob(qint64 file, qint64 title, DownloadStatus status)
 {
     DownloadJob j;
     j.id = QString::number(file);
@@ -256,13 +256,13 @@ TEST(PrimaryAction, StreamKinds)
     EXPECT_EQ(s(a.streamText()), "Stream");
 
     // An unfinished job keeps the stream beside its progress.
-    in.downloads.jobs = {job(1, 10, DownloadStatus::paused)};
+    in.downloads.jobs = {fileJob(1, 10, DownloadStatus::paused)};
     a = primaryActionFor(in, 10, f);
     EXPECT_EQ(a.kind, PrimaryKind::downloading);
     EXPECT_TRUE(a.file);
 
     // A completed job plays, and the stream is not even asked for.
-    in.downloads.jobs = {job(1, 10, DownloadStatus::completed)};
+    in.downloads.jobs = {fileJob(1, 10, DownloadStatus::completed)};
     asked = 0;
     a = primaryActionFor(in, 10, f);
     EXPECT_EQ(a.kind, PrimaryKind::play);
@@ -295,8 +295,8 @@ TEST(StreamHooks, NothingForAFileThatDoesNotStream)
 TEST(PrimaryAction, PlaysTheFirstCompletedEpisodeWhenNextUpIsNotDownloaded)
 {
     PrimaryInputs in;
-    in.downloads.jobs = {job(203, 20, DownloadStatus::downloading),
-                         job(202, 20, DownloadStatus::completed)};
+    in.downloads.jobs = {fileJob(203, 20, DownloadStatus::downloading),
+                         fileJob(202, 20, DownloadStatus::completed)};
     const auto a = primaryActionFor(in, 20, show(203));
     EXPECT_EQ(a.kind, PrimaryKind::play);
     EXPECT_EQ(a.job->file.mediaFileId, 202);

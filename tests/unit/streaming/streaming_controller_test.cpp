@@ -29,10 +29,10 @@ using ombla::test::s;
 
 namespace {
 
-class FakeApi : public StreamingApi
+class FakeStreamingApi : public StreamingApi
 {
 public:
-    FakeApi() : StreamingApi(nullptr) {}
+    FakeStreamingApi() : StreamingApi(nullptr) {}
     QCoro::Task<StreamingStatus> status() override
     {
         ++calls;
@@ -154,7 +154,7 @@ protected:
     test::ScopedTz tz;
     ScopedVirtualScheduler clock;
     QTemporaryDir dir;
-    std::shared_ptr<FakeApi> api = std::make_shared<FakeApi>();
+    std::shared_ptr<FakeStreamingApi> api = std::make_shared<FakeStreamingApi>();
     Script script;
     std::unique_ptr<reg::Registry> registry;
 };

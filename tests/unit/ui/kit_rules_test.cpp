@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_text.h"
+
 using namespace ombla;
+using ombla::test::s;
 
 namespace {
-
-std::string s(const QString& t)
-{
-    return t.toStdString();
-}
 
 TEST(KitRules, AvatarValues)
 {
