@@ -137,8 +137,12 @@ TestCase {
         compare(find(button, "text-button-label").text, data.button)
         compare(button.enabled_, data.enabled)
         mouseClick(button)
-        wait(100)
-        compare(sent("POST", "/api/admin/scan").length, data.enabled ? 1 : 0)
+        if (data.enabled) {
+            waitSent("POST", "/api/admin/scan", 1)
+        } else {
+            wait(100)
+            compare(sent("POST", "/api/admin/scan").length, 0)
+        }
         if (!data.enabled) {
             AdminPagesTestHooks.control("POST", "admin", {
                 scan: { added: 4, updated: 1, removed: 0, last_finished: AdminPagesTestHooks.ago(300) } })
