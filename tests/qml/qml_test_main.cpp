@@ -20,6 +20,7 @@
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
 #include "settings_test_hooks.h"
+#include "shell_test_hooks.h"
 #include "sign_in_test_hooks.h"
 #include "state/paths_entries.h"
 #include "streaming_test_hooks.h"
@@ -112,6 +113,7 @@ public Q_SLOTS:
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
+        ombla::test::registerShellTestHooks();
         ombla::test::registerUpdateTestHooks();
         ombla::test::registerStreamingTestHooks();
         ombla::test::registerTravelTestHooks();
@@ -175,6 +177,7 @@ int main(int argc, char** argv)
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
+#include "moc_shell_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
 #include "moc_streaming_test_hooks.cpp"
 #include "moc_together_way_in_hooks.cpp"

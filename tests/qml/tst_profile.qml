@@ -378,6 +378,12 @@ Item {
             tryVerify(function() { return picker.tabs.length === 3 }, 10000)
             compare(tabIds(picker), ["presets", "pack:p2", "upload"], "the pack without pictures is left out")
 
+            // The Flow places the tab it has just made at its next polish; a
+            // click before that lands on the tab that holds its place now.
+            var presetsTab = find(picker, "avatar-tab-presets")
+            var packTab = find(picker, "avatar-tab-pack:p2")
+            tryVerify(function() { return packTab.x >= presetsTab.x + presetsTab.width }, 5000,
+                      "the pack's tab placed after the presets")
             clickOn(picker, "avatar-tab-pack:p2")
             compare(picker.shownTab, "pack:p2")
             tryVerify(function() { return shown(picker, "pack-avatar-a1") && shown(picker, "pack-avatar-a2") })
@@ -392,6 +398,9 @@ Item {
             picker.busy = true
             clickOn(picker, "pack-avatar-a2")
             clickOn(picker, "avatar-tab-presets")
+            // The presets' grid is made and placed once the tab is shown.
+            tryVerify(function() { return shown(picker, "avatar-choice-sun") }, 5000)
+            waitForRendering(picker)
             clickOn(picker, "avatar-choice-sun")
             compare(picker.picked, ["pack:a2"], "nothing while busy")
             picker.busy = false
@@ -414,7 +423,7 @@ Item {
             tryVerify(function() { return picker.tabs.length === 2 }, 10000)
             compare(picker.tab, "pack:p2")
             compare(picker.shownTab, "presets")
-            verify(shown(picker, "presets"))
+            tryVerify(function() { return shown(picker, "presets") }, 5000)
         }
 
         // ---- the home feed row -------------------------------------------

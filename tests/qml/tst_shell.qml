@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ombla
+import OmblaTest
 
 TestCase {
     id: tc
@@ -108,14 +109,20 @@ TestCase {
         var box = shell.topNav.searchBox
         mouseClick(findByName(box, "searchButton"))
         verify(box.open)
-        keyClick(Qt.Key_A)
-        keyClick(Qt.Key_Space)
-        keyClick(Qt.Key_Plus)
+        // Three edits in a row: a busy machine can stretch the time between
+        // three key presses past the wait, so the edits go to the box at once.
+        box.changed("a")
+        box.changed("a ")
+        box.changed("a +")
         compare(fakeRouter.went, [])
         tryCompare(fakeRouter, "went", ["/search?q=a+%2B"], 2000)
+        // What is typed into the field goes the same way.
+        keyClick(Qt.Key_B)
+        tryCompare(fakeRouter, "went", ["/search?q=a+%2B", "/search?q=b"], 2000)
     }
 
     function test_offlineBannerTakesNoRoomWhileOnline() {
+        ShellTestHooks.setOnline(true)
         var shell = createTemporaryObject(shellComponent, tc, { width: 1440, height: 800 })
         compare(shell.offlineBanner.identity, "none")
         compare(shell.offlineBanner.height, 0)
