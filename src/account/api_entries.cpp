@@ -117,3 +117,15 @@ std::shared_ptr<http::HttpClient> buildHttpClient(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<http::HttpClient>> httpClientProvider("httpClientProvider",
+                                                                               buildHttpClient);
+
+const reg::ValueProvider<std::shared_ptr<OmblaApi>>
+    apiProvider("apiProvider", [](reg::Ref& ref) -> std::shared_ptr<OmblaApi> {
+        return std::make_shared<HttpOmblaApi>(ref.watch(httpClientProvider));
+    });
+
+} // namespace ombla

@@ -21,12 +21,8 @@ QString appHeaderFor(const DeviceInfo& info);
 // client. 401 and 426 answers are handled after the request has completed.
 std::shared_ptr<http::HttpClient> buildHttpClient(reg::Ref& ref);
 
-inline const reg::ValueProvider<std::shared_ptr<http::HttpClient>>
-    httpClientProvider("httpClientProvider", buildHttpClient);
+extern const reg::ValueProvider<std::shared_ptr<http::HttpClient>> httpClientProvider;
 
-inline const reg::ValueProvider<std::shared_ptr<OmblaApi>>
-    apiProvider("apiProvider", [](reg::Ref& ref) -> std::shared_ptr<OmblaApi> {
-        return std::make_shared<HttpOmblaApi>(ref.watch(httpClientProvider));
-    });
+extern const reg::ValueProvider<std::shared_ptr<OmblaApi>> apiProvider;
 
 } // namespace ombla

@@ -552,4 +552,10 @@ QCoro::QmlTask AuthController::changeMyEmail(const QString& email, const QString
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<AuthController> authProvider("authProvider");
+
+} // namespace ombla
+
 #include "moc_auth_controller.cpp"

@@ -139,6 +139,6 @@ private:
     AliveToken m_life;
 };
 
-inline const reg::StateProvider<AuthController> authProvider("authProvider");
+extern const reg::StateProvider<AuthController> authProvider;
 
 } // namespace ombla

@@ -225,3 +225,39 @@ CompatWatch startCompat(reg::Registry& registry, Broadcast<bool>& connectedChang
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::StateProvider<CompatController> compatProvider("compatProvider");
+
+const reg::ValueProvider<AppCompat> appCompatProvider("appCompatProvider",
+                                                      [](reg::Ref&) { return AppCompat{}; });
+
+const reg::ValueProvider<std::function<QDateTime()>>
+    compatClockProvider("compatClockProvider", [](reg::Ref&) -> std::function<QDateTime()> {
+        return []() {
+            return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
+        };
+    });
+
+const reg::ValueProvider<ServerFit> serverFitProvider("serverFitProvider", [](reg::Ref& ref) {
+    const auto server = ref.watch(compatProvider, [](const CompatState& s) { return s.server; });
+    if (!server)
+        return ServerFit{};
+    const auto app = ref.watch(appCompatProvider);
+    const QString version = ref.watch(deviceInfoProvider).appVersion;
+    const auto clock = ref.watch(compatClockProvider);
+    return serverFitFor(*server, app, version, clock());
+});
+
+const reg::ValueProvider<bool>
+    belowServerMinAppProvider("belowServerMinAppProvider", [](reg::Ref& ref) {
+        const CompatState s = ref.watch(compatProvider);
+        if (s.tooOld)
+            return true;
+        if (!s.minApp)
+            return false;
+        return appBelow(ref.watch(deviceInfoProvider).appVersion, *s.minApp);
+    });
+
+} // namespace ombla

@@ -112,43 +112,19 @@ private:
     AliveToken m_life;
 };
 
-inline const reg::StateProvider<CompatController> compatProvider("compatProvider");
+extern const reg::StateProvider<CompatController> compatProvider;
 
-inline const reg::ValueProvider<AppCompat> appCompatProvider("appCompatProvider",
-                                                             [](reg::Ref&) { return AppCompat{}; });
+extern const reg::ValueProvider<AppCompat> appCompatProvider;
 
 // The clock the rules read: the device's wall clock.
-inline const reg::ValueProvider<std::function<QDateTime()>>
-    compatClockProvider("compatClockProvider", [](reg::Ref&) -> std::function<QDateTime()> {
-        return []() {
-            return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
-        };
-    });
+extern const reg::ValueProvider<std::function<QDateTime()>> compatClockProvider;
 
 // Rebuilt when the server record changes; the clock is read then.
-inline const reg::ValueProvider<ServerFit>
-    serverFitProvider("serverFitProvider", [](reg::Ref& ref) {
-        const auto server =
-            ref.watch(compatProvider, [](const CompatState& s) { return s.server; });
-        if (!server)
-            return ServerFit{};
-        const auto app = ref.watch(appCompatProvider);
-        const QString version = ref.watch(deviceInfoProvider).appVersion;
-        const auto clock = ref.watch(compatClockProvider);
-        return serverFitFor(*server, app, version, clock());
-    });
+extern const reg::ValueProvider<ServerFit> serverFitProvider;
 
 // This app is below the server's minimum: told so by a 426, or known from
 // the server's answers.
-inline const reg::ValueProvider<bool>
-    belowServerMinAppProvider("belowServerMinAppProvider", [](reg::Ref& ref) {
-        const CompatState s = ref.watch(compatProvider);
-        if (s.tooOld)
-            return true;
-        if (!s.minApp)
-            return false;
-        return appBelow(ref.watch(deviceInfoProvider).appVersion, *s.minApp);
-    });
+extern const reg::ValueProvider<bool> belowServerMinAppProvider;
 
 // Keeps the compatibility refresh watch going while it lives.
 struct CompatWatch

@@ -20,18 +20,12 @@ namespace ombla {
 // restart the channel) and tests can set them without a whole sign-in.
 
 // The sign-in token; signed in means present.
-inline const reg::ValueProvider<std::optional<QString>>
-    serviceTokenProvider("serviceTokenProvider", [](reg::Ref& ref) {
-        return ref.watch(authProvider, [](const AuthState& s) { return s.token; });
-    });
+extern const reg::ValueProvider<std::optional<QString>> serviceTokenProvider;
 
 // The API of the configured server; read again for every request.
-inline const reg::ValueProvider<std::shared_ptr<OmblaApi>>
-    serviceApiProvider("serviceApiProvider", [](reg::Ref& ref) { return ref.watch(apiProvider); });
+extern const reg::ValueProvider<std::shared_ptr<OmblaApi>> serviceApiProvider;
 
 // The latest raw answer of the signed-in user's refresh, or none.
-inline const reg::ValueProvider<std::optional<Json>>
-    serviceMeAnswerProvider("serviceMeAnswerProvider",
-                            [](reg::Ref& ref) { return ref.watch(meAnswerProvider); });
+extern const reg::ValueProvider<std::optional<Json>> serviceMeAnswerProvider;
 
 } // namespace ombla

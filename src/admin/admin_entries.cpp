@@ -304,4 +304,108 @@ QCoro::Task<QList<models::UsageStatsSend>> loadAdminMetricsHistory(reg::Ref ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::AsyncProvider<QList<models::AdminUser>>
+    adminUsersProvider("adminUsersProvider", loadAdminUsers, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::Invite>>
+    adminInvitesProvider("adminInvitesProvider", loadAdminInvites, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::AccessRequest>>
+    adminAccessRequestsProvider("adminAccessRequestsProvider", loadAdminAccessRequests,
+                                reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::ResetRequest>>
+    adminPasswordResetsProvider("adminPasswordResetsProvider", loadAdminPasswordResets,
+                                reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<models::AdminOverview>
+    adminOverviewProvider("adminOverviewProvider", loadAdminOverview, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<std::optional<models::LibraryHealth>>
+    adminLibraryHealthProvider("adminLibraryHealthProvider", loadAdminLibraryHealth,
+                               reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<std::optional<models::SetupChecklist>>
+    adminChecklistProvider("adminChecklistProvider", loadAdminChecklist,
+                           reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<std::optional<QString>>
+    serverVersionProvider("serverVersionProvider", loadServerVersion, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::DeviceSummary>>
+    adminDevicesProvider("adminDevicesProvider", loadAdminDevices, reg::Lifetime::AutoDispose);
+
+const reg::AsyncFamily<models::DeviceDetail, qint64>
+    adminDeviceDetailProvider("adminDeviceDetailProvider", loadAdminDeviceDetail,
+                              reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<Json> adminVersionsJsonProvider("adminVersionsJsonProvider",
+                                                         loadAdminVersionsJson,
+                                                         reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::VersionDevices>>
+    adminVersionsProvider("adminVersionsProvider", loadAdminVersions, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<std::optional<models::OldAppsSummary>>
+    oldAppsProvider("oldAppsProvider", loadOldApps, reg::Lifetime::AutoDispose);
+
+const reg::AsyncFamily<QList<models::AdminTitle>, QString>
+    adminTitlesProvider("adminTitlesProvider", loadAdminTitles, reg::Lifetime::AutoDispose);
+
+const reg::AsyncFamily<models::AdminTitleDetail, qint64>
+    adminTitleDetailProvider("adminTitleDetailProvider", loadAdminTitleDetail,
+                             reg::Lifetime::AutoDispose);
+
+const reg::AsyncFamily<QList<models::TitleImage>, TitleImageKey>
+    adminTitleImagesProvider("adminTitleImagesProvider", loadAdminTitleImages,
+                             reg::Lifetime::AutoDispose);
+
+const reg::AsyncFamily<QList<models::Subtitle>, qint64>
+    adminFileSubtitlesProvider("adminFileSubtitlesProvider", loadAdminFileSubtitles,
+                               reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::ScheduleEntry>>
+    adminScheduleProvider("adminScheduleProvider", loadAdminSchedule, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::Collection>>
+    adminCollectionsProvider("adminCollectionsProvider", loadAdminCollections,
+                             reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<models::AdminSettings>
+    adminSettingsProvider("adminSettingsProvider", loadAdminSettings, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<models::Integrations>
+    adminIntegrationsProvider("adminIntegrationsProvider", loadAdminIntegrations,
+                              reg::Lifetime::AutoDispose);
+
+const reg::AsyncFamily<models::ArrOptions, QString>
+    adminArrOptionsProvider("adminArrOptionsProvider", loadAdminArrOptions,
+                            reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<models::SmtpSettings> adminSmtpProvider("adminSmtpProvider", loadAdminSmtp,
+                                                                 reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<AdminEmailLog>
+    adminEmailLogProvider("adminEmailLogProvider", loadAdminEmailLog, reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::RequestProfile>>
+    adminRequestProfilesProvider("adminRequestProfilesProvider", loadAdminRequestProfiles,
+                                 reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::AvatarPack>>
+    adminAvatarPacksProvider("adminAvatarPacksProvider", loadAdminAvatarPacks,
+                             reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<Json> adminMetricsPreviewProvider("adminMetricsPreviewProvider",
+                                                           loadAdminMetricsPreview,
+                                                           reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::UsageStatsSend>>
+    adminMetricsHistoryProvider("adminMetricsHistoryProvider", loadAdminMetricsHistory,
+                                reg::Lifetime::AutoDispose);
+
+} // namespace ombla
+
 #include "moc_admin_entries.cpp"

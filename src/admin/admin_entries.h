@@ -56,114 +56,70 @@ struct TitleImageKey
 
 // People, access and invites.
 QCoro::Task<QList<models::AdminUser>> loadAdminUsers(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::AdminUser>>
-    adminUsersProvider("adminUsersProvider", loadAdminUsers, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::AdminUser>> adminUsersProvider;
 QCoro::Task<QList<models::Invite>> loadAdminInvites(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::Invite>>
-    adminInvitesProvider("adminInvitesProvider", loadAdminInvites, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::Invite>> adminInvitesProvider;
 QCoro::Task<QList<models::AccessRequest>> loadAdminAccessRequests(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::AccessRequest>>
-    adminAccessRequestsProvider("adminAccessRequestsProvider", loadAdminAccessRequests,
-                                reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::AccessRequest>> adminAccessRequestsProvider;
 QCoro::Task<QList<models::ResetRequest>> loadAdminPasswordResets(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::ResetRequest>>
-    adminPasswordResetsProvider("adminPasswordResetsProvider", loadAdminPasswordResets,
-                                reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::ResetRequest>> adminPasswordResetsProvider;
 
 // Overview and library health.
 QCoro::Task<models::AdminOverview> loadAdminOverview(reg::Ref ref);
-inline const reg::AsyncProvider<models::AdminOverview>
-    adminOverviewProvider("adminOverviewProvider", loadAdminOverview, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<models::AdminOverview> adminOverviewProvider;
 QCoro::Task<std::optional<models::LibraryHealth>> loadAdminLibraryHealth(reg::Ref ref);
-inline const reg::AsyncProvider<std::optional<models::LibraryHealth>>
-    adminLibraryHealthProvider("adminLibraryHealthProvider", loadAdminLibraryHealth,
-                               reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<std::optional<models::LibraryHealth>> adminLibraryHealthProvider;
 QCoro::Task<std::optional<models::SetupChecklist>> loadAdminChecklist(reg::Ref ref);
-inline const reg::AsyncProvider<std::optional<models::SetupChecklist>>
-    adminChecklistProvider("adminChecklistProvider", loadAdminChecklist,
-                           reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<std::optional<models::SetupChecklist>> adminChecklistProvider;
 QCoro::Task<std::optional<QString>> loadServerVersion(reg::Ref ref);
-inline const reg::AsyncProvider<std::optional<QString>>
-    serverVersionProvider("serverVersionProvider", loadServerVersion, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<std::optional<QString>> serverVersionProvider;
 
 // Devices and app versions.
 QCoro::Task<QList<models::DeviceSummary>> loadAdminDevices(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::DeviceSummary>>
-    adminDevicesProvider("adminDevicesProvider", loadAdminDevices, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::DeviceSummary>> adminDevicesProvider;
 QCoro::Task<models::DeviceDetail> loadAdminDeviceDetail(reg::Ref ref, qint64 deviceId);
-inline const reg::AsyncFamily<models::DeviceDetail, qint64>
-    adminDeviceDetailProvider("adminDeviceDetailProvider", loadAdminDeviceDetail,
-                              reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<models::DeviceDetail, qint64> adminDeviceDetailProvider;
 QCoro::Task<Json> loadAdminVersionsJson(reg::Ref ref);
-inline const reg::AsyncProvider<Json> adminVersionsJsonProvider("adminVersionsJsonProvider",
-                                                                loadAdminVersionsJson,
-                                                                reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<Json> adminVersionsJsonProvider;
 QCoro::Task<QList<models::VersionDevices>> loadAdminVersions(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::VersionDevices>>
-    adminVersionsProvider("adminVersionsProvider", loadAdminVersions, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::VersionDevices>> adminVersionsProvider;
 QCoro::Task<std::optional<models::OldAppsSummary>> loadOldApps(reg::Ref ref);
-inline const reg::AsyncProvider<std::optional<models::OldAppsSummary>>
-    oldAppsProvider("oldAppsProvider", loadOldApps, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<std::optional<models::OldAppsSummary>> oldAppsProvider;
 
 // Library, titles, schedule and collections.
 QCoro::Task<QList<models::AdminTitle>> loadAdminTitles(reg::Ref ref, QString match);
-inline const reg::AsyncFamily<QList<models::AdminTitle>, QString>
-    adminTitlesProvider("adminTitlesProvider", loadAdminTitles, reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<QList<models::AdminTitle>, QString> adminTitlesProvider;
 QCoro::Task<models::AdminTitleDetail> loadAdminTitleDetail(reg::Ref ref, qint64 titleId);
-inline const reg::AsyncFamily<models::AdminTitleDetail, qint64>
-    adminTitleDetailProvider("adminTitleDetailProvider", loadAdminTitleDetail,
-                             reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<models::AdminTitleDetail, qint64> adminTitleDetailProvider;
 QCoro::Task<QList<models::TitleImage>> loadAdminTitleImages(reg::Ref ref, TitleImageKey key);
-inline const reg::AsyncFamily<QList<models::TitleImage>, TitleImageKey>
-    adminTitleImagesProvider("adminTitleImagesProvider", loadAdminTitleImages,
-                             reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<QList<models::TitleImage>, TitleImageKey> adminTitleImagesProvider;
 QCoro::Task<QList<models::Subtitle>> loadAdminFileSubtitles(reg::Ref ref, qint64 mediaFileId);
-inline const reg::AsyncFamily<QList<models::Subtitle>, qint64>
-    adminFileSubtitlesProvider("adminFileSubtitlesProvider", loadAdminFileSubtitles,
-                               reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<QList<models::Subtitle>, qint64> adminFileSubtitlesProvider;
 QCoro::Task<QList<models::ScheduleEntry>> loadAdminSchedule(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::ScheduleEntry>>
-    adminScheduleProvider("adminScheduleProvider", loadAdminSchedule, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::ScheduleEntry>> adminScheduleProvider;
 QCoro::Task<QList<models::Collection>> loadAdminCollections(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::Collection>>
-    adminCollectionsProvider("adminCollectionsProvider", loadAdminCollections,
-                             reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::Collection>> adminCollectionsProvider;
 
 // Settings, integrations, packs and usage statistics.
 QCoro::Task<models::AdminSettings> loadAdminSettings(reg::Ref ref);
-inline const reg::AsyncProvider<models::AdminSettings>
-    adminSettingsProvider("adminSettingsProvider", loadAdminSettings, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<models::AdminSettings> adminSettingsProvider;
 QCoro::Task<models::Integrations> loadAdminIntegrations(reg::Ref ref);
-inline const reg::AsyncProvider<models::Integrations>
-    adminIntegrationsProvider("adminIntegrationsProvider", loadAdminIntegrations,
-                              reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<models::Integrations> adminIntegrationsProvider;
 QCoro::Task<models::ArrOptions> loadAdminArrOptions(reg::Ref ref, QString integrationId);
-inline const reg::AsyncFamily<models::ArrOptions, QString>
-    adminArrOptionsProvider("adminArrOptionsProvider", loadAdminArrOptions,
-                            reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<models::ArrOptions, QString> adminArrOptionsProvider;
 QCoro::Task<models::SmtpSettings> loadAdminSmtp(reg::Ref ref);
-inline const reg::AsyncProvider<models::SmtpSettings>
-    adminSmtpProvider("adminSmtpProvider", loadAdminSmtp, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<models::SmtpSettings> adminSmtpProvider;
 QCoro::Task<AdminEmailLog> loadAdminEmailLog(reg::Ref ref);
-inline const reg::AsyncProvider<AdminEmailLog>
-    adminEmailLogProvider("adminEmailLogProvider", loadAdminEmailLog, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<AdminEmailLog> adminEmailLogProvider;
 QCoro::Task<QList<models::RequestProfile>> loadAdminRequestProfiles(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::RequestProfile>>
-    adminRequestProfilesProvider("adminRequestProfilesProvider", loadAdminRequestProfiles,
-                                 reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::RequestProfile>> adminRequestProfilesProvider;
 QCoro::Task<QList<models::AvatarPack>> loadAdminAvatarPacks(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::AvatarPack>>
-    adminAvatarPacksProvider("adminAvatarPacksProvider", loadAdminAvatarPacks,
-                             reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::AvatarPack>> adminAvatarPacksProvider;
 QCoro::Task<Json> loadAdminMetricsPreview(reg::Ref ref);
-inline const reg::AsyncProvider<Json> adminMetricsPreviewProvider("adminMetricsPreviewProvider",
-                                                                  loadAdminMetricsPreview,
-                                                                  reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<Json> adminMetricsPreviewProvider;
 // Usage statistics sent so far; any failure gives an empty history.
 QCoro::Task<QList<models::UsageStatsSend>> loadAdminMetricsHistory(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::UsageStatsSend>>
-    adminMetricsHistoryProvider("adminMetricsHistoryProvider", loadAdminMetricsHistory,
-                                reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::UsageStatsSend>> adminMetricsHistoryProvider;
 
 } // namespace ombla
 

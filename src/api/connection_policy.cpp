@@ -142,3 +142,18 @@ std::shared_ptr<http::Interceptor> routeChangeReset(std::weak_ptr<http::HttpClie
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::optional<TripRoute>>
+    tripRouteProvider("tripRouteProvider", [](reg::Ref&) { return std::optional<TripRoute>(); });
+
+const reg::ValueProvider<std::function<void()>>
+    tripRouteRejectedProvider("tripRouteRejectedProvider",
+                              [](reg::Ref&) { return std::function<void()>(); });
+
+const reg::ValueProvider<bool> onTripProvider("onTripProvider", [](reg::Ref& ref) {
+    return ref.watch(tripRouteProvider).has_value();
+});
+
+} // namespace ombla

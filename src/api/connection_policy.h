@@ -33,19 +33,14 @@ struct TripRoute
 // The active trip route; none while the app talks to its home server. The
 // travel-box link supplies it (start-up overrides this entry), so this
 // folder never depends on the link; without it there is never a route.
-inline const reg::ValueProvider<std::optional<TripRoute>>
-    tripRouteProvider("tripRouteProvider", [](reg::Ref&) { return std::optional<TripRoute>(); });
+extern const reg::ValueProvider<std::optional<TripRoute>> tripRouteProvider;
 
 // What an HTTP 401 from the box does while a route exists (instead of
 // signing the user out); supplied with the route.
-inline const reg::ValueProvider<std::function<void()>>
-    tripRouteRejectedProvider("tripRouteRejectedProvider",
-                              [](reg::Ref&) { return std::function<void()>(); });
+extern const reg::ValueProvider<std::function<void()>> tripRouteRejectedProvider;
 
 // The app talks to a travel box right now.
-inline const reg::ValueProvider<bool> onTripProvider("onTripProvider", [](reg::Ref& ref) {
-    return ref.watch(tripRouteProvider).has_value();
-});
+extern const reg::ValueProvider<bool> onTripProvider;
 
 struct RoutePin
 {

@@ -18,11 +18,6 @@ inline bool companionSupported(const QSet<QString>& capabilities)
 
 // The connected server takes the phone companion; off until the server
 // has told its capabilities.
-inline const reg::ValueProvider<bool>
-    companionSupportedProvider("companionSupportedProvider", [](reg::Ref& ref) {
-        const auto server =
-            ref.watch(compatProvider, [](const CompatState& s) { return s.server; });
-        return server ? companionSupported(server->capabilities) : false;
-    });
+extern const reg::ValueProvider<bool> companionSupportedProvider;
 
 } // namespace ombla

@@ -144,15 +144,12 @@ std::shared_ptr<DownloadEngine> buildDownloadEngine(reg::Ref& ref);
 // The app's single download engine, built once per registry: it watches
 // only entries that never change after start. Readers that find none (a
 // test without downloads) treat that as an empty job list.
-inline const reg::ValueProvider<std::shared_ptr<DownloadEngine>>
-    engineProvider("engineProvider", buildDownloadEngine);
+extern const reg::ValueProvider<std::shared_ptr<DownloadEngine>> engineProvider;
 
 // What else a finished download sets off after its notification; the
 // offline library's saving of the title's artwork fills it in. Called on
 // the event loop and never awaited, so a completion never waits on it.
 using CompletedHook = std::function<void(const DownloadJob& job)>;
-inline const reg::ValueProvider<CompletedHook>
-    downloadCompletedHookProvider("downloadCompletedHookProvider",
-                                  [](reg::Ref&) { return CompletedHook(); });
+extern const reg::ValueProvider<CompletedHook> downloadCompletedHookProvider;
 
 } // namespace ombla

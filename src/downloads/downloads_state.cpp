@@ -87,8 +87,8 @@ DownloadsState DownloadsNotifier::build(reg::Ref& ref)
     first.jobs = engine->jobs();
     std::weak_ptr<DownloadEngine> weak = engine;
     QPointer<DownloadsNotifier> self(this);
-    auto listening = std::make_shared<DownloadEngine::Listening>(
-        engine->listenChanges([self, weak](bool) {
+    auto listening =
+        std::make_shared<DownloadEngine::Listening>(engine->listenChanges([self, weak](bool) {
             auto e = weak.lock();
             if (self && e)
                 self->setJobs(e->jobs());
@@ -106,6 +106,21 @@ QSet<qint64> downloadedTitleIds(reg::Ref& ref)
     }
     return ids;
 }
+
+} // namespace ombla
+
+namespace ombla {
+
+const reg::StateProvider<DownloadsNotifier> downloadsProvider("downloadsProvider");
+
+const reg::ValueProvider<QSet<qint64>> downloadedTitleIdsProvider("downloadedTitleIdsProvider",
+                                                                  downloadedTitleIds);
+
+const reg::ValueFamily<bool, qint64>
+    titleDownloadedProvider("titleDownloadedProvider", [](reg::Ref& ref, qint64 titleId) {
+        return ref.watch(downloadedTitleIdsProvider,
+                         [titleId](const QSet<qint64>& ids) { return ids.contains(titleId); });
+    });
 
 } // namespace ombla
 

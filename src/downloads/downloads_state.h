@@ -94,21 +94,16 @@ public:
         setState(std::move(next));
     }
 };
-inline const reg::StateProvider<DownloadsNotifier> downloadsProvider("downloadsProvider");
+extern const reg::StateProvider<DownloadsNotifier> downloadsProvider;
 
 // The titles with at least one completed download; rebuilt on every change
 // of the downloads, progress ticks included.
 QSet<qint64> downloadedTitleIds(reg::Ref& ref);
-inline const reg::ValueProvider<QSet<qint64>>
-    downloadedTitleIdsProvider("downloadedTitleIdsProvider", downloadedTitleIds);
+extern const reg::ValueProvider<QSet<qint64>> downloadedTitleIdsProvider;
 
 // Whether one title is in that set. A view that watches its own title
 // through this entry is told only when that title gains its first finished
 // download or loses its last one, not on every progress tick of the others.
-inline const reg::ValueFamily<bool, qint64>
-    titleDownloadedProvider("titleDownloadedProvider", [](reg::Ref& ref, qint64 titleId) {
-        return ref.watch(downloadedTitleIdsProvider,
-                         [titleId](const QSet<qint64>& ids) { return ids.contains(titleId); });
-    });
+extern const reg::ValueFamily<bool, qint64> titleDownloadedProvider;
 
 } // namespace ombla

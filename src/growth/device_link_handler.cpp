@@ -52,7 +52,8 @@ bool handleDeviceLink(reg::Registry& registry, const QString& text)
         return false;
     appLog().info(kDeviceLinkHandlerLog, QStringLiteral("device link opened"),
                   {{"kind", link->kindName().toStdString()}});
-    detach(dispatchDeviceLink(registry.read(deviceLinkHostProvider), std::move(*link)), kDeviceLinkHandlerLog);
+    detach(dispatchDeviceLink(registry.read(deviceLinkHostProvider), std::move(*link)),
+           kDeviceLinkHandlerLog);
     return true;
 }
 
@@ -113,5 +114,12 @@ QCoro::Task<void> dispatchDeviceLink(std::shared_ptr<DeviceLinkHost> host, Devic
                           deviceLink::hostOf(remote->server) + QStringLiteral(")."),
                 deviceLinks::kSnackMs);
 }
+
+} // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<DeviceLinkHost>>
+    deviceLinkHostProvider("deviceLinkHostProvider", buildDeviceLinkHost);
 
 } // namespace ombla

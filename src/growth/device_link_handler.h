@@ -34,8 +34,7 @@ struct DeviceLinkHost
 
 std::shared_ptr<DeviceLinkHost> buildDeviceLinkHost(reg::Ref& ref);
 
-inline const reg::ValueProvider<std::shared_ptr<DeviceLinkHost>>
-    deviceLinkHostProvider("deviceLinkHostProvider", buildDeviceLinkHost);
+extern const reg::ValueProvider<std::shared_ptr<DeviceLinkHost>> deviceLinkHostProvider;
 
 namespace deviceLinks {
 inline constexpr int kWaitLooks = 50;

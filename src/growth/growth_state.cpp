@@ -156,4 +156,10 @@ void GrowthNotifier::nudgeDismiss()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<GrowthNotifier> growthProvider("growthProvider");
+
+} // namespace ombla
+
 #include "moc_growth_state.cpp"

@@ -76,6 +76,6 @@ private:
     // run; kept in memory only, and kept after joinFailed.
     std::optional<bool> m_arrivedBeforeJoin;
 };
-inline const reg::StateProvider<GrowthNotifier> growthProvider("growthProvider");
+extern const reg::StateProvider<GrowthNotifier> growthProvider;
 
 } // namespace ombla

@@ -85,3 +85,18 @@ IntroStep buildIntroStep(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<bool> introEnabledProvider("introEnabledProvider",
+                                                    [](reg::Ref&) { return true; });
+
+const reg::ValueProvider<IntroStep> introStepProvider("introStepProvider", buildIntroStep);
+
+const reg::StateProvider<IntroOpenNotifier> introOpenProvider("introOpenProvider");
+
+const reg::ValueProvider<bool> introBusyProvider("introBusyProvider", [](reg::Ref& ref) {
+    return ref.watch(introStepProvider) != IntroStep::None || ref.watch(introOpenProvider);
+});
+
+} // namespace ombla

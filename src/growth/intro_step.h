@@ -38,11 +38,10 @@ struct TourPage
 QList<TourPage> tourPages(bool canStream);
 
 // Replacing this entry with false switches the intro off.
-inline const reg::ValueProvider<bool> introEnabledProvider("introEnabledProvider",
-                                                           [](reg::Ref&) { return true; });
+extern const reg::ValueProvider<bool> introEnabledProvider;
 
 IntroStep buildIntroStep(reg::Ref& ref);
-inline const reg::ValueProvider<IntroStep> introStepProvider("introStepProvider", buildIntroStep);
+extern const reg::ValueProvider<IntroStep> introStepProvider;
 
 // True while the host shows a tour or a what's-new sheet.
 class IntroOpenNotifier : public reg::StateHolder<bool>
@@ -55,12 +54,10 @@ public:
             setState(open);
     }
 };
-inline const reg::StateProvider<IntroOpenNotifier> introOpenProvider("introOpenProvider");
+extern const reg::StateProvider<IntroOpenNotifier> introOpenProvider;
 
 // True while a step is due or the intro is open; the streaming offer waits
 // for it.
-inline const reg::ValueProvider<bool> introBusyProvider("introBusyProvider", [](reg::Ref& ref) {
-    return ref.watch(introStepProvider) != IntroStep::None || ref.watch(introOpenProvider);
-});
+extern const reg::ValueProvider<bool> introBusyProvider;
 
 } // namespace ombla

@@ -97,4 +97,16 @@ void PendingInvite::clear()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<InviteApi>>
+    inviteApiProvider("inviteApiProvider", [](reg::Ref& ref) {
+        ref.watch(httpClientProvider);
+        return std::make_shared<InviteApi>();
+    });
+
+const reg::StateProvider<PendingInvite> pendingInviteProvider("pendingInviteProvider");
+
+} // namespace ombla
+
 #include "moc_invite_preview.cpp"

@@ -51,11 +51,7 @@ private:
 };
 
 // Built again whenever the app's configured HTTP client changes.
-inline const reg::ValueProvider<std::shared_ptr<InviteApi>>
-    inviteApiProvider("inviteApiProvider", [](reg::Ref& ref) {
-        ref.watch(httpClientProvider);
-        return std::make_shared<InviteApi>();
-    });
+extern const reg::ValueProvider<std::shared_ptr<InviteApi>> inviteApiProvider;
 
 // The invite waiting for the sign-in page; kept in memory only, so an
 // invite not used before the app quits is gone.
@@ -68,6 +64,6 @@ public:
     Q_INVOKABLE bool offer(const QString& text);
     Q_INVOKABLE void clear();
 };
-inline const reg::StateProvider<PendingInvite> pendingInviteProvider("pendingInviteProvider");
+extern const reg::StateProvider<PendingInvite> pendingInviteProvider;
 
 } // namespace ombla

@@ -148,4 +148,10 @@ QCoro::QmlTask LinkDialogs::openApprove()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<LinkDialogs> linkDialogsProvider("linkDialogsProvider");
+
+} // namespace ombla
+
 #include "moc_link_dialogs.cpp"

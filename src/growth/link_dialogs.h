@@ -70,6 +70,6 @@ private:
     AliveToken m_life;
 };
 
-inline const reg::StateProvider<LinkDialogs> linkDialogsProvider("linkDialogsProvider");
+extern const reg::StateProvider<LinkDialogs> linkDialogsProvider;
 
 } // namespace ombla

@@ -127,4 +127,16 @@ QCoro::Task<QList<ReleaseNotes>> loadReleaseNotes(reg::Ref ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<NotesLoader>
+    releaseNotesLoaderProvider("releaseNotesLoaderProvider", [](reg::Ref&) -> NotesLoader {
+        return [] { return loadBundledNotes(appNotesBundle()); };
+    });
+
+const reg::AsyncProvider<QList<ReleaseNotes>> releaseNotesProvider("releaseNotesProvider",
+                                                                   loadReleaseNotes);
+
+} // namespace ombla
+
 #include "moc_release_notes.cpp"

@@ -67,14 +67,10 @@ models::AppRelease releaseFromNotes(const ReleaseNotes& notes, const QString& ve
 using NotesLoader = std::function<QList<ReleaseNotes>()>;
 
 // The source of the notes; replacing it replaces every reader's notes.
-inline const reg::ValueProvider<NotesLoader>
-    releaseNotesLoaderProvider("releaseNotesLoaderProvider", [](reg::Ref&) -> NotesLoader {
-        return [] { return loadBundledNotes(appNotesBundle()); };
-    });
+extern const reg::ValueProvider<NotesLoader> releaseNotesLoaderProvider;
 
 // Loaded once; the list then stays the same for the life of the app.
 QCoro::Task<QList<ReleaseNotes>> loadReleaseNotes(reg::Ref ref);
-inline const reg::AsyncProvider<QList<ReleaseNotes>> releaseNotesProvider("releaseNotesProvider",
-                                                                          loadReleaseNotes);
+extern const reg::AsyncProvider<QList<ReleaseNotes>> releaseNotesProvider;
 
 } // namespace ombla

@@ -78,4 +78,16 @@ void LookFrameController::onLook(const std::optional<AppLook>& previous, const A
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<SavedLookNotifier> savedLookProvider("savedLookProvider");
+
+const reg::ValueProvider<AppLook> appLookProvider("appLookProvider", [](reg::Ref& ref) {
+    return ref.watch(savedLookProvider);
+});
+
+const reg::StateProvider<LookFrameController> lookFrameProvider("lookFrameProvider");
+
+} // namespace ombla
+
 #include "moc_look_frame.cpp"

@@ -27,12 +27,10 @@ public:
 private:
     QString m_path;
 };
-inline const reg::StateProvider<SavedLookNotifier> savedLookProvider("savedLookProvider");
+extern const reg::StateProvider<SavedLookNotifier> savedLookProvider;
 
 // The look in force.
-inline const reg::ValueProvider<AppLook> appLookProvider("appLookProvider", [](reg::Ref& ref) {
-    return ref.watch(savedLookProvider);
-});
+extern const reg::ValueProvider<AppLook> appLookProvider;
 
 // How many palette swaps there were, and whether this is the one frame right
 // after a swap.
@@ -58,6 +56,6 @@ public:
 private:
     void onLook(const std::optional<AppLook>& previous, const AppLook& next);
 };
-inline const reg::StateProvider<LookFrameController> lookFrameProvider("lookFrameProvider");
+extern const reg::StateProvider<LookFrameController> lookFrameProvider;
 
 } // namespace ombla

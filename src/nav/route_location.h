@@ -16,7 +16,6 @@ public:
     QString build(reg::Ref&) override { return QStringLiteral("/"); }
     void set(const QString& location) { setState(location); }
 };
-inline const reg::StateProvider<RouteLocationNotifier>
-    routeLocationProvider("routeLocationProvider");
+extern const reg::StateProvider<RouteLocationNotifier> routeLocationProvider;
 
 } // namespace ombla

@@ -468,3 +468,13 @@ void startLanShare(reg::Registry& registry)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<PeerAnnouncer>
+    peerAnnouncerProvider("peerAnnouncerProvider", [](reg::Ref&) { return PeerAnnouncer{}; });
+
+const reg::ValueProvider<std::shared_ptr<LanShare>> lanShareProvider("lanShareProvider",
+                                                                     buildLanShare);
+
+} // namespace ombla

@@ -48,8 +48,7 @@ struct PeerAnnouncer
 };
 
 // Nothing is announced unless start-up supplies the host's announcer.
-inline const reg::ValueProvider<PeerAnnouncer>
-    peerAnnouncerProvider("peerAnnouncerProvider", [](reg::Ref&) { return PeerAnnouncer{}; });
+extern const reg::ValueProvider<PeerAnnouncer> peerAnnouncerProvider;
 
 // The addresses of the list that lie in the private IPv4 ranges (10/8,
 // 172.16/12, 192.168/16), in their order; loopback, link-local, shared
@@ -144,7 +143,6 @@ QCoro::Task<void> serveFile(HttpRequest request, std::shared_ptr<HttpResponse> r
 std::shared_ptr<LanShare> buildLanShare(reg::Ref& ref);
 // The one share of the registry; its disposal stops serving without
 // withdrawing the registration.
-inline const reg::ValueProvider<std::shared_ptr<LanShare>> lanShareProvider("lanShareProvider",
-                                                                            buildLanShare);
+extern const reg::ValueProvider<std::shared_ptr<LanShare>> lanShareProvider;
 
 } // namespace ombla

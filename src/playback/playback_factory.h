@@ -18,11 +18,6 @@ using PlaybackFactory =
 
 // The one way the app creates players; replacing the entry replaces the
 // implementation (tests hand in a scripted player).
-inline const reg::ValueProvider<PlaybackFactory>
-    playbackFactoryProvider("playbackFactoryProvider", [](reg::Ref&) -> PlaybackFactory {
-        return [](const QString& source, const QList<TrackOption>& externals, double volume) {
-            return new MpvPlayback(source, externals, volume);
-        };
-    });
+extern const reg::ValueProvider<PlaybackFactory> playbackFactoryProvider;
 
 } // namespace ombla

@@ -44,6 +44,11 @@ ProviderBase::ProviderBase(const char* name, Lifetime lifetime) : m_name(name), 
     nameTable().emplace(QString::fromLatin1(name), this);
 }
 
+std::shared_ptr<NodeBase> ProviderBase::makeNode(Registry&) const
+{
+    fatal("a family is read through one of its members", QString::fromLatin1(m_name));
+}
+
 const ProviderBase* ProviderBase::byName(const QString& name)
 {
     auto& table = nameTable();
@@ -55,8 +60,7 @@ const ProviderBase* ProviderBase::byName(const QString& name)
 
 NodeBase::NodeBase(Registry& registry, EntryKey key, QString name, Lifetime lifetime)
     : m_registry(&registry), m_key(std::move(key)), m_name(std::move(name)), m_lifetime(lifetime)
-{
-}
+{}
 
 NodeBase::~NodeBase()
 {
@@ -180,8 +184,7 @@ void Ref::invalidateSelf()
 
 Registry::Registry(std::vector<Override> overrides)
     : m_overrides(std::move(overrides)), m_thread(QThread::currentThread())
-{
-}
+{}
 
 Registry::~Registry()
 {
@@ -223,7 +226,8 @@ std::shared_ptr<NodeBase> Registry::nodeFor(const ProviderBase& p, const QVarian
 }
 
 std::shared_ptr<NodeBase>
-Registry::findOrCreate(const EntryKey& key, const std::function<std::shared_ptr<NodeBase>()>& create)
+Registry::findOrCreate(const EntryKey& key,
+                       const std::function<std::shared_ptr<NodeBase>()>& create)
 {
     if (m_tearingDown)
         throw std::logic_error("registry is being destroyed");

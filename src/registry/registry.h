@@ -111,6 +111,15 @@ public:
 
     static const ProviderBase* byName(const QString& name);
 
+    // Makes the typed node of a single entry (families make theirs through
+    // FamilyBase). Callers reach it through this base, never through the
+    // typed descriptor: a typed call would make every source that reads an
+    // entry compile its node, its build and its view bridge again, where
+    // this way only the source that defines the descriptor (and so emits
+    // its virtual table) does. Descriptors are defined in one source each
+    // and declared `extern` in their headers for the same reason.
+    virtual std::shared_ptr<NodeBase> makeNode(Registry& registry) const;
+
 private:
     const char* m_name;
     Lifetime m_lifetime;
@@ -318,9 +327,13 @@ public:
     EntryKey key() const { return {this, {}}; }
     std::shared_ptr<NodeBase> create(Registry& r) const
     {
-        return std::make_shared<Node>(r, key(), name(), lifetime(), m_build);
+        return static_cast<const ProviderBase&>(*this).makeNode(r);
     }
     std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant&) const override;
+    std::shared_ptr<NodeBase> makeNode(Registry& r) const override
+    {
+        return std::make_shared<Node>(r, key(), name(), lifetime(), m_build);
+    }
 
 private:
     Builder m_build;
@@ -339,9 +352,13 @@ public:
     EntryKey key() const { return {this, {}}; }
     std::shared_ptr<NodeBase> create(Registry& r) const
     {
-        return std::make_shared<Node>(r, key(), name(), lifetime(), std::make_unique<H>());
+        return static_cast<const ProviderBase&>(*this).makeNode(r);
     }
     std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant&) const override;
+    std::shared_ptr<NodeBase> makeNode(Registry& r) const override
+    {
+        return std::make_shared<Node>(r, key(), name(), lifetime(), std::make_unique<H>());
+    }
 };
 
 // Descriptor of an asynchronous entry: loading, data or error.
@@ -358,22 +375,38 @@ public:
     EntryKey key() const { return {this, {}}; }
     std::shared_ptr<NodeBase> create(Registry& r) const
     {
-        return std::make_shared<Node>(r, key(), name(), lifetime(), m_build);
+        return static_cast<const ProviderBase&>(*this).makeNode(r);
     }
     std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant&) const override;
+    std::shared_ptr<NodeBase> makeNode(Registry& r) const override
+    {
+        return std::make_shared<Node>(r, key(), name(), lifetime(), m_build);
+    }
 
 private:
     Builder m_build;
 };
 
+// The base of every family for argument type A: members make their node
+// through it (see ProviderBase::makeNode).
+template <typename A> class FamilyBase : public ProviderBase
+{
+public:
+    using ProviderBase::ProviderBase;
+    virtual std::shared_ptr<NodeBase> makeNodeFor(Registry& registry, const A& arg) const = 0;
+};
+
 namespace detail {
 // A member of an asynchronous family can be awaited like its family's
 // single entries: it carries the family's Data type.
-template<typename Family> struct FamilyData
+template <typename Family> struct FamilyData
 {
 };
-template<typename Family>
-    requires requires { typename Family::Data; }
+template <typename Family>
+requires requires
+{
+    typename Family::Data;
+}
 struct FamilyData<Family>
 {
     using Data = typename Family::Data;
@@ -382,8 +415,7 @@ struct FamilyData<Family>
 
 // A family member: one entry of a family for one argument. It is a small
 // value made by family(arg), used like any descriptor.
-template<typename Family>
-class FamilyMember : public detail::FamilyData<Family>
+template <typename Family> class FamilyMember : public detail::FamilyData<Family>
 {
 public:
     using Value = typename Family::Value;
@@ -394,14 +426,17 @@ public:
     const char* name() const { return m_family->name(); }
     const Arg& arg() const { return m_arg; }
     const Family& family() const { return *m_family; }
-    std::shared_ptr<NodeBase> create(Registry& r) const { return m_family->createFor(r, m_arg); }
+    std::shared_ptr<NodeBase> create(Registry& r) const
+    {
+        return static_cast<const FamilyBase<Arg>&>(*m_family).makeNodeFor(r, m_arg);
+    }
 
 private:
     const Family* m_family;
     Arg m_arg;
 };
 
-template <typename T, typename A> class ValueFamily final : public ProviderBase
+template <typename T, typename A> class ValueFamily final : public FamilyBase<A>
 {
 public:
     using Value = T;
@@ -409,22 +444,23 @@ public:
     using Node = ValueNode<T>;
     using Builder = std::function<T(Ref&, const A&)>;
     ValueFamily(const char* name, Builder build, Lifetime l = Lifetime::KeepAlive)
-        : ProviderBase(name, l), m_build(std::move(build))
+        : FamilyBase<A>(name, l), m_build(std::move(build))
     {}
     FamilyMember<ValueFamily> operator()(A arg) const { return {this, std::move(arg)}; }
-    std::shared_ptr<NodeBase> createFor(Registry& r, const A& arg) const
+    std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant& arg) const override;
+    std::shared_ptr<NodeBase> makeNodeFor(Registry& r, const A& arg) const override
     {
         auto build = m_build;
-        return std::make_shared<Node>(r, EntryKey{this, familyKey(arg)}, name(), lifetime(),
+        return std::make_shared<Node>(r, EntryKey{this, familyKey(arg)}, this->name(),
+                                      this->lifetime(),
                                       [build, arg](Ref& ref) { return build(ref, arg); });
     }
-    std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant& arg) const override;
 
 private:
     Builder m_build;
 };
 
-template <typename T, typename A> class AsyncFamily final : public ProviderBase
+template <typename T, typename A> class AsyncFamily final : public FamilyBase<A>
 {
 public:
     using Value = AsyncValue<T>;
@@ -433,40 +469,42 @@ public:
     using Node = AsyncNode<T>;
     using Builder = std::function<QCoro::Task<T>(Ref, A)>;
     AsyncFamily(const char* name, Builder build, Lifetime l = Lifetime::KeepAlive)
-        : ProviderBase(name, l), m_build(std::move(build))
+        : FamilyBase<A>(name, l), m_build(std::move(build))
     {}
     FamilyMember<AsyncFamily> operator()(A arg) const { return {this, std::move(arg)}; }
-    std::shared_ptr<NodeBase> createFor(Registry& r, const A& arg) const
+    std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant& arg) const override;
+    std::shared_ptr<NodeBase> makeNodeFor(Registry& r, const A& arg) const override
     {
         auto build = m_build;
         // The builder is a plain function taking its arguments by value, so
         // nothing captured here has to outlive the coroutine's first suspension.
-        return std::make_shared<Node>(r, EntryKey{this, familyKey(arg)}, name(), lifetime(),
+        return std::make_shared<Node>(r, EntryKey{this, familyKey(arg)}, this->name(),
+                                      this->lifetime(),
                                       [build, arg](Ref ref) { return build(std::move(ref), arg); });
     }
-    std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant& arg) const override;
 
 private:
     Builder m_build;
 };
 
 // A family of state holders; H is constructed from the argument.
-template <typename H, typename A> class StateFamily final : public ProviderBase
+template <typename H, typename A> class StateFamily final : public FamilyBase<A>
 {
 public:
     using Value = typename H::State;
     using Arg = A;
     using Node = StateNode<H>;
     using Holder = H;
-    explicit StateFamily(const char* name, Lifetime l = Lifetime::KeepAlive) : ProviderBase(name, l)
+    explicit StateFamily(const char* name, Lifetime l = Lifetime::KeepAlive)
+        : FamilyBase<A>(name, l)
     {}
     FamilyMember<StateFamily> operator()(A arg) const { return {this, std::move(arg)}; }
-    std::shared_ptr<NodeBase> createFor(Registry& r, const A& arg) const
-    {
-        return std::make_shared<Node>(r, EntryKey{this, familyKey(arg)}, name(), lifetime(),
-                                      std::make_unique<H>(arg));
-    }
     std::shared_ptr<NodeBase> qmlNode(Registry& r, const QVariant& arg) const override;
+    std::shared_ptr<NodeBase> makeNodeFor(Registry& r, const A& arg) const override
+    {
+        return std::make_shared<Node>(r, EntryKey{this, familyKey(arg)}, this->name(),
+                                      this->lifetime(), std::make_unique<H>(arg));
+    }
 };
 
 // ---- subscriptions -------------------------------------------------------

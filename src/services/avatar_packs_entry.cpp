@@ -20,3 +20,10 @@ QCoro::Task<QList<models::AvatarPack>> loadAvatarPacks(reg::Ref ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::AsyncProvider<QList<models::AvatarPack>> avatarPacksProvider("avatarPacksProvider",
+                                                                        loadAvatarPacks);
+
+} // namespace ombla

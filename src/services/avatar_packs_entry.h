@@ -16,7 +16,6 @@ namespace ombla {
 // run; fetched again when the flags change or when the entry is
 // invalidated (the administration does after changing packs).
 QCoro::Task<QList<models::AvatarPack>> loadAvatarPacks(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::AvatarPack>>
-    avatarPacksProvider("avatarPacksProvider", loadAvatarPacks);
+extern const reg::AsyncProvider<QList<models::AvatarPack>> avatarPacksProvider;
 
 } // namespace ombla

@@ -121,3 +121,25 @@ QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<CatalogRepository>> catalogProvider("catalogProvider",
+                                                                             buildCatalog);
+
+const reg::AsyncProvider<QList<models::Genre>> genresProvider("genresProvider", loadGenres);
+
+const reg::AsyncProvider<QList<models::ScheduleEntry>> scheduleProvider("scheduleProvider",
+                                                                        loadSchedule);
+
+const reg::AsyncProvider<models::HomeData> homeProvider("homeProvider", loadHome);
+
+const reg::AsyncFamily<QList<models::TitleCard>, QString>
+    searchResultsProvider("searchResultsProvider", loadSearchResults, reg::Lifetime::AutoDispose);
+
+const reg::StateProvider<TitlePagesEpoch> titlePagesEpochProvider("titlePagesEpochProvider");
+
+const reg::AsyncFamily<models::TitleDetail, qint64> titleDetailProvider("titleDetailProvider",
+                                                                        loadTitleDetail);
+
+} // namespace ombla

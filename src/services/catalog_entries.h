@@ -17,27 +17,24 @@ namespace ombla {
 // Its online reports reach the app-wide flag after the current piece of
 // work, never inside a request's own processing.
 std::shared_ptr<CatalogRepository> buildCatalog(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<CatalogRepository>>
-    catalogProvider("catalogProvider", buildCatalog);
+extern const reg::ValueProvider<std::shared_ptr<CatalogRepository>> catalogProvider;
 
 QCoro::Task<QList<models::Genre>> loadGenres(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::Genre>> genresProvider("genresProvider", loadGenres);
+extern const reg::AsyncProvider<QList<models::Genre>> genresProvider;
 
 QCoro::Task<QList<models::ScheduleEntry>> loadSchedule(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::ScheduleEntry>> scheduleProvider("scheduleProvider",
-                                                                               loadSchedule);
+extern const reg::AsyncProvider<QList<models::ScheduleEntry>> scheduleProvider;
 
 // The home page of the chosen group (none for the default one); a new
 // sign-in loads it again.
 QCoro::Task<models::HomeData> loadHome(reg::Ref ref);
-inline const reg::AsyncProvider<models::HomeData> homeProvider("homeProvider", loadHome);
+extern const reg::AsyncProvider<models::HomeData> homeProvider;
 
 // The titles matching one query (by title, cast member or year), in the
 // server's order; one entry per query, dropped once no view watches it, so
 // coming back to a query asks again.
 QCoro::Task<QList<models::TitleCard>> loadSearchResults(reg::Ref ref, QString query);
-inline const reg::AsyncFamily<QList<models::TitleCard>, QString>
-    searchResultsProvider("searchResultsProvider", loadSearchResults, reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<QList<models::TitleCard>, QString> searchResultsProvider;
 
 // Moved on to make every title page fetch again, as when the app comes
 // back online: each page watches it.
@@ -47,14 +44,13 @@ public:
     int build(reg::Ref&) override { return 0; }
     void refetchAll() { setState(state() + 1); }
 };
-inline const reg::StateProvider<TitlePagesEpoch> titlePagesEpochProvider("titlePagesEpochProvider");
+extern const reg::StateProvider<TitlePagesEpoch> titlePagesEpochProvider;
 
 // One title's page, merged with this device's finished downloads of it.
 // When the server gives none, the page is built from the downloads of the
 // title (marked unavailable unless the server could not be reached); with
 // no download the failure stands.
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId);
-inline const reg::AsyncFamily<models::TitleDetail, qint64>
-    titleDetailProvider("titleDetailProvider", loadTitleDetail);
+extern const reg::AsyncFamily<models::TitleDetail, qint64> titleDetailProvider;
 
 } // namespace ombla

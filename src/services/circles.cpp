@@ -339,4 +339,29 @@ QString scopedKey(const QString& base, std::optional<qint64> circleId)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<CirclesNotifier> circlesProvider("circlesProvider");
+
+const reg::ValueProvider<QList<models::Circle>>
+    circleInvitesProvider("circleInvitesProvider", [](reg::Ref& ref) {
+        ref.watch(circlesProvider);
+        return ref.read(circlesProvider).hasValue() ? ref.holder(circlesProvider).invites()
+                                                    : QList<models::Circle>{};
+    });
+
+const reg::StateProvider<SelectedCircleNotifier> selectedCircleProvider("selectedCircleProvider");
+
+const reg::StateProvider<SelectedWithNotifier> selectedWithProvider("selectedWithProvider");
+
+const reg::StateProvider<WholeServerNotifier> wholeServerProvider("wholeServerProvider");
+
+const reg::ValueProvider<std::optional<qint64>> circleScopeProvider("circleScopeProvider",
+                                                                    buildCircleScope);
+
+const reg::ValueProvider<std::optional<models::Circle>>
+    currentCircleProvider("currentCircleProvider", buildCurrentCircle);
+
+} // namespace ombla
+
 #include "moc_circles.cpp"

@@ -62,14 +62,9 @@ private:
     QList<models::Circle> m_invites;
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<CirclesNotifier> circlesProvider("circlesProvider");
+extern const reg::StateProvider<CirclesNotifier> circlesProvider;
 
-inline const reg::ValueProvider<QList<models::Circle>>
-    circleInvitesProvider("circleInvitesProvider", [](reg::Ref& ref) {
-        ref.watch(circlesProvider);
-        return ref.read(circlesProvider).hasValue() ? ref.holder(circlesProvider).invites()
-                                                    : QList<models::Circle>{};
-    });
+extern const reg::ValueProvider<QList<models::Circle>> circleInvitesProvider;
 
 // Where the choice of circle or picked people is kept for this account;
 // none without a support folder.
@@ -85,8 +80,7 @@ public:
     // Picking people forgets the circle, in memory only.
     void _clearInMemory();
 };
-inline const reg::StateProvider<SelectedCircleNotifier>
-    selectedCircleProvider("selectedCircleProvider");
+extern const reg::StateProvider<SelectedCircleNotifier> selectedCircleProvider;
 
 // The picked people, ascending and without repeats.
 class SelectedWithNotifier : public reg::StateHolder<QList<qint64>>
@@ -98,7 +92,7 @@ public:
     // Choosing a circle forgets the picked people, in memory only.
     void _clearInMemory();
 };
-inline const reg::StateProvider<SelectedWithNotifier> selectedWithProvider("selectedWithProvider");
+extern const reg::StateProvider<SelectedWithNotifier> selectedWithProvider;
 
 // Whether the recap is about the whole server rather than the current
 // group; off at every build.
@@ -113,18 +107,16 @@ public:
             setState(on);
     }
 };
-inline const reg::StateProvider<WholeServerNotifier> wholeServerProvider("wholeServerProvider");
+extern const reg::StateProvider<WholeServerNotifier> wholeServerProvider;
 
 // The circle the data is scoped to: the chosen one unless it is the
 // default circle or no longer in the loaded list.
 std::optional<qint64> buildCircleScope(reg::Ref& ref);
-inline const reg::ValueProvider<std::optional<qint64>> circleScopeProvider("circleScopeProvider",
-                                                                           buildCircleScope);
+extern const reg::ValueProvider<std::optional<qint64>> circleScopeProvider;
 
 // The circle the views name: the chosen one, else the default circle.
 std::optional<models::Circle> buildCurrentCircle(reg::Ref& ref);
-inline const reg::ValueProvider<std::optional<models::Circle>>
-    currentCircleProvider("currentCircleProvider", buildCurrentCircle);
+extern const reg::ValueProvider<std::optional<models::Circle>> currentCircleProvider;
 
 // The cache key of an answer scoped by circle: base, or base_c<id>.
 QString scopedKey(const QString& base, std::optional<qint64> circleId);

@@ -167,3 +167,15 @@ QCoro::Task<qint64> fetchServerTime(reg::Registry* registry)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<ClockSync>>
+    clockSyncProvider("clockSyncProvider", [](reg::Ref& ref) {
+        reg::Registry* registry = &ref.registry();
+        auto sync = std::make_shared<ClockSync>([registry]() { return fetchServerTime(registry); });
+        ref.onDispose([sync]() { sync->stop(); });
+        return sync;
+    });
+
+} // namespace ombla

@@ -91,12 +91,6 @@ private:
 QCoro::Task<qint64> fetchServerTime(reg::Registry* registry);
 
 // The one server clock estimate of the app; stopped with its entry.
-inline const reg::ValueProvider<std::shared_ptr<ClockSync>>
-    clockSyncProvider("clockSyncProvider", [](reg::Ref& ref) {
-        reg::Registry* registry = &ref.registry();
-        auto sync = std::make_shared<ClockSync>([registry]() { return fetchServerTime(registry); });
-        ref.onDispose([sync]() { sync->stop(); });
-        return sync;
-    });
+extern const reg::ValueProvider<std::shared_ptr<ClockSync>> clockSyncProvider;
 
 } // namespace ombla

@@ -66,3 +66,10 @@ std::shared_ptr<DownloadActions> buildDownloadActions(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<DownloadActions>>
+    downloadActionsProvider("downloadActionsProvider", buildDownloadActions);
+
+} // namespace ombla

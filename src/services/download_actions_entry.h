@@ -10,7 +10,6 @@ namespace ombla {
 // The download commands over the engine and the catalog, both read at the
 // moment of each call.
 std::shared_ptr<DownloadActions> buildDownloadActions(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<DownloadActions>>
-    downloadActionsProvider("downloadActionsProvider", buildDownloadActions);
+extern const reg::ValueProvider<std::shared_ptr<DownloadActions>> downloadActionsProvider;
 
 } // namespace ombla

@@ -26,4 +26,11 @@ FeatureFlags buildFeatureFlags(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<FeatureFlags> featureFlagsProvider("featureFlagsProvider",
+                                                            buildFeatureFlags);
+
+} // namespace ombla
+
 #include "moc_feature_flags.cpp"

@@ -49,7 +49,6 @@ public:
 
 // Follows the raw JSON of the signed-in user; signed out, every flag is on.
 FeatureFlags buildFeatureFlags(reg::Ref& ref);
-inline const reg::ValueProvider<FeatureFlags> featureFlagsProvider("featureFlagsProvider",
-                                                                   buildFeatureFlags);
+extern const reg::ValueProvider<FeatureFlags> featureFlagsProvider;
 
 } // namespace ombla

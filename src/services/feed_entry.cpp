@@ -53,4 +53,14 @@ QCoro::Task<QList<models::FeedItem>> FeedNotifier::fetchNow()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<bool> feedSupportedProvider("feedSupportedProvider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("feed.v1"));
+});
+
+const reg::StateProvider<FeedNotifier> feedProvider("feedProvider");
+
+} // namespace ombla
+
 #include "moc_feed_entry.cpp"

@@ -17,10 +17,7 @@
 namespace ombla {
 
 // The server builds a feed ("feed.v1").
-inline const reg::ValueProvider<bool>
-    feedSupportedProvider("feedSupportedProvider", [](reg::Ref& ref) {
-        return ref.watch(serverCapsProvider).contains(QStringLiteral("feed.v1"));
-    });
+extern const reg::ValueProvider<bool> feedSupportedProvider;
 
 // The feed items in the server's order. Without the capability it is the
 // empty list: nothing is fetched and no event is followed. A burst of
@@ -40,6 +37,6 @@ protected:
 private:
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<FeedNotifier> feedProvider("feedProvider");
+extern const reg::StateProvider<FeedNotifier> feedProvider;
 
 } // namespace ombla

@@ -119,4 +119,10 @@ void FunPrefsNotifier::_set(FunPrefs next)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<FunPrefsNotifier> funPrefsProvider("funPrefsProvider");
+
+} // namespace ombla
+
 #include "moc_fun_prefs.cpp"

@@ -61,6 +61,6 @@ private:
 
     QString m_path;
 };
-inline const reg::StateProvider<FunPrefsNotifier> funPrefsProvider("funPrefsProvider");
+extern const reg::StateProvider<FunPrefsNotifier> funPrefsProvider;
 
 } // namespace ombla

@@ -192,3 +192,21 @@ QString dateHeart(reg::Ref& ref, const models::MovieDate& date)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<models::GroupScope> groupScopeProvider("groupScopeProvider",
+                                                                buildGroupScope);
+
+const reg::ValueProvider<QList<models::GroupPerson>> groupPeopleProvider("groupPeopleProvider",
+                                                                         buildGroupPeople);
+
+const reg::ValueProvider<int> circleSizeProvider("circleSizeProvider", buildCircleSize);
+
+const reg::ValueProvider<models::GroupWords> groupWordsProvider("groupWordsProvider",
+                                                                buildGroupWords);
+
+const reg::ValueProvider<bool> circleSwitcherVisibleProvider("circleSwitcherVisibleProvider",
+                                                             buildCircleSwitcherVisible);
+
+} // namespace ombla

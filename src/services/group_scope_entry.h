@@ -24,27 +24,23 @@ namespace ombla {
 // connection, or the connections still load), else the circle scope, else
 // the default scope.
 models::GroupScope buildGroupScope(reg::Ref& ref);
-inline const reg::ValueProvider<models::GroupScope> groupScopeProvider("groupScopeProvider",
-                                                                       buildGroupScope);
+extern const reg::ValueProvider<models::GroupScope> groupScopeProvider;
 
 // The picked people of the scope, in its order, named from the connections
 // ("Someone" for an id that is not one).
 QList<models::GroupPerson> buildGroupPeople(reg::Ref& ref);
-inline const reg::ValueProvider<QList<models::GroupPerson>>
-    groupPeopleProvider("groupPeopleProvider", buildGroupPeople);
+extern const reg::ValueProvider<QList<models::GroupPerson>> groupPeopleProvider;
 
 // The group's size, the user included.
 int buildCircleSize(reg::Ref& ref);
-inline const reg::ValueProvider<int> circleSizeProvider("circleSizeProvider", buildCircleSize);
+extern const reg::ValueProvider<int> circleSizeProvider;
 
 models::GroupWords buildGroupWords(reg::Ref& ref);
-inline const reg::ValueProvider<models::GroupWords> groupWordsProvider("groupWordsProvider",
-                                                                       buildGroupWords);
+extern const reg::ValueProvider<models::GroupWords> groupWordsProvider;
 
 // A circle of the user's own, or (with groups) any connection to pick from.
 bool buildCircleSwitcherVisible(reg::Ref& ref);
-inline const reg::ValueProvider<bool> circleSwitcherVisibleProvider("circleSwitcherVisibleProvider",
-                                                                    buildCircleSwitcherVisible);
+extern const reg::ValueProvider<bool> circleSwitcherVisibleProvider;
 
 using ConnectionsById = QHash<qint64, models::Connection>;
 

@@ -198,4 +198,29 @@ QCoro::Task<void> HomeClocksNotifier::_uploadLoop(QList<qint64> userIds)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<PlaceSaver> placeSaverProvider("placeSaverProvider", [](reg::Ref& ref) {
+    reg::Registry* registry = &ref.registry();
+    return PlaceSaver(
+        [registry](std::optional<QString> city) { return savePlace(*registry, std::move(city)); });
+});
+
+const reg::ValueProvider<bool> placeSharedProvider("placeSharedProvider", buildPlaceShared);
+
+const reg::ValueProvider<PlaceSharedSaver>
+    placeSharedSaverProvider("placeSharedSaverProvider", [](reg::Ref& ref) {
+        reg::Registry* registry = &ref.registry();
+        return PlaceSharedSaver(
+            [registry](bool shared) { return savePlaceShared(*registry, shared); });
+    });
+
+const reg::ValueProvider<bool> widgetsV1Provider("widgetsV1Provider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("widgets.v1"));
+});
+
+const reg::StateProvider<HomeClocksNotifier> homeClocksProvider("homeClocksProvider");
+
+} // namespace ombla
+
 #include "moc_home_clocks.cpp"

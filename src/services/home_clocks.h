@@ -26,31 +26,18 @@ std::optional<QString> myCity(const std::optional<models::User>& user);
 // into the user; none on success, else the sentence to show.
 QCoro::Task<std::optional<QString>> savePlace(reg::Registry& registry, std::optional<QString> city);
 using PlaceSaver = std::function<QCoro::Task<std::optional<QString>>(std::optional<QString>)>;
-inline const reg::ValueProvider<PlaceSaver>
-    placeSaverProvider("placeSaverProvider", [](reg::Ref& ref) {
-        reg::Registry* registry = &ref.registry();
-        return PlaceSaver([registry](std::optional<QString> city) {
-            return savePlace(*registry, std::move(city));
-        });
-    });
+extern const reg::ValueProvider<PlaceSaver> placeSaverProvider;
 
 // The place counts as shared unless the privacy audience of place is "nobody".
 bool buildPlaceShared(reg::Ref& ref);
-inline const reg::ValueProvider<bool> placeSharedProvider("placeSharedProvider", buildPlaceShared);
+extern const reg::ValueProvider<bool> placeSharedProvider;
 
 QCoro::Task<std::optional<QString>> savePlaceShared(reg::Registry& registry, bool shared);
 using PlaceSharedSaver = std::function<QCoro::Task<std::optional<QString>>(bool)>;
-inline const reg::ValueProvider<PlaceSharedSaver>
-    placeSharedSaverProvider("placeSharedSaverProvider", [](reg::Ref& ref) {
-        reg::Registry* registry = &ref.registry();
-        return PlaceSharedSaver(
-            [registry](bool shared) { return savePlaceShared(*registry, shared); });
-    });
+extern const reg::ValueProvider<PlaceSharedSaver> placeSharedSaverProvider;
 
 // The server keeps the pinned clocks too.
-inline const reg::ValueProvider<bool> widgetsV1Provider("widgetsV1Provider", [](reg::Ref& ref) {
-    return ref.watch(serverCapsProvider).contains(QStringLiteral("widgets.v1"));
-});
+extern const reg::ValueProvider<bool> widgetsV1Provider;
 
 // The pinned clocks of the signed-in account. The state only ever follows
 // the account's home_clocks entry of the preferences: every change goes
@@ -80,6 +67,6 @@ private:
     bool m_uploading = false;
     std::optional<QList<qint64>> m_waiting;
 };
-inline const reg::StateProvider<HomeClocksNotifier> homeClocksProvider("homeClocksProvider");
+extern const reg::StateProvider<HomeClocksNotifier> homeClocksProvider;
 
 } // namespace ombla

@@ -591,4 +591,23 @@ QCoro::Task<void> ImportController::fetchSubtitle(SubtitleSnapshot subtitle, QSt
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<ImportConfig> importConfigProvider("importConfigProvider", [](reg::Ref&) {
+    return ImportConfig{};
+});
+
+const reg::ValueProvider<std::shared_ptr<ImportFileOps>>
+    importFileOpsProvider("importFileOpsProvider", [](reg::Ref&) -> std::shared_ptr<ImportFileOps> {
+        return std::make_shared<RealImportFileOps>(RealImportFileOps::kChunkBytes);
+    });
+
+const reg::ValueProvider<OfflineArtworkSaver>
+    importArtworkSaverProvider("importArtworkSaverProvider",
+                               [](reg::Ref&) { return OfflineArtworkSaver{}; });
+
+const reg::StateProvider<ImportController> importProvider("importProvider");
+
+} // namespace ombla
+
 #include "moc_import_controller.cpp"

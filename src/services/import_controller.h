@@ -26,21 +26,15 @@ struct ImportConfig
     int matchBatchSize = 200;
 };
 
-inline const reg::ValueProvider<ImportConfig>
-    importConfigProvider("importConfigProvider", [](reg::Ref&) { return ImportConfig{}; });
+extern const reg::ValueProvider<ImportConfig> importConfigProvider;
 
 // Replaceable, so a test can stand in for the disk.
-inline const reg::ValueProvider<std::shared_ptr<ImportFileOps>>
-    importFileOpsProvider("importFileOpsProvider", [](reg::Ref&) -> std::shared_ptr<ImportFileOps> {
-        return std::make_shared<RealImportFileOps>(RealImportFileOps::kChunkBytes);
-    });
+extern const reg::ValueProvider<std::shared_ptr<ImportFileOps>> importFileOpsProvider;
 
 // Keeps a title's artwork for offline use after its file was imported. The
 // offline library wires itself in here; without it nothing is kept.
 using OfflineArtworkSaver = std::function<QCoro::Task<void>(FileSnapshot)>;
-inline const reg::ValueProvider<OfflineArtworkSaver>
-    importArtworkSaverProvider("importArtworkSaverProvider",
-                               [](reg::Ref&) { return OfflineArtworkSaver{}; });
+extern const reg::ValueProvider<OfflineArtworkSaver> importArtworkSaverProvider;
 
 // The texts an import shows.
 namespace import_text {
@@ -104,6 +98,6 @@ private:
     std::shared_ptr<bool> m_living = std::make_shared<bool>(true);
 };
 
-inline const reg::StateProvider<ImportController> importProvider("importProvider");
+extern const reg::StateProvider<ImportController> importProvider;
 
 } // namespace ombla

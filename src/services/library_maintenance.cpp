@@ -141,3 +141,10 @@ std::shared_ptr<LibraryMaintenance> buildLibraryMaintenance(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<LibraryMaintenance>>
+    libraryMaintenanceProvider("libraryMaintenanceProvider", buildLibraryMaintenance);
+
+} // namespace ombla

@@ -29,7 +29,6 @@ public:
 
 // Reads the engine, the preferences and the watch store at each call.
 std::shared_ptr<LibraryMaintenance> buildLibraryMaintenance(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<LibraryMaintenance>>
-    libraryMaintenanceProvider("libraryMaintenanceProvider", buildLibraryMaintenance);
+extern const reg::ValueProvider<std::shared_ptr<LibraryMaintenance>> libraryMaintenanceProvider;
 
 } // namespace ombla

@@ -265,3 +265,21 @@ reg::Subscription startLiveChannel(reg::Registry& registry)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<LiveChannel>>
+    liveChannelProvider("liveChannelProvider", [](reg::Ref& ref) {
+        reg::Registry* registry = &ref.registry();
+        auto channel = std::make_shared<LiveChannel>([registry]() { return openLive(registry); });
+        ref.onDispose([channel]() { channel->dispose(); });
+        return channel;
+    });
+
+const reg::ValueProvider<LiveEvents> liveEventsProvider("liveEventsProvider", [](reg::Ref& ref) {
+    return LiveEvents(ref.watch(liveChannelProvider));
+});
+
+const reg::StateProvider<OnlineUsersNotifier> onlineUsersProvider("onlineUsersProvider");
+
+} // namespace ombla

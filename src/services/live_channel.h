@@ -101,13 +101,7 @@ private:
 QCoro::Task<std::shared_ptr<LiveStream>> openLive(reg::Registry* registry);
 
 // The one live channel of the app; disposed with its entry.
-inline const reg::ValueProvider<std::shared_ptr<LiveChannel>>
-    liveChannelProvider("liveChannelProvider", [](reg::Ref& ref) {
-        reg::Registry* registry = &ref.registry();
-        auto channel = std::make_shared<LiveChannel>([registry]() { return openLive(registry); });
-        ref.onDispose([channel]() { channel->dispose(); });
-        return channel;
-    });
+extern const reg::ValueProvider<std::shared_ptr<LiveChannel>> liveChannelProvider;
 
 // The events of the current channel, for features to listen to; a new
 // channel gives a new value, so watchers subscribe again.
@@ -126,9 +120,7 @@ private:
     std::shared_ptr<LiveChannel> m_channel;
 };
 
-inline const reg::ValueProvider<LiveEvents>
-    liveEventsProvider("liveEventsProvider",
-                       [](reg::Ref& ref) { return LiveEvents(ref.watch(liveChannelProvider)); });
+extern const reg::ValueProvider<LiveEvents> liveEventsProvider;
 
 // Live events for a member function of a QObject, for as long as it lives.
 template <class T>
@@ -156,7 +148,7 @@ private:
     Broadcast<bool>::Subscription m_connected;
 };
 
-inline const reg::StateProvider<OnlineUsersNotifier> onlineUsersProvider("onlineUsersProvider");
+extern const reg::StateProvider<OnlineUsersNotifier> onlineUsersProvider;
 
 // Runs the channel while a sign-in token exists: starts it now when signed
 // in, then starts and stops it as the token comes and goes. The watch ends

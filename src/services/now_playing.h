@@ -35,6 +35,6 @@ public:
     std::optional<NowPlaying> build(reg::Ref&) override { return std::nullopt; }
     void set(std::optional<NowPlaying> next) { setState(std::move(next)); }
 };
-inline const reg::StateProvider<NowPlayingNotifier> nowPlayingProvider("nowPlayingProvider");
+extern const reg::StateProvider<NowPlayingNotifier> nowPlayingProvider;
 
 } // namespace ombla

@@ -281,3 +281,14 @@ void startOfflineLibrary(reg::Registry& registry)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<OfflineLibrary>>
+    offlineLibraryProvider("offlineLibraryProvider", [](reg::Ref& ref) {
+        auto library = std::make_shared<OfflineLibrary>(&ref.registry());
+        ref.onDispose([library]() { library->dispose(); });
+        return library;
+    });
+
+} // namespace ombla

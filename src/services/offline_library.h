@@ -94,12 +94,7 @@ private:
 
 // The one offline library; built once (it watches nothing), started by the
 // first-frame start list.
-inline const reg::ValueProvider<std::shared_ptr<OfflineLibrary>>
-    offlineLibraryProvider("offlineLibraryProvider", [](reg::Ref& ref) {
-        auto library = std::make_shared<OfflineLibrary>(&ref.registry());
-        ref.onDispose([library]() { library->dispose(); });
-        return library;
-    });
+extern const reg::ValueProvider<std::shared_ptr<OfflineLibrary>> offlineLibraryProvider;
 
 // Fills downloadCompletedHookProvider: a finished download saves its
 // title's artwork, not awaited.

@@ -220,4 +220,32 @@ QCoro::Task<std::optional<QString>> PeopleActions::disconnect(qint64 userId)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::AsyncProvider<QList<models::Connection>>
+    connectionsProvider("connectionsProvider", loadConnections, reg::Lifetime::AutoDispose);
+
+const reg::ValueProvider<QHash<qint64, models::Connection>>
+    connectionsByIdProvider("connectionsByIdProvider", buildConnectionsById);
+
+const reg::AsyncProvider<models::ConnectionRequests>
+    connectionRequestsProvider("connectionRequestsProvider", loadConnectionRequests,
+                               reg::Lifetime::AutoDispose);
+
+const reg::ValueProvider<int>
+    incomingRequestCountProvider("incomingRequestCountProvider", [](reg::Ref& ref) {
+        const auto requests = ref.watch(connectionRequestsProvider);
+        return requests.value ? static_cast<int>(requests.value->incoming.size()) : 0;
+    });
+
+const reg::AsyncProvider<QList<models::BlockedPerson>> blocksProvider("blocksProvider", loadBlocks,
+                                                                      reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<MyInvites> myInvitesProvider("myInvitesProvider", loadMyInvites,
+                                                      reg::Lifetime::AutoDispose);
+
+const reg::StateProvider<PeopleActions> peopleActionsProvider("peopleActionsProvider");
+
+} // namespace ombla
+
 #include "moc_people_entries.cpp"

@@ -25,30 +25,21 @@ namespace ombla {
 class ApiException;
 
 QCoro::Task<QList<models::Connection>> loadConnections(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::Connection>>
-    connectionsProvider("connectionsProvider", loadConnections, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::Connection>> connectionsProvider;
 
 // The loaded connections by the other person's id (a later entry wins);
 // empty while they load or failed.
 QHash<qint64, models::Connection> buildConnectionsById(reg::Ref& ref);
-inline const reg::ValueProvider<QHash<qint64, models::Connection>>
-    connectionsByIdProvider("connectionsByIdProvider", buildConnectionsById);
+extern const reg::ValueProvider<QHash<qint64, models::Connection>> connectionsByIdProvider;
 
 QCoro::Task<models::ConnectionRequests> loadConnectionRequests(reg::Ref ref);
-inline const reg::AsyncProvider<models::ConnectionRequests>
-    connectionRequestsProvider("connectionRequestsProvider", loadConnectionRequests,
-                               reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<models::ConnectionRequests> connectionRequestsProvider;
 
 // Incoming requests; 0 while they load or failed.
-inline const reg::ValueProvider<int>
-    incomingRequestCountProvider("incomingRequestCountProvider", [](reg::Ref& ref) {
-        const auto requests = ref.watch(connectionRequestsProvider);
-        return requests.value ? static_cast<int>(requests.value->incoming.size()) : 0;
-    });
+extern const reg::ValueProvider<int> incomingRequestCountProvider;
 
 QCoro::Task<QList<models::BlockedPerson>> loadBlocks(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::BlockedPerson>>
-    blocksProvider("blocksProvider", loadBlocks, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::BlockedPerson>> blocksProvider;
 
 // The user's member invites and the server's invite policy ("off" when
 // it names none).
@@ -64,8 +55,7 @@ public:
 };
 
 QCoro::Task<MyInvites> loadMyInvites(reg::Ref ref);
-inline const reg::AsyncProvider<MyInvites> myInvitesProvider("myInvitesProvider", loadMyInvites,
-                                                             reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<MyInvites> myInvitesProvider;
 
 // The sentence of a failed social action: offline, the server's own words
 // for 400, 403, 409 and 429, else "Couldn't do that. ...".
@@ -101,6 +91,6 @@ private:
     QCoro::Task<std::optional<QString>> _run(QCoro::Task<Json> call);
     void _bump();
 };
-inline const reg::StateProvider<PeopleActions> peopleActionsProvider("peopleActionsProvider");
+extern const reg::StateProvider<PeopleActions> peopleActionsProvider;
 
 } // namespace ombla

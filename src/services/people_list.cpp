@@ -217,4 +217,16 @@ QCoro::Task<void> PeopleEvents::_announceAdminConnect(qint64 userId)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<PeopleNotifier> peopleProvider("peopleProvider");
+
+const reg::StateProvider<PeopleVersion> peopleVersionProvider("peopleVersionProvider");
+
+const reg::StateProvider<PeopleNoticeNotifier> peopleNoticeProvider("peopleNoticeProvider");
+
+const reg::StateProvider<PeopleEvents> peopleEventsProvider("peopleEventsProvider");
+
+} // namespace ombla
+
 #include "moc_people_list.cpp"

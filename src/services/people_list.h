@@ -42,7 +42,7 @@ private:
     Timer m_periodic;
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<PeopleNotifier> peopleProvider("peopleProvider");
+extern const reg::StateProvider<PeopleNotifier> peopleProvider;
 
 // Bumped by every change of the social graph; the social lists watch it.
 class PeopleVersion : public reg::StateHolder<int>
@@ -52,7 +52,7 @@ public:
     int build(reg::Ref&) override { return 0; }
     void bump() { setState(state() + 1); }
 };
-inline const reg::StateProvider<PeopleVersion> peopleVersionProvider("peopleVersionProvider");
+extern const reg::StateProvider<PeopleVersion> peopleVersionProvider;
 
 // The latest line to show about a people event; a new one replaces it.
 class PeopleNoticeNotifier : public reg::StateHolder<std::optional<QString>>
@@ -67,7 +67,7 @@ public:
             setState(std::nullopt);
     }
 };
-inline const reg::StateProvider<PeopleNoticeNotifier> peopleNoticeProvider("peopleNoticeProvider");
+extern const reg::StateProvider<PeopleNoticeNotifier> peopleNoticeProvider;
 
 // The app-wide listener of people events: notices, the version bump and
 // throwing away the people and circles lists on a connection change. It
@@ -85,7 +85,7 @@ private:
 
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<PeopleEvents> peopleEventsProvider("peopleEventsProvider");
+extern const reg::StateProvider<PeopleEvents> peopleEventsProvider;
 
 // The notice of a connection request, by its kind and introducer.
 QString connectionRequestNotice(const Json& request);

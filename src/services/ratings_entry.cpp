@@ -65,4 +65,11 @@ void RatingsNotifier::_onEvent(const LiveEvent& event)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateFamily<RatingsNotifier, qint64> ratingsProvider("ratingsProvider",
+                                                                reg::Lifetime::AutoDispose);
+
+} // namespace ombla
+
 #include "moc_ratings_entry.cpp"

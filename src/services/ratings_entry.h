@@ -39,7 +39,6 @@ private:
     Broadcast<LiveEvent>::Subscription m_live;
 };
 // Released once no view reads it.
-inline const reg::StateFamily<RatingsNotifier, qint64> ratingsProvider("ratingsProvider",
-                                                                       reg::Lifetime::AutoDispose);
+extern const reg::StateFamily<RatingsNotifier, qint64> ratingsProvider;
 
 } // namespace ombla

@@ -85,3 +85,13 @@ QCoro::Task<models::Recap> loadRecap(reg::Ref ref, qint64 year)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::AsyncProvider<QList<qint64>> recapYearsProvider("recapYearsProvider", loadRecapYears);
+
+const reg::ValueProvider<models::GroupScope> recapGroupProvider("recapGroupProvider", recapGroup);
+
+const reg::AsyncFamily<models::Recap, qint64> recapProvider("recapProvider", loadRecap);
+
+} // namespace ombla

@@ -26,18 +26,16 @@ std::optional<qint64> recapBannerYear(const QList<qint64>& years);
 
 // The years with a recap, newest first, through the catalog cache.
 QCoro::Task<QList<qint64>> loadRecapYears(reg::Ref ref);
-inline const reg::AsyncProvider<QList<qint64>> recapYearsProvider("recapYearsProvider",
-                                                                  loadRecapYears);
+extern const reg::AsyncProvider<QList<qint64>> recapYearsProvider;
 
 // Who a recap is about: the whole server for an administrator who turned
 // the switch on (on a server with groups), "me" in place of the default
 // scope when the server has groups, else the current group scope.
 models::GroupScope recapGroup(reg::Ref& ref);
-inline const reg::ValueProvider<models::GroupScope> recapGroupProvider("recapGroupProvider",
-                                                                       recapGroup);
+extern const reg::ValueProvider<models::GroupScope> recapGroupProvider;
 
 // One year's recap for the recap group, through the catalog cache.
 QCoro::Task<models::Recap> loadRecap(reg::Ref ref, qint64 year);
-inline const reg::AsyncFamily<models::Recap, qint64> recapProvider("recapProvider", loadRecap);
+extern const reg::AsyncFamily<models::Recap, qint64> recapProvider;
 
 } // namespace ombla

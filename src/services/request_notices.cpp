@@ -254,4 +254,10 @@ void RequestNoticesNotifier::_set(RequestNoticeState next)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<RequestNoticesNotifier> requestNoticesProvider("requestNoticesProvider");
+
+} // namespace ombla
+
 #include "moc_request_notices.cpp"

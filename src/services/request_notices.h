@@ -87,7 +87,6 @@ public:
 private:
     void _set(RequestNoticeState next);
 };
-inline const reg::StateProvider<RequestNoticesNotifier>
-    requestNoticesProvider("requestNoticesProvider");
+extern const reg::StateProvider<RequestNoticesNotifier> requestNoticesProvider;
 
 } // namespace ombla

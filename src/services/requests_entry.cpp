@@ -15,3 +15,10 @@ QCoro::Task<QList<models::MediaRequest>> loadRequests(reg::Ref ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::AsyncProvider<QList<models::MediaRequest>> requestsProvider("requestsProvider",
+                                                                       loadRequests);
+
+} // namespace ombla

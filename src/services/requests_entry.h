@@ -13,7 +13,6 @@ namespace ombla {
 // and after every new sign-in (it follows the token, not the user record).
 QCoro::Task<QList<models::MediaRequest>> loadRequests(reg::Ref ref);
 
-inline const reg::AsyncProvider<QList<models::MediaRequest>> requestsProvider("requestsProvider",
-                                                                              loadRequests);
+extern const reg::AsyncProvider<QList<models::MediaRequest>> requestsProvider;
 
 } // namespace ombla

@@ -109,3 +109,24 @@ QCoro::Task<int> RequestActions::download(models::MediaRequest request)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<RequestsService>>
+    requestsServiceProvider("requestsServiceProvider", [](reg::Ref& ref) {
+        auto service = std::make_shared<RequestsService>(&ref.registry());
+        ref.onDispose([service]() { service->dispose(); });
+        return service;
+    });
+
+const reg::ValueProvider<int> requestsBadgeProvider("requestsBadgeProvider", [](reg::Ref& ref) {
+    return ref.watch(requestNoticesProvider,
+                     [](const RequestNoticeState& s) { return int(s.unseenReady.size()); });
+});
+
+const reg::ValueProvider<std::shared_ptr<RequestActions>>
+    requestActionsProvider("requestActionsProvider", [](reg::Ref& ref) {
+        return std::make_shared<RequestActions>(&ref.registry());
+    });
+
+} // namespace ombla

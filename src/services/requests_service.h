@@ -50,19 +50,10 @@ private:
     Timer m_poll;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<RequestsService>>
-    requestsServiceProvider("requestsServiceProvider", [](reg::Ref& ref) {
-        auto service = std::make_shared<RequestsService>(&ref.registry());
-        ref.onDispose([service]() { service->dispose(); });
-        return service;
-    });
+extern const reg::ValueProvider<std::shared_ptr<RequestsService>> requestsServiceProvider;
 
 // Ready requests not looked at yet; the top bar shows it on "Requests".
-inline const reg::ValueProvider<int>
-    requestsBadgeProvider("requestsBadgeProvider", [](reg::Ref& ref) {
-        return ref.watch(requestNoticesProvider,
-                         [](const RequestNoticeState& s) { return int(s.unseenReady.size()); });
-    });
+extern const reg::ValueProvider<int> requestsBadgeProvider;
 
 // Puts a ready request's title into this computer's download queue.
 class RequestActions
@@ -79,9 +70,6 @@ private:
     reg::Registry* m_registry;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<RequestActions>>
-    requestActionsProvider("requestActionsProvider", [](reg::Ref& ref) {
-        return std::make_shared<RequestActions>(&ref.registry());
-    });
+extern const reg::ValueProvider<std::shared_ptr<RequestActions>> requestActionsProvider;
 
 } // namespace ombla

@@ -130,4 +130,39 @@ QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json ch
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<QSet<QString>> serverCapsProvider("serverCapsProvider", buildServerCaps);
+
+const reg::ValueProvider<bool> socialProvider("socialProvider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("social.v1"));
+});
+
+const reg::ValueProvider<bool> groupsProvider("groupsProvider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("groups.v1"));
+});
+
+const reg::ValueProvider<bool> relationshipsProvider("relationshipsProvider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("relationships.v1"));
+});
+
+const reg::ValueProvider<bool> privacyV2Provider("privacyV2Provider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("privacy.v2"));
+});
+
+const reg::ValueProvider<std::optional<QString>> accountKeyProvider("accountKeyProvider",
+                                                                    buildAccountKey);
+
+const reg::ValueProvider<PrivacySettings> privacySettingsProvider("privacySettingsProvider",
+                                                                  buildPrivacySettings);
+
+const reg::ValueProvider<PrivacySaver>
+    privacySaverProvider("privacySaverProvider", [](reg::Ref& ref) {
+        reg::Registry* registry = &ref.registry();
+        return PrivacySaver(
+            [registry](Json changes) { return savePrivacy(*registry, std::move(changes)); });
+    });
+
+} // namespace ombla
+
 #include "moc_server_caps.cpp"

@@ -22,36 +22,25 @@ namespace ombla {
 // The server's capability names as the signed-in user's document lists
 // them (strings only); empty while signed out or when the list is missing.
 QSet<QString> buildServerCaps(reg::Ref& ref);
-inline const reg::ValueProvider<QSet<QString>> serverCapsProvider("serverCapsProvider",
-                                                                  buildServerCaps);
+extern const reg::ValueProvider<QSet<QString>> serverCapsProvider;
 
 // The server offers connections between people.
-inline const reg::ValueProvider<bool> socialProvider("socialProvider", [](reg::Ref& ref) {
-    return ref.watch(serverCapsProvider).contains(QStringLiteral("social.v1"));
-});
+extern const reg::ValueProvider<bool> socialProvider;
 
 // The server offers groups of picked people (and the "me" and "server"
 // scopes).
-inline const reg::ValueProvider<bool> groupsProvider("groupsProvider", [](reg::Ref& ref) {
-    return ref.watch(serverCapsProvider).contains(QStringLiteral("groups.v1"));
-});
+extern const reg::ValueProvider<bool> groupsProvider;
 
 // The server keeps how the user knows each connection.
-inline const reg::ValueProvider<bool>
-    relationshipsProvider("relationshipsProvider", [](reg::Ref& ref) {
-        return ref.watch(serverCapsProvider).contains(QStringLiteral("relationships.v1"));
-    });
+extern const reg::ValueProvider<bool> relationshipsProvider;
 
 // The server keeps one audience per kind of thing shared.
-inline const reg::ValueProvider<bool> privacyV2Provider("privacyV2Provider", [](reg::Ref& ref) {
-    return ref.watch(serverCapsProvider).contains(QStringLiteral("privacy.v2"));
-});
+extern const reg::ValueProvider<bool> privacyV2Provider;
 
 // The server address, "#" and the signed-in user's id; none while nobody
 // is signed in. Per-account settings are kept under it.
 std::optional<QString> buildAccountKey(reg::Ref& ref);
-inline const reg::ValueProvider<std::optional<QString>> accountKeyProvider("accountKeyProvider",
-                                                                           buildAccountKey);
+extern const reg::ValueProvider<std::optional<QString>> accountKeyProvider;
 
 // Who may see or do what, as the user document's "privacy" object says;
 // read tolerantly, every missing or malformed part taking its default.
@@ -82,8 +71,7 @@ public:
 };
 
 PrivacySettings buildPrivacySettings(reg::Ref& ref);
-inline const reg::ValueProvider<PrivacySettings> privacySettingsProvider("privacySettingsProvider",
-                                                                         buildPrivacySettings);
+extern const reg::ValueProvider<PrivacySettings> privacySettingsProvider;
 
 // Which account a request was sent for: its answer may change the
 // signed-in user only while that is still the same user on the same server.
@@ -113,11 +101,6 @@ QCoro::Task<std::optional<QString>> adoptPrivacyAnswer(reg::Registry& registry, 
 QCoro::Task<std::optional<QString>> savePrivacy(reg::Registry& registry, Json changes);
 
 using PrivacySaver = std::function<QCoro::Task<std::optional<QString>>(Json)>;
-inline const reg::ValueProvider<PrivacySaver>
-    privacySaverProvider("privacySaverProvider", [](reg::Ref& ref) {
-        reg::Registry* registry = &ref.registry();
-        return PrivacySaver(
-            [registry](Json changes) { return savePrivacy(*registry, std::move(changes)); });
-    });
+extern const reg::ValueProvider<PrivacySaver> privacySaverProvider;
 
 } // namespace ombla

@@ -43,3 +43,10 @@ void startSessionRefresh(reg::Registry& registry)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<SessionRefresher>>
+    sessionRefresherProvider("sessionRefresherProvider", buildSessionRefresher);
+
+} // namespace ombla

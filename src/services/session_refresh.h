@@ -28,8 +28,7 @@ private:
 };
 
 std::shared_ptr<SessionRefresher> buildSessionRefresher(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<SessionRefresher>>
-    sessionRefresherProvider("sessionRefresherProvider", buildSessionRefresher);
+extern const reg::ValueProvider<std::shared_ptr<SessionRefresher>> sessionRefresherProvider;
 
 // Called once by the root view after its first frame.
 void startSessionRefresh(reg::Registry& registry);

@@ -13,3 +13,10 @@ bool buildSoloReactionsOn(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<bool> soloReactionsOnProvider("soloReactionsOnProvider",
+                                                       buildSoloReactionsOn);
+
+} // namespace ombla

@@ -8,7 +8,6 @@ namespace ombla {
 // alone: on a server with per-item audiences, unless the user's replay
 // audience is "nobody"; elsewhere the device's own together preference.
 bool buildSoloReactionsOn(reg::Ref& ref);
-inline const reg::ValueProvider<bool> soloReactionsOnProvider("soloReactionsOnProvider",
-                                                              buildSoloReactionsOn);
+extern const reg::ValueProvider<bool> soloReactionsOnProvider;
 
 } // namespace ombla

@@ -165,4 +165,23 @@ bool shouldNudgeStreak(const std::optional<QDateTime>& firstDate, const QDateTim
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<models::GroupScope> streakGroupProvider("streakGroupProvider",
+                                                                 buildStreakGroup);
+
+const reg::StateProvider<StreakNudgeRequested>
+    streakNudgeRequestedProvider("streakNudgeRequestedProvider");
+
+const reg::StateProvider<StreakNotifier> streakProvider("streakProvider");
+
+const reg::ValueProvider<std::optional<QString>>
+    streakGroupLabelProvider("streakGroupLabelProvider", buildStreakGroupLabel);
+
+const reg::StateProvider<BadgesNotifier> badgesProvider("badgesProvider");
+
+const reg::StateProvider<BadgeUnlockQueue> badgeUnlockProvider("badgeUnlockProvider");
+
+} // namespace ombla
+
 #include "moc_streak_entry.cpp"

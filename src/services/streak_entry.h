@@ -17,8 +17,7 @@ namespace ombla {
 // the scope word "auto" in place of the default scope on a server with
 // groups.
 models::GroupScope buildStreakGroup(reg::Ref& ref);
-inline const reg::ValueProvider<models::GroupScope> streakGroupProvider("streakGroupProvider",
-                                                                        buildStreakGroup);
+extern const reg::ValueProvider<models::GroupScope> streakGroupProvider;
 
 // Set by the first "streak_nudge" event and kept for the rest of the run,
 // but only for the account it came for: a change of account clears it.
@@ -33,8 +32,7 @@ public:
             setState(true);
     }
 };
-inline const reg::StateProvider<StreakNudgeRequested>
-    streakNudgeRequestedProvider("streakNudgeRequestedProvider");
+extern const reg::StateProvider<StreakNudgeRequested> streakNudgeRequestedProvider;
 
 // The streak of the streak group through the catalog cache under the
 // group's own key; refetched at once on "streak_nudge", "badge" and a
@@ -55,13 +53,12 @@ private:
     models::GroupScope m_scope;
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<StreakNotifier> streakProvider("streakProvider");
+extern const reg::StateProvider<StreakNotifier> streakProvider;
 
 // The label of the streak's group ("Movie club", "Ada"), none without a
 // streak, a group or a label for it.
 std::optional<QString> buildStreakGroupLabel(reg::Ref& ref);
-inline const reg::ValueProvider<std::optional<QString>>
-    streakGroupLabelProvider("streakGroupLabelProvider", buildStreakGroupLabel);
+extern const reg::ValueProvider<std::optional<QString>> streakGroupLabelProvider;
 
 // The badges of the streak group through the catalog cache under the
 // group's own key, earned first. A "badge" event carrying its badge queues
@@ -81,7 +78,7 @@ private:
     models::GroupScope m_scope;
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<BadgesNotifier> badgesProvider("badgesProvider");
+extern const reg::StateProvider<BadgesNotifier> badgesProvider;
 
 // Newly unlocked badges waiting to be celebrated, oldest first: never two
 // of one id, never one without an id. The list is replaced on each change.
@@ -96,7 +93,7 @@ public:
     // Drops the first; nothing when empty.
     Q_INVOKABLE void pop();
 };
-inline const reg::StateProvider<BadgeUnlockQueue> badgeUnlockProvider("badgeUnlockProvider");
+extern const reg::StateProvider<BadgeUnlockQueue> badgeUnlockProvider;
 
 // Whether the streak nudge card shows: a running streak not kept this week
 // that is at risk (or that the server asked to nudge), not hidden by the

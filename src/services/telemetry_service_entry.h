@@ -14,11 +14,6 @@ TelemetryDeps telemetryDeps(reg::Registry& registry);
 
 // The one telemetry service of the app; start() runs from the first-frame
 // start list.
-inline const reg::ValueProvider<std::shared_ptr<TelemetryService>>
-    telemetryProvider("telemetryProvider", [](reg::Ref& ref) {
-        auto service = std::make_shared<TelemetryService>(telemetryDeps(ref.registry()));
-        ref.onDispose([service]() { service->dispose(); });
-        return service;
-    });
+extern const reg::ValueProvider<std::shared_ptr<TelemetryService>> telemetryProvider;
 
 } // namespace ombla

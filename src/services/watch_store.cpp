@@ -239,4 +239,10 @@ void WatchStore::_persist()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<WatchStore> watchStoreProvider("watchStoreProvider");
+
+} // namespace ombla
+
 #include "moc_watch_store.cpp"

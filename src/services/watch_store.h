@@ -88,6 +88,6 @@ private:
     // leaves the other account's map and file alone.
     std::uint64_t m_generation = 0;
 };
-inline const reg::StateProvider<WatchStore> watchStoreProvider("watchStoreProvider");
+extern const reg::StateProvider<WatchStore> watchStoreProvider;
 
 } // namespace ombla

@@ -287,4 +287,12 @@ std::optional<bool> onMyList(reg::Ref& ref, qint64 titleId)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<WatchlistNotifier> watchlistProvider("watchlistProvider");
+
+const reg::ValueFamily<std::optional<bool>, qint64> onMyListProvider("onMyListProvider", onMyList);
+
+} // namespace ombla
+
 #include "moc_watchlist.cpp"

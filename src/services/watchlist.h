@@ -81,12 +81,11 @@ private:
     Timer m_refreshTimer;
     Broadcast<LiveEvent>::Subscription m_live;
 };
-inline const reg::StateProvider<WatchlistNotifier> watchlistProvider("watchlistProvider");
+extern const reg::StateProvider<WatchlistNotifier> watchlistProvider;
 
 // Whether the signed-in user wants the title; none while nobody is signed
 // in or no list has arrived.
 std::optional<bool> onMyList(reg::Ref& ref, qint64 titleId);
-inline const reg::ValueFamily<std::optional<bool>, qint64> onMyListProvider("onMyListProvider",
-                                                                            onMyList);
+extern const reg::ValueFamily<std::optional<bool>, qint64> onMyListProvider;
 
 } // namespace ombla

@@ -22,4 +22,23 @@ void reportOnline(reg::Registry& registry, bool online)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<TokenStore>>
+    tokenStoreProvider("tokenStoreProvider", [](reg::Ref&) -> std::shared_ptr<TokenStore> {
+        return std::make_shared<SecureTokenStore>();
+    });
+
+const reg::ValueProvider<std::optional<QString>>
+    bootTokenProvider("bootTokenProvider", [](reg::Ref&) { return std::optional<QString>(); });
+
+const reg::StateProvider<MeAnswerNotifier> meAnswerProvider("meAnswerProvider");
+
+const reg::StateProvider<OnlineNotifier> onlineProvider("onlineProvider");
+
+const reg::StateProvider<SignInStorageNotice>
+    signInStorageNoticeProvider("signInStorageNoticeProvider");
+
+} // namespace ombla
+
 #include "moc_app_entries.cpp"

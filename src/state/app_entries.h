@@ -13,14 +13,10 @@ namespace ombla {
 
 // The token store start-up read the boot token from; without a start value
 // the platform keyring.
-inline const reg::ValueProvider<std::shared_ptr<TokenStore>>
-    tokenStoreProvider("tokenStoreProvider", [](reg::Ref&) -> std::shared_ptr<TokenStore> {
-        return std::make_shared<SecureTokenStore>();
-    });
+extern const reg::ValueProvider<std::shared_ptr<TokenStore>> tokenStoreProvider;
 
 // The sign-in token read from secure storage at start; none without one.
-inline const reg::ValueProvider<std::optional<QString>>
-    bootTokenProvider("bootTokenProvider", [](reg::Ref&) { return std::optional<QString>(); });
+extern const reg::ValueProvider<std::optional<QString>> bootTokenProvider;
 
 // The whole answer of the last successful user refresh, or none. Every
 // sign-in, profile switch and sign-out resets it.
@@ -30,7 +26,7 @@ public:
     std::optional<Json> build(reg::Ref&) override { return std::nullopt; }
     void set(std::optional<Json> answer) { setState(std::move(answer)); }
 };
-inline const reg::StateProvider<MeAnswerNotifier> meAnswerProvider("meAnswerProvider");
+extern const reg::StateProvider<MeAnswerNotifier> meAnswerProvider;
 
 // Whether the server answered lately. Repeated reports of the same value
 // wake nobody.
@@ -44,7 +40,7 @@ public:
             setState(online);
     }
 };
-inline const reg::StateProvider<OnlineNotifier> onlineProvider("onlineProvider");
+extern const reg::StateProvider<OnlineNotifier> onlineProvider;
 
 // A report of the catalog's requests reaching the server or not. It is
 // queued after the current piece of work, never applied inside a request's
@@ -67,7 +63,6 @@ public:
             setState(std::nullopt);
     }
 };
-inline const reg::StateProvider<SignInStorageNotice>
-    signInStorageNoticeProvider("signInStorageNoticeProvider");
+extern const reg::StateProvider<SignInStorageNotice> signInStorageNoticeProvider;
 
 } // namespace ombla

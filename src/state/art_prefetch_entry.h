@@ -29,8 +29,6 @@ public:
 
 // None until start-up puts the process-wide artwork cache in (ui's
 // artPrefetchOverride); nothing is saved without one.
-inline const reg::ValueProvider<std::shared_ptr<ArtPrefetcher>>
-    artPrefetchProvider("artPrefetchProvider",
-                        [](reg::Ref&) { return std::shared_ptr<ArtPrefetcher>(); });
+extern const reg::ValueProvider<std::shared_ptr<ArtPrefetcher>> artPrefetchProvider;
 
 } // namespace ombla

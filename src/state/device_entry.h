@@ -5,8 +5,6 @@
 
 namespace ombla {
 
-inline const reg::ValueProvider<DeviceInfo> deviceInfoProvider("deviceInfoProvider", [](reg::Ref&) {
-    return DeviceInfo{};
-});
+extern const reg::ValueProvider<DeviceInfo> deviceInfoProvider;
 
 } // namespace ombla

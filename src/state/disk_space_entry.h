@@ -7,13 +7,6 @@
 
 namespace ombla {
 
-inline const reg::ValueProvider<std::shared_ptr<DiskSpaceProvider>>
-    diskSpaceProvider("diskSpaceProvider", [](reg::Ref&) -> std::shared_ptr<DiskSpaceProvider> {
-#ifdef Q_OS_WIN
-        return std::make_shared<WindowsDiskSpaceProvider>();
-#else
-        return std::make_shared<LinuxDiskSpaceProvider>();
-#endif
-    });
+extern const reg::ValueProvider<std::shared_ptr<DiskSpaceProvider>> diskSpaceProvider;
 
 } // namespace ombla

@@ -30,3 +30,10 @@ QCoro::Task<std::optional<DiskSpace>> loadDiskUsage(reg::Ref ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::AsyncProvider<std::optional<DiskSpace>>
+    diskUsageProvider("diskUsageProvider", loadDiskUsage, reg::Lifetime::AutoDispose);
+
+} // namespace ombla

@@ -19,7 +19,6 @@ QString effectiveDownloadDir(const QString& prefsDownloadDir);
 // be read). It follows the folder in the preferences and, while anything
 // watches it, reads the drive again every 30 s.
 QCoro::Task<std::optional<DiskSpace>> loadDiskUsage(reg::Ref ref);
-inline const reg::AsyncProvider<std::optional<DiskSpace>>
-    diskUsageProvider("diskUsageProvider", loadDiskUsage, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<std::optional<DiskSpace>> diskUsageProvider;
 
 } // namespace ombla

@@ -7,10 +7,6 @@
 
 namespace ombla {
 
-inline const reg::ValueProvider<std::shared_ptr<AppNotifications>>
-    notificationsProvider("notificationsProvider",
-                          [](reg::Ref&) -> std::shared_ptr<AppNotifications> {
-                              return std::make_shared<LocalAppNotifications>();
-                          });
+extern const reg::ValueProvider<std::shared_ptr<AppNotifications>> notificationsProvider;
 
 } // namespace ombla

@@ -12,15 +12,10 @@ namespace ombla {
 
 // The application-support folder; start-up supplies it, and reading the
 // entry without that start value fails.
-inline const reg::ValueProvider<AppPaths>
-    appPathsProvider("appPathsProvider", [](reg::Ref&) -> AppPaths {
-        throw std::logic_error("appPathsProvider must be overridden");
-    });
+extern const reg::ValueProvider<AppPaths> appPathsProvider;
 
 // The couch-profile key to start with; none unless start-up gives one.
-inline const reg::ValueProvider<std::optional<QString>>
-    bootAccountKeyProvider("bootAccountKeyProvider",
-                           [](reg::Ref&) { return std::optional<QString>(); });
+extern const reg::ValueProvider<std::optional<QString>> bootAccountKeyProvider;
 
 // The key of the active account's folder, none for the primary account.
 // Switching couch profiles publishes a new key, which moves every
@@ -31,13 +26,9 @@ public:
     std::optional<QString> build(reg::Ref& ref) override;
     void set(std::optional<QString> key) { setState(std::move(key)); }
 };
-inline const reg::StateProvider<ActiveAccountKey>
-    activeAccountKeyProvider("activeAccountKeyProvider");
+extern const reg::StateProvider<ActiveAccountKey> activeAccountKeyProvider;
 
 // The paths of the active account.
-inline const reg::ValueProvider<AppPaths>
-    accountPathsProvider("accountPathsProvider", [](reg::Ref& ref) {
-        return ref.watch(appPathsProvider).forAccount(ref.watch(activeAccountKeyProvider));
-    });
+extern const reg::ValueProvider<AppPaths> accountPathsProvider;
 
 } // namespace ombla

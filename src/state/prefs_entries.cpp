@@ -20,3 +20,13 @@ void PrefsNotifier::update(const std::function<AppPrefs(const AppPrefs&)>& chang
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<PrefsStore> prefsStoreProvider("prefsStoreProvider", [](reg::Ref& ref) {
+    return PrefsStore(ref.watch(appPathsProvider).prefsFile());
+});
+
+const reg::StateProvider<PrefsNotifier> prefsProvider("prefsProvider");
+
+} // namespace ombla

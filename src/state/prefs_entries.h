@@ -24,11 +24,8 @@ private:
     std::optional<PrefsStore> m_store;
 };
 
-inline const reg::ValueProvider<PrefsStore>
-    prefsStoreProvider("prefsStoreProvider", [](reg::Ref& ref) {
-        return PrefsStore(ref.watch(appPathsProvider).prefsFile());
-    });
+extern const reg::ValueProvider<PrefsStore> prefsStoreProvider;
 
-inline const reg::StateProvider<PrefsNotifier> prefsProvider("prefsProvider");
+extern const reg::StateProvider<PrefsNotifier> prefsProvider;
 
 } // namespace ombla

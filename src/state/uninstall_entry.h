@@ -5,7 +5,6 @@
 
 namespace ombla {
 
-inline const reg::ValueProvider<UninstallHost>
-    uninstallHostProvider("uninstallHostProvider", [](reg::Ref&) { return UninstallHost::real(); });
+extern const reg::ValueProvider<UninstallHost> uninstallHostProvider;
 
 } // namespace ombla

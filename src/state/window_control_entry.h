@@ -9,9 +9,6 @@ namespace ombla {
 
 // Full screen of the app's window, for the player and TV mode; tests
 // replace it with a recorder.
-inline const reg::ValueProvider<std::shared_ptr<WindowControl>>
-    windowControlProvider("windowControlProvider", [](reg::Ref&) -> std::shared_ptr<WindowControl> {
-        return std::make_shared<DesktopWindowControl>();
-    });
+extern const reg::ValueProvider<std::shared_ptr<WindowControl>> windowControlProvider;
 
 } // namespace ombla

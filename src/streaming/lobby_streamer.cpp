@@ -231,3 +231,10 @@ std::shared_ptr<LobbyStreamer> buildLobbyStreamer(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<LobbyStreamer>>
+    lobbyStreamerProvider("lobbyStreamerProvider", buildLobbyStreamer);
+
+} // namespace ombla

@@ -69,7 +69,6 @@ private:
 std::shared_ptr<LobbyStreamer> buildLobbyStreamer(reg::Ref& ref);
 
 // One for the app; disposing the entry stops its timer only.
-inline const reg::ValueProvider<std::shared_ptr<LobbyStreamer>>
-    lobbyStreamerProvider("lobbyStreamerProvider", buildLobbyStreamer);
+extern const reg::ValueProvider<std::shared_ptr<LobbyStreamer>> lobbyStreamerProvider;
 
 } // namespace ombla

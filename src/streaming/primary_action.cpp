@@ -239,3 +239,10 @@ PrimaryAction primaryActionNow(const DownloadsState& downloads, qint64 titleId,
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueFamily<TitleStream, StreamKey> titleStreamProvider("titleStreamProvider",
+                                                                   buildTitleStream);
+
+} // namespace ombla

@@ -54,8 +54,7 @@ struct StreamKey
 };
 
 TitleStream buildTitleStream(reg::Ref& ref, StreamKey key);
-inline const reg::ValueFamily<TitleStream, StreamKey> titleStreamProvider("titleStreamProvider",
-                                                                          buildTitleStream);
+extern const reg::ValueFamily<TitleStream, StreamKey> titleStreamProvider;
 
 enum class PrimaryKind { play, downloading, stream, download };
 

@@ -112,3 +112,10 @@ ConnectionTester buildConnectionTester(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<ConnectionTester> connectionTesterProvider("connectionTesterProvider",
+                                                                    buildConnectionTester);
+
+} // namespace ombla

@@ -60,7 +60,6 @@ using ConnectionTester =
 
 ConnectionTester buildConnectionTester(reg::Ref& ref);
 // Each call runs a fresh test over the client configured at that moment.
-inline const reg::ValueProvider<ConnectionTester>
-    connectionTesterProvider("connectionTesterProvider", buildConnectionTester);
+extern const reg::ValueProvider<ConnectionTester> connectionTesterProvider;
 
 } // namespace ombla

@@ -411,4 +411,11 @@ std::shared_ptr<StreamPlayback> buildStreamPlayback(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<StreamPlayback>>
+    streamPlaybackProvider("streamPlaybackProvider", buildStreamPlayback);
+
+} // namespace ombla
+
 #include "moc_stream_playback.cpp"

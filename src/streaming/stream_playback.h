@@ -120,7 +120,6 @@ QCoro::Task<std::optional<QByteArray>> readStreamBytes(std::shared_ptr<DownloadE
 std::shared_ptr<StreamPlayback> buildStreamPlayback(reg::Ref& ref);
 
 // Follows the player's now-playing record; ends every stream when disposed.
-inline const reg::ValueProvider<std::shared_ptr<StreamPlayback>>
-    streamPlaybackProvider("streamPlaybackProvider", buildStreamPlayback);
+extern const reg::ValueProvider<std::shared_ptr<StreamPlayback>> streamPlaybackProvider;
 
 } // namespace ombla

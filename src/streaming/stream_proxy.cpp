@@ -346,3 +346,10 @@ std::shared_ptr<StreamProxy> buildStreamProxy(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<StreamProxy>> streamProxyProvider("streamProxyProvider",
+                                                                           buildStreamProxy);
+
+} // namespace ombla

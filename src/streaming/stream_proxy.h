@@ -97,7 +97,6 @@ std::shared_ptr<StreamProxy> buildStreamProxy(reg::Ref& ref);
 
 // The one proxy of the current download engine: a new engine gives a new
 // proxy, and the old one is closed when its entry is disposed.
-inline const reg::ValueProvider<std::shared_ptr<StreamProxy>>
-    streamProxyProvider("streamProxyProvider", buildStreamProxy);
+extern const reg::ValueProvider<std::shared_ptr<StreamProxy>> streamProxyProvider;
 
 } // namespace ombla

@@ -135,3 +135,10 @@ std::shared_ptr<StreamingApi> buildStreamingApi(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<StreamingApi>> streamingApiProvider("streamingApiProvider",
+                                                                             buildStreamingApi);
+
+} // namespace ombla

@@ -55,7 +55,6 @@ private:
 std::shared_ptr<StreamingApi> buildStreamingApi(reg::Ref& ref);
 
 // Rebuilt whenever the app's configured HTTP client is replaced.
-inline const reg::ValueProvider<std::shared_ptr<StreamingApi>>
-    streamingApiProvider("streamingApiProvider", buildStreamingApi);
+extern const reg::ValueProvider<std::shared_ptr<StreamingApi>> streamingApiProvider;
 
 } // namespace ombla

@@ -597,4 +597,24 @@ StreamingGate buildStreamingGate(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<StreamingStore>>
+    streamingStoreProvider("streamingStoreProvider", buildStreamingStore);
+
+const reg::ValueProvider<StreamingClock>
+    streamingClockProvider("streamingClockProvider", [](reg::Ref&) -> StreamingClock {
+        return []() { return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs()); };
+    });
+
+const reg::StateProvider<StreamingController> streamingProvider("streamingProvider");
+
+const reg::ValueProvider<bool> streamingPromptProvider("streamingPromptProvider",
+                                                       buildStreamingPrompt);
+
+const reg::ValueProvider<StreamingGate> streamingGateProvider("streamingGateProvider",
+                                                              buildStreamingGate);
+
+} // namespace ombla
+
 #include "moc_streaming_controller.cpp"

@@ -102,15 +102,11 @@ private:
 };
 
 std::shared_ptr<StreamingStore> buildStreamingStore(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<StreamingStore>>
-    streamingStoreProvider("streamingStoreProvider", buildStreamingStore);
+extern const reg::ValueProvider<std::shared_ptr<StreamingStore>> streamingStoreProvider;
 
 // The present local time of streaming decisions.
 using StreamingClock = std::function<QDateTime()>;
-inline const reg::ValueProvider<StreamingClock>
-    streamingClockProvider("streamingClockProvider", [](reg::Ref&) -> StreamingClock {
-        return []() { return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs()); };
-    });
+extern const reg::ValueProvider<StreamingClock> streamingClockProvider;
 
 // A test that is running, for a second caller to join.
 class PendingTest : public QObject
@@ -171,15 +167,13 @@ private:
     Timer m_firstBackground;
     std::shared_ptr<PendingTest> m_running;
 };
-inline const reg::StateProvider<StreamingController> streamingProvider("streamingProvider");
+extern const reg::StateProvider<StreamingController> streamingProvider;
 
 // The offer of a connection test is due.
 bool buildStreamingPrompt(reg::Ref& ref);
-inline const reg::ValueProvider<bool> streamingPromptProvider("streamingPromptProvider",
-                                                              buildStreamingPrompt);
+extern const reg::ValueProvider<bool> streamingPromptProvider;
 
 StreamingGate buildStreamingGate(reg::Ref& ref);
-inline const reg::ValueProvider<StreamingGate> streamingGateProvider("streamingGateProvider",
-                                                                     buildStreamingGate);
+extern const reg::ValueProvider<StreamingGate> streamingGateProvider;
 
 } // namespace ombla

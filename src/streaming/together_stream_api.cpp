@@ -69,3 +69,10 @@ std::shared_ptr<TogetherStreamApi> buildTogetherStreamApi(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<TogetherStreamApi>>
+    togetherStreamApiProvider("togetherStreamApiProvider", buildTogetherStreamApi);
+
+} // namespace ombla

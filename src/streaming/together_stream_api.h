@@ -36,7 +36,6 @@ private:
 std::shared_ptr<TogetherStreamApi> buildTogetherStreamApi(reg::Ref& ref);
 
 // On the app's configured HTTP client, as the streaming endpoints are.
-inline const reg::ValueProvider<std::shared_ptr<TogetherStreamApi>>
-    togetherStreamApiProvider("togetherStreamApiProvider", buildTogetherStreamApi);
+extern const reg::ValueProvider<std::shared_ptr<TogetherStreamApi>> togetherStreamApiProvider;
 
 } // namespace ombla

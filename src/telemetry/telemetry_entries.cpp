@@ -49,3 +49,10 @@ std::shared_ptr<EventQueue> buildEventQueue(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<EventQueue>> eventQueueProvider("eventQueueProvider",
+                                                                         buildEventQueue);
+
+} // namespace ombla

@@ -14,8 +14,7 @@ namespace ombla {
 // token exists; each new token ties the waiting events to the server it
 // was issued by.
 std::shared_ptr<EventQueue> buildEventQueue(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<EventQueue>>
-    eventQueueProvider("eventQueueProvider", buildEventQueue);
+extern const reg::ValueProvider<std::shared_ptr<EventQueue>> eventQueueProvider;
 
 // The origin ("scheme://host:port") of the configured server address.
 QString serverOrigin(const QString& serverUrl);

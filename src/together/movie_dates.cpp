@@ -63,4 +63,13 @@ QString movieDateHeart(reg::Ref& ref, qint64 dateId)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<DatesNotifier> datesProvider("datesProvider");
+
+const reg::ValueFamily<QString, qint64> movieDateHeartProvider("movieDateHeartProvider",
+                                                               movieDateHeart);
+
+} // namespace ombla
+
 #include "moc_movie_dates.cpp"

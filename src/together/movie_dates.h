@@ -49,12 +49,11 @@ public:
                      QList<qint64> moreTitleIds, std::optional<QTime> releaseTime, bool request,
                      std::optional<QDateTime> startsAt);
 };
-inline const reg::StateProvider<DatesNotifier> datesProvider("datesProvider");
+extern const reg::StateProvider<DatesNotifier> datesProvider;
 
 // The heart of the movie date with that id: dateHeart of the date when it
 // is in the dates list, else the red heart.
 QString movieDateHeart(reg::Ref& ref, qint64 dateId);
-inline const reg::ValueFamily<QString, qint64> movieDateHeartProvider("movieDateHeartProvider",
-                                                                      movieDateHeart);
+extern const reg::ValueFamily<QString, qint64> movieDateHeartProvider;
 
 } // namespace ombla

@@ -303,4 +303,14 @@ std::shared_ptr<SoundOutput> buildSoundOutput(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<SoundOutput>> soundOutputProvider("soundOutputProvider",
+                                                                           buildSoundOutput);
+
+const reg::ValueProvider<QString> soundOutputAoProvider("soundOutputAoProvider",
+                                                        [](reg::Ref&) { return QString(); });
+
+} // namespace ombla
+
 #include "moc_sound_output.cpp"

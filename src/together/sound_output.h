@@ -119,11 +119,9 @@ private:
 // The sound output of the soundboard, made once with an empty pool; its
 // players go when the entry is released.
 std::shared_ptr<SoundOutput> buildSoundOutput(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<SoundOutput>>
-    soundOutputProvider("soundOutputProvider", buildSoundOutput);
+extern const reg::ValueProvider<std::shared_ptr<SoundOutput>> soundOutputProvider;
 // libmpv's audio output for the clips; empty: libmpv's choice (tests set
 // "null" or "pcm").
-inline const reg::ValueProvider<QString> soundOutputAoProvider("soundOutputAoProvider",
-                                                               [](reg::Ref&) { return QString(); });
+extern const reg::ValueProvider<QString> soundOutputAoProvider;
 
 } // namespace ombla

@@ -32,3 +32,9 @@ bool buildStreakNudge(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<bool> streakNudgeProvider("streakNudgeProvider", buildStreakNudge);
+
+} // namespace ombla

@@ -9,6 +9,6 @@
 namespace ombla {
 
 bool buildStreakNudge(reg::Ref& ref);
-inline const reg::ValueProvider<bool> streakNudgeProvider("streakNudgeProvider", buildStreakNudge);
+extern const reg::ValueProvider<bool> streakNudgeProvider;
 
 } // namespace ombla

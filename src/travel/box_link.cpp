@@ -411,4 +411,10 @@ std::vector<reg::Override> travelRouteOverrides()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<BoxLinkController> boxLinkProvider("boxLinkProvider");
+
+} // namespace ombla
+
 #include "moc_box_link.cpp"

@@ -110,7 +110,7 @@ private:
     bool m_probing = false;
 };
 
-inline const reg::StateProvider<BoxLinkController> boxLinkProvider("boxLinkProvider");
+extern const reg::StateProvider<BoxLinkController> boxLinkProvider;
 
 // The route while the link is on the trip: what tripRouteProvider yields
 // once the app installs travelRouteOverrides.

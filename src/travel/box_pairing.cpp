@@ -174,3 +174,10 @@ std::shared_ptr<BoxPairing> buildBoxPairing(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<BoxPairing>> boxPairingProvider("boxPairingProvider",
+                                                                         buildBoxPairing);
+
+} // namespace ombla

@@ -67,7 +67,6 @@ private:
 };
 
 std::shared_ptr<BoxPairing> buildBoxPairing(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<BoxPairing>>
-    boxPairingProvider("boxPairingProvider", buildBoxPairing);
+extern const reg::ValueProvider<std::shared_ptr<BoxPairing>> boxPairingProvider;
 
 } // namespace ombla

@@ -291,3 +291,13 @@ chooseDownloadClient(reg::Registry* registry, AliveToken::Watch alive, DownloadJ
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<BoxPlaybackProxy>>
+    boxPlaybackProxyProvider("boxPlaybackProxyProvider", buildBoxPlaybackProxy);
+
+const reg::AsyncFamily<bool, qint64> boxHasFileProvider("boxHasFileProvider", loadBoxHasFile,
+                                                        reg::Lifetime::AutoDispose);
+
+} // namespace ombla

@@ -77,8 +77,7 @@ private:
 
 std::shared_ptr<BoxPlaybackProxy> buildBoxPlaybackProxy(reg::Ref& ref);
 // The one proxy; disposing the entry closes it.
-inline const reg::ValueProvider<std::shared_ptr<BoxPlaybackProxy>>
-    boxPlaybackProxyProvider("boxPlaybackProxyProvider", buildBoxPlaybackProxy);
+extern const reg::ValueProvider<std::shared_ptr<BoxPlaybackProxy>> boxPlaybackProxyProvider;
 
 // Registers a completed-looking job that plays the file from the box
 // through the proxy; false, and nothing registered, while the link is not
@@ -91,8 +90,7 @@ bool prepareBoxPlayback(reg::Registry& registry, const models::TitleDetail& titl
 // while the link is not usable, and on any failure. Asked again when the
 // link's address, token or reachability change.
 QCoro::Task<bool> loadBoxHasFile(reg::Ref ref, qint64 mediaFileId);
-inline const reg::AsyncFamily<bool, qint64> boxHasFileProvider("boxHasFileProvider", loadBoxHasFile,
-                                                               reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<bool, qint64> boxHasFileProvider;
 
 // The download engine's client for one run: the box when it holds the
 // file, the home server while the app is on the trip, else none (the

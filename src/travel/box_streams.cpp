@@ -17,3 +17,11 @@ std::optional<DownloadJob> BoxStreams::jobFor(qint64 mediaFileId) const
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<BoxStreams>>
+    boxStreamsProvider("boxStreamsProvider",
+                       [](reg::Ref&) { return std::make_shared<BoxStreams>(); });
+
+} // namespace ombla

@@ -24,8 +24,6 @@ private:
     std::map<qint64, DownloadJob> m_jobs;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<BoxStreams>>
-    boxStreamsProvider("boxStreamsProvider",
-                       [](reg::Ref&) { return std::make_shared<BoxStreams>(); });
+extern const reg::ValueProvider<std::shared_ptr<BoxStreams>> boxStreamsProvider;
 
 } // namespace ombla

@@ -131,3 +131,13 @@ QCoro::Task<QList<DiscoveredServer>> MdnsDiscovery::_find(qint64 timeoutMs)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<ServerDiscovery>>
+    serverDiscoveryProvider("serverDiscoveryProvider",
+                            [](reg::Ref&) -> std::shared_ptr<ServerDiscovery> {
+                                return std::make_shared<MdnsDiscovery>();
+                            });
+
+} // namespace ombla

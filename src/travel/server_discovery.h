@@ -66,10 +66,6 @@ private:
     Options m_options;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<ServerDiscovery>>
-    serverDiscoveryProvider("serverDiscoveryProvider",
-                            [](reg::Ref&) -> std::shared_ptr<ServerDiscovery> {
-                                return std::make_shared<MdnsDiscovery>();
-                            });
+extern const reg::ValueProvider<std::shared_ptr<ServerDiscovery>> serverDiscoveryProvider;
 
 } // namespace ombla

@@ -236,3 +236,14 @@ loadTravelSecrets(QString travelFile, std::shared_ptr<SecureStorage> storage)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<TravelSecrets>>
+    travelSecretsProvider("travelSecretsProvider",
+                          [](reg::Ref&) { return std::make_shared<TravelSecrets>(); });
+
+const reg::ValueProvider<std::shared_ptr<TravelStore>> travelStoreProvider("travelStoreProvider",
+                                                                           buildTravelStore);
+
+} // namespace ombla

@@ -61,16 +61,13 @@ private:
 
 // Start-up replaces this with secrets on the keyring, loaded before the
 // first frame; the default keeps them for this run only.
-inline const reg::ValueProvider<std::shared_ptr<TravelSecrets>>
-    travelSecretsProvider("travelSecretsProvider",
-                          [](reg::Ref&) { return std::make_shared<TravelSecrets>(); });
+extern const reg::ValueProvider<std::shared_ptr<TravelSecrets>> travelSecretsProvider;
 
 // "travel.json" directly in the support folder: the box link serves the
 // device, whichever account is signed in.
 QString travelFileIn(const QString& supportRoot);
 std::shared_ptr<TravelStore> buildTravelStore(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<TravelStore>>
-    travelStoreProvider("travelStoreProvider", buildTravelStore);
+extern const reg::ValueProvider<std::shared_ptr<TravelStore>> travelStoreProvider;
 
 // Loads the secure entries "travel.json" names, moving any credentials it
 // still holds into them.

@@ -109,3 +109,35 @@ QCoro::Task<QList<models::PairedBox>> loadAdminBoxes(reg::Ref ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<http::HttpClient>> homeClientProvider("homeClientProvider",
+                                                                               buildHomeClient);
+
+const reg::ValueProvider<std::shared_ptr<TripsApi>>
+    tripsApiProvider("tripsApiProvider", [](reg::Ref& ref) -> std::shared_ptr<TripsApi> {
+        return std::make_shared<HttpTripsApi>(ref.watch(homeClientProvider));
+    });
+
+const reg::StateProvider<TripsVersion> tripsVersionProvider("tripsVersionProvider");
+
+const reg::ValueProvider<bool> tripsAvailableProvider("tripsAvailableProvider", [](reg::Ref& ref) {
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("satellite.v1"));
+});
+
+const reg::AsyncProvider<QList<models::Trip>> tripsProvider("tripsProvider", loadTrips);
+
+const reg::AsyncFamily<models::Trip, qint64> tripProvider("tripProvider", loadTrip);
+
+const reg::ValueProvider<QList<models::Trip>> openTripsProvider("openTripsProvider",
+                                                                buildOpenTrips);
+
+const reg::AsyncFamily<models::TripSuggestions, qint64>
+    tripSuggestionsProvider("tripSuggestionsProvider", loadTripSuggestions,
+                            reg::Lifetime::AutoDispose);
+
+const reg::AsyncProvider<QList<models::PairedBox>>
+    adminBoxesProvider("adminBoxesProvider", loadAdminBoxes, reg::Lifetime::AutoDispose);
+
+} // namespace ombla

@@ -18,13 +18,9 @@ namespace ombla {
 // are planned, changed and finished at home. Plain TLS validation, no
 // request log, no app-too-old check; a 401 signs the user out, queued.
 std::shared_ptr<http::HttpClient> buildHomeClient(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<http::HttpClient>>
-    homeClientProvider("homeClientProvider", buildHomeClient);
+extern const reg::ValueProvider<std::shared_ptr<http::HttpClient>> homeClientProvider;
 
-inline const reg::ValueProvider<std::shared_ptr<TripsApi>>
-    tripsApiProvider("tripsApiProvider", [](reg::Ref& ref) -> std::shared_ptr<TripsApi> {
-        return std::make_shared<HttpTripsApi>(ref.watch(homeClientProvider));
-    });
+extern const reg::ValueProvider<std::shared_ptr<TripsApi>> tripsApiProvider;
 
 // A counter the trip entries watch: the views bump it after a change they
 // made, and every "trip" event of the live channel bumps it too.
@@ -37,35 +33,28 @@ public:
 private:
     Broadcast<LiveEvent>::Subscription m_events;
 };
-inline const reg::StateProvider<TripsVersion> tripsVersionProvider("tripsVersionProvider");
+extern const reg::StateProvider<TripsVersion> tripsVersionProvider;
 
 // The server offers trips at all; without it no trip request is made.
-inline const reg::ValueProvider<bool>
-    tripsAvailableProvider("tripsAvailableProvider", [](reg::Ref& ref) {
-        return ref.watch(serverCapsProvider).contains(QStringLiteral("satellite.v1"));
-    });
+extern const reg::ValueProvider<bool> tripsAvailableProvider;
 
 // The signed-in user's trips; an empty list without asking when the server
 // has no trips.
 QCoro::Task<QList<models::Trip>> loadTrips(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::Trip>> tripsProvider("tripsProvider", loadTrips);
+extern const reg::AsyncProvider<QList<models::Trip>> tripsProvider;
 
 QCoro::Task<models::Trip> loadTrip(reg::Ref ref, qint64 tripId);
-inline const reg::AsyncFamily<models::Trip, qint64> tripProvider("tripProvider", loadTrip);
+extern const reg::AsyncFamily<models::Trip, qint64> tripProvider;
 
 // The trips of the last list that loaded that the user accepted and that
 // are not over, in list order; empty before any list loaded.
 QList<models::Trip> buildOpenTrips(reg::Ref& ref);
-inline const reg::ValueProvider<QList<models::Trip>> openTripsProvider("openTripsProvider",
-                                                                       buildOpenTrips);
+extern const reg::ValueProvider<QList<models::Trip>> openTripsProvider;
 
 QCoro::Task<models::TripSuggestions> loadTripSuggestions(reg::Ref ref, qint64 tripId);
-inline const reg::AsyncFamily<models::TripSuggestions, qint64>
-    tripSuggestionsProvider("tripSuggestionsProvider", loadTripSuggestions,
-                            reg::Lifetime::AutoDispose);
+extern const reg::AsyncFamily<models::TripSuggestions, qint64> tripSuggestionsProvider;
 
 QCoro::Task<QList<models::PairedBox>> loadAdminBoxes(reg::Ref ref);
-inline const reg::AsyncProvider<QList<models::PairedBox>>
-    adminBoxesProvider("adminBoxesProvider", loadAdminBoxes, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<QList<models::PairedBox>> adminBoxesProvider;
 
 } // namespace ombla

@@ -28,3 +28,10 @@ std::optional<QString> bootProfileKey(const AppPaths& paths, const std::optional
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<bool> tvLaunchProvider("tvLaunchProvider",
+                                                [](reg::Ref&) { return false; });
+
+} // namespace ombla

@@ -19,7 +19,6 @@ std::optional<QString> bootProfileKey(const AppPaths& paths, const std::optional
                                       const QString& serverUrl);
 
 // Whether start-up decided to enter TV mode (a switch or the environment).
-inline const reg::ValueProvider<bool> tvLaunchProvider("tvLaunchProvider",
-                                                       [](reg::Ref&) { return false; });
+extern const reg::ValueProvider<bool> tvLaunchProvider;
 
 } // namespace ombla

@@ -53,3 +53,13 @@ QCoro::Task<void> MemoryProfileSecrets::write(QString name, std::optional<QStrin
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<ProfileSecrets>>
+    profileSecretsProvider("profileSecretsProvider",
+                           [](reg::Ref&) -> std::shared_ptr<ProfileSecrets> {
+                               return std::make_shared<MemoryProfileSecrets>();
+                           });
+
+} // namespace ombla

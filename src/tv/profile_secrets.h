@@ -59,10 +59,6 @@ private:
 
 // The couch profiles' token store; start-up gives it a SecureProfileSecrets
 // on the same keyring as the sign-in token, else it lives in memory.
-inline const reg::ValueProvider<std::shared_ptr<ProfileSecrets>>
-    profileSecretsProvider("profileSecretsProvider",
-                           [](reg::Ref&) -> std::shared_ptr<ProfileSecrets> {
-                               return std::make_shared<MemoryProfileSecrets>();
-                           });
+extern const reg::ValueProvider<std::shared_ptr<ProfileSecrets>> profileSecretsProvider;
 
 } // namespace ombla

@@ -462,4 +462,13 @@ QSet<qint64> buildHiddenOnSharedScreen(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<ProfilesController> profilesProvider("profilesProvider");
+
+const reg::ValueProvider<QSet<qint64>> hiddenOnSharedScreenProvider("hiddenOnSharedScreenProvider",
+                                                                    buildHiddenOnSharedScreen);
+
+} // namespace ombla
+
 #include "moc_profiles.cpp"

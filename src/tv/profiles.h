@@ -129,12 +129,11 @@ private:
     AliveToken m_life;
 };
 
-inline const reg::StateProvider<ProfilesController> profilesProvider("profilesProvider");
+extern const reg::StateProvider<ProfilesController> profilesProvider;
 
 // The user ids of the profiles, other than the active one, who keep their
 // activity off the shared screen.
 QSet<qint64> buildHiddenOnSharedScreen(reg::Ref& ref);
-inline const reg::ValueProvider<QSet<qint64>>
-    hiddenOnSharedScreenProvider("hiddenOnSharedScreenProvider", buildHiddenOnSharedScreen);
+extern const reg::ValueProvider<QSet<qint64>> hiddenOnSharedScreenProvider;
 
 } // namespace ombla

@@ -282,4 +282,16 @@ RemotePairings remotePairingsOf(const reg::AsyncValue<RemotePairings>& value)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<TvApi>> tvApiProvider("tvApiProvider", buildTvApi);
+
+const reg::ValueProvider<bool> remoteSupportedProvider("remoteSupportedProvider",
+                                                       buildRemoteSupported);
+
+const reg::AsyncProvider<RemotePairings> remotePairingsProvider("remotePairingsProvider",
+                                                                loadRemotePairings);
+
+} // namespace ombla
+
 #include "moc_tv_api.cpp"

@@ -123,20 +123,18 @@ private:
 
 // The TV API over the app's client; built again when that client is.
 std::shared_ptr<TvApi> buildTvApi(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<TvApi>> tvApiProvider("tvApiProvider", buildTvApi);
+extern const reg::ValueProvider<std::shared_ptr<TvApi>> tvApiProvider;
 
 // The server offers the remote control ("remote.v1").
 bool buildRemoteSupported(reg::Ref& ref);
-inline const reg::ValueProvider<bool> remoteSupportedProvider("remoteSupportedProvider",
-                                                              buildRemoteSupported);
+extern const reg::ValueProvider<bool> remoteSupportedProvider;
 
 // The pairings of this device. It follows the sign-in token only (a
 // sign-in, a sign-out, a profile switch), the remote's support and the
 // API; with the remote unsupported it is empty without a request. A
 // reload or a failure keeps the last value for readers (remotePairingsOf).
 QCoro::Task<RemotePairings> loadRemotePairings(reg::Ref ref);
-inline const reg::AsyncProvider<RemotePairings> remotePairingsProvider("remotePairingsProvider",
-                                                                       loadRemotePairings);
+extern const reg::AsyncProvider<RemotePairings> remotePairingsProvider;
 
 // What readers count: the latest value, two empty lists before any.
 RemotePairings remotePairingsOf(const reg::AsyncValue<RemotePairings>& value);

@@ -47,11 +47,6 @@ private:
     int m_wakes = 0;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<TvCec>>
-    tvCecProvider("tvCecProvider", [](reg::Ref& ref) {
-        auto cec = std::make_shared<TvCec>();
-        ref.onDispose([cec]() { cec->stop(); });
-        return cec;
-    });
+extern const reg::ValueProvider<std::shared_ptr<TvCec>> tvCecProvider;
 
 } // namespace ombla

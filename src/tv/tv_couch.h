@@ -21,11 +21,6 @@ private:
     bool m_running = false;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<TvCouch>>
-    tvCouchProvider("tvCouchProvider", [](reg::Ref& ref) {
-        auto couch = std::make_shared<TvCouch>();
-        ref.onDispose([couch]() { couch->stop(); });
-        return couch;
-    });
+extern const reg::ValueProvider<std::shared_ptr<TvCouch>> tvCouchProvider;
 
 } // namespace ombla

@@ -223,4 +223,10 @@ QCoro::Task<std::optional<QString>> tvPinPad(reg::Registry* context, QString tit
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TvDialogs> tvDialogsProvider("tvDialogsProvider");
+
+} // namespace ombla
+
 #include "moc_tv_dialogs.cpp"

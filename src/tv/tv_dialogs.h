@@ -106,7 +106,7 @@ private:
     std::function<qint64()> m_lockedFor;
     Timer m_lockTick;
 };
-inline const reg::StateProvider<TvDialogs> tvDialogsProvider("tvDialogsProvider");
+extern const reg::StateProvider<TvDialogs> tvDialogsProvider;
 
 // The chosen entry's value, or none when the list was dismissed; the
 // first entry has the focus.

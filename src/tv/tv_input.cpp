@@ -526,4 +526,10 @@ bool TvTextTarget::deliver(const QString& text) const
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TvTextTarget> tvTextTargetProvider("tvTextTargetProvider");
+
+} // namespace ombla
+
 #include "moc_tv_input.cpp"

@@ -173,6 +173,6 @@ public:
     // without one.
     bool deliver(const QString& text) const;
 };
-inline const reg::StateProvider<TvTextTarget> tvTextTargetProvider("tvTextTargetProvider");
+extern const reg::StateProvider<TvTextTarget> tvTextTargetProvider;
 
 } // namespace ombla

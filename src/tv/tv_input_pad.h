@@ -44,8 +44,6 @@ private:
     std::function<void()> m_onPowerMenu;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<Broadcast<PadInput>>>
-    gamepadInputProvider("gamepadInputProvider",
-                         [](reg::Ref&) { return std::make_shared<Broadcast<PadInput>>(); });
+extern const reg::ValueProvider<std::shared_ptr<Broadcast<PadInput>>> gamepadInputProvider;
 
 } // namespace ombla

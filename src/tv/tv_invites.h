@@ -34,16 +34,9 @@ private:
     bool m_running = false;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<TvInvitesController>>
-    tvInvitesProvider("tvInvitesProvider", [](reg::Ref& ref) {
-        auto invites = std::make_shared<TvInvitesController>();
-        ref.onDispose([invites]() { invites->stop(); });
-        return invites;
-    });
+extern const reg::ValueProvider<std::shared_ptr<TvInvitesController>> tvInvitesProvider;
 
 // The invitations in the order the bell's tray lists them.
-inline const reg::ValueProvider<QList<TvInviteEntry>>
-    tvInviteEntriesProvider("tvInviteEntriesProvider",
-                            [](reg::Ref&) { return QList<TvInviteEntry>{}; });
+extern const reg::ValueProvider<QList<TvInviteEntry>> tvInviteEntriesProvider;
 
 } // namespace ombla

@@ -391,4 +391,21 @@ std::optional<TvAction> MediaKeys::actionFor(const QString& name)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TvKeyMapNotifier> tvKeyMapProvider("tvKeyMapProvider");
+
+const reg::StateProvider<TvKeyLearner> tvKeyLearnerProvider("tvKeyLearnerProvider");
+
+const reg::ValueProvider<std::shared_ptr<MediaKeysHost>>
+    mediaKeysHostProvider("mediaKeysHostProvider",
+                          [](reg::Ref&) { return std::shared_ptr<MediaKeysHost>(); });
+
+const reg::ValueProvider<std::shared_ptr<MediaKeys>>
+    mediaKeysProvider("mediaKeysProvider", [](reg::Ref& ref) {
+        return std::make_shared<MediaKeys>(ref.watch(mediaKeysHostProvider));
+    });
+
+} // namespace ombla
+
 #include "moc_tv_keys.cpp"

@@ -89,7 +89,7 @@ private:
     void _save(TvKeyMap map);
     QString m_file;
 };
-inline const reg::StateProvider<TvKeyMapNotifier> tvKeyMapProvider("tvKeyMapProvider");
+extern const reg::StateProvider<TvKeyMapNotifier> tvKeyMapProvider;
 
 // The one pending request of the remote set-up for the next key pressed.
 class TvKeyLearner : public reg::StateHolder<std::function<void(qint64)>>
@@ -100,7 +100,7 @@ public:
     void set(std::function<void(qint64)> request) { setState(std::move(request)); }
     void clear() { setState({}); }
 };
-inline const reg::StateProvider<TvKeyLearner> tvKeyLearnerProvider("tvKeyLearnerProvider");
+extern const reg::StateProvider<TvKeyLearner> tvKeyLearnerProvider;
 
 struct TvKeyEvent
 {
@@ -187,12 +187,7 @@ private:
     Broadcast<TvAction> m_actions;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<MediaKeysHost>>
-    mediaKeysHostProvider("mediaKeysHostProvider",
-                          [](reg::Ref&) { return std::shared_ptr<MediaKeysHost>(); });
-inline const reg::ValueProvider<std::shared_ptr<MediaKeys>>
-    mediaKeysProvider("mediaKeysProvider", [](reg::Ref& ref) {
-        return std::make_shared<MediaKeys>(ref.watch(mediaKeysHostProvider));
-    });
+extern const reg::ValueProvider<std::shared_ptr<MediaKeysHost>> mediaKeysHostProvider;
+extern const reg::ValueProvider<std::shared_ptr<MediaKeys>> mediaKeysProvider;
 
 } // namespace ombla

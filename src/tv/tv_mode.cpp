@@ -119,4 +119,10 @@ void startTvMode(reg::Registry& registry)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TvModeController> tvModeProvider("tvModeProvider");
+
+} // namespace ombla
+
 #include "moc_tv_mode.cpp"

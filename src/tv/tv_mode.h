@@ -74,6 +74,6 @@ private:
     bool m_wasFullScreen = false;
     AliveToken m_life;
 };
-inline const reg::StateProvider<TvModeController> tvModeProvider("tvModeProvider");
+extern const reg::StateProvider<TvModeController> tvModeProvider;
 
 } // namespace ombla

@@ -78,4 +78,10 @@ bool PlayerTvBridge::handle(TvAction action)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TvPlayerNotifier> tvPlayerProvider("tvPlayerProvider");
+
+} // namespace ombla
+
 #include "moc_tv_player.cpp"

@@ -97,6 +97,6 @@ public:
             setState(nullptr);
     }
 };
-inline const reg::StateProvider<TvPlayerNotifier> tvPlayerProvider("tvPlayerProvider");
+extern const reg::StateProvider<TvPlayerNotifier> tvPlayerProvider;
 
 } // namespace ombla

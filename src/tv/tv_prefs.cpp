@@ -107,4 +107,10 @@ QCoro::Task<void> TvPrefsNotifier::setOpenAtLogin(bool on)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TvPrefsNotifier> tvPrefsProvider("tvPrefsProvider");
+
+} // namespace ombla
+
 #include "moc_tv_prefs.cpp"

@@ -75,6 +75,6 @@ private:
     // AppPaths.tvPrefsFile; empty without a support folder.
     QString m_file;
 };
-inline const reg::StateProvider<TvPrefsNotifier> tvPrefsProvider("tvPrefsProvider");
+extern const reg::StateProvider<TvPrefsNotifier> tvPrefsProvider;
 
 } // namespace ombla

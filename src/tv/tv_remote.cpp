@@ -128,3 +128,14 @@ Json TvRemote::currentState() const
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<TvRemote>>
+    tvRemoteProvider("tvRemoteProvider", [](reg::Ref& ref) {
+        auto remote = std::make_shared<TvRemote>(&ref.registry());
+        ref.onDispose([remote]() { remote->stop(); });
+        return remote;
+    });
+
+} // namespace ombla

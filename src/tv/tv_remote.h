@@ -50,11 +50,6 @@ private:
     std::function<void(TvAction)> m_onAction;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<TvRemote>>
-    tvRemoteProvider("tvRemoteProvider", [](reg::Ref& ref) {
-        auto remote = std::make_shared<TvRemote>(&ref.registry());
-        ref.onDispose([remote]() { remote->stop(); });
-        return remote;
-    });
+extern const reg::ValueProvider<std::shared_ptr<TvRemote>> tvRemoteProvider;
 
 } // namespace ombla

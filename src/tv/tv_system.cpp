@@ -407,3 +407,14 @@ bool isLinuxTv(const QString& kernel, const std::function<QString(const char*)>&
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<TvSystem>> tvSystemProvider("tvSystemProvider",
+                                                                     buildTvSystem);
+
+const reg::ValueProvider<bool> linuxTvProvider("linuxTvProvider", [](reg::Ref&) {
+    return isLinuxTv(QSysInfo::kernelType(), [](const char* n) { return qEnvironmentVariable(n); });
+});
+
+} // namespace ombla

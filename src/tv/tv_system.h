@@ -173,14 +173,11 @@ private:
 
 // The system of the platform this runs on, picked at run time.
 std::shared_ptr<TvSystem> buildTvSystem(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<TvSystem>> tvSystemProvider("tvSystemProvider",
-                                                                            buildTvSystem);
+extern const reg::ValueProvider<std::shared_ptr<TvSystem>> tvSystemProvider;
 
 // The Linux television build: Linux with OMBLA_LINUX_TV set to "1"; never
 // on Windows.
 bool isLinuxTv(const QString& kernel, const std::function<QString(const char*)>& env);
-inline const reg::ValueProvider<bool> linuxTvProvider("linuxTvProvider", [](reg::Ref&) {
-    return isLinuxTv(QSysInfo::kernelType(), [](const char* n) { return qEnvironmentVariable(n); });
-});
+extern const reg::ValueProvider<bool> linuxTvProvider;
 
 } // namespace ombla

@@ -73,3 +73,10 @@ reg::Override artPrefetchOverride()
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<DiskArtCache>> artCacheProvider("artCacheProvider",
+                                                                         buildArtCache);
+
+} // namespace ombla

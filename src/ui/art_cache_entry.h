@@ -14,8 +14,7 @@ namespace ombla {
 // reads it after the HTTP client and before the first screen.
 std::shared_ptr<DiskArtCache> buildArtCache(reg::Ref& ref);
 
-inline const reg::ValueProvider<std::shared_ptr<DiskArtCache>> artCacheProvider("artCacheProvider",
-                                                                                buildArtCache);
+extern const reg::ValueProvider<std::shared_ptr<DiskArtCache>> artCacheProvider;
 
 // Fills artPrefetchProvider with this cache, for the services below the
 // views that keep artwork for offline use.

@@ -123,4 +123,13 @@ void BetaRibbonPainter::paint(QPainter* painter)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<bool> betaBuildProvider("betaBuildProvider",
+                                                 [](reg::Ref&) { return isBetaBuild(); });
+
+const reg::StateProvider<PlayerOpenNotifier> playerOpenProvider("playerOpenProvider");
+
+} // namespace ombla
+
 #include "moc_beta_ribbon.cpp"

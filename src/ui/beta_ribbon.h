@@ -13,8 +13,7 @@ namespace ombla {
 bool isBetaBuild();
 
 // Whether this build is a beta build; fixed when the app is built.
-inline const reg::ValueProvider<bool> betaBuildProvider("betaBuildProvider",
-                                                        [](reg::Ref&) { return isBetaBuild(); });
+extern const reg::ValueProvider<bool> betaBuildProvider;
 
 // How many player screens are open. Each player screen calls opened() when
 // it opens and closed() when it closes.
@@ -28,7 +27,7 @@ public:
     // Takes one away, never below zero; the new count.
     Q_INVOKABLE int closed();
 };
-inline const reg::StateProvider<PlayerOpenNotifier> playerOpenProvider("playerOpenProvider");
+extern const reg::StateProvider<PlayerOpenNotifier> playerOpenProvider;
 
 // The ribbon shows on beta builds while no player is open.
 bool showBetaRibbon(bool betaBuild, int openPlayers);

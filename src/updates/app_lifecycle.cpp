@@ -37,4 +37,23 @@ std::function<void()> QtAppLifecycle::onResumed(std::function<void()> fn)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<AppLifecycle>>
+    appLifecycleProvider("appLifecycleProvider", [](reg::Ref&) -> std::shared_ptr<AppLifecycle> {
+        return std::make_shared<QtAppLifecycle>();
+    });
+
+const reg::ValueProvider<std::function<bool()>>
+    appForegroundProvider("appForegroundProvider", [](reg::Ref& ref) -> std::function<bool()> {
+        std::weak_ptr<AppLifecycle> lifecycle = ref.watch(appLifecycleProvider);
+        return [lifecycle]() {
+            const auto l = lifecycle.lock();
+            const auto s = l ? l->state() : std::nullopt;
+            return !s || *s == Qt::ApplicationActive;
+        };
+    });
+
+} // namespace ombla
+
 #include "moc_app_lifecycle.cpp"

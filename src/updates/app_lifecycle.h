@@ -41,20 +41,9 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-inline const reg::ValueProvider<std::shared_ptr<AppLifecycle>>
-    appLifecycleProvider("appLifecycleProvider", [](reg::Ref&) -> std::shared_ptr<AppLifecycle> {
-        return std::make_shared<QtAppLifecycle>();
-    });
+extern const reg::ValueProvider<std::shared_ptr<AppLifecycle>> appLifecycleProvider;
 
 // True while the app is in the foreground, or before any state was reported.
-inline const reg::ValueProvider<std::function<bool()>>
-    appForegroundProvider("appForegroundProvider", [](reg::Ref& ref) -> std::function<bool()> {
-        std::weak_ptr<AppLifecycle> lifecycle = ref.watch(appLifecycleProvider);
-        return [lifecycle]() {
-            const auto l = lifecycle.lock();
-            const auto s = l ? l->state() : std::nullopt;
-            return !s || *s == Qt::ApplicationActive;
-        };
-    });
+extern const reg::ValueProvider<std::function<bool()>> appForegroundProvider;
 
 } // namespace ombla

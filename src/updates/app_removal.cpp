@@ -50,3 +50,10 @@ std::shared_ptr<Uninstaller> buildUninstaller(reg::Ref& ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<Uninstaller>> uninstallerProvider("uninstallerProvider",
+                                                                           buildUninstaller);
+
+} // namespace ombla

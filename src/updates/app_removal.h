@@ -12,7 +12,6 @@ namespace ombla {
 // from the preferences.
 std::shared_ptr<Uninstaller> buildUninstaller(reg::Ref& ref);
 
-inline const reg::ValueProvider<std::shared_ptr<Uninstaller>>
-    uninstallerProvider("uninstallerProvider", buildUninstaller);
+extern const reg::ValueProvider<std::shared_ptr<Uninstaller>> uninstallerProvider;
 
 } // namespace ombla

@@ -85,3 +85,12 @@ void WindowManagerQuitHook::_run()
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<QuitHook>>
+    quitHookProvider("quitHookProvider", [](reg::Ref&) -> std::shared_ptr<QuitHook> {
+        return std::make_shared<WindowManagerQuitHook>(WindowManagerQuitHook::mainWindow);
+    });
+
+} // namespace ombla

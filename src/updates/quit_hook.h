@@ -49,9 +49,6 @@ private:
     bool m_ran = false;
 };
 
-inline const reg::ValueProvider<std::shared_ptr<QuitHook>>
-    quitHookProvider("quitHookProvider", [](reg::Ref&) -> std::shared_ptr<QuitHook> {
-        return std::make_shared<WindowManagerQuitHook>(WindowManagerQuitHook::mainWindow);
-    });
+extern const reg::ValueProvider<std::shared_ptr<QuitHook>> quitHookProvider;
 
 } // namespace ombla

@@ -73,3 +73,36 @@ std::optional<QString> restartBlockerFor(bool inSession, bool playing, const QSt
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<UpdateFeed>> updateFeedProvider("updateFeedProvider",
+                                                                         buildUpdateFeed);
+
+const reg::ValueProvider<QString> updatePublicKeyProvider("updatePublicKeyProvider", [](reg::Ref&) {
+    return configuredUpdatePublicKey();
+});
+
+const reg::ValueProvider<UpdateEventSink> updateEventSinkProvider("updateEventSinkProvider",
+                                                                  buildUpdateEventSink);
+
+const reg::ValueProvider<UpdateExit> updateExitProvider("updateExitProvider", buildUpdateExit);
+
+const reg::ValueProvider<std::optional<QString>>
+    restartBlockerProvider("restartBlockerProvider", [](reg::Ref& ref) {
+        const bool inSession = ref.watch(
+            togetherProvider, [](const TogetherState& s) { return s.session.has_value(); });
+        const bool playing = ref.watch(
+            nowPlayingProvider, [](const std::optional<NowPlaying>& n) { return n.has_value(); });
+        return restartBlockerFor(inSession, playing, ref.watch(routeLocationProvider));
+    });
+
+const reg::ValueProvider<bool>
+    updateDownloadBusyProvider("updateDownloadBusyProvider", [](reg::Ref& ref) {
+        const bool playing = ref.watch(
+            nowPlayingProvider, [](const std::optional<NowPlaying>& n) { return n.has_value(); });
+        return playing || ref.watch(downloadsProvider,
+                                    [](const DownloadsState& s) { return s.anyDownloading(); });
+    });
+
+} // namespace ombla

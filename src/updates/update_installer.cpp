@@ -105,3 +105,11 @@ std::shared_ptr<UpdateInstaller> platformUpdateInstaller()
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<std::shared_ptr<UpdateInstaller>>
+    updateInstallerProvider("updateInstallerProvider",
+                            [](reg::Ref&) { return platformUpdateInstaller(); });
+
+} // namespace ombla

@@ -97,8 +97,6 @@ public:
 // The installer of the running platform.
 std::shared_ptr<UpdateInstaller> platformUpdateInstaller();
 
-inline const reg::ValueProvider<std::shared_ptr<UpdateInstaller>>
-    updateInstallerProvider("updateInstallerProvider",
-                            [](reg::Ref&) { return platformUpdateInstaller(); });
+extern const reg::ValueProvider<std::shared_ptr<UpdateInstaller>> updateInstallerProvider;
 
 } // namespace ombla

@@ -30,3 +30,11 @@ bool UpdatePolicy::allowsAddress(const QUrl& url) const
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<UpdatePolicy> updatePolicyProvider("updatePolicyProvider", [](reg::Ref&) {
+    return UpdatePolicy::configured();
+});
+
+} // namespace ombla

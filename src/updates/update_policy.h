@@ -26,8 +26,6 @@ struct UpdatePolicy
     bool operator==(const UpdatePolicy&) const = default;
 };
 
-inline const reg::ValueProvider<UpdatePolicy>
-    updatePolicyProvider("updatePolicyProvider",
-                         [](reg::Ref&) { return UpdatePolicy::configured(); });
+extern const reg::ValueProvider<UpdatePolicy> updatePolicyProvider;
 
 } // namespace ombla

@@ -132,4 +132,15 @@ void UpdateLaterNotifier::later(const QString& version)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<UpdateClock> updateClockProvider("updateClockProvider",
+                                                          [](reg::Ref&) -> UpdateClock {
+                                                              return schedulerNow;
+                                                          });
+
+const reg::StateProvider<UpdateLaterNotifier> updateLaterProvider("updateLaterProvider");
+
+} // namespace ombla
+
 #include "moc_update_state.cpp"

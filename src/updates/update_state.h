@@ -100,10 +100,7 @@ using UpdateClock = std::function<QDateTime()>;
 // The device clock, through the Scheduler's wall time.
 QDateTime schedulerNow();
 
-inline const reg::ValueProvider<UpdateClock> updateClockProvider("updateClockProvider",
-                                                                 [](reg::Ref&) -> UpdateClock {
-                                                                     return schedulerNow;
-                                                                 });
+extern const reg::ValueProvider<UpdateClock> updateClockProvider;
 
 // The banner snooze, in memory only: a restart forgets it.
 class UpdateLaterNotifier : public reg::StateHolder<std::optional<UpdateLater>>
@@ -118,6 +115,6 @@ public:
 private:
     Timer m_timer;
 };
-inline const reg::StateProvider<UpdateLaterNotifier> updateLaterProvider("updateLaterProvider");
+extern const reg::StateProvider<UpdateLaterNotifier> updateLaterProvider;
 
 } // namespace ombla

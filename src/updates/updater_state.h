@@ -118,17 +118,10 @@ private:
     std::optional<QString> m_notifiedVersion;
     bool m_disposed = false;
 };
-inline const reg::StateProvider<Updater> updaterProvider("updaterProvider");
+extern const reg::StateProvider<Updater> updaterProvider;
 
 // The banner the shell shows for the update, re-evaluated when the state,
 // the blocker or the snooze changes.
-inline const reg::ValueProvider<std::optional<UpdateBannerKind>>
-    updateBannerProvider("updateBannerProvider", [](reg::Ref& ref) {
-        const auto state = ref.watch(updaterProvider);
-        const auto blocker = ref.watch(restartBlockerProvider);
-        const auto later = ref.watch(updateLaterProvider);
-        const auto clock = ref.read(updateClockProvider);
-        return updateBannerFor(state, blocker, later, clock());
-    });
+extern const reg::ValueProvider<std::optional<UpdateBannerKind>> updateBannerProvider;
 
 } // namespace ombla

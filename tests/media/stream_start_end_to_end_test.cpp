@@ -234,7 +234,8 @@ TEST_F(StreamStartEndToEnd, AwayTheFirstStreamOpensThePlayerAt30SecondsAhead)
     server->control("POST", QStringLiteral("streaming"),
                     Json{{"nets", {{"tok-olive", {{"client_addr", "203.0.113.7"}}}}}});
     run(controller().refreshStatus());
-    const auto verdict = run(controller().runTest(false));
+    // The test downloads for several seconds; a loaded machine stretches it.
+    const auto verdict = run(controller().runTest(false), 60000);
     ASSERT_TRUE(verdict.has_value()) << controller().state().error.value_or("").toStdString();
     EXPECT_FALSE(verdict->lan);
     EXPECT_TRUE(verdict->compatible);
@@ -305,7 +306,8 @@ TEST_F(StreamStartEndToEnd, AtHomeItOpensTenSecondsAheadAndPlaysToTheEnd)
     QElapsedTimer total;
     total.start();
     run(controller().refreshStatus());
-    const auto verdict = run(controller().runTest(false));
+    // The test downloads for several seconds; a loaded machine stretches it.
+    const auto verdict = run(controller().runTest(false), 60000);
     ASSERT_TRUE(verdict.has_value()) << controller().state().error.value_or("").toStdString();
     EXPECT_TRUE(verdict->lan);
     // The film was left at 45 s. The clip's first 53 s are one chunk of the

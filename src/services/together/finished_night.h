@@ -39,7 +39,6 @@ public:
     std::optional<FinishedNight> build(reg::Ref&) override { return std::nullopt; }
     void wrapped(FinishedNight night) { setState(std::move(night)); }
 };
-inline const reg::StateProvider<FinishedNightNotifier>
-    finishedNightProvider("finishedNightProvider");
+extern const reg::StateProvider<FinishedNightNotifier> finishedNightProvider;
 
 } // namespace ombla

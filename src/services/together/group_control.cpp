@@ -138,4 +138,10 @@ QString partnerNames(const QList<models::UserRef>& users)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<GroupControlController> groupControlProvider("groupControlProvider");
+
+} // namespace ombla
+
 #include "moc_group_control.cpp"

@@ -55,8 +55,7 @@ private:
     Timer m_voteTimer;
 };
 
-inline const reg::StateProvider<GroupControlController>
-    groupControlProvider("groupControlProvider");
+extern const reg::StateProvider<GroupControlController> groupControlProvider;
 
 // "Ask Ana to press play"; an action without its own verb is its own verb.
 QString askHostLabel(const QString& hostName, const QString& action);

@@ -88,4 +88,16 @@ std::optional<qint64> buildPacksCircle(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<PacksNotifier> packsProvider("packsProvider");
+
+const reg::AsyncFamily<QStringList, TrayCircle> trayReactionsProvider("trayReactionsProvider",
+                                                                      buildTrayReactions);
+
+const reg::ValueProvider<std::optional<qint64>> packsCircleProvider("packsCircleProvider",
+                                                                    buildPacksCircle);
+
+} // namespace ombla
+
 #include "moc_packs_entries.cpp"

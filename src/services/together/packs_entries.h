@@ -36,7 +36,7 @@ private:
     bool m_busy = false;
     Timer m_kick;
 };
-inline const reg::StateProvider<PacksNotifier> packsProvider("packsProvider");
+extern const reg::StateProvider<PacksNotifier> packsProvider;
 
 // Keeps the catalogue in the registry from the start: it loads packs.json,
 // and is rebuilt (and refreshed) at every sign-in while this is held.
@@ -52,13 +52,11 @@ struct TrayCircle
 // At most eight reaction glyphs for the circle; a circle whose tray cannot
 // be fetched falls back on the catalogue's own.
 QCoro::Task<QStringList> buildTrayReactions(reg::Ref ref, TrayCircle circle);
-inline const reg::AsyncFamily<QStringList, TrayCircle>
-    trayReactionsProvider("trayReactionsProvider", buildTrayReactions);
+extern const reg::AsyncFamily<QStringList, TrayCircle> trayReactionsProvider;
 
 // The circle to ask for when a view has none of its own.
 std::optional<qint64> buildPacksCircle(reg::Ref& ref);
-inline const reg::ValueProvider<std::optional<qint64>> packsCircleProvider("packsCircleProvider",
-                                                                           buildPacksCircle);
+extern const reg::ValueProvider<std::optional<qint64>> packsCircleProvider;
 
 } // namespace ombla
 

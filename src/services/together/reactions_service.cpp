@@ -248,4 +248,16 @@ std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<ReactionsEpoch> reactionsEpochProvider("reactionsEpochProvider");
+
+const reg::ValueProvider<std::optional<QString>>
+    reactionsAccountProvider("reactionsAccountProvider", buildReactionsAccount);
+
+const reg::ValueProvider<std::shared_ptr<ReactionsService>>
+    reactionsServiceProvider("reactionsServiceProvider", buildReactionsService);
+
+} // namespace ombla
+
 #include "moc_reactions_service.cpp"

@@ -38,7 +38,7 @@ public:
     int build(reg::Ref&) override { return 0; }
     void bump() { setState(state() + 1); }
 };
-inline const reg::StateProvider<ReactionsEpoch> reactionsEpochProvider("reactionsEpochProvider");
+extern const reg::StateProvider<ReactionsEpoch> reactionsEpochProvider;
 
 class ReactionsService : public std::enable_shared_from_this<ReactionsService>
 {
@@ -87,11 +87,9 @@ private:
 // The signed-in account as the outbox names it: server address and user
 // id; none while signed out or before the user is known.
 std::optional<QString> buildReactionsAccount(reg::Ref& ref);
-inline const reg::ValueProvider<std::optional<QString>>
-    reactionsAccountProvider("reactionsAccountProvider", buildReactionsAccount);
+extern const reg::ValueProvider<std::optional<QString>> reactionsAccountProvider;
 
 std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<ReactionsService>>
-    reactionsServiceProvider("reactionsServiceProvider", buildReactionsService);
+extern const reg::ValueProvider<std::shared_ptr<ReactionsService>> reactionsServiceProvider;
 
 } // namespace ombla

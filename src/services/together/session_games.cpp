@@ -268,4 +268,14 @@ void YearGameController::onLiveEvent(const LiveEvent& event)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<PredictionsController> predictionsProvider("predictionsProvider");
+
+const reg::StateProvider<SessionRatingController> sessionRatingProvider("sessionRatingProvider");
+
+const reg::StateProvider<YearGameController> yearGameProvider("yearGameProvider");
+
+} // namespace ombla
+
 #include "moc_session_games.cpp"

@@ -47,7 +47,7 @@ private:
     Timer m_poll;
     Timer m_first;
 };
-inline const reg::StateProvider<PredictionsController> predictionsProvider("predictionsProvider");
+extern const reg::StateProvider<PredictionsController> predictionsProvider;
 
 enum class GameStage { idle, open, waiting, revealed };
 QString wireName(GameStage stage);
@@ -91,8 +91,7 @@ private:
     Broadcast<LiveEvent>::Subscription m_liveSub;
     bool m_dismissed = false;
 };
-inline const reg::StateProvider<SessionRatingController>
-    sessionRatingProvider("sessionRatingProvider");
+extern const reg::StateProvider<SessionRatingController> sessionRatingProvider;
 
 struct YearGameState
 {
@@ -127,6 +126,6 @@ public:
 private:
     Broadcast<LiveEvent>::Subscription m_liveSub;
 };
-inline const reg::StateProvider<YearGameController> yearGameProvider("yearGameProvider");
+extern const reg::StateProvider<YearGameController> yearGameProvider;
 
 } // namespace ombla

@@ -220,4 +220,14 @@ std::shared_ptr<AwayTracker> makeAwayReporter(reg::Ref& ref)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<SessionRequestsController>
+    sessionRequestsProvider("sessionRequestsProvider");
+
+const reg::ValueProvider<std::shared_ptr<AwayTracker>> awayReporterProvider("awayReporterProvider",
+                                                                            makeAwayReporter);
+
+} // namespace ombla
+
 #include "moc_session_requests.cpp"

@@ -63,8 +63,7 @@ private:
     Timer m_mineTimer;
 };
 
-inline const reg::StateProvider<SessionRequestsController>
-    sessionRequestsProvider("sessionRequestsProvider");
+extern const reg::StateProvider<SessionRequestsController> sessionRequestsProvider;
 
 // Tells the server once this participant has been out of the foreground for
 // 30 s, and once they are back.
@@ -109,7 +108,6 @@ private:
 // The tracker reporting through TogetherController.presence while a session
 // is current, observed for the entry's life.
 std::shared_ptr<AwayTracker> makeAwayReporter(reg::Ref& ref);
-inline const reg::ValueProvider<std::shared_ptr<AwayTracker>>
-    awayReporterProvider("awayReporterProvider", makeAwayReporter);
+extern const reg::ValueProvider<std::shared_ptr<AwayTracker>> awayReporterProvider;
 
 } // namespace ombla

@@ -57,3 +57,10 @@ QCoro::Task<std::optional<QString>> saveSessionSettings(reg::Registry* registry,
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::ValueProvider<models::SessionSettings> sessionSettingsProvider("sessionSettingsProvider",
+                                                                          buildSessionSettings);
+
+} // namespace ombla

@@ -16,8 +16,7 @@ namespace ombla {
 
 // The current session's settings; the defaults without one.
 models::SessionSettings buildSessionSettings(reg::Ref& ref);
-inline const reg::ValueProvider<models::SessionSettings>
-    sessionSettingsProvider("sessionSettingsProvider", buildSessionSettings);
+extern const reg::ValueProvider<models::SessionSettings> sessionSettingsProvider;
 
 struct SettingsChange
 {

@@ -148,4 +148,11 @@ void SoundboardPrefsNotifier::toggleFavourite(const QString& id)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<SoundboardPrefsNotifier>
+    soundboardPrefsProvider("soundboardPrefsProvider");
+
+} // namespace ombla
+
 #include "moc_soundboard_prefs.cpp"

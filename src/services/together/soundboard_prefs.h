@@ -59,7 +59,6 @@ public:
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void toggleFavourite(const QString& id);
 };
-inline const reg::StateProvider<SoundboardPrefsNotifier>
-    soundboardPrefsProvider("soundboardPrefsProvider");
+extern const reg::StateProvider<SoundboardPrefsNotifier> soundboardPrefsProvider;
 
 } // namespace ombla

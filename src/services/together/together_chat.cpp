@@ -253,4 +253,10 @@ void ChatController::markRead()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<ChatController> chatProvider("chatProvider");
+
+} // namespace ombla
+
 #include "moc_together_chat.cpp"

@@ -79,7 +79,7 @@ private:
     // is dropped even when the same session came back meanwhile.
     quint64 m_generation = 0;
 };
-inline const reg::StateProvider<ChatController> chatProvider("chatProvider");
+extern const reg::StateProvider<ChatController> chatProvider;
 
 // The last kMaxMessages of a list.
 void trimChat(QList<models::ChatMessage>& messages);

@@ -485,4 +485,10 @@ std::optional<models::Episode> nextEpisodeAfter(const models::TitleDetail& title
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<TogetherController> togetherProvider("togetherProvider");
+
+} // namespace ombla
+
 #include "moc_together_controller.cpp"

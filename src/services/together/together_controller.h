@@ -133,7 +133,7 @@ private:
     bool m_heartbeatUnsupported = false;
 };
 
-inline const reg::StateProvider<TogetherController> togetherProvider("togetherProvider");
+extern const reg::StateProvider<TogetherController> togetherProvider;
 
 // The next episode with a file after the given one; specials (season 0)
 // come after every numbered season.

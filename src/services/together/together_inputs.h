@@ -14,21 +14,9 @@ namespace ombla {
 
 // The signed-in user's id; none while nobody is signed in or the user
 // record has not arrived yet.
-inline const reg::ValueProvider<std::optional<qint64>>
-    togetherUserIdProvider("togetherUserIdProvider", [](reg::Ref& ref) {
-        return ref.watch(authProvider, [](const AuthState& s) {
-            return s.user ? std::optional<qint64>(s.user->id) : std::nullopt;
-        });
-    });
+extern const reg::ValueProvider<std::optional<qint64>> togetherUserIdProvider;
 
 // The estimated server time in milliseconds, read at each call.
-inline const reg::ValueProvider<std::function<qint64()>>
-    togetherServerNowProvider("togetherServerNowProvider", [](reg::Ref& ref) {
-        std::weak_ptr<ClockSync> clock = ref.watch(clockSyncProvider);
-        return std::function<qint64()>([clock]() -> qint64 {
-            const auto c = clock.lock();
-            return c ? c->serverNow() : 0;
-        });
-    });
+extern const reg::ValueProvider<std::function<qint64()>> togetherServerNowProvider;
 
 } // namespace ombla

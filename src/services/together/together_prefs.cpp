@@ -85,3 +85,13 @@ void TogetherPrefsNotifier::update(const std::function<TogetherPrefs(TogetherPre
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::StateProvider<TogetherPrefsNotifier> togetherPrefsProvider("togetherPrefsProvider");
+
+const reg::ValueProvider<bool> togetherIntroProvider("togetherIntroProvider", [](reg::Ref& ref) {
+    return ref.watch(togetherPrefsProvider).intro;
+});
+
+} // namespace ombla

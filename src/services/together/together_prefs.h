@@ -46,12 +46,9 @@ public:
     // Publishes fn(current), then writes the file; a write error is ignored.
     void update(const std::function<TogetherPrefs(TogetherPrefs)>& fn);
 };
-inline const reg::StateProvider<TogetherPrefsNotifier>
-    togetherPrefsProvider("togetherPrefsProvider");
+extern const reg::StateProvider<TogetherPrefsNotifier> togetherPrefsProvider;
 
 // Whether the curtain intro plays before a timed start.
-inline const reg::ValueProvider<bool>
-    togetherIntroProvider("togetherIntroProvider",
-                          [](reg::Ref& ref) { return ref.watch(togetherPrefsProvider).intro; });
+extern const reg::ValueProvider<bool> togetherIntroProvider;
 
 } // namespace ombla

@@ -54,4 +54,10 @@ bool AdminShell::wide(double width) const
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<bool> adminEntryProvider("adminEntryProvider", buildAdminEntry);
+
+} // namespace ombla
+
 #include "moc_admin_shell.cpp"

@@ -14,7 +14,7 @@ namespace ombla {
 // Whether the account menu offers "Admin": the user administers the server
 // and the panel has a page to show them.
 bool buildAdminEntry(reg::Ref& ref);
-inline const reg::ValueProvider<bool> adminEntryProvider("adminEntryProvider", buildAdminEntry);
+extern const reg::ValueProvider<bool> adminEntryProvider;
 
 // The admin panel's shell rules for QML: AdminShell.rail(owner, trips), ...
 class AdminShell : public QObject

@@ -16,4 +16,10 @@ void RecentEmojiNotifier::used(const QString& text)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<RecentEmojiNotifier> recentEmojiProvider("recentEmojiProvider");
+
+} // namespace ombla
+
 #include "moc_recent_emoji.cpp"

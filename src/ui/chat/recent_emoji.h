@@ -18,6 +18,6 @@ public:
     // First, without its other occurrence, at most kMost kept.
     Q_INVOKABLE void used(const QString& text);
 };
-inline const reg::StateProvider<RecentEmojiNotifier> recentEmojiProvider("recentEmojiProvider");
+extern const reg::StateProvider<RecentEmojiNotifier> recentEmojiProvider;
 
 } // namespace ombla

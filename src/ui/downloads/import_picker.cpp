@@ -100,4 +100,12 @@ QCoro::Task<void> pickImportFiles(QPointer<ImportController> controller, ImportP
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<ImportPicker> importPickerProvider("importPickerProvider", [](reg::Ref&) {
+    return ImportPicker(systemImportPicker);
+});
+
+} // namespace ombla
+
 #include "moc_import_picker.cpp"

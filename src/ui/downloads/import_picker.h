@@ -34,9 +34,7 @@ QCoro::Task<QStringList> systemImportPicker(bool folder);
 // The engine the system dialogs are made in; start-up sets it.
 void setImportPickerEngine(QQmlEngine* engine);
 
-inline const reg::ValueProvider<ImportPicker>
-    importPickerProvider("importPickerProvider",
-                         [](reg::Ref&) { return ImportPicker(systemImportPicker); });
+extern const reg::ValueProvider<ImportPicker> importPickerProvider;
 
 // Asks the picker and adds what it gave to the import; a picker that fails
 // puts its sentence in the import's error line. Completes when the paths

@@ -98,4 +98,22 @@ void HostNudge::notNow()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::StateProvider<NudgeThisRun> nudgeThisRunProvider("nudgeThisRunProvider");
+
+const reg::ValueProvider<QString> makerSiteProvider("makerSiteProvider", [](reg::Ref&) {
+    return QString::fromUtf8(OMBLA_MAKER_SITE);
+});
+
+const reg::ValueProvider<std::function<QDateTime()>>
+    nudgeClockProvider("nudgeClockProvider", [](reg::Ref&) -> std::function<QDateTime()> {
+        return []() { return QDateTime::currentDateTimeUtc(); };
+    });
+
+const reg::ValueProvider<bool> hostNudgeWantedProvider("hostNudgeWantedProvider",
+                                                       buildHostNudgeWanted);
+
+} // namespace ombla
+
 #include "moc_host_nudge.cpp"

@@ -40,27 +40,21 @@ public:
             setState(next);
     }
 };
-inline const reg::StateProvider<NudgeThisRun> nudgeThisRunProvider("nudgeThisRunProvider");
+extern const reg::StateProvider<NudgeThisRun> nudgeThisRunProvider;
 
 // The web site that hosts the install guide; empty when this build names
 // none, and then "See how" only closes the card.
-inline const reg::ValueProvider<QString> makerSiteProvider("makerSiteProvider", [](reg::Ref&) {
-    return QString::fromUtf8(OMBLA_MAKER_SITE);
-});
+extern const reg::ValueProvider<QString> makerSiteProvider;
 // The install guide on the maker's site, or an empty address.
 QUrl installGuideUrl(const QString& site);
 
 // The clock the card reads.
-inline const reg::ValueProvider<std::function<QDateTime()>>
-    nudgeClockProvider("nudgeClockProvider", [](reg::Ref&) -> std::function<QDateTime()> {
-        return []() { return QDateTime::currentDateTimeUtc(); };
-    });
+extern const reg::ValueProvider<std::function<QDateTime()>> nudgeClockProvider;
 
 // Whether the home page places the card: always while this run shows it,
 // never once closed, else the rule above.
 bool buildHostNudgeWanted(reg::Ref& ref);
-inline const reg::ValueProvider<bool> hostNudgeWantedProvider("hostNudgeWantedProvider",
-                                                              buildHostNudgeWanted);
+extern const reg::ValueProvider<bool> hostNudgeWantedProvider;
 
 // The card's actions, for the view.
 class HostNudge : public QObject

@@ -156,3 +156,10 @@ QCoro::Task<std::optional<QString>> loadMyEmail(reg::Ref ref)
 }
 
 } // namespace ombla
+
+namespace ombla {
+
+const reg::AsyncProvider<std::optional<QString>> myEmailProvider("myEmailProvider", loadMyEmail,
+                                                                 reg::Lifetime::AutoDispose);
+
+} // namespace ombla

@@ -77,7 +77,6 @@ bool folderChangeWanted(const QString& current, const QString& picked);
 // The signed-in user's e-mail for the account rows; loaded again when the
 // token changes and when the page marks it after a change.
 QCoro::Task<std::optional<QString>> loadMyEmail(reg::Ref ref);
-inline const reg::AsyncProvider<std::optional<QString>>
-    myEmailProvider("myEmailProvider", loadMyEmail, reg::Lifetime::AutoDispose);
+extern const reg::AsyncProvider<std::optional<QString>> myEmailProvider;
 
 } // namespace ombla

@@ -160,4 +160,11 @@ QCoro::Task<void> OfflineBannerState::_retry(QPointer<OfflineBannerState> self)
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<int> activeDownloadCountProvider("activeDownloadCountProvider",
+                                                          [](reg::Ref&) { return 0; });
+
+} // namespace ombla
+
 #include "moc_shell_rules.cpp"

@@ -15,8 +15,7 @@ namespace ombla {
 
 // Active downloads (queued, downloading or waiting); 0 until the download
 // list exists, then its active count.
-inline const reg::ValueProvider<int> activeDownloadCountProvider("activeDownloadCountProvider",
-                                                                 [](reg::Ref&) { return 0; });
+extern const reg::ValueProvider<int> activeDownloadCountProvider;
 
 namespace shell {
 

@@ -126,4 +126,12 @@ void CompatNoticeState::refresh()
 
 } // namespace ombla
 
+namespace ombla {
+
+const reg::ValueProvider<OpenDownloadPage>
+    openDownloadPageProvider("openDownloadPageProvider",
+                             [](reg::Ref&) -> OpenDownloadPage { return nullptr; });
+
+} // namespace ombla
+
 #include "moc_compat_views.cpp"

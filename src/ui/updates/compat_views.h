@@ -19,9 +19,7 @@ namespace ombla {
 
 // Opens the product's download page in the browser; replaced in tests.
 using OpenDownloadPage = std::function<void(const QString& address)>;
-inline const reg::ValueProvider<OpenDownloadPage>
-    openDownloadPageProvider("openDownloadPageProvider",
-                             [](reg::Ref&) -> OpenDownloadPage { return nullptr; });
+extern const reg::ValueProvider<OpenDownloadPage> openDownloadPageProvider;
 // The build's download page ("Get the latest Ombla").
 QString downloadPageAddress();
 
