@@ -11,8 +11,8 @@
 //   options: --rounds N
 
 #include "event_loop.h"
+#include "mpv_bench.h"
 #include "playback/mpv_playback.h"
-#include "support/async_test.h"
 #include "support/loop_gaps.h"
 #include "support/range_server.h"
 
@@ -32,17 +32,12 @@ using namespace std::chrono_literals;
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "player_loop_gap: %s\n", what);
-    std::exit(2);
+    bench::failRun("player_loop_gap", what);
 }
 
 template <typename T> T finish(QCoro::Task<T> task)
 {
-    try {
-        return ombla::test::run(std::move(task), 30000);
-    } catch (const std::runtime_error&) {
-        fail("a libmpv call did not answer");
-    }
+    return bench::finishCall("player_loop_gap", std::move(task));
 }
 
 struct Round
@@ -93,12 +88,6 @@ double idleGapMs()
     return gaps.largestMs();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,10 +119,10 @@ int main(int argc, char** argv)
         std::printf("round %d: largest gap %.1f ms (idle %.1f ms), dispose %.1f ms\n", r + 1,
                     round.gapMs, idles.back(), round.disposeMs);
     }
-    const double gap = median(gaps), dispose = median(disposes);
+    const double gap = bench::medianOf(gaps), dispose = bench::medianOf(disposes);
     std::printf("open, seek, chapters, dispose over http: largest loop gap median %.1f ms, worst "
                 "%.1f ms (idle loop %.1f ms); dispose median %.1f ms, worst %.1f ms\n",
-                gap, *std::max_element(gaps.begin(), gaps.end()), median(idles), dispose,
+                gap, *std::max_element(gaps.begin(), gaps.end()), bench::medianOf(idles), dispose,
                 *std::max_element(disposes.begin(), disposes.end()));
     if (smoke)
         return 0;
