@@ -12,8 +12,8 @@
 //   options: --rounds N (5), --smoke (1 round, no ratio verdict)
 
 #include "event_loop.h"
+#include "mpv_bench.h"
 #include "playback/mpv_playback.h"
-#include "support/async_test.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -40,18 +40,12 @@ using namespace std::chrono_literals;
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "player_vs_mpv: %s\n", what);
-    std::exit(2);
+    bench::failRun("player_vs_mpv", what);
 }
 
-// Runs a task on the event loop to its end.
 template <typename T> T finish(QCoro::Task<T> task)
 {
-    try {
-        return ombla::test::run(std::move(task), 30000);
-    } catch (const std::runtime_error&) {
-        fail("a libmpv call did not answer");
-    }
+    return bench::finishCall("player_vs_mpv", std::move(task));
 }
 
 // libmpv's own answer to whether the shown frame is the one asked for
@@ -191,12 +185,6 @@ Times cli(MpvCli& mpv, const QString& clip)
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,12 +230,12 @@ int main(int argc, char** argv)
         std::printf("round %d: open %.1f / %.1f ms, seek %.1f / %.1f ms (ours / mpv)\n", r + 1,
                     a.openMs, b.openMs, a.seekMs, b.seekMs);
     }
-    const double openRatio = median(oursOpen) / median(cliOpen);
-    const double seekRatio = median(oursSeek) / median(cliSeek);
-    std::printf("open -> first frame: ours %.1f ms, mpv %.1f ms, ratio %.2f\n", median(oursOpen),
-                median(cliOpen), openRatio);
-    std::printf("exact seek -> settled: ours %.1f ms, mpv %.1f ms, ratio %.2f\n", median(oursSeek),
-                median(cliSeek), seekRatio);
+    const double openRatio = bench::medianOf(oursOpen) / bench::medianOf(cliOpen);
+    const double seekRatio = bench::medianOf(oursSeek) / bench::medianOf(cliSeek);
+    std::printf("open -> first frame: ours %.1f ms, mpv %.1f ms, ratio %.2f\n",
+                bench::medianOf(oursOpen), bench::medianOf(cliOpen), openRatio);
+    std::printf("exact seek -> settled: ours %.1f ms, mpv %.1f ms, ratio %.2f\n",
+                bench::medianOf(oursSeek), bench::medianOf(cliSeek), seekRatio);
     std::printf("position notifications while playing: %.1f per second\n", notes);
     if (smoke)
         return 0;

@@ -217,7 +217,9 @@ void LobbyController::afterBuild()
         }
     }
 
-    if (mine && !hasFile && !streamer->starting() && !streaming &&
+    // Only someone who has joined gets the title by themselves: an invited,
+    // declined or departed participant looking at the lobby downloads nothing.
+    if (joined && !hasFile && !streamer->starting() && !streaming &&
         !anyTogetherJob(jobs, session.titleId, session.episodeId)) {
         const QString key = session.id + QLatin1Char(':') + episodePart(session);
         if (key != m_downloadKey) {

@@ -290,6 +290,25 @@ TEST(LobbyAfterBuild, DownloadsOncePerSessionAndEpisode)
     EXPECT_EQ(t.actions->queued, (std::vector<qint64>{11, 52}));
 }
 
+TEST(LobbyAfterBuild, OnlyAJoinedParticipantDownloadsByItself)
+{
+    for (const char* state : {"invited", "declined", "left"}) {
+        LobbyRig t;
+        TogetherState s;
+        s.session = sessionOf(lobbySession({.state = state}));
+        static_cast<ForcedTogether&>(t.rig.together()).force(s);
+        t.lobby.start();
+        t.settle();
+        EXPECT_TRUE(t.actions->queued.empty()) << state;
+        EXPECT_FALSE(t.lobby.downloadKey().has_value()) << state;
+        EXPECT_EQ(t.ready(), 0) << state;
+        // The download box's own button still starts it.
+        (void)t.lobby.download();
+        t.settle();
+        EXPECT_EQ(t.actions->queued, std::vector<qint64>{11}) << state;
+    }
+}
+
 TEST(LobbyAfterBuild, AStreamHoldsBackTheReportAndTheDownload)
 {
     LobbyRig t;
