@@ -232,6 +232,53 @@ class TogetherTest(PeerCase):
         self.assertEqual(self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "hearts"})[0], 429)
         self.assertEqual(self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "x"})[0], 400)
 
+    def test_intermission_holds_the_film_counts_who_is_back_and_ends_at_its_time(self):
+        sam = self.live(SAM)
+        sid = self.session()["id"]
+        before = self.now()
+        status, got = self.j("POST", "/api/together/%s/intermission" % sid, {"minutes": 3}, token=SAM)
+        self.assertEqual(status, 200)
+        brk = got["intermission"]
+        self.assertEqual((got["playing"], got["last_action"]["action"]), (False, "intermission"))
+        self.assertEqual((brk["by"]["id"], brk["back"]), (3, []))
+        self.assertGreaterEqual(brk["until_ms"], before + 180000)
+        self.assertLess(brk["until_ms"], before + 181000)
+        # Pressing "I'm back" twice lists me once.
+        for _ in range(2):
+            got = self.j("POST", "/api/together/%s/intermission/back" % sid)[1]
+        self.assertEqual(got["intermission"]["back"], [1])
+        held = got["position_s"]
+        # Past its end the break is gone from the next snapshot; the film stays where it was.
+        self.s.ctl("POST", "clock", {"skew_ms": SKEW_MS + 181000})
+        over = sam.wait("together", test=lambda e: e["seq"] > got["seq"] and e["intermission"] is None,
+                        timeout=4)[0]
+        self.assertEqual((over["playing"], over["position_s"]), (False, held))
+
+    def test_next_moves_the_session_to_the_lobby_of_another_episode(self):
+        sam = self.live(SAM)
+        s = self.session(title_id=3, episode_id=301)
+        status, got = self.j("POST", "/api/together/%s/next" % s["id"],
+                             {"episode_id": 302, "from_episode_id": 301})
+        self.assertEqual(status, 200)
+        self.assertEqual((got["episode_id"], got["status"], got["playing"], got["position_s"]),
+                         (302, "lobby", False, 0.0))
+        self.assertEqual(got["episode"]["episode_number"], 2)
+        self.assertGreater(got["seq"], s["seq"])
+        self.assertFalse(any(p["ready"] for p in got["participants"]))
+        pushed = sam.wait("together", test=lambda e: e["episode_id"] == 302)[0]
+        self.assertEqual(pushed["seq"], got["seq"])
+
+    def test_finale_is_kept_on_the_session_and_relayed_with_its_user(self):
+        sam = self.live(SAM)
+        sid = self.session()["id"]
+        for token, action, by in ((SAM, "credits", 3), (OLIVE, "done", 1)):
+            status, got = self.j("POST", "/api/together/%s/finale" % sid, {"action": action}, token=token)
+            self.assertEqual((status, got["finale"]), (200, action))
+            ev = sam.wait("finale", test=lambda e, a=action: e["action"] == a)[0]
+            self.assertEqual((ev["session_id"], ev["user"]["id"]), (sid, by))
+        # A late joiner reads it from the session.
+        self.assertEqual(self.j("GET", "/api/together/current", token=SAM)[1]["finale"], "done")
+
     def test_heartbeat_keeps_a_participant_and_answers(self):
         sid = self.session()["id"]
         self.assertEqual(self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)[0], 200)

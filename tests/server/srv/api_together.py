@@ -229,6 +229,11 @@ class Sessions:
                     if p["state"] == "joined" and now - p["heartbeat"] > DROP_AFTER_S:
                         p.update(state="left", dropped=True, online=False)
                         changed = True
+                # A break is over at its end time, whoever came back; the film stays paused
+                # where the break held it until someone plays it.
+                if s["intermission"] and s["intermission"]["until_ms"] <= self.clock_ms():
+                    s["intermission"] = None
+                    changed = True
                 if s["waiting"] and max(wt["deadline_ms"] for wt in s["waiting"]) <= self.clock_ms():
                     changed = True
                     if s["status"] == "lobby":
