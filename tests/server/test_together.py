@@ -279,6 +279,20 @@ class TogetherTest(PeerCase):
         # A late joiner reads it from the session.
         self.assertEqual(self.j("GET", "/api/together/current", token=SAM)[1]["finale"], "done")
 
+    def test_a_leave_is_told_to_the_others_and_an_end_reaches_everyone(self):
+        olive = self.live(OLIVE)
+        sam = self.live(SAM)
+        sid = self.session()["id"]
+        self.assertEqual(self.j("POST", "/api/together/%s/leave" % sid, token=SAM)[0], 200)
+        left = olive.wait("together", test=lambda e: any(
+            p["user"]["id"] == 3 and p["state"] == "left" for p in e["participants"]))[0]
+        self.assertEqual(left["status"], "playing")
+        self.assertEqual(self.j("POST", "/api/together/%s/join" % sid, token=SAM)[0], 200)
+        self.s.ctl("POST", "together/end", {"id": sid})
+        for e in (olive, sam):
+            e.wait("together", test=lambda v: v["status"] == "ended")
+        self.assertEqual(self.j("GET", "/api/together/current", token=SAM)[1], {})
+
     def test_heartbeat_keeps_a_participant_and_answers(self):
         sid = self.session()["id"]
         self.assertEqual(self.j("POST", "/api/together/%s/heartbeat" % sid, token=SAM)[0], 200)

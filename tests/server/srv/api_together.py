@@ -671,6 +671,18 @@ def control_date_start(app, b):
         return json_response(view)
 
 
+def control_end(app, b):
+    """POST /__test/together/end {id}: the session ends for everyone, as when its host ends it."""
+    t = app.together
+    with t.lock:
+        s = t.items.get(b.get("id"))
+        if s is None:
+            return error(404, "not_found", "No such session.")
+        s.update(status="ended", playing=False)
+        t.changed(s)
+        return json_response(t.view(s))
+
+
 def control_state(app, sid):
     """GET /__test/together/<id>: the true state, with the heartbeats and reported positions."""
     t = app.together

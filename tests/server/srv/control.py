@@ -102,6 +102,9 @@ def _route(app, ctx):
     if p == "/__test/together/date_start":
         from .api_together import control_date_start
         return control_date_start(app, b)
+    if p == "/__test/together/end":
+        from .api_together import control_end
+        return control_end(app, b)
     if p.startswith("/__test/together/") and m == "GET":
         from .api_together import control_state
         return control_state(app, p[len("/__test/together/"):])
