@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,21 +104,58 @@ struct PageScene
 
 // Runs `start`, then the event loop: the milliseconds until the first frame
 // drawn while `shows` holds, or -1 when none came within 20 s.
+//
+// With the threaded render loop (a window on a display) frames are swapped
+// on the render thread, where the page's items may not be read. `shows` is
+// asked on the event loop after each frame's animations, while that frame's
+// items are about to be synchronised; the render thread only notes which
+// frame it synchronised and stamps the swap of the first one at or after
+// the frame in which `shows` held. With the basic loop all of it runs on
+// the event loop, in the same order.
 inline double msToFrameWith(QQuickWindow& window, const std::function<void()>& start,
                             const std::function<bool()>& shows)
 {
-    QElapsedTimer t;
-    t.start();
-    double at = -1;
-    const auto drawn = QObject::connect(&window, &QQuickWindow::frameSwapped, [&]() {
-        if (at < 0 && shows())
-            at = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    });
+    // Shared with the handlers: one may still run on the render thread
+    // when the wait is over.
+    struct Marks
+    {
+        QElapsedTimer t;
+        std::atomic<qint64> at{-1};
+        std::atomic<int> guiFrame{0};
+        std::atomic<int> shownFrame{-1};
+        std::atomic<int> syncedFrame{-1};
+    };
+    const auto m = std::make_shared<Marks>();
+    m->t.start();
+    const auto animated = QObject::connect(
+        &window, &QQuickWindow::afterAnimating, &window,
+        [m, &shows]() {
+            const int frame = m->guiFrame.fetch_add(1) + 1;
+            if (m->shownFrame.load() < 0 && shows())
+                m->shownFrame.store(frame);
+        },
+        Qt::DirectConnection);
+    // The event loop waits while a frame synchronises, so the count read
+    // here is the one of the frame being synchronised.
+    const auto synced = QObject::connect(
+        &window, &QQuickWindow::afterSynchronizing, &window,
+        [m]() { m->syncedFrame.store(m->guiFrame.load()); }, Qt::DirectConnection);
+    const auto drawn = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [m]() {
+            const int shown = m->shownFrame.load();
+            if (m->at.load() < 0 && shown >= 0 && m->syncedFrame.load() >= shown)
+                m->at.store(m->t.nsecsElapsed());
+        },
+        Qt::DirectConnection);
     start();
-    while (at < 0 && t.elapsed() < 20'000)
+    while (m->at.load() < 0 && m->t.elapsed() < 20'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(animated);
+    QObject::disconnect(synced);
     QObject::disconnect(drawn);
-    return at;
+    const qint64 ns = m->at.load();
+    return ns < 0 ? -1 : static_cast<double>(ns) / 1e6;
 }
 
 inline double median(std::vector<double> v)
