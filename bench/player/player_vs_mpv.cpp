@@ -4,9 +4,10 @@
 //   open  - from "open this file" to its first frame shown (libmpv's
 //           playback restart: ours makes its player, render context and
 //           loads; the command line, already idle with its window, loads);
-//   seek  - an exact seek to 5 s, to the frame there shown.
-// Reports the median of each and the ratio ours / command line, and the
-// position notifications per second while ours plays.
+//   seek  - exact seeks to 5, 3 and 7 s, each to the frame there shown.
+// Reports the median of each (over all rounds' seeks for the seek) and the
+// ratio ours / command line, and the position notifications per second
+// while ours plays. The two take turns going first.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_player_vs_mpv CLIP
 //   options: --rounds N (5), --smoke (1 round, no ratio verdict)
@@ -56,10 +57,15 @@ bool settled(MpvPlayback& p)
     return r.ok() && !r.value.toBool();
 }
 
+// Exact seeks of one round, each a second past a keyframe of the clip
+// (one every 2 s), so each decodes as much as the others; several a round
+// keep one slow seek from deciding the median.
+constexpr int kSeekTargets[] = {5000, 3000, 7000};
+
 struct Times
 {
     double openMs = 0;
-    double seekMs = 0;
+    std::vector<double> seekMs;
 };
 
 Times ours(QQuickView& view, const QString& clip, double* notesPerS)
@@ -75,15 +81,17 @@ Times ours(QQuickView& view, const QString& clip, double* notesPerS)
         fail("our player did not show its first frame");
     Times out;
     out.openMs = t.nsecsElapsed() / 1e6;
-    t.restart();
-    finish([](MpvPlayback* x) -> QCoro::Task<bool> {
-        co_await x->seek(5s);
-        co_return true;
-    }(p.get()));
-    if (!ombla::bench::spinUntil(
-            [&] { return std::abs(p->state().position.count() - 5000) <= 40 && settled(*p); }))
-        fail("our seek did not settle");
-    out.seekMs = t.nsecsElapsed() / 1e6;
+    for (const int at : kSeekTargets) {
+        t.restart();
+        finish([](MpvPlayback* x, Millis to) -> QCoro::Task<bool> {
+            co_await x->seek(to);
+            co_return true;
+        }(p.get(), Millis{at}));
+        if (!ombla::bench::spinUntil(
+                [&] { return std::abs(p->state().position.count() - at) <= 40 && settled(*p); }))
+            fail("our seek did not settle");
+        out.seekMs.push_back(t.nsecsElapsed() / 1e6);
+    }
     if (notesPerS) {
         int notes = 0;
         p->addListener([&] { ++notes; });
@@ -175,12 +183,14 @@ Times cli(MpvCli& mpv, const QString& clip)
     if (!mpv.waitEvent(QStringLiteral("playback-restart")))
         fail("mpv did not show its first frame");
     out.openMs = t.nsecsElapsed() / 1e6;
-    mpv.drop();
-    t.restart();
-    mpv.send({"seek", "5", "absolute+exact"});
-    if (!mpv.waitEvent(QStringLiteral("playback-restart")))
-        fail("mpv's seek did not settle");
-    out.seekMs = t.nsecsElapsed() / 1e6;
+    for (const int at : kSeekTargets) {
+        mpv.drop();
+        t.restart();
+        mpv.send({"seek", QString::number(at / 1000.0, 'f', 3), "absolute+exact"});
+        if (!mpv.waitEvent(QStringLiteral("playback-restart")))
+            fail("mpv's seek did not settle");
+        out.seekMs.push_back(t.nsecsElapsed() / 1e6);
+    }
     mpv.send({"stop"});
     return out;
 }
@@ -221,14 +231,23 @@ int main(int argc, char** argv)
     std::vector<double> oursOpen, oursSeek, cliOpen, cliSeek;
     double notes = 0;
     for (int r = 0; r < rounds; ++r) {
-        const Times a = ours(view, clip, r == 0 ? &notes : nullptr);
-        const Times b = cli(mpv, clip);
+        // Who goes first alternates, so a machine that slows down or
+        // speeds up during the run weighs on both alike.
+        Times a, b;
+        if (r % 2 == 0) {
+            a = ours(view, clip, r == 0 ? &notes : nullptr);
+            b = cli(mpv, clip);
+        } else {
+            b = cli(mpv, clip);
+            a = ours(view, clip, nullptr);
+        }
         oursOpen.push_back(a.openMs);
-        oursSeek.push_back(a.seekMs);
         cliOpen.push_back(b.openMs);
-        cliSeek.push_back(b.seekMs);
-        std::printf("round %d: open %.1f / %.1f ms, seek %.1f / %.1f ms (ours / mpv)\n", r + 1,
-                    a.openMs, b.openMs, a.seekMs, b.seekMs);
+        oursSeek.insert(oursSeek.end(), a.seekMs.begin(), a.seekMs.end());
+        cliSeek.insert(cliSeek.end(), b.seekMs.begin(), b.seekMs.end());
+        std::printf("round %d: open %.1f / %.1f ms, seeks (median) %.1f / %.1f ms (ours / mpv)\n",
+                    r + 1, a.openMs, b.openMs, bench::medianOf(a.seekMs),
+                    bench::medianOf(b.seekMs));
     }
     const double openRatio = bench::medianOf(oursOpen) / bench::medianOf(cliOpen);
     const double seekRatio = bench::medianOf(oursSeek) / bench::medianOf(cliSeek);
