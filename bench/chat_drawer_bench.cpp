@@ -13,7 +13,6 @@
 #include "state/paths_entries.h"
 #include "window_frames.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -161,16 +160,13 @@ struct Scene
     {
         shown.reset();
         QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        shown.reset(component.create());
-        auto* item = qobject_cast<QQuickItem*>(shown.get());
-        if (!item)
-            throw std::runtime_error(component.errorString().toStdString());
-        item->setParentItem(window.contentItem());
-        const QImage shot = window.grabWindow();
-        benchmark::DoNotOptimize(shot.constBits());
-        return static_cast<double>(t.nsecsElapsed()) / 1e6;
+        return ombla::bench::timeToFrame(window, [&] {
+            shown.reset(component.create());
+            auto* item = qobject_cast<QQuickItem*>(shown.get());
+            if (!item)
+                throw std::runtime_error(component.errorString().toStdString());
+            item->setParentItem(window.contentItem());
+        });
     }
     // Scrolls the shown list towards older messages, one step a frame,
     // and back; each frame's time.

@@ -200,15 +200,12 @@ struct Scene
         out.reserve(keys.size());
         for (Qt::Key k : keys) {
             QQuickItem* before = window.activeFocusItem();
-            QElapsedTimer t;
-            t.start();
-            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
-            QCoreApplication::sendEvent(&window, &press);
-            QCoreApplication::sendEvent(&window, &release);
-            const QImage shot = window.grabWindow();
-            benchmark::DoNotOptimize(shot.constBits());
-            out.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            out.push_back(ombla::bench::timeToFrame(window, [&] {
+                QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+                QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &press);
+                QCoreApplication::sendEvent(&window, &release);
+            }));
             if (window.activeFocusItem() == before)
                 throw std::runtime_error(
                     std::string("a key did not move the focus on the ") +

@@ -15,15 +15,23 @@
 
 namespace ombla::bench {
 
-// One frame of the whole window, in milliseconds.
-inline double drawFrame(QQuickWindow& window)
+// Milliseconds from a change (an event sent, a view made) to the window's
+// next frame drawn and read back: what a user waits for after the change.
+template <typename Change>
+double timeToFrame(QQuickWindow& window, Change&& change)
 {
     QElapsedTimer t;
     t.start();
-    QCoreApplication::processEvents();
+    change();
     const QImage shot = window.grabWindow();
     benchmark::DoNotOptimize(shot.constBits());
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// One frame of the whole window after the pending events, in milliseconds.
+inline double drawFrame(QQuickWindow& window)
+{
+    return timeToFrame(window, [] { QCoreApplication::processEvents(); });
 }
 
 // The 95th percentile (0 for none).
