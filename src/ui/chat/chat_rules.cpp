@@ -2,6 +2,8 @@
 
 #include "ui/art_view.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -167,6 +169,48 @@ QList<EmojiPiece> emojiTextPieces(const QString& text, const models::PacksCatalo
     return out;
 }
 
+QList<EmojiPiece> joinEmojiRuns(const QList<EmojiPiece>& pieces, const QFont& font,
+                                double maxWidth, double pictureWidth)
+{
+    const QFontMetricsF metrics(font);
+    // A pixel of room for the rounding between this measure and the text
+    // item's own, which would otherwise push a joined run onto a new line.
+    const double room = maxWidth - 1;
+    QList<EmojiPiece> out;
+    double x = 0;
+    bool open = false; // the last run of out may take more words
+    for (const EmojiPiece& p : pieces) {
+        if (p.picture) {
+            if (x > 0 && x + pictureWidth > room)
+                x = 0;
+            out.push_back(p);
+            x += pictureWidth;
+            open = false;
+            continue;
+        }
+        if (p.text.contains(u'\n')) {
+            out.push_back(p);
+            x = 0;
+            open = false;
+            continue;
+        }
+        const double w = metrics.horizontalAdvance(p.text);
+        if (x > 0 && x + w > room) {
+            out.push_back(p);
+            x = w;
+            open = true;
+            continue;
+        }
+        if (open)
+            out.back().text += p.text;
+        else
+            out.push_back(p);
+        x += w;
+        open = true;
+    }
+    return out;
+}
+
 QList<PickerTab> pickerTabs(const QStringList& recent, const models::PacksCatalog& catalog)
 {
     QList<PickerTab> tabs;
@@ -269,6 +313,21 @@ QVariantList ChatRules::pieces(const QString& text, const QVariant& catalog) con
 {
     QVariantList out;
     for (const EmojiPiece& p : emojiTextPieces(text, _catalog(catalog)))
+        out.push_back(QVariant::fromValue(p));
+    return out;
+}
+
+QVariantList ChatRules::lines(const QString& text, const QVariant& catalog, double pixelSize,
+                              double maxWidth) const
+{
+    QList<EmojiPiece> pieces = emojiTextPieces(text, _catalog(catalog));
+    if (pieces.size() > 1 && pixelSize > 0 && maxWidth > 0) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(std::max(1, qRound(pixelSize)));
+        pieces = joinEmojiRuns(pieces, font, maxWidth, pixelSize * 1.4);
+    }
+    QVariantList out;
+    for (const EmojiPiece& p : pieces)
         out.push_back(QVariant::fromValue(p));
     return out;
 }

@@ -8,6 +8,7 @@
 #include "api/models/emoji_table.h"
 #include "api/models/pack_models.h"
 
+#include <QFont>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -67,6 +68,15 @@ public:
 // between them) and pictures; one plain run when no token is known.
 QList<EmojiPiece> emojiTextPieces(const QString& text, const models::PacksCatalog& catalog);
 
+// The word runs joined again wherever they fall on one line of `maxWidth`
+// in this font (a picture counts `pictureWidth`), so that a view makes one
+// text item per stretch of a line instead of one per word. A run that
+// would cross the end of a line starts a new one, so lines break where
+// the single words would break them; a run that holds a line break is
+// left alone.
+QList<EmojiPiece> joinEmojiRuns(const QList<EmojiPiece>& pieces, const QFont& font,
+                                double maxWidth, double pictureWidth);
+
 // Every emoji pack item that has a short code, in pack and item order.
 QList<models::PackItem> packEmoji(const models::PacksCatalog& catalog);
 
@@ -102,6 +112,10 @@ public:
     Q_INVOKABLE QString prepare(const QString& text, const QVariant& catalog) const;
     Q_INVOKABLE bool emojiOnly(const QString& text) const { return models::isEmojiOnly(text); }
     Q_INVOKABLE QVariantList pieces(const QString& text, const QVariant& catalog) const;
+    // The pieces with their word runs joined for lines of maxWidth at this
+    // pixel size of the app's font (pictures 1.4 times that size).
+    Q_INVOKABLE QVariantList lines(const QString& text, const QVariant& catalog, double pixelSize,
+                                   double maxWidth) const;
     Q_INVOKABLE bool isToken(const QString& text) const { return models::isCustomToken(text); }
     // The pack emoji of a token, or undefined.
     Q_INVOKABLE QVariant emojiFor(const QString& token, const QVariant& catalog) const;

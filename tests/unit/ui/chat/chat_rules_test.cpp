@@ -5,6 +5,9 @@
 #include "ui/chat/chat_rules.h"
 #include "ui/chat/recent_emoji.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace ombla {
@@ -129,6 +132,50 @@ TEST(ChatRules, PiecesShowMarkupAsTypedAndOnlyKnownTokensAsPictures)
         emojiTextPieces(QStringLiteral(":party_parrot:"), catalogWith({"party_parrot"}));
     ASSERT_EQ(server.size(), 1);
     EXPECT_TRUE(server[0].picture);
+}
+
+TEST(ChatRules, JoinedRunsKeepTheTextAndBreakWhereTheWordsWould)
+{
+    const models::PacksCatalog none;
+    const QString text =
+        QStringLiteral("so :popcorn_cat: and then we all went back in there :couch: twice");
+    const QList<EmojiPiece> words = emojiTextPieces(text, none);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(15);
+    const QFontMetricsF metrics(font);
+    const auto joined = [&](double width) { return joinEmojiRuns(words, font, width, 21); };
+    const auto shown = [](const QList<EmojiPiece>& pieces) {
+        QString out;
+        for (const EmojiPiece& p : pieces)
+            out += p.picture ? QStringLiteral("[") + p.key + QStringLiteral("]") : p.text;
+        return out;
+    };
+
+    // Unbounded: one run between pictures, the pictures where they were.
+    const QList<EmojiPiece> wide = joined(100000);
+    EXPECT_EQ(shown(wide), shown(words));
+    QStringList runs;
+    for (const EmojiPiece& p : wide)
+        runs << (p.picture ? QStringLiteral("[") + p.key + QStringLiteral("]") : p.text);
+    EXPECT_EQ(runs, (QStringList{"so ", "[inline-emoji-popcorn_cat-3]",
+                                 " and then we all went back in there ",
+                                 "[inline-emoji-couch-52]", " twice"}));
+    // Narrower than any word: the single words again.
+    EXPECT_EQ(joined(1), words);
+    // In between: the same text, each run within a line.
+    const QList<EmojiPiece> mid = joined(120);
+    EXPECT_EQ(shown(mid), shown(words));
+    EXPECT_LT(mid.size(), words.size());
+    for (const EmojiPiece& p : mid)
+        if (!p.picture && p.text.trimmed().contains(u' '))
+            EXPECT_LE(metrics.horizontalAdvance(p.text), 120) << p.text.toStdString();
+
+    // A run holding a line break is not joined with its neighbours.
+    const QList<EmojiPiece> broken = emojiTextPieces(QStringLiteral("a :couch: b\nc d"), none);
+    const QList<EmojiPiece> kept = joinEmojiRuns(broken, font, 100000, 21);
+    ASSERT_EQ(kept.size(), 5);
+    EXPECT_EQ(kept[3].text, QStringLiteral("b\n"));
+    EXPECT_EQ(kept[4].text, QStringLiteral("c d"));
 }
 
 TEST(ChatRules, PicturePathsComeFromTheAppsOwnTable)
