@@ -34,8 +34,9 @@
 namespace {
 
 // A first frame later than this is a failed run. The sanitizer build
-// compiles the views as it loads them, which a loaded machine stretches.
-constexpr int kFirstFrameLimitMs = 90000;
+// compiles the views as it loads them, which a full parallel test run
+// stretches past a minute and a half.
+constexpr int kFirstFrameLimitMs = 240000;
 
 // The app's start-up as the launcher runs it, reporting once the root view
 // has started the background services (which happens after its first frame).

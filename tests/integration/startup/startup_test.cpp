@@ -78,6 +78,12 @@ struct Home
 // caught in an fsync on a busy disk holds its exit, and its lock, for seconds.
 constexpr int kKillLimitMs = 30000;
 
+// How long a start may take before the case gives up. The app compiles its
+// views as it loads them under the sanitizers; beside a full parallel test
+// run that took past 30 s. A case that gives up early also leaves its start
+// running into the cases after it in the same program.
+constexpr int kStartLimitMs = 120000;
+
 void stop(QProcess& p)
 {
     if (p.state() == QProcess::NotRunning)
@@ -100,7 +106,7 @@ TEST(Startup, FirstFrameWithoutServer)
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
         ASSERT_TRUE(window);
-        test::run(startApp(engine, home.support(), {}, registry), 20000);
+        test::run(startApp(engine, home.support(), {}, registry), kStartLimitMs);
         ASSERT_TRUE(registry);
         EXPECT_TRUE(window->isVisible());
         ASSERT_TRUE(QTest::qWaitFor(
@@ -108,7 +114,7 @@ TEST(Startup, FirstFrameWithoutServer)
                 auto* root = window->property("root").value<QQuickItem*>();
                 return root && root->property("servicesStarted").toBool();
             },
-            10000));
+            kStartLimitMs));
 
         QList<LogRecord> started;
         for (const auto& r : appLog().recent()) {
@@ -145,7 +151,8 @@ TEST(Startup, FirstScreenRaisesNoQmlWarning)
     // The server clock starts after the first frame; its first ask fails
     // against the unreachable server and says so in the log.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return home.logHolds("\"msg\":\"GET /api/time failed\""); }, 30000));
+        QTest::qWaitFor([&] { return home.logHolds("\"msg\":\"GET /api/time failed\""); },
+                        kStartLimitMs));
     stop(app);
     const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
     const QStringList warnings = test::appQmlWarningLines(errors);
@@ -165,7 +172,8 @@ TEST(Startup, SecondStartHandsItsLinkOver)
     QProcess second;
     home.start(second,
                {QStringLiteral("ombla://join?code=AB12CD34&server=x"), QStringLiteral("--kiosk")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; },
+                                kStartLimitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return raised.count() == 1; }, 2000));
@@ -183,11 +191,12 @@ TEST(Startup, OneWriterAndAKillFreesTheFolder)
     Home home;
     QProcess first;
     home.start(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.startedLogged(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.startedLogged(); }, kStartLimitMs));
 
     QProcess second;
     home.start(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; },
+                                kStartLimitMs));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
