@@ -1,0 +1,523 @@
+// Whole player screens in one session: two or three app-side clients of
+// the test server's demo world, each with its own registry, sign-in, live
+// channel and a player screen on libmpv (null outputs) over the demo's own
+// files. The countdown and the host-only hint, who joined, left and came
+// back, reactions and the host's mute, the film's end on every screen with
+// one "Done" for everyone, a late joiner on the end cards, the next episode
+// through the lobby, the session's end and the season's end.
+#include "media_support.h"
+#include "api/ombla_api.h"
+#include "services/together/together_controller.h"
+#include "support/together_pair.h"
+#include "together/sound_output.h"
+#include "ui/player/player_together.h"
+#include "unit/player/player_rig.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ombla::test {
+
+// Where a screen went, as the app's router would take it.
+class PairRouter : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    Q_INVOKABLE bool canPop() const { return true; }
+    Q_INVOKABLE bool pop()
+    {
+        calls << QStringLiteral("pop");
+        return true;
+    }
+    Q_INVOKABLE void go(const QString& to) { calls << QStringLiteral("go ") + to; }
+    Q_INVOKABLE void replace(const QString& to) { calls << QStringLiteral("replace ") + to; }
+};
+
+namespace {
+
+constexpr qint64 kPairOlive = 1, kPairAda = 2;
+constexpr qint64 kPairFilm = 2;        // The Quiet Orbit, 8 s
+constexpr qint64 kPairFilmFile = 102;
+constexpr qint64 kPairSeries = 5;      // Signal Lane
+constexpr int kPairFilmS = 8;
+
+// Sounds are the soundboard's own tests; here none is loaded.
+class PairNoSounds final : public SoundOutput
+{
+public:
+    QCoro::Task<std::shared_ptr<PreparedSound>> prepare(models::PackItem) override
+    {
+        co_return std::shared_ptr<PreparedSound>();
+    }
+};
+
+// Every toast a session part put on screen, in order.
+struct PairToastLog
+{
+    QStringList texts;
+    QMetaObject::Connection c;
+    void follow(PlayerTogether* t)
+    {
+        c = QObject::connect(&t->toasts(), &TogetherToastController::changed, [this, t] {
+            for (const TogetherToast& x : t->toasts().current())
+                if (texts.isEmpty() || texts.last() != x.text)
+                    texts << x.text;
+        });
+    }
+    bool has(const QString& text) const { return texts.contains(text); }
+};
+
+// One person: a client of the server and, once opened, a player screen.
+struct PairSeat
+{
+    QString name;
+    std::shared_ptr<FixedEngine> engine = std::make_shared<FixedEngine>();
+    QTemporaryDir dir;
+    std::unique_ptr<TogetherClient> client;
+    std::unique_ptr<PairRouter> router = std::make_unique<PairRouter>();
+    std::unique_ptr<PlayerScreenState> screen;
+    PairToastLog toasts;
+    int mostFloats = 0;
+
+    PairSeat(TestServer& server, const QString& who) : name(who)
+    {
+        const Json token =
+            server.control("POST", QStringLiteral("tokens"), Json{{"username", who.toStdString()}});
+        auto queue = std::make_shared<EventQueue>(
+            dir.filePath(QStringLiteral("events-outbox.json")), [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
+        queue->setEnabled(false);
+        client = std::make_unique<TogetherClient>(
+            server, who, 0, 0, QString(),
+            std::vector<reg::Override>{
+                reg::overrideValue(bootTokenProvider,
+                                   std::optional<QString>(QString::fromStdString(
+                                       token.at("token").get<std::string>()))),
+                reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>(engine)),
+                reg::overrideValue(playbackFactoryProvider, nullPlaybackFactory()),
+                reg::overrideValue(windowControlProvider, std::shared_ptr<WindowControl>(
+                                                              std::make_shared<RecordingWindow>())),
+                reg::overrideValue(eventQueueProvider, queue),
+                reg::overrideValue(soundOutputProvider,
+                                   std::shared_ptr<SoundOutput>(std::make_shared<PairNoSounds>())),
+            });
+    }
+    ~PairSeat()
+    {
+        // A screen that leaves its session: the call ends before the client.
+        screen.reset();
+        pump(300);
+        client.reset();
+    }
+    static void pump(qint64 ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        pollUntil([&] { return t.elapsed() >= ms; }, int(ms) + 1000);
+    }
+
+    // A finished download of one of the demo's files.
+    void owns(qint64 mediaFileId, qint64 titleId, const QString& slug,
+              std::optional<qint64> episodeId = std::nullopt, int season = 0, int number = 0)
+    {
+        DownloadJob j;
+        j.id = QStringLiteral("job-%1").arg(mediaFileId);
+        j.file.mediaFileId = mediaFileId;
+        j.file.titleId = titleId;
+        j.file.titleName = episodeId ? QStringLiteral("Signal Lane") : QStringLiteral("The Quiet Orbit");
+        j.file.durationS = kPairFilmS;
+        if (episodeId) {
+            j.file.kind = QStringLiteral("show");
+            j.file.episodeId = episodeId;
+            j.file.seasonNumber = season;
+            j.file.episodeNumber = number;
+        }
+        j.destPath = clip(QStringLiteral("demo/media/") + slug + QStringLiteral(".mkv"));
+        j.file.size = QFileInfo(j.destPath).size();
+        j.status = DownloadStatus::completed;
+        engine->list.push_back(j);
+    }
+
+    // The player screen of /play/<id>?together=1.
+    PlayerTogether* open(qint64 mediaFileId)
+    {
+        if (screen) {
+            screen.reset();
+            pump(100);
+        }
+        router->calls.clear();
+        reg::Registry::setCurrent(&client->registry());
+        screen = std::make_unique<PlayerScreenState>();
+        screen->setMediaFileId(mediaFileId);
+        screen->setTogether(true);
+        screen->setRouter(router.get());
+        screen->initState();
+        reg::Registry::setCurrent(nullptr);
+        // One libmpv start at a time: two players starting at once in one
+        // process crash inside libmpv's property call (see the report).
+        pollUntil([&] { return screen->playback() && screen->playback()->state().duration.count() > 0; },
+                  15000);
+        PlayerTogether* t = screen->sessionPart();
+        if (t) {
+            toasts.follow(t);
+            QObject::connect(t, &PlayerTogether::changed, t, [this, t] {
+                mostFloats = std::max(mostFloats, int(t->floats().size()));
+            });
+        }
+        return t;
+    }
+    PlayerTogether* t() const { return screen ? screen->sessionPart() : nullptr; }
+    bool inSession() const { return t() && t()->inSession(); }
+    TogetherController& together() { return client->together(); }
+};
+
+// The sync log of every screen in the process.
+struct PairSyncLines
+{
+    std::vector<std::pair<QString, Json>> lines;
+    SyncLogSink saved = syncLogSink();
+    PairSyncLines()
+    {
+        syncLogSink() = [this](const QString& e, const Json& f) { lines.emplace_back(e, f); };
+    }
+    ~PairSyncLines() { syncLogSink() = saved; }
+    int count(const char* event, const char* key, const Json& value) const
+    {
+        int n = 0;
+        for (const auto& [e, f] : lines)
+            n += e == QLatin1String(event) && f.contains(key) && f.at(key) == value;
+        return n;
+    }
+};
+
+class TogetherPlayerPair : public ::testing::Test
+{
+protected:
+    TestServer server{{QStringLiteral("--demo"), clip(QStringLiteral("demo"))}};
+    PairSyncLines sync;
+    std::function<bool()> savedForeground = TogetherController::isForeground;
+    std::vector<std::unique_ptr<PairSeat>> seats;
+
+    void SetUp() override { TogetherController::isForeground = []() { return true; }; }
+    void TearDown() override
+    {
+        seats.clear();
+        TogetherController::isForeground = savedForeground;
+    }
+
+    PairSeat& seat(const char* who)
+    {
+        seats.push_back(std::make_unique<PairSeat>(server, QString::fromLatin1(who)));
+        PairSeat& s = *seats.back();
+        EXPECT_TRUE(s.client->open()) << who;
+        return s;
+    }
+
+    // A session made as after its lobby: playing from 0 once startInMs has
+    // passed; everyone named but the host is joined, the invited waiting.
+    QString start(Json body)
+    {
+        body["host"] = "olive";
+        body["status"] = "playing";
+        body["position_s"] = 0.0;
+        const Json s = server.control("POST", QStringLiteral("together/session"), body);
+        return QString::fromStdString(s.at("id").get<std::string>());
+    }
+    bool everyoneHas(const QString& id, std::initializer_list<PairSeat*> who)
+    {
+        return pollUntil(
+            [&] {
+                for (PairSeat* s : who)
+                    if (!s->client->state().session || s->client->state().session->id != id)
+                        return false;
+                return true;
+            },
+            10000);
+    }
+    // A toast waits its turn behind those before it.
+    static bool shown(PairSeat& p, const QString& text)
+    {
+        return pollUntil([&] { return p.toasts.has(text); }, 15000);
+    }
+    static Json joined(const char* who) { return Json{{"user", who}, {"state", "joined"}, {"ready", true}}; }
+};
+
+TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    PairSeat& ada = seat("ada");
+    olive.owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+    sam.owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+    const QString id = start(Json{{"title_id", kPairFilm},
+                                  {"control", "host"},
+                                  {"start_in_ms", 6000},
+                                  {"participants", Json::array({joined("sam"),
+                                                                Json{{"user", "ada"}, {"state", "invited"}}})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    ASSERT_TRUE(pollUntil([&] { return ada.client->state().invite.has_value(); }, 10000));
+
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    ASSERT_TRUE(o && o->inSession());
+    ASSERT_TRUE(s && s->inSession());
+    // The themeless start counts down on both.
+    EXPECT_TRUE(o->countdownTarget().has_value());
+    EXPECT_EQ(o->countdownLabelText(), "Starting together");
+    EXPECT_EQ(s->countdownLabelText(), "Starting together");
+    EXPECT_EQ(o->countdownTarget().value_or(0), s->countdownTarget().value_or(-1));
+
+    // Only the host controls: the guest's Space is a hint, the session keeps
+    // its start.
+    ASSERT_TRUE(s->playPause());
+    EXPECT_TRUE(shown(sam, QStringLiteral("Ask Olive to pause")));
+    EXPECT_EQ(server.control("GET", QStringLiteral("together/") + id)
+                  .at("last_action").at("action"), "start");
+
+    // Ada joins, leaves and comes back: both screens say so and log it.
+    const auto onBoth = [&](const QString& text) {
+        return pollUntil([&] { return olive.toasts.has(text) && sam.toasts.has(text); }, 10000);
+    };
+    detach(ada.together().join(id), QStringLiteral("test"));
+    ASSERT_TRUE(onBoth(QStringLiteral("Ada joined"))) << olive.toasts.texts.join('|').toStdString();
+    detach(ada.together().leave(), QStringLiteral("test"));
+    ASSERT_TRUE(onBoth(QStringLiteral("Ada left"))) << olive.toasts.texts.join('|').toStdString();
+    detach(ada.together().join(id), QStringLiteral("test"));
+    ASSERT_TRUE(onBoth(QStringLiteral("Ada is back"))) << olive.toasts.texts.join('|').toStdString();
+    EXPECT_EQ(sync.count("presence", "now", "joined"), 2);
+    EXPECT_EQ(sync.count("presence", "now", "left"), 2);
+    EXPECT_EQ(sync.count("presence", "now", "back"), 2);
+    EXPECT_EQ(sync.count("presence", "user", kPairAda), 6);
+
+    // A reaction floats once on each screen: the sender's own echo draws
+    // nothing more.
+    o->react(QStringLiteral("\U0001F525"));
+    EXPECT_EQ(o->floats().size(), 1);
+    ASSERT_TRUE(pollUntil([&] { return sam.mostFloats == 1; }, 10000));
+    EXPECT_EQ(s->floats().first().user.id, kPairOlive);
+    // The echo reached olive's channel along with sam's.
+    PairSeat::pump(500);
+    EXPECT_EQ(olive.mostFloats, 1);
+
+    // The host mutes reactions: the guest's reaction is only a toast.
+    detach([](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
+        co_await api->togetherSettings(sid, Json{{"reactions", "muted"}});
+    }(olive.client->api(), id),
+           QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return s->session() && models::groupSession::settings(*s->session()).reactionsMuted;
+        },
+        10000));
+    const int floatsBefore = int(s->floats().size());
+    s->react(QStringLiteral("\U0001F602"));
+    EXPECT_TRUE(shown(sam, QStringLiteral("The host muted reactions")));
+    EXPECT_EQ(int(s->floats().size()), floatsBefore);
+
+    // The film ends on both screens: the end cards open for everyone.
+    ASSERT_TRUE(pollUntil([&] { return o->endFlowOpen() && s->endFlowOpen(); },
+                          (kPairFilmS + 20) * 1000));
+    EXPECT_EQ(sync.count("end-flow", "why", "ended"), 2);
+    EXPECT_EQ(o->steps().first(), EndStepKind::rating);
+
+    // Sam closes the cards for everyone: olive's card names him, his own
+    // thanks; both screens close after 1800 ms.
+    QElapsedTimer wrap;
+    wrap.start();
+    s->finishEndFlow(true);
+    EXPECT_TRUE(s->wrappedUp());
+    EXPECT_EQ(s->wrapTitle(), "That's a wrap");
+    EXPECT_EQ(s->wrapText(), "Thanks for watching together");
+    ASSERT_TRUE(pollUntil([&] { return o->wrappedUp(); }, 10000));
+    EXPECT_EQ(o->wrapTitle(), "Sam wrapped up the end cards");
+    ASSERT_TRUE(pollUntil(
+        [&] { return !olive.router->calls.isEmpty() && !sam.router->calls.isEmpty(); }, 10000));
+    EXPECT_GE(wrap.elapsed(), PlayerTogether::kWrapMs - 50);
+    EXPECT_EQ(olive.router->calls, QStringList{"pop"});
+    EXPECT_EQ(sam.router->calls, QStringList{"pop"});
+}
+
+TEST_F(TogetherPlayerPair, LateJoinerGetsTheEndCardsFromTheCredits)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    PairSeat& ada = seat("ada");
+    for (PairSeat* p : {&olive, &sam, &ada})
+        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+    const QString id = start(Json{{"title_id", kPairFilm},
+                                  {"start_in_ms", 8000},
+                                  {"participants", Json::array({joined("sam"),
+                                                                Json{{"user", "ada"}, {"state", "invited"}}})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+    ASSERT_TRUE(pollUntil([&] { return !o->countdownTarget(); }, 10000));
+
+    // Olive skips the credits: her cards and, through the finale, sam's.
+    ASSERT_TRUE(o->skipCredits());
+    ASSERT_TRUE(pollUntil([&] { return o->endFlowOpen() && s->endFlowOpen(); }, 10000));
+    // Olive's own finale event may come before her answer: either opens hers.
+    EXPECT_EQ(sync.count("end-flow", "why", "ended"), 0);
+    EXPECT_GE(sync.count("end-flow", "why", "finale"), 1);
+
+    // Ada arrives now and her player opens on the cards.
+    detach(ada.together().join(id), QStringLiteral("test"));
+    ASSERT_TRUE(everyoneHas(id, {&ada}));
+    PlayerTogether* a = ada.open(kPairFilmFile);
+    ASSERT_TRUE(a && a->inSession());
+    ASSERT_TRUE(pollUntil([&] { return a->endFlowOpen(); }, 10000));
+    EXPECT_GE(sync.count("end-flow", "why", "rejoined"), 1);
+
+    // Olive closes them for everyone.
+    o->finishEndFlow(true);
+    ASSERT_TRUE(pollUntil([&] { return s->wrappedUp() && a->wrappedUp(); }, 10000));
+    EXPECT_EQ(s->wrapTitle(), "Olive wrapped up the end cards");
+    EXPECT_EQ(a->wrapTitle(), "Olive wrapped up the end cards");
+    EXPECT_EQ(o->wrapTitle(), "That's a wrap");
+}
+
+TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    for (PairSeat* p : {&olive, &sam})
+        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+    // A long countdown, so the short film waits while the session is tried.
+    const QString id = start(Json{{"title_id", kPairFilm},
+                                  {"start_in_ms", 60000},
+                                  {"participants", Json::array({joined("sam")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+
+    // The host picks a theme: the start is themed, with the curtain at the
+    // start time, on both.
+    detach([](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
+        co_await api->togetherSettings(sid, Json{{"theme", "velvet"}});
+    }(olive.client->api(), id),
+           QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil([&] { return o->themeName() == u"velvet" && s->themeName() == u"velvet"; },
+                          10000));
+    EXPECT_TRUE(o->startSequence());
+    EXPECT_GT(o->curtainAtMs(), 0);
+    EXPECT_EQ(o->curtainAtMs(), o->countdownTargetMs());
+    EXPECT_EQ(s->curtainAtMs(), s->countdownTargetMs());
+
+    // Sam pauses, then his stream stalls: olive's card names him, and its
+    // key changes so the card comes anew.
+    s->playPause();
+    ASSERT_TRUE(pollUntil([&] { return o->pausedKey() == u"paused-3-false"; }, 10000))
+        << o->pausedKey().toStdString();
+    EXPECT_TRUE(s->pausedKey().isEmpty()) << "my own pause draws no card";
+    detach(sam.together().control(QStringLiteral("stall"), 0.0), QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil([&] { return o->pausedKey() == u"paused-3-true"; }, 10000));
+
+    // Olive asks to see it again: Enter on sam's player accepts.
+    o->askRewind();
+    ASSERT_TRUE(pollUntil([&] { return s->requestWaiting(); }, 10000));
+    EXPECT_TRUE(shown(olive, QStringLiteral("Asked Sam to see that again")));
+    EXPECT_TRUE(sam.screen->onKey(Qt::Key_Return, 0, false, false));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return o->session()->lastAction && o->session()->lastAction->action == u"rewind";
+        },
+        10000));
+    EXPECT_FALSE(s->requestWaiting());
+    // Olive suggests another title: Escape on sam's player declines.
+    o->switchPicked(1, QStringLiteral("Night Harbor"));
+    ASSERT_TRUE(pollUntil([&] { return s->requestWaiting(); }, 10000));
+    EXPECT_TRUE(shown(olive, QStringLiteral("Suggested Night Harbor")));
+    EXPECT_TRUE(sam.screen->onKey(Qt::Key_Escape, 0, false, false));
+    ASSERT_TRUE(pollUntil([&] { return !s->requestWaiting(); }, 10000));
+    EXPECT_EQ(o->session()->titleId, kPairFilm);
+}
+
+TEST_F(TogetherPlayerPair, SeriesNextEpisodeThroughTheLobbyTheEndAndTheSeasonsEnd)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    for (PairSeat* p : {&olive, &sam}) {
+        p->owns(201, kPairSeries, QStringLiteral("signal-lane-s01e01"), 501, 1, 1);
+        p->owns(202, kPairSeries, QStringLiteral("signal-lane-s01e02"), 502, 1, 2);
+        p->owns(205, kPairSeries, QStringLiteral("signal-lane-s02e02"), 505, 2, 2);
+    }
+    // The host skips to the next episode: the up-next card on both, then
+    // the lobby after 2600 ms.
+    QString id = start(Json{{"title_id", kPairSeries},
+                            {"episode_id", 501},
+                            {"start_in_ms", 1500},
+                            {"participants", Json::array({joined("sam")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    PlayerTogether* o = olive.open(201);
+    PlayerTogether* s = sam.open(201);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+    ASSERT_TRUE(pollUntil([&] { return !o->nextLoading() && !s->nextLoading(); }, 10000));
+    ASSERT_TRUE(o->togetherNext().has_value());
+    EXPECT_EQ(o->togetherNext()->id, 502);
+    EXPECT_EQ(o->nextLabel().value_or(QString()), QStringLiteral("Next episode together: E02 (N)"));
+    ASSERT_TRUE(o->goNext());
+    ASSERT_TRUE(o->confirmSkipValue().isValid());
+    EXPECT_EQ(o->confirmSkipValue().toMap().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Skip to E02 together?"));
+    QElapsedTimer moved;
+    o->answerSkip(true);
+    ASSERT_TRUE(pollUntil([&] { return o->movingTo() && s->movingTo(); }, 10000));
+    moved.start();
+    EXPECT_EQ(s->movingTo()->id, 502);
+    EXPECT_TRUE(o->sessionHandled() && s->sessionHandled());
+    ASSERT_TRUE(pollUntil(
+        [&] { return !olive.router->calls.isEmpty() && !sam.router->calls.isEmpty(); }, 10000));
+    EXPECT_GE(moved.elapsed(), PlayerTogether::kLobbyMoveMs - 1000);
+    EXPECT_EQ(olive.router->calls, QStringList{"replace /together"});
+    EXPECT_EQ(sam.router->calls, QStringList{"replace /together"});
+    EXPECT_EQ(sync.count("lobby-move", "title", kPairSeries), 2);
+
+    // The next session ends while both play it: solo, with the notice.
+    server.control("POST", QStringLiteral("together/end"), Json{{"id", id.toStdString()}});
+    id = start(Json{{"title_id", kPairSeries},
+                    {"episode_id", 502},
+                    {"start_in_ms", 1500},
+                    {"participants", Json::array({joined("sam")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    o = olive.open(202);
+    s = sam.open(202);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+    server.control("POST", QStringLiteral("together/end"), Json{{"id", id.toStdString()}});
+    ASSERT_TRUE(pollUntil([&] { return !o->inSession() && !s->inSession(); }, 10000));
+    EXPECT_TRUE(shown(olive, QStringLiteral("Session ended")));
+    EXPECT_TRUE(shown(sam, QStringLiteral("Session ended")));
+    EXPECT_TRUE(olive.router->calls.isEmpty());
+    EXPECT_TRUE(o->menuItems().isEmpty());
+
+    // The season's last episode ends: its card on both, then they leave.
+    id = start(Json{{"title_id", kPairSeries},
+                    {"episode_id", 505},
+                    {"start_in_ms", 1500},
+                    {"participants", Json::array({joined("sam")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    o = olive.open(205);
+    s = sam.open(205);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+    ASSERT_TRUE(pollUntil([&] { return o->seasonEnded() && s->seasonEnded(); },
+                          (kPairFilmS + 20) * 1000));
+    QElapsedTimer ended;
+    ended.start();
+    EXPECT_FALSE(o->endFlowOpen());
+    ASSERT_TRUE(pollUntil(
+        [&] { return !olive.router->calls.isEmpty() && !sam.router->calls.isEmpty(); }, 15000));
+    EXPECT_GE(ended.elapsed(), PlayerTogether::kSeasonEndMs - 1500);
+    EXPECT_EQ(olive.router->calls, QStringList{"pop"});
+    // Both left the session on their way out, which ends it.
+    EXPECT_TRUE(pollUntil(
+        [&] { return server.control("GET", QStringLiteral("together/") + id).at("status") == "ended"; },
+        10000));
+}
+
+} // namespace
+} // namespace ombla::test
+
+#include "together_player_pair_test.moc"
