@@ -15,6 +15,7 @@
 #include "telemetry/event_queue.h"
 #include "telemetry/telemetry_entries.h"
 #include "travel/box_streams.h"
+#include "tv/profiles.h"
 #include "tv/tv_mode.h"
 #include "ui/beta_ribbon.h"
 #include "ui/player/player_together.h"
@@ -422,11 +423,23 @@ QQuickItem* PlayerScreenState::buildVideo(QQuickItem* host)
 void PlayerScreenState::leave()
 {
     m_leaving = true;
+    // Near the end on a TV with more than one couch profile, the next
+    // thing to ask is who watches next.
+    bool whoIsWatching = false;
+    if (m_tvMode && m_playback && m_registry) {
+        const PlaybackState& st = m_playback->state();
+        whoIsWatching = st.durationS() > 0 && st.positionS() / st.durationS() >= 0.9 &&
+                        m_registry->holder(profilesProvider).state().profiles.size() > 1;
+    }
     // The route changes after this step: the screen it removes may be the
     // one running it.
-    Scheduler::instance().singleShot(0, [router = m_router, tv = m_tvMode] {
+    Scheduler::instance().singleShot(0, [router = m_router, tv = m_tvMode, whoIsWatching] {
         if (!router)
             return;
+        if (whoIsWatching) {
+            QMetaObject::invokeMethod(router, "go", Q_ARG(QString, QStringLiteral("/tv")));
+            return;
+        }
         bool canPop = false;
         QMetaObject::invokeMethod(router, "canPop", Q_RETURN_ARG(bool, canPop));
         if (canPop) {

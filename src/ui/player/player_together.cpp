@@ -13,6 +13,7 @@
 #include "services/live_channel.h"
 #include "services/together/group_control.h"
 #include "services/together/packs_entries.h"
+#include "services/together/reactions_service.h"
 #include "services/together/session_games.h"
 #include "services/together/session_requests.h"
 #include "services/together/together_chat.h"
@@ -200,6 +201,10 @@ void PlayerTogether::open()
         r.listen(sessionRatingProvider, [this](const auto&, const auto&) { _changed(); });
     m_gamesSub[1] = r.listen(predictionsProvider, [this](const auto&, const auto&) { _changed(); });
     m_gamesSub[2] = r.listen(yearGameProvider, [this](const auto&, const auto&) { _changed(); });
+    // How many reactions of mine the menu offers to clear, again after any
+    // clear or hide.
+    _loadSummary();
+    m_epochSub = r.listen(reactionsEpochProvider, [this](const auto&, const auto&) { _loadSummary(); });
     // 13. The next episode together.
     if (file.isEpisode()) {
         m_nextLoading = true;
@@ -224,6 +229,11 @@ void PlayerTogether::open()
         return self->m_chatOpen || self->m_drawerOpen || controls;
     };
     syncLog(QStringLiteral("together-open"), Json{{"session", s.id.toStdString()}});
+    // Someone arriving while the others are on the end cards: the player
+    // opens after the lobby took the session in, so no later snapshot may
+    // come to show them.
+    if (s.finale() == QStringLiteral("credits"))
+        openEndFlow(QStringLiteral("rejoined"));
     _changed();
 }
 
@@ -541,6 +551,7 @@ void PlayerTogether::dispose()
     m_groupSub.reset();
     for (auto& s : m_gamesSub)
         s.reset();
+    m_epochSub.reset();
     m_liveSub = {};
     if (m_sync)
         m_sync->dispose();

@@ -87,6 +87,7 @@ class PlayerTogether : public QObject
     Q_PROPERTY(QVariant movingTo READ movingToValue NOTIFY changed)
     Q_PROPERTY(bool seasonEnded READ seasonEnded NOTIFY changed)
     Q_PROPERTY(QVariant confirmSkip READ confirmSkipValue NOTIFY changed)
+    Q_PROPERTY(QVariant confirmClear READ confirmClearValue NOTIFY changed)
     Q_PROPERTY(bool typing READ typingFlag WRITE setTyping NOTIFY changed)
     Q_PROPERTY(bool canAct READ canAct NOTIFY changed)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
@@ -180,6 +181,8 @@ public:
     QString stepButton() const;
     int secondsLeft() const;
     Q_INVOKABLE void answerSkip(bool yes);
+    // The question before my reactions on this title are deleted.
+    Q_INVOKABLE void answerClear(bool yes);
     Q_INVOKABLE double serverNow() const { return double(_serverNow()); }
 
     void openEndFlow(const QString& why);
@@ -239,6 +242,9 @@ public:
     QVariant movingToValue() const;
     bool seasonEnded() const { return m_seasonEnded; }
     QVariant confirmSkipValue() const;
+    QVariant confirmClearValue() const;
+    // How many reactions I left on the playing title, as the server counts.
+    qint64 myReactions() const { return m_myReactions; }
     bool typingFlag() const { return m_typing; }
     void setTyping(bool on);
     int revision() const { return m_revision; }
@@ -277,6 +283,9 @@ private:
                                               QString kind);
     static QCoro::Task<void> _rewind(QPointer<PlayerTogether> self, QString names);
     static QCoro::Task<void> _switch(QPointer<PlayerTogether> self, qint64 titleId, QString name);
+    void _loadSummary();
+    static QCoro::Task<void> _summary(QPointer<PlayerTogether> self, qint64 titleId, int generation);
+    static QCoro::Task<void> _clearMine(QPointer<PlayerTogether> self, qint64 titleId);
     void _enterStep(EndStepKind step);
     void _startStepClock();
     void _stepTick();
@@ -313,6 +322,9 @@ private:
     bool m_nextLoading = false;
     bool m_endAfterLoad = false;
     bool m_confirmSkip = false;
+    qint64 m_myReactions = 0;
+    int m_summaryGeneration = 0;
+    bool m_confirmClear = false;
 
     bool m_endFlowOpening = false;
     bool m_endFlowOpen = false;
@@ -338,6 +350,7 @@ private:
     reg::Subscription m_requestsSub;
     reg::Subscription m_groupSub;
     reg::Subscription m_gamesSub[3];
+    reg::Subscription m_epochSub;
     Broadcast<LiveEvent>::Subscription m_liveSub;
     bool m_disposed = false;
     int m_revision = 0;

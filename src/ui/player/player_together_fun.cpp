@@ -411,6 +411,7 @@ QVariantList PlayerTogether::menuItems() const
     flags.chatUnread = chatUnread();
     flags.soundboardAllowed = soundsAllowed();
     flags.soundsMuted = _registry().holder(soundboardPrefsProvider).state().muted;
+    flags.myReactions = m_myReactions;
     for (const SessionMenuEntry& e : sessionMenu(flags))
         out << QVariantMap{{QStringLiteral("id"), e.id},
                            {QStringLiteral("icon"), e.icon},
@@ -438,6 +439,91 @@ void PlayerTogether::menuPick(const QString& id)
         _registry().holder(soundboardPrefsProvider).toggleMute();
     else if (id == u"history")
         openDrawer();
+    else if (id == u"clear" && m_myReactions > 0) {
+        m_confirmClear = true;
+        _changed();
+    }
+}
+
+// ---- clearing my reactions on the title ----------------------------------
+
+namespace {
+QString reactionCount(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 reaction") : QString::number(n) + QStringLiteral(" reactions");
+}
+} // namespace
+
+void PlayerTogether::_loadSummary()
+{
+    if (m_disposed || !m_screen->m_job)
+        return;
+    detach(_summary(this, m_screen->m_job->file.titleId, ++m_summaryGeneration), kFunTag);
+}
+
+QCoro::Task<void> PlayerTogether::_summary(QPointer<PlayerTogether> self, qint64 titleId,
+                                           int generation)
+{
+    const auto service = self->_registry().read(reactionsServiceProvider);
+    if (!service)
+        co_return;
+    try {
+        const ReactionSummary summary = co_await service->summary(titleId);
+        // Only the newest answer counts.
+        if (self && !self->m_disposed && generation == self->m_summaryGeneration &&
+            summary.mine != self->m_myReactions) {
+            self->m_myReactions = summary.mine;
+            self->_changed();
+        }
+    } catch (const ApiException&) {
+        // A failed summary offers nothing to clear.
+    }
+}
+
+QVariant PlayerTogether::confirmClearValue() const
+{
+    if (!m_confirmClear)
+        return {};
+    return QVariantMap{
+        {QStringLiteral("title"), QStringLiteral("Clear your reactions here?")},
+        {QStringLiteral("body"), reactionCount(m_myReactions) +
+                                     QStringLiteral(" will be deleted for everyone. This can't "
+                                                    "be undone.")},
+        {QStringLiteral("yes"), QStringLiteral("Clear")},
+        {QStringLiteral("no"), QStringLiteral("Cancel")},
+    };
+}
+
+void PlayerTogether::answerClear(bool yes)
+{
+    if (!m_confirmClear)
+        return;
+    m_confirmClear = false;
+    _changed();
+    Q_EMIT m_screen->focusPlayer();
+    if (yes && !m_disposed && m_screen->m_job)
+        detach(_clearMine(this, m_screen->m_job->file.titleId), kFunTag);
+}
+
+QCoro::Task<void> PlayerTogether::_clearMine(QPointer<PlayerTogether> self, qint64 titleId)
+{
+    const auto service = self->_registry().read(reactionsServiceProvider);
+    if (!service)
+        co_return;
+    QString text;
+    try {
+        const qint64 deleted = co_await service->clearMine(titleId);
+        text = QStringLiteral("Cleared ") + reactionCount(deleted) + QStringLiteral(".");
+    } catch (const ApiException& e) {
+        if (!e.status())
+            text = QStringLiteral("You're offline. Try again once you're connected.");
+        else
+            text = e.message().isEmpty()
+                       ? QStringLiteral("Couldn't clear your reactions. Please try again.")
+                       : e.message();
+    }
+    if (self && !self->m_disposed)
+        self->_toast(text, QStringLiteral("cleaning_services"));
 }
 
 } // namespace ombla

@@ -55,6 +55,18 @@ public:
     {
         co_return models::Reaction::fromJson(co_await body(std::move(s)));
     }
+    QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) override
+    {
+        return body(next("summary", Json{{"title_id", titleId.value_or(0)}}));
+    }
+    QCoro::Task<qint64> clearMyReactions(std::optional<qint64> titleId) override
+    {
+        return deleted(next("clear", Json{{"title_id", titleId.value_or(0)}}));
+    }
+    static QCoro::Task<qint64> deleted(TogetherAnswer s)
+    {
+        co_return (co_await body(std::move(s))).value("deleted", qint64(0));
+    }
     QCoro::Task<Json> title(qint64) override { return titleOf(titleBody); }
     static QCoro::Task<Json> titleOf(std::optional<Json> body)
     {

@@ -5,7 +5,11 @@
 
 #include "services/feature_flags.h"
 #include "services/together/finished_night.h"
+#include "services/server_caps.h"
+#include "services/together/reactions_service.h"
 #include "services/together/session_games.h"
+#include "tv/profiles.h"
+#include "tv/tv_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +400,11 @@ TEST(SessionPlayer, EndFlowConditions)
     for (const auto& [e, f] : b.rig.syncEvents)
         rejoined |= e == u"end-flow" && f.at("why") == "rejoined";
     EXPECT_TRUE(rejoined);
+    // The same when the player opens on a session already at the credits,
+    // with no snapshot after it.
+    Joined c(credits);
+    EXPECT_TRUE(c.t->endFlowOpen());
+    EXPECT_EQ(c.rig.events("end-flow"), 1);
 }
 
 TEST(SessionPlayer, EndStepLimitsFollowThePhase)
@@ -460,6 +469,100 @@ TEST(SessionPlayer, HangingRevealHoldsTheCardsAtMost1500Ms)
     // The late answer opens nothing a second time.
     j.rig.clock->advance(60'000);
     EXPECT_EQ(j.rig.events("end-flow"), 1);
+}
+
+TEST(SessionPlayer, MenuOffersToClearMyReactionsOnTheTitleOnlyWhenThereAreSome)
+{
+    const auto labels = [](PlayerTogether& t) {
+        QStringList out;
+        for (const QVariant& v : t.menuItems())
+            out << v.toMap().value(QStringLiteral("label")).toString();
+        return out;
+    };
+    // A server that cannot clear reactions counts none.
+    {
+        Joined j;
+        EXPECT_FALSE(labels(*j.t).join('|').contains(QStringLiteral("Clear my reactions")));
+    }
+    const QSet<QString> caps{QStringLiteral("reactions.clear")};
+    Joined j(filmSession(1, kT0 - 1000), false, {reg::overrideValue(serverCapsProvider, caps)});
+    j.rig.api->queue("summary", TogetherAnswer{Json{{"mine", 3}, {"others", 1}}, nullptr, 0});
+    j.rig.registry->holder(reactionsEpochProvider).bump();
+    j.rig.clock->runDue();
+    ASSERT_TRUE(j.rig.settle([&] { return j.t->myReactions() == 3; }));
+    EXPECT_TRUE(labels(*j.t).contains(QStringLiteral("Clear my reactions here (3)")));
+    // Asked first; Cancel deletes nothing.
+    j.t->menuPick(QStringLiteral("clear"));
+    ASSERT_TRUE(j.t->confirmClearValue().isValid());
+    EXPECT_EQ(j.t->confirmClearValue().toMap().value(QStringLiteral("body")).toString(),
+              QStringLiteral("3 reactions will be deleted for everyone. This can't be undone."));
+    j.t->answerClear(false);
+    EXPECT_EQ(j.rig.api->count("clear"), 0);
+    // Clear: the server's count in the toast, and the menu follows the new
+    // summary.
+    j.rig.api->queue("clear", TogetherAnswer{Json{{"deleted", 1}}, nullptr, 0});
+    j.rig.api->queue("summary", TogetherAnswer{Json{{"mine", 0}}, nullptr, 0});
+    j.t->menuPick(QStringLiteral("clear"));
+    j.t->answerClear(true);
+    ASSERT_TRUE(j.rig.settle([&] { return j.t->myReactions() == 0; }));
+    EXPECT_EQ(j.rig.api->count("clear"), 1);
+    EXPECT_TRUE(j.rig.toasts(*j.t).contains(QStringLiteral("Cleared 1 reaction.")));
+    EXPECT_FALSE(labels(*j.t).join('|').contains(QStringLiteral("Clear my reactions")));
+}
+
+// TV mode with this many couch profiles on the device.
+class TvOn final : public TvModeController
+{
+public:
+    TvModeState build(reg::Ref&) override
+    {
+        TvModeState s;
+        s.active = true;
+        return s;
+    }
+};
+class CouchOf final : public ProfilesController
+{
+public:
+    explicit CouchOf(int n) : m_n(n) {}
+    ProfilesState build(reg::Ref&) override
+    {
+        ProfilesState s;
+        for (int i = 0; i < m_n; ++i)
+            s.profiles << TvProfile{};
+        return s;
+    }
+
+private:
+    int m_n;
+};
+
+TEST(SessionPlayer, LeavingOnATvNearTheEndAsksWhoIsWatching)
+{
+    struct Case
+    {
+        qint64 atMs;
+        int profiles;
+        QStringList route;
+    } cases[] = {
+        {114'000, 2, {"go /tv"}},
+        {108'000, 2, {"go /tv"}},
+        {60'000, 2, {"pop"}},
+        {114'000, 1, {"pop"}},
+    };
+    for (const Case& c : cases) {
+        const int n = c.profiles;
+        Joined j(filmSession(1, kT0 - 1000), false,
+                 {reg::overrideWith(tvModeProvider, std::function<std::unique_ptr<TvModeController>()>(
+                                                        [] { return std::make_unique<TvOn>(); })),
+                  reg::overrideWith(profilesProvider,
+                                    std::function<std::unique_ptr<ProfilesController>()>(
+                                        [n] { return std::make_unique<CouchOf>(n); }))});
+        j.rig.player()->change({.position = Millis{c.atMs}});
+        j.screen->leave();
+        j.rig.clock->runDue();
+        EXPECT_EQ(router(j.rig), c.route) << c.atMs << " ms, " << n << " profiles";
+    }
 }
 
 TEST(SessionPlayer, CallbacksAfterCloseDoNothing)
