@@ -19,6 +19,7 @@
 #include "registry/registry.h"
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
+#include "session_view_hooks.h"
 #include "settings_test_hooks.h"
 #include "shell_test_hooks.h"
 #include "sign_in_test_hooks.h"
@@ -109,6 +110,8 @@ public Q_SLOTS:
         ombla::test::registerPlayerTestHooks();
         ombla::test::registerPlayerSessionTestHooks();
         ombla::test::registerLobbyTestHooks();
+        ombla::test::registerSessionViewHooks();
+        ombla::test::registerShotHooks();
         ombla::test::registerProfileTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerSignInTestHooks();
@@ -176,6 +179,7 @@ int main(int argc, char** argv)
 #include "moc_profile_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
+#include "moc_session_view_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
 #include "moc_shell_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"
