@@ -205,7 +205,7 @@ TestCase {
         PlayerSessionTestHooks.intermission(120000)
         var panel = null
         tryVerify(function() { panel = find(screen, "chat-panel"); return panel !== null && panel.visible })
-        var card = find(screen, "intermission-back")
+        var card = find(screen, "im-back")
         waitForRendering(panel)
         verify(panel.mapToItem(null, 0, 0).x > card.mapToItem(null, card.width, 0).x,
                "beside the card on a wide screen")

@@ -40,7 +40,7 @@ Item {
                 screen.sessionPart.intermissionPicked(minutes === undefined ? 0 : minutes)
             })
         }
-        function onPickSwitch(excludeTitleId) { switchPicker.open() }
+        function onPickSwitch(excludeTitleId) { switchPicker.currentTitleId = excludeTitleId; switchPicker.open() }
         function onFocusChat() {
             Qt.callLater(function() {
                 if (screen.sessionPart && (screen.sessionPart.chatOpen || screen.sessionPart.drawerOpen)
@@ -244,25 +244,19 @@ Item {
 
     IntermissionPicker { id: intermissionPicker }
 
-    // Suggesting another title: the title picker of the session views
-    // comes here; until then it can only be closed.
-    Popup {
+    // Suggesting another title to the others.
+    SwitchPicker {
         id: switchPicker
-        objectName: "switch-picker"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        modal: true
-        padding: 20
-        onClosed: {
+        onChosen: function(choice) {
+            if (screen.sessionPart)
+                screen.sessionPart.switchPicked(choice.titleId, choice.name)
+        }
+        onDismissed: {
             if (screen.sessionPart)
                 screen.sessionPart.switchPicked(0, "")
         }
-        contentItem: Column {
-            spacing: 12
-            Text { text: "🥱 Switch?"; color: "white"; font.pixelSize: 20 }
-            Button { text: "Cancel"; onClicked: switchPicker.close() }
-        }
-        background: Rectangle { color: "#F2202020"; radius: 12 }
     }
 
     FocusScope {

@@ -13,17 +13,7 @@ Item {
     property string titleText: ""
     readonly property bool inSession: session !== null && session.inSession
     readonly property Item chatField: chat.chatField
-    property double now: 0
     objectName: "together-layers"
-
-    Timer {
-        // The server clock for countdowns and the curtain.
-        interval: 100
-        repeat: true
-        running: root.inSession
-        triggeredOnStart: true
-        onTriggered: root.now = root.session.serverNow()
-    }
 
     function _say(user) { return user && user.name ? user.name : "Someone" }
 
@@ -141,33 +131,16 @@ Item {
         anchors.rightMargin: 28
         y: 20
         spacing: 10
-        Rectangle {
-            objectName: "together-pill"
+        TogetherPill {
             anchors.right: parent.right
-            width: pillText.implicitWidth + 24
-            height: 34
-            radius: 17
-            color: "#CC202020"
-            Text {
-                id: pillText
-                anchors.centerIn: parent
-                color: "white"
-                textFormat: Text.PlainText
-                text: {
-                    var others = root.session ? root.session.othersJoined : []
-                    var names = []
-                    for (var i = 0; i < others.length; ++i)
-                        names.push(root._say(others[i]))
-                    return "👥 " + (names.length ? names.join(", ") : "Just you")
-                }
-            }
+            others: root.session ? root.session.othersJoined : []
+            onlineIds: root.session ? SessionViews.onlineIds(root.session.session) : []
+            couches: root.session && root.session.session ? root.session.session.couches : []
         }
-        Button {
-            objectName: "resync-chip"
+        ResyncChip {
             anchors.right: parent.right
             visible: root.inSession && root.session.outOfSync
-            text: "Out of sync · Resync"
-            onClicked: root.session.resync()
+            onTapped: root.session.resync()
         }
     }
 
@@ -176,10 +149,12 @@ Item {
     Item {
         objectName: root.session ? root.session.pausedKey : ""
         visible: root.inSession && root.session.pausedKey !== ""
+        // A new pause (or a stall turning into one) enters afresh.
+        onObjectNameChanged: if (objectName !== "") pausedIn.restart()
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.tvMode ? 200 : 120
-        width: root.inSession && root.session.waitShows ? waitCard.width : pausedLine.implicitWidth
-        height: root.inSession && root.session.waitShows ? waitCard.height : pausedLine.implicitHeight
+        width: root.inSession && root.session.waitShows ? waitCard.width : pausedLine.width
+        height: root.inSession && root.session.waitShows ? waitCard.height : pausedLine.height
         BufferingWaitCard {
             id: waitCard
             visible: root.inSession && root.session.waitShows
@@ -188,40 +163,57 @@ Item {
             serverNow: function() { return root.session ? root.session.serverNow() : 0 }
             large: root.tvMode
         }
-        Text {
+        PartnerPausedCard {
             id: pausedLine
             visible: !waitCard.visible
-            text: root.session ? root.session.pausedText : ""
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 22
+            readonly property var last: root.session && root.session.session ? root.session.session.lastAction : undefined
+            user: last !== undefined ? last.user : null
+            catchingUp: last !== undefined && last.action === "stall"
+            // A new pause (or a stall turning into one) enters afresh.
+            property real v: 0
+            scale: 0.85 + 0.15 * v
+            opacity: Math.max(0, Math.min(1, v))
+            NumberAnimation on v { id: pausedIn; from: 0; to: 1; duration: 380; easing.type: Easing.OutBack }
         }
     }
 
-    // 6. The start sequence or the countdown.
-    Rectangle {
-        objectName: root.session && root.session.startSequence
-                    ? "start-" + root.session.countdownTarget
-                    : "countdown-" + (root.session ? root.session.countdownTarget : 0)
+    // 6. The start sequence or the countdown, one view per start time.
+    Loader {
+        id: countdownLayer
+        readonly property double target: root.session ? root.session.countdownTarget : 0
+        readonly property bool sequence: root.session !== null && root.session.startSequence
+        objectName: sequence ? "start-" + target : "countdown-" + target
         anchors.fill: parent
-        visible: root.inSession && root.session.countdownTarget > 0
-        color: Qt.rgba(0, 0, 0, root.session && root.session.startSequence ? 0.85 : 0.55)
-        Column {
-            anchors.centerIn: parent
-            spacing: 10
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: root.session ? Math.max(0, Math.ceil((root.session.countdownTarget - root.now) / 1000)) : ""
-                color: "white"
-                font.pixelSize: 96
+        visible: root.inSession && target > 0
+        active: visible
+        // A new key (another start) builds the view afresh.
+        onObjectNameChanged: if (active) { active = false; active = Qt.binding(function() { return visible }) }
+        sourceComponent: sequence ? sequenceView : countdownView
+        Component {
+            id: countdownView
+            TogetherCountdown {
+                theme: root.session ? root.session.theme : ""
+                target: countdownLayer.target
+                now: function() { return root.session ? root.session.serverNow() : 0 }
+                label: root.session ? root.session.countdownLabel : ""
+                dim: 0.55
+                onDone: if (root.session) root.session.countdownDone()
             }
-            Text {
-                objectName: "countdown-label"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: root.session ? root.session.countdownLabel : ""
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 24
+        }
+        Component {
+            id: sequenceView
+            TogetherStartSequence {
+                readonly property var sessionValue: root.session ? root.session.session : undefined
+                theme: root.session ? root.session.theme : ""
+                target: countdownLayer.target
+                now: function() { return root.session ? root.session.serverNow() : 0 }
+                people: SessionViews.startPeople(sessionValue)
+                names: SessionViews.namesFor(people)
+                title: sessionValue !== undefined && sessionValue.title !== undefined ? sessionValue.title : null
+                introOn: SessionViews.introOn()
+                label: root.session ? root.session.countdownLabel : "Starting together"
+                subtitle: SessionViews.startSubtitle(sessionValue, root.session ? root.session.myId : undefined)
+                onDone: if (root.session) root.session.countdownDone()
             }
         }
     }
@@ -247,29 +239,11 @@ Item {
     }
 
     // 8. Toasts, 80 px below the top.
-    Column {
+    TogetherToasts {
         objectName: "layer-toasts"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 80
-        Repeater {
-            model: root.session ? root.session.toasts.current : []
-            delegate: Rectangle {
-                required property var modelData
-                objectName: "together-toast"
-                width: toastText.implicitWidth + 28
-                height: 40
-                radius: 20
-                color: "#E6202020"
-                Text {
-                    id: toastText
-                    anchors.centerIn: parent
-                    text: modelData.text
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 16
-                }
-            }
-        }
+        controller: root.session ? root.session.toasts : null
     }
 
     // 9. The invitation card.
@@ -316,97 +290,67 @@ Item {
             }
         }
     }
-    Text {
-        objectName: "rewind-swirl"
-        visible: root.inSession && root.session.rewindSwirl
+    Loader {
+        objectName: "layer-swirl"
         anchors.centerIn: parent
-        text: "⟲ 10"
-        color: "white"
-        font.pixelSize: 64
+        // Built for each rewind countdown, so the swirl runs once per appearance.
+        active: root.inSession && root.session.rewindSwirl
+        sourceComponent: RewindSwirl { seconds: 10 }
     }
-    Rectangle {
-        objectName: root.session && root.session.intermission ? "intermission-" + root.session.intermission.untilMs : "intermission"
+    Loader {
+        id: breakLayer
+        readonly property var intermission: root.session ? root.session.intermission : undefined
+        objectName: intermission !== undefined ? "intermission-" + intermission.untilMs : "intermission"
         anchors.fill: parent
-        visible: root.inSession && root.session.intermission !== undefined
-        color: "#E6000000"
-        // The card and the session chat beside it, or below it when narrow.
-        Grid {
-            anchors.centerIn: parent
-            columns: root.width >= 860 ? 2 : 1
-            columnSpacing: 64
-            rowSpacing: 24
-            verticalItemAlignment: Grid.AlignVCenter
-            horizontalItemAlignment: Grid.AlignHCenter
-            Column {
-                spacing: 12
-                Text {
-                    text: "🍿 Intermission"
-                    color: "white"
-                    font.pixelSize: 32
-                }
-                Text {
-                    text: root.session && root.session.intermission
-                          ? Math.max(0, Math.ceil((root.session.intermission.untilMs - root.now) / 1000)) + " s"
-                          : ""
-                    color: "white"
-                }
-                Button {
-                    objectName: "intermission-back"
-                    text: "I'm back"
-                    onClicked: root.session.imBack()
-                }
-            }
-            Loader {
-                id: breakChat
-                active: root.inSession && root.session.intermission !== undefined
-                sourceComponent: ChatPanel {
+        visible: root.inSession && intermission !== undefined
+        active: visible
+        // A new break (a new end time) is a fresh card with a fresh ring.
+        onObjectNameChanged: if (active) { active = false; active = Qt.binding(function() { return visible }) }
+        sourceComponent: IntermissionCard {
+            intermission: breakLayer.intermission !== undefined ? breakLayer.intermission : null
+            people: root.session ? SessionViews.joinedPeople(root.session.session) : []
+            now: function() { return root.session ? root.session.serverNow() : 0 }
+            myId: root.session && root.session.myId !== undefined ? root.session.myId : 0
+            onBack: root.session.imBack()
+            side: Component {
+                ChatPanel {
+                    id: breakChat
+                    width: 360
+                    height: 400
                     myId: root.session ? root.session.myId : undefined
                     title: "Chat"
                     hint: "Say something while you wait…"
+                    readonly property bool fieldFocused: focusNode.activeFocus
+                    onFieldFocusedChanged: if (root.session) root.session.typing = fieldFocused
                 }
-                readonly property bool fieldFocused: item !== null && item.focusNode.activeFocus
-                onFieldFocusedChanged: if (root.session) root.session.typing = fieldFocused
             }
         }
     }
-    Rectangle {
+    Item {
         objectName: root.session && root.session.incomingRequest !== undefined ? "request-prompt" : "layer-vote"
         visible: root.inSession && (root.session.incomingRequest !== undefined || root.session.vote !== undefined)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 140
-        width: requestRow.implicitWidth + 32
-        height: 56
-        radius: 12
-        color: "#F0202020"
-        Row {
-            id: requestRow
-            anchors.centerIn: parent
-            spacing: 12
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                color: "white"
-                textFormat: Text.PlainText
-                text: {
-                    if (!root.session)
-                        return ""
-                    var r = root.session.incomingRequest
-                    if (r !== undefined)
-                        return root._say(r.from) + (r.isRewind ? " wants to see that again" : " suggests switching")
-                    var v = root.session.vote
-                    return v !== undefined ? root._say(v.by) + " asks: " + v.actionLabel : ""
-                }
+        width: Math.max(prompt.width, voteToast.width)
+        height: prompt.active ? prompt.height : voteToast.height
+        Loader {
+            id: prompt
+            anchors.horizontalCenter: parent.horizontalCenter
+            active: root.inSession && root.session.incomingRequest !== undefined
+            sourceComponent: RequestPrompt {
+                request: root.session.incomingRequest
+                now: function() { return root.session ? root.session.serverNow() : 0 }
+                onAnswered: function(accept) { root.session.answerRequest(accept) }
             }
-            Button {
-                objectName: "request-yes"
-                text: "Yes"
-                onClicked: root.session.incomingRequest !== undefined ? root.session.answerRequest(true) : root.session.answerVote(true)
-            }
-            Button {
-                objectName: "request-no"
-                text: "No"
-                onClicked: root.session.incomingRequest !== undefined ? root.session.answerRequest(false) : root.session.answerVote(false)
-            }
+        }
+        VoteToast {
+            id: voteToast
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !prompt.active
+            vote: root.session ? root.session.vote : undefined
+            myId: root.session ? root.session.myId : undefined
+            onAnswered: function(yes) { root.session.answerVote(yes) }
         }
     }
 
@@ -426,24 +370,20 @@ Item {
         opacity: visible ? 0.7 : 0
         Behavior on opacity { NumberAnimation { duration: 500 } }
     }
-    Column {
+    Loader {
         anchors.centerIn: parent
-        visible: root.session !== null && (root.session.movingTo !== undefined || root.session.seasonEnded)
-        spacing: 8
-        Text {
-            objectName: root.session && root.session.movingTo !== undefined ? "up-next-card" : "season-end-card"
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "white"
-            font.pixelSize: 28
-            textFormat: Text.PlainText
-            text: {
-                if (!root.session)
-                    return ""
-                var e = root.session.movingTo
-                if (e !== undefined)
-                    return "Up next: " + e.name
-                return "That was the last episode of " + root.titleText
-            }
+        active: root.session !== null && root.session.movingTo !== undefined
+        sourceComponent: UpNextCard {
+            episode: root.session && root.session.movingTo !== undefined ? root.session.movingTo : null
+            titleName: root.titleText !== "" ? root.titleText : "Ombla"
+        }
+    }
+    Loader {
+        anchors.centerIn: parent
+        active: root.session !== null && root.session.movingTo === undefined && root.session.seasonEnded
+        sourceComponent: EndOfSeasonCard {
+            titleName: root.titleText
+            withNames: root.session ? SessionViews.namesLine(root.session.othersJoined) : ""
         }
     }
 
