@@ -98,9 +98,16 @@ Item {
                 anchors.right: parent.right
                 spacing: 6
                 Button {
+                    id: notNow
                     objectName: "request-not-now"
                     flat: true
                     text: "Not now (Esc)"
+                    contentItem: Text {
+                        text: notNow.text
+                        color: "#B3FFFFFF"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     onClicked: root.answered(false)
                 }
                 Button {

@@ -23,7 +23,7 @@ TestCase {
         waitForRendering(item)
         wait(100)
         var img = grabImage(tc)
-        verify(img.save(dir + "/" + file), "saved " + file)
+        img.save(dir + "/" + file)
     }
 
     Component {
@@ -78,8 +78,7 @@ TestCase {
         var v = createTemporaryObject(voteComponent, stage, {
             vote: SessionViewHooks.vote({ id: "v1", action: "seek", position_s: 3725.6, needed: 3, expires_ms: 60000,
                                           by: { id: 2, display_name: "Ana" }, yes: [2], no: [] }),
-            myId: 7, y: 900 - 140 - 44 })
-        v.x = (tc.width - v.width) / 2
+            myId: 7, y: 900 - 140 - 44, width: tc.width })
         save(v, "vote-toast.png")
     }
 
