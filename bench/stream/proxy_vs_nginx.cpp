@@ -8,7 +8,7 @@
 //   bench_proxy_vs_nginx --smoke    32 MiB, 1 round (ctest bench-smoke)
 //   options: --size-mib N, --rounds N, --dir PATH (where the files go)
 
-#include "../download/bench_peer.h"
+#include "../curl_rounds.h"
 #include "completed_engine.h"
 #include "core/async.h"
 #include "playback/mpv_playback.h"
@@ -35,40 +35,12 @@
 namespace {
 
 using namespace ombla;
+using bench::await;
 using bench::fail;
 using bench::kMiB;
 using bench::pump;
-using bench::residentBytes;
 using bench::Round;
 using bench::runCurls;
-
-QCoro::Task<void> capture(QCoro::Task<QString> task, QString* out, bool* done)
-{
-    *out = co_await std::move(task);
-    *done = true;
-}
-
-QCoro::Task<void> captureVoid(QCoro::Task<void> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-QString await(QCoro::Task<QString> task)
-{
-    QString out;
-    bool done = false;
-    auto runner = capture(std::move(task), &out, &done);
-    pump([&] { return done; }, nullptr, 30'000);
-    return out;
-}
-
-void await(QCoro::Task<void> task)
-{
-    bool done = false;
-    auto runner = captureVoid(std::move(task), &done);
-    pump([&] { return done; }, nullptr, 30'000);
-}
 
 // Open to the first frame past the start with null outputs: libmpv has
 // read the container's head and index and decoded a frame.
@@ -146,28 +118,16 @@ int main(int argc, char** argv)
     // The smoke run also checks the bytes; the full one sends them nowhere.
     const QString sink = smoke ? target : QStringLiteral("/dev/null");
 
-    std::vector<Round> ours, theirs;
-    for (int r = 0; r < rounds; ++r) {
-        ours.push_back(runCurls(proxyUrl, sink, 1, size));
-        if (smoke && bench::sha256Of(target) != bench::sha256Of(source))
-            fail(QStringLiteral("the proxy's bytes differ from the file"));
-        theirs.push_back(runCurls(nginxBase + QStringLiteral("data.mkv"), sink, 1, size));
-        std::printf("round %d: proxy %.3f s, nginx %.3f s\n", r + 1, ours.back().seconds,
-                    theirs.back().seconds);
-    }
+    const bench::CurlRounds runs =
+        bench::curlRounds({"proxy", proxyUrl}, {"nginx", nginxBase + QStringLiteral("data.mkv")},
+                          rounds, size, sink, smoke ? source : QString());
     constexpr int kParallel = 8;
     const Round parallel = runCurls(proxyUrl, QStringLiteral("/dev/null"), kParallel, size);
 
-    auto best = [](const std::vector<Round>& v) {
-        return std::min_element(
-                   v.begin(), v.end(),
-                   [](const Round& a, const Round& b) { return a.seconds < b.seconds; })
-            ->seconds;
-    };
     const double mib = double(size) / kMiB;
-    const double proxyRate = mib / best(ours);
-    const double nginxRate = mib / best(theirs);
-    const double ratio = proxyRate / nginxRate;
+    const double proxyRate = mib / bench::bestSeconds(runs.ours);
+    const double nginxRate = mib / bench::bestSeconds(runs.theirs);
+    const double ratio = runs.ratio();
     const double perAnswer = double(parallel.rssGrowth) / kParallel / kMiB;
 
     // First frames: each clip through the proxy and straight from nginx.

@@ -12,7 +12,7 @@
 //   bench_box_stream --smoke    64 MiB, 1 round (ctest bench-smoke)
 //   options: --size-mib N, --rounds N, --dir PATH (where the files go)
 
-#include "../download/bench_peer.h"
+#include "../curl_rounds.h"
 #include "account/auth_controller.h"
 #include "api/key_pin.h"
 #include "core/async.h"
@@ -51,29 +51,10 @@
 namespace {
 
 using namespace ombla;
+using bench::await;
+using bench::bestSeconds;
 using bench::fail;
 using bench::kMiB;
-using bench::pump;
-using bench::residentBytes;
-using bench::Round;
-using bench::runCurls;
-
-void await(QCoro::Task<void> task)
-{
-    bool done = false;
-    auto runner = [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    pump([&] { return done; }, nullptr, 30'000);
-}
-
-double best(const std::vector<Round>& v)
-{
-    return std::min_element(v.begin(), v.end(),
-                            [](const Round& a, const Round& b) { return a.seconds < b.seconds; })
-        ->seconds;
-}
 
 // A self-signed EC certificate for nginx's TLS listener, and its pin.
 QString makeBoxKey(const QString& dir)
@@ -169,13 +150,10 @@ int main(int argc, char** argv)
     const QString plain = QStringLiteral("http://127.0.0.1:%1/files/1").arg(nginx.port());
     const QStringList pinned = {QStringLiteral("-k"), QStringLiteral("--pinnedpubkey"),
                                 QStringLiteral("sha256//") + pin};
-    const QString target = dir.filePath(QStringLiteral("out.bin"));
     // The smoke run also checks the bytes; the full one sends them nowhere.
-    const QString sink = smoke ? target : QStringLiteral("/dev/null");
-    auto checked = [&](const char* who) {
-        if (smoke && bench::sha256Of(target) != bench::sha256Of(source))
-            fail(QStringLiteral("%1 sent other bytes than the file").arg(QLatin1String(who)));
-    };
+    const QString sink =
+        smoke ? dir.filePath(QStringLiteral("out.bin")) : QStringLiteral("/dev/null");
+    const QString checkedAgainst = smoke ? source : QString();
 
     // ---- the box playback proxy ------------------------------------------
     BoxLink link;
@@ -188,16 +166,9 @@ int main(int argc, char** argv)
     auto proxy = std::make_shared<BoxPlaybackProxy>([link] { return link; });
     const QString viaProxy = proxy->urlFor(1);
 
-    std::vector<Round> proxyRuns, tlsRuns;
-    qint64 proxyGrowth = 0;
-    for (int r = 0; r < rounds; ++r) {
-        proxyRuns.push_back(runCurls(viaProxy, sink, 1, size));
-        checked("the proxy");
-        proxyGrowth = std::max(proxyGrowth, proxyRuns.back().rssGrowth);
-        tlsRuns.push_back(runCurls(boxBase + QStringLiteral("/files/1"), sink, 1, size, pinned));
-        std::printf("round %d: proxy %.3f s, nginx over TLS %.3f s\n", r + 1,
-                    proxyRuns.back().seconds, tlsRuns.back().seconds);
-    }
+    const bench::CurlRounds proxyRuns = bench::curlRounds(
+        {"proxy", viaProxy}, {"nginx over TLS", boxBase + QStringLiteral("/files/1"), pinned},
+        rounds, size, sink, checkedAgainst);
     proxy->close();
 
     // ---- the LAN share ---------------------------------------------------
@@ -230,28 +201,22 @@ int main(int argc, char** argv)
                                  .arg(share->port())
                                  .arg(ticketFor(1));
 
-    std::vector<Round> shareRuns, plainRuns;
-    for (int r = 0; r < rounds; ++r) {
-        shareRuns.push_back(runCurls(viaShare, sink, 1, size));
-        checked("the LAN share");
-        plainRuns.push_back(runCurls(plain, sink, 1, size));
-        std::printf("round %d: LAN share %.3f s, nginx over http %.3f s\n", r + 1,
-                    shareRuns.back().seconds, plainRuns.back().seconds);
-    }
+    const bench::CurlRounds shareRuns = bench::curlRounds(
+        {"LAN share", viaShare}, {"nginx over http", plain}, rounds, size, sink, checkedAgainst);
     await(share->stop());
 
     const double mib = double(size) / kMiB;
-    const double proxyRatio = best(tlsRuns) / best(proxyRuns);
-    const double shareRatio = best(plainRuns) / best(shareRuns);
-    const double growthMiB = double(proxyGrowth) / kMiB;
+    const double proxyRatio = proxyRuns.ratio();
+    const double shareRatio = shareRuns.ratio();
+    const double growthMiB = double(proxyRuns.peakGrowth()) / kMiB;
     std::printf("file %lld MiB on 127.0.0.1, best of %d round(s)\n",
                 static_cast<long long>(sizeMiB), rounds);
     std::printf("box proxy %.0f MiB/s, nginx over pinned TLS %.0f MiB/s, ratio %.2f "
                 "(target >= 0.80)\n",
-                mib / best(proxyRuns), mib / best(tlsRuns), proxyRatio);
+                mib / bestSeconds(proxyRuns.ours), mib / bestSeconds(proxyRuns.theirs), proxyRatio);
     std::printf("proxy resident memory growth %.1f MiB (target <= 16)\n", growthMiB);
     std::printf("LAN share %.0f MiB/s, nginx over http %.0f MiB/s, ratio %.2f (target >= 0.50)\n",
-                mib / best(shareRuns), mib / best(plainRuns), shareRatio);
+                mib / bestSeconds(shareRuns.ours), mib / bestSeconds(shareRuns.theirs), shareRatio);
     if (!smoke)
         std::printf("%s\n", proxyRatio >= 0.8 && growthMiB <= 16 && shareRatio >= 0.5
                                 ? "targets met"

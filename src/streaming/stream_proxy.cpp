@@ -6,33 +6,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 namespace ombla {
 
 namespace {
-
-// A random version 4 UUID as 32 lowercase hexadecimal digits, from the
-// system's cryptographic source: the digits are what keeps an address
-// secret from other programs on the machine.
-QString randomUuidHex()
-{
-    std::array<quint8, 16> bytes{};
-    std::array<quint32, 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()).toHex());
-}
 
 // Digits only; none when empty or past 64 bits.
 std::optional<qint64> parseDigits(QByteArrayView digits)
@@ -77,20 +59,7 @@ StreamProxy::~StreamProxy() = default;
 
 quint16 StreamProxy::port() const
 {
-    return m_server ? m_server->port() : 0;
-}
-
-void StreamProxy::start()
-{
-    if (m_server)
-        return;
-    std::weak_ptr<StreamProxy> self = weak_from_this();
-    auto server = std::make_unique<LocalHttpServer>(
-        [self](HttpRequest request, std::shared_ptr<HttpResponse> response) {
-            return handle(self, std::move(request), std::move(response));
-        });
-    server->listen(QHostAddress(QHostAddress::LocalHost), 0);
-    m_server = std::move(server);
+    return m_server.port();
 }
 
 QCoro::Task<QString> StreamProxy::urlFor(DownloadJob job)
@@ -99,7 +68,7 @@ QCoro::Task<QString> StreamProxy::urlFor(DownloadJob job)
         throw std::logic_error("stream proxy closed");
     if (!m_engine)
         throw std::logic_error("no download engine");
-    start();
+    m_server.start(weak_from_this(), &StreamProxy::handle);
     const QString token = randomUuidHex();
     m_tokens[token] = job.id;
     m_engine->attach(job.id);
@@ -136,8 +105,7 @@ QCoro::Task<void> StreamProxy::close()
     if (m_engine)
         for (const auto& [token, jobId] : tokens)
             m_engine->detach(jobId);
-    if (m_server)
-        m_server->closeAll();
+    m_server.closeAll();
     co_return;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/loopback_server.h"
 #include "downloads/download_engine.h"
 #include "downloads/download_job.h"
 #include "registry/registry.h"
@@ -14,10 +15,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace ombla {
-
-class LocalHttpServer;
-class HttpResponse;
-struct HttpRequest;
 
 // The bytes of one answer, both ends included.
 struct ByteRange
@@ -78,14 +75,13 @@ public:
     static QByteArray contentTypeFor(const QString& fileName);
 
 private:
-    void start();
     static QCoro::Task<void> handle(std::weak_ptr<StreamProxy> proxy, HttpRequest request,
                                     std::shared_ptr<HttpResponse> response);
     std::optional<QString> jobForPath(const QByteArray& path) const;
 
     std::shared_ptr<DownloadEngine> m_engine;
     QString m_prefix;
-    std::unique_ptr<LocalHttpServer> m_server;
+    LoopbackServer m_server;
     bool m_closed = false;
     int m_answers = 0;
     // Address token -> download job id, one per address not yet released.

@@ -9,7 +9,6 @@
 #include "travel/trips_entries.h"
 
 #include <QUrl>
-#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -51,35 +50,21 @@ http::Request fileHead(qint64 mediaFileId)
 
 // ---- the proxy ---------------------------------------------------------------
 
-BoxPlaybackProxy::BoxPlaybackProxy(LinkFn link)
-    : m_link(std::move(link)), m_token(QUuid::createUuid().toString(QUuid::Id128))
+BoxPlaybackProxy::BoxPlaybackProxy(LinkFn link) : m_link(std::move(link)), m_token(randomUuidHex())
 {}
 
 BoxPlaybackProxy::~BoxPlaybackProxy() = default;
 
 quint16 BoxPlaybackProxy::port() const
 {
-    return m_server ? m_server->port() : 0;
-}
-
-void BoxPlaybackProxy::_start()
-{
-    if (m_server)
-        return;
-    std::weak_ptr<BoxPlaybackProxy> self = weak_from_this();
-    auto server = std::make_unique<LocalHttpServer>(
-        [self](HttpRequest request, std::shared_ptr<HttpResponse> response) {
-            return _handle(self, std::move(request), std::move(response));
-        });
-    server->listen(QHostAddress(QHostAddress::LocalHost), 0);
-    m_server = std::move(server);
+    return m_server.port();
 }
 
 QString BoxPlaybackProxy::urlFor(qint64 mediaFileId)
 {
     if (m_closed)
         throw std::logic_error("box playback proxy closed");
-    _start();
+    m_server.start(weak_from_this(), &BoxPlaybackProxy::_handle);
     return QStringLiteral("http://127.0.0.1:%1/%2/files/%3")
         .arg(port())
         .arg(m_token)
@@ -89,8 +74,7 @@ QString BoxPlaybackProxy::urlFor(qint64 mediaFileId)
 void BoxPlaybackProxy::close()
 {
     m_closed = true;
-    if (m_server)
-        m_server->closeAll();
+    m_server.closeAll();
 }
 
 std::optional<qint64> BoxPlaybackProxy::fileIdOf(const QByteArray& path, const QString& token)

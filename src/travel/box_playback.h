@@ -3,6 +3,7 @@
 #include "api/http_client.h"
 #include "api/models/title_models.h"
 #include "core/async.h"
+#include "core/loopback_server.h"
 #include "downloads/download_job.h"
 #include "registry/registry.h"
 #include "travel/box_link.h"
@@ -16,10 +17,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace ombla {
-
-class LocalHttpServer;
-class HttpResponse;
-struct HttpRequest;
 
 // Lets the player read a file of the travel box as if it were a local
 // address: a small HTTP server on 127.0.0.1 that forwards GET and HEAD of
@@ -64,12 +61,11 @@ public:
     static std::optional<qint64> fileIdOf(const QByteArray& path, const QString& token);
 
 private:
-    void _start();
     static QCoro::Task<void> _handle(std::weak_ptr<BoxPlaybackProxy> proxy, HttpRequest request,
                                      std::shared_ptr<HttpResponse> response);
 
     LinkFn m_link;
-    std::unique_ptr<LocalHttpServer> m_server;
+    LoopbackServer m_server;
     QString m_token;
     bool m_closed = false;
     int m_answers = 0;
