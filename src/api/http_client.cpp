@@ -207,9 +207,11 @@ namespace {
 QCoro::Task<std::optional<QByteArray>> readNext(std::shared_ptr<detail::Exchange> exchange)
 {
     for (;;) {
-        QByteArray chunk = exchange->readChunk();
-        if (!chunk.isEmpty())
-            co_return chunk;
+        if (exchange->batchReady()) {
+            QByteArray chunk = exchange->readChunk();
+            if (!chunk.isEmpty())
+                co_return chunk;
+        }
         if (exchange->streamEnded()) {
             exchange->throwIfFailed();
             co_return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -289,7 +290,10 @@ void Exchange::onReadyRead()
         m_request.onReceiveProgress(m_taken + m_reply->bytesAvailable(), total);
     }
     if (m_state == State::Head) {
-        wake();
+        if (batchReady())
+            wake();
+        else
+            armBatchWait();
     } else if (m_state == State::Running && m_request.responseType == ResponseType::Stream) {
         // No accepted head yet (an error answer, or a redirect on its way):
         // keep the (bounded) body, so the reply's small buffer never stalls it.
@@ -335,6 +339,7 @@ bool Exchange::followRedirect(int status)
     m_pending.clear();
     m_taken = 0;
     m_sent = false;
+    m_batchWaiting = false;
     try {
         sendTo(next);
     } catch (const HttpError& e) {
@@ -442,17 +447,49 @@ void Exchange::armReceive()
 {
     if (m_limits.receiveMs <= 0)
         return;
+    // A body arrives in pieces of a few KiB: the time-out counts from the
+    // latest one, and its timer is made again only when it falls due.
+    m_receiveFromMs = Scheduler::instance().monotonicMs();
+    if (!m_receiveTimer.isActive())
+        scheduleReceive(m_limits.receiveMs);
+}
+
+void Exchange::scheduleReceive(qint64 delayMs)
+{
     std::weak_ptr<Exchange> weak = weak_from_this();
-    m_receiveTimer = Timer::singleShot(m_limits.receiveMs, [weak, t = m_limits.receiveMs]() {
+    m_receiveTimer = Timer::singleShot(delayMs, [weak, t = m_limits.receiveMs]() {
         auto self = weak.lock();
         if (!self)
             return;
+        const qint64 quiet = Scheduler::instance().monotonicMs() - self->m_receiveFromMs;
+        if (quiet < t) {
+            self->scheduleReceive(t - quiet);
+            return;
+        }
         // Data the reader has not taken yet is not silence from the server.
         if (self->m_state == State::Head && self->m_reply && self->m_reply->bytesAvailable() > 0) {
             self->armReceive();
             return;
         }
         self->abortWith(FailureKind::ReceiveTimeout, QStringLiteral("No answer for ") + ms(t));
+    });
+}
+
+void Exchange::armBatchWait()
+{
+    if (m_batchWaiting || !m_reply || m_reply->bytesAvailable() <= 0)
+        return;
+    m_batchWaiting = true;
+    // Real time, not the Scheduler's: it only gathers what is already on
+    // its way, so the reader takes it in fewer, larger pieces.
+    std::weak_ptr<Exchange> weak = weak_from_this();
+    QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, m_context.get(), [weak]() {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_batchWaiting = false;
+        self->m_batchDue = true;
+        self->wake();
     });
 }
 
@@ -495,9 +532,16 @@ Response Exchange::takeResponse()
     return r;
 }
 
-bool Exchange::hasData() const
+bool Exchange::batchReady() const
 {
-    return !m_pending.isEmpty() || (m_reply && m_reply->bytesAvailable() > 0);
+    if (!m_pending.isEmpty())
+        return true;
+    const qint64 available = m_reply ? m_reply->bytesAvailable() : 0;
+    if (available <= 0)
+        return false;
+    // Handing the body on a few KiB at a time costs the client's network
+    // thread a hand-over for each piece and the reader a wake-up.
+    return available >= kBatchBytes || m_batchDue || m_state != State::Head;
 }
 
 QByteArray Exchange::readChunk()
@@ -509,8 +553,15 @@ QByteArray Exchange::readChunk()
     // Taking data is progress too: the reader may have been busy, not the server silent.
     if (m_state == State::Head)
         armReceive();
-    QByteArray piece = m_reply->read(kMaxChunkBytes);
+    // Sized to what is there: a read of the whole maximum would allocate
+    // it for every small piece.
+    QByteArray piece = m_reply->read(std::min(m_reply->bytesAvailable(), kMaxChunkBytes));
     m_taken += piece.size();
+    if (m_reply->bytesAvailable() < kBatchBytes) {
+        // What is left waits for more, but never past the batch wait.
+        m_batchDue = false;
+        armBatchWait();
+    }
     return piece;
 }
 
@@ -530,7 +581,7 @@ bool ExchangeWait::await_ready() const noexcept
 {
     if (!stream)
         return exchange->settled();
-    return exchange->streamEnded() || exchange->hasData();
+    return exchange->streamEnded() || exchange->batchReady();
 }
 
 } // namespace detail

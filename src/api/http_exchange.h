@@ -69,8 +69,12 @@ public:
     // The answer, or throws the failure. Only once settled.
     Response takeResponse();
 
-    // Stream reading, after an accepted head.
-    bool hasData() const;
+    // Stream reading, after an accepted head. The reader is handed the
+    // body in batches: ready once kBatchBytes are buffered, the answer has
+    // ended, or the first unread byte has waited kBatchWaitMs.
+    static constexpr qint64 kBatchBytes = 256 * 1024;
+    static constexpr int kBatchWaitMs = 1;
+    bool batchReady() const;
     QByteArray readChunk();
     bool streamEnded() const { return m_state == State::Done || m_state == State::Failed; }
     void throwIfFailed() const;
@@ -98,6 +102,8 @@ private:
     void activity();
     void armSend();
     void armReceive();
+    void scheduleReceive(qint64 ms);
+    void armBatchWait();
     void abortWith(FailureKind kind, const QString& text);
     void fail(FailureKind kind, const QString& text, std::optional<Response> response = {});
     Response buildResponse(int status, const QByteArray& body) const;
@@ -126,6 +132,9 @@ private:
     Timer m_connectTimer;
     Timer m_sendTimer;
     Timer m_receiveTimer;
+    qint64 m_receiveFromMs = 0; // the last sign of the answer, for the receive time-out
+    bool m_batchWaiting = false;
+    bool m_batchDue = false;
     std::uint64_t m_cancelId = 0;
     std::coroutine_handle<> m_waiter;
 };
