@@ -53,7 +53,7 @@ void GroupControlController::show(const ControlVote& vote)
     if (vote.closed() && (!state().vote || state().vote->id != vote.id))
         return;
     GroupControlState next = state();
-    next.vote = vote;
+    next.vote = _keepMyAnswer(vote);
     setState(std::move(next));
     m_voteTimer.cancel();
     const qint64 wait = vote.closed()
@@ -65,6 +65,22 @@ void GroupControlController::show(const ControlVote& vote)
         if (self && self->state().vote && self->state().vote->id == id)
             self->clear();
     });
+}
+
+ControlVote GroupControlController::_keepMyAnswer(const ControlVote& vote)
+{
+    // A copy of the open vote that was sent before the server counted the
+    // user's answer would bring the buttons back after voting: the answer
+    // stays in every copy until one from the server lists it.
+    const std::optional<qint64> me = ref().read(togetherUserIdProvider);
+    const std::optional<ControlVote>& shown = state().vote;
+    if (!me || !shown || shown->id != vote.id || vote.closed() || vote.voted(*me) ||
+        !shown->voted(*me))
+        return vote;
+    QList<qint64> yesIds = vote.yes;
+    QList<qint64> noIds = vote.no;
+    (shown->yes.contains(*me) ? yesIds : noIds).push_back(*me);
+    return vote.copyWith(yesIds, noIds);
 }
 
 void GroupControlController::clear()

@@ -49,6 +49,7 @@ public:
 
 private:
     void clear();
+    models::ControlVote _keepMyAnswer(const models::ControlVote& vote);
     qint64 serverNow();
 
     Broadcast<LiveEvent>::Subscription m_liveSub;

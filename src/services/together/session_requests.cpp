@@ -130,6 +130,10 @@ void SessionRequestsController::onLiveEvent(const LiveEvent& event)
     if (event.type != u"request")
         return;
     const SessionRequest r = SessionRequest::fromJson(event.data);
+    // A request without an id could never be answered (the answer names
+    // it), and Enter would send one for it anyway.
+    if (r.id.isEmpty())
+        return;
     const auto current = _sessionId();
     if (!r.sessionId.isEmpty() && r.sessionId != current.value_or(QString()))
         return;

@@ -109,6 +109,35 @@ TEST(GroupVotes, AnswerIsOptimisticAndKeepsANewerVote)
     EXPECT_EQ(shownId(rig), QStringLiteral("v5"));
 }
 
+TEST(GroupVotes, MyAnswerStaysUntilTheServerCountsIt)
+{
+    TogetherRig rig;
+    auto& g = rig.registry->holder(groupControlProvider);
+    rig.registry->read(groupControlProvider);
+    rig.together().applySession(sessionOf(sessionJson("A", 1, "joined", "playing")));
+    const qint64 later = rig.clock->wallMs() + 30'000;
+    rig.live("vote", vote("v1", later));
+    rig.api->queue("vote", TogetherAnswer{nullptr, nullptr, 500});
+    detach(g.answer(false), QStringLiteral("test"));
+    // Someone else's yes arrives before the server has counted mine.
+    Json other = vote("v1", later);
+    other["yes"] = Json::array({2});
+    rig.live("vote", other);
+    EXPECT_EQ(g.state().vote->yes, (QList<qint64>{2}));
+    EXPECT_EQ(g.state().vote->no, (QList<qint64>{kMe})) << "the buttons must not come back";
+    // Once a copy lists me, it is taken as it stands.
+    Json counted = other;
+    counted["no"] = Json::array({kMe});
+    counted["yes"] = Json::array({2, 4});
+    rig.live("vote", counted);
+    EXPECT_EQ(g.state().vote->no, (QList<qint64>{kMe}));
+    EXPECT_EQ(g.state().vote->yes, (QList<qint64>{2, 4}));
+    // A vote I never answered is not given my answer.
+    rig.live("vote", vote("v2", later));
+    EXPECT_TRUE(g.state().vote->no.isEmpty());
+    rig.clock->advance(500);
+}
+
 TEST(GroupHints, AskTheHost)
 {
     TogetherRig rig;

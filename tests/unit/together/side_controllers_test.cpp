@@ -77,6 +77,29 @@ TEST(SessionRequests, OwnEchoOtherSessionsAndAutoAccept)
     EXPECT_EQ(rig.api->calls.back().args["accept"], false);
 }
 
+TEST(SessionRequests, ANewerRequestReplacesTheOpenOneAndAnIdIsNeeded)
+{
+    TogetherRig rig;
+    rig.together().applySession(sessionOf(sessionJson("A", 1, "joined", "playing")));
+    auto& r = rig.registry->holder(sessionRequestsProvider);
+    rig.live("request", requestJson("", rig.clock->wallMs() + 20'000));
+    EXPECT_FALSE(r.state().incoming.has_value()) << "no id, nothing to answer";
+    rig.live("request", requestJson("r1", rig.clock->wallMs() + 5'000));
+    rig.clock->advance(1'000);
+    rig.live("request", requestJson("r2", rig.clock->wallMs() + 20'000, 3, "switch"));
+    ASSERT_TRUE(r.state().incoming.has_value());
+    EXPECT_EQ(r.state().incoming->id, QStringLiteral("r2"));
+    // The first one's timer runs out without touching the newer request.
+    rig.clock->advance(10'000);
+    ASSERT_TRUE(r.state().incoming.has_value());
+    EXPECT_EQ(r.state().incoming->id, QStringLiteral("r2"));
+    rig.finish(r.answer(true));
+    ASSERT_EQ(rig.api->count("answer"), 1);
+    EXPECT_EQ(rig.api->calls.back().args["request"], "r2");
+    rig.clock->advance(30'000);
+    EXPECT_EQ(rig.api->count("answer"), 1) << "the replaced request is never answered";
+}
+
 TEST(SessionRequests, MineOnlyWhileItsSessionIsCurrent)
 {
     TogetherRig rig;
