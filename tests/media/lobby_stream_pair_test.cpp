@@ -75,7 +75,12 @@ TEST(LobbyStream, TheGuestStreamsReportsOnChangePlaysWhenReadyAndOutlivesTheLobb
         [&]() { return notesOf(olive) == QStringList{QStringLiteral("Sam is streaming, ready")}; },
         40000))
         << notesOf(olive).join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(notesOf(sam), QStringList{QStringLiteral("You are streaming, ready")});
+    // Each client reads the session from its own live channel: sam's may
+    // come a moment after olive's.
+    EXPECT_TRUE(pollUntil(
+        [&]() { return notesOf(sam) == QStringList{QStringLiteral("You are streaming, ready")}; },
+        15000))
+        << notesOf(sam).join(QLatin1Char('|')).toStdString();
 
     // The session starts; both lobbies hand over once, sam's to the stream.
     // The server may hold the start up to a minute for a streamer whose
@@ -222,7 +227,12 @@ TEST(LobbyStream, ARefusalFallsBackToTheDownloadAndASlowGuestIsStartedWithout)
         },
         10000))
         << notesOf(sam).join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(olive.state().session->status, models::SessionStatus::playing);
+    EXPECT_TRUE(pollUntil(
+        [&]() {
+            const auto& s = olive.state().session;
+            return s && s->status == models::SessionStatus::playing;
+        },
+        15000));
     EXPECT_TRUE(lobbyStreamNotes(*olive.state().session, *olive.me()).startLabel.isEmpty());
 
     // sam leaves before the stream ever played: it ends, the download stays.

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace ombla::test {
@@ -126,9 +128,18 @@ TEST(SoundboardSession, OlivesSoundPlaysOnBothAtItsStampAndDucksBothFilms)
                             {"status", "playing"}});
     const QString sid = QString::fromStdString(session["id"].get<std::string>());
 
+    // The lowest film volume each player reported: the duck holds its floor
+    // for a moment only, which a starved event loop can miss if both floors
+    // have to be seen in one look.
+    double oliveLow = 100, samLow = 100;
     Seat olive(server, "tok-olive", film, dir.filePath("clips"));
     Seat sam(server, "tok-sam", film, dir.filePath("clips"));
     olive.sessionId = sam.sessionId = sid;
+    QObject::connect(olive.player.get(), &PlaybackController::changed, [&] {
+        oliveLow = std::min(oliveLow, olive.player->state().volume);
+    });
+    QObject::connect(sam.player.get(), &PlaybackController::changed,
+                     [&] { samLow = std::min(samLow, sam.player->state().volume); });
     ASSERT_TRUE(waitReal([&] {
         return olive.channel.channel.isConnected() && sam.channel.channel.isConnected() &&
                olive.player->state().volume == 100 && sam.player->state().volume == 100;
@@ -154,15 +165,11 @@ TEST(SoundboardSession, OlivesSoundPlaysOnBothAtItsStampAndDucksBothFilms)
     EXPECT_EQ(olive.output->started[0].first, "std:ba_dum_tss");
 
     // The films go down to about 73.56 and come back after the clip.
+    ASSERT_TRUE(waitReal([&] { return oliveLow < 74.16 && samLow < 74.16; }));
+    EXPECT_NEAR(oliveLow, 73.56, 0.6);
+    EXPECT_NEAR(samLow, 73.56, 0.6);
     ASSERT_TRUE(waitReal(
-        [&] {
-            return std::abs(olive.player->state().volume - 73.56) < 0.6 &&
-                   std::abs(sam.player->state().volume - 73.56) < 0.6;
-        },
-        3000));
-    ASSERT_TRUE(waitReal(
-        [&] { return olive.player->state().volume > 99.4 && sam.player->state().volume > 99.4; },
-        6000));
+        [&] { return olive.player->state().volume > 99.4 && sam.player->state().volume > 99.4; }));
     EXPECT_EQ(olive.output->started.size(), 1u) << "the echo of my own sound is a duplicate";
 }
 

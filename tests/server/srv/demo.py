@@ -77,14 +77,22 @@ def _write_padding(path, size, seed):
 
 
 def _once(path, make):
-    """Run make(tmp) unless path exists; rename tmp to path afterwards."""
+    """Run make(tmp) unless path exists; rename tmp to path afterwards.
+
+    Servers started side by side on one demo folder may make the same file
+    at once: each writes a part file of its own (the same bytes, as making
+    is deterministic), and whichever rename comes last wins."""
     if os.path.isfile(path):
         return
     os.makedirs(os.path.dirname(path), exist_ok=True)
     root, ext = os.path.splitext(path)
-    tmp = root + ".part" + ext
-    make(tmp)
-    os.replace(tmp, path)
+    tmp = "%s.part-%d%s" % (root, os.getpid(), ext)
+    try:
+        make(tmp)
+        os.replace(tmp, path)
+    finally:
+        if os.path.exists(tmp):
+            os.remove(tmp)
 
 
 class Generator:
