@@ -16,25 +16,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "support/recording_router.h"
+
 #include <gtest/gtest.h>
 
 namespace ombla::test {
-
-// Where a screen went, as the app's router would take it.
-class PairRouter : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList calls;
-    Q_INVOKABLE bool canPop() const { return true; }
-    Q_INVOKABLE bool pop()
-    {
-        calls << QStringLiteral("pop");
-        return true;
-    }
-    Q_INVOKABLE void go(const QString& to) { calls << QStringLiteral("go ") + to; }
-    Q_INVOKABLE void replace(const QString& to) { calls << QStringLiteral("replace ") + to; }
-};
 
 namespace {
 
@@ -77,7 +63,7 @@ struct PairSeat
     std::shared_ptr<FixedEngine> engine = std::make_shared<FixedEngine>();
     QTemporaryDir dir;
     std::unique_ptr<TogetherClient> client;
-    std::unique_ptr<PairRouter> router = std::make_unique<PairRouter>();
+    std::unique_ptr<RecordingRouter> router = std::make_unique<RecordingRouter>();
     std::unique_ptr<PlayerScreenState> screen;
     PairToastLog toasts;
     int mostFloats = 0;
@@ -520,4 +506,3 @@ TEST_F(TogetherPlayerPair, SeriesNextEpisodeThroughTheLobbyTheEndAndTheSeasonsEn
 } // namespace
 } // namespace ombla::test
 
-#include "together_player_pair_test.moc"

@@ -11,25 +11,11 @@
 #include "tv/profiles.h"
 #include "tv/tv_mode.h"
 
+#include "support/recording_router.h"
+
 #include <gtest/gtest.h>
 
 namespace ombla::test {
-
-// The router's calls, as the screen makes them.
-class RecordingRouter : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList calls;
-    Q_INVOKABLE bool canPop() const { return true; }
-    Q_INVOKABLE bool pop()
-    {
-        calls << QStringLiteral("pop");
-        return true;
-    }
-    Q_INVOKABLE void go(const QString& to) { calls << QStringLiteral("go ") + to; }
-    Q_INVOKABLE void replace(const QString& to) { calls << QStringLiteral("replace ") + to; }
-};
 
 namespace {
 
@@ -580,4 +566,3 @@ TEST(SessionPlayer, CallbacksAfterCloseDoNothing)
 } // namespace
 } // namespace ombla::test
 
-#include "session_player_test.moc"

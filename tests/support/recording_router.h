@@ -1,0 +1,26 @@
+#pragma once
+
+// A router that records where a screen went, as the app's router would take
+// it: "pop", "go <to>" and "replace <to>".
+
+#include <QObject>
+#include <QStringList>
+
+namespace ombla::test {
+
+class RecordingRouter : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    Q_INVOKABLE bool canPop() const { return true; }
+    Q_INVOKABLE bool pop()
+    {
+        calls << QStringLiteral("pop");
+        return true;
+    }
+    Q_INVOKABLE void go(const QString& to) { calls << QStringLiteral("go ") + to; }
+    Q_INVOKABLE void replace(const QString& to) { calls << QStringLiteral("replace ") + to; }
+};
+
+} // namespace ombla::test
