@@ -1,5 +1,6 @@
 #include "ui/catalog/card_rules.h"
 
+#include "core/easing.h"
 #include "core/format.h"
 #include "core/scheduler.h"
 #include "core/theme.h"
@@ -386,7 +387,7 @@ QString CardRules::eta(const QVariant& seconds) const
 
 double CardRules::easeOutCubic(double t) const
 {
-    return 1 - std::pow(1 - t, 3);
+    return ombla::easeOutCubic(t);
 }
 
 QString CardRules::everyoneWants(const QVariant& words, const QString& name) const

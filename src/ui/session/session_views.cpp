@@ -47,35 +47,6 @@ std::optional<qint64> idOf(const QVariant& v)
 
 } // namespace
 
-double easeOutCubic(double t)
-{
-    const double u = 1 - t;
-    return 1 - u * u * u;
-}
-
-double easeOutBack(double t)
-{
-    constexpr double s = 1.70158;
-    const double u = t - 1;
-    return u * u * ((s + 1) * u + s) + 1;
-}
-
-double elasticOut(double t)
-{
-    if (t <= 0)
-        return 0;
-    if (t >= 1)
-        return 1;
-    constexpr double period = 0.4;
-    constexpr double shift = period / 4;
-    return std::pow(2.0, -10 * t) * std::sin((t - shift) * 2 * kPi / period) + 1;
-}
-
-double easeInCubic(double t)
-{
-    return t * t * t;
-}
-
 double intervalOf(double p, double from, double to)
 {
     return clamp01((p - from) / (to - from));

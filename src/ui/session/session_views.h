@@ -10,6 +10,7 @@
 #include "api/models/circle_models.h"
 #include "api/models/title_models.h"
 #include "api/models/together_models.h"
+#include "core/easing.h"
 
 #include <QList>
 #include <QObject>
@@ -22,12 +23,6 @@
 
 namespace ombla {
 
-// Easing curves on 0..1, equal to the Qt Quick easing types named beside
-// them, so a curve computed here and an animation in a view agree.
-double easeOutCubic(double t); // Easing.OutCubic
-double easeOutBack(double t);  // Easing.OutBack (overshoot 1.70158)
-double elasticOut(double t);   // Easing.OutElastic, amplitude 1, period 0.4
-double easeInCubic(double t);  // Easing.InCubic
 // The share of [from, to] that p has passed, clamped to 0..1.
 double intervalOf(double p, double from, double to);
 
