@@ -78,6 +78,11 @@ Item {
     }
 
     onActiveFocusChanged: {
+        // A scroll this control started ends when focus moves on: left
+        // running it would fight the next control's reveal, or undo a
+        // scroll the page made since.
+        if (!activeFocus)
+            scroll.stop()
         if (activeFocus)
             TvFocus.focused(control)
         focusedChanged2(activeFocus)
