@@ -9,6 +9,9 @@
 #include "services/feature_flags.h"
 #include "streaming/lobby_streamer.h"
 #include "streaming/together_stream_api.h"
+#include "services/together/session_toasts.h"
+
+#include <QAnimationDriver>
 
 namespace ombla::test {
 
@@ -38,11 +41,31 @@ public:
     bool starting() const override { return false; }
 };
 
+// Every Qt Quick animation of the thread, moved only by the test while it
+// is installed: the seats' bob, hops and fades land on exact moments.
+class SteppedAnimationDriver final : public QAnimationDriver
+{
+public:
+    qint64 elapsed() const override { return m_ms; }
+    void step(qint64 ms)
+    {
+        m_ms += ms;
+        advance();
+    }
+
+private:
+    qint64 m_ms = 0;
+};
+
 class LobbyTestHooks : public QObject
 {
     Q_OBJECT
 public:
-    ~LobbyTestHooks() override { stop(); }
+    ~LobbyTestHooks() override
+    {
+        thawAnimations();
+        stop();
+    }
 
     // me: the user id; withCopy: a finished download of film 1; predictions.
     Q_INVOKABLE void start(qint64 me, bool withCopy, bool predictions = true)
@@ -139,7 +162,45 @@ public:
     }
     Q_INVOKABLE void failStartNow(bool fail) { m_stream->failStart = fail; }
 
+    // A couch seat as the session's model reads it from the server's JSON.
+    Q_INVOKABLE QVariant couch(const QVariantMap& data) const
+    {
+        return QVariant::fromValue(models::CouchSeat::fromJson(
+            Json::parse(QJsonDocument::fromVariant(data).toJson().toStdString())));
+    }
+    // A seat-event recorder of the player's kind, owned by the caller.
+    Q_INVOKABLE QObject* seatsController() const { return new SeatsController; }
+
+    // From here on animations move only by stepAnimations; thawAnimations
+    // gives them back to the real clock.
+    Q_INVOKABLE void freezeAnimations()
+    {
+        if (m_driver)
+            return;
+        m_driver = std::make_unique<SteppedAnimationDriver>();
+        m_driver->install();
+    }
+    // Moves the frozen clock in frames of at most 16 ms, as a screen would.
+    Q_INVOKABLE void stepAnimations(int ms)
+    {
+        if (!m_driver)
+            return;
+        while (ms > 0) {
+            const int step = std::min(ms, 16);
+            m_driver->step(step);
+            ms -= step;
+        }
+    }
+    Q_INVOKABLE void thawAnimations()
+    {
+        if (!m_driver)
+            return;
+        m_driver->uninstall();
+        m_driver.reset();
+    }
+
 private:
+    std::unique_ptr<SteppedAnimationDriver> m_driver;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FixedEngine> m_engine;
     std::shared_ptr<SessionApi> m_api;
