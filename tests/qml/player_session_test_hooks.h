@@ -7,6 +7,9 @@
 #include "player_test_hooks.h"
 #include "unit/player/session_player_rig.h"
 
+#include "services/server_caps.h"
+#include "services/together/reactions_service.h"
+
 #include <QJsonDocument>
 
 namespace ombla::test {
@@ -21,6 +24,8 @@ public:
     {
         stop();
         m_seq = 1;
+        // Each case starts on a server that has been asked nothing.
+        m_api = std::make_shared<SessionApi>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_engine = std::make_shared<FixedEngine>();
         DownloadJob j;
@@ -63,6 +68,9 @@ public:
                                                           std::make_shared<TogetherNotes>())),
             reg::overrideValue(soundOutputProvider,
                                std::shared_ptr<SoundOutput>(std::make_shared<SilentOutput>())),
+            // A server that can clear reactions; the summary counts none
+            // until reactionsHere says otherwise.
+            reg::overrideValue(serverCapsProvider, QSet<QString>{QStringLiteral("reactions.clear")}),
         });
         m_previous = reg::Registry::current();
         reg::Registry::setCurrent(m_registry.get());
@@ -93,6 +101,15 @@ public:
                                  {"by", Json{{"id", 2}, {"display_name", "Ana"}}},
                                  {"back", Json::array()}};
         m_registry->holder(togetherProvider).applySession(models::TogetherSession::fromJson(s));
+        m_registry->flush();
+    }
+    // The server counts this many of my reactions on the title from now
+    // on, and a clear deletes `deleted` of them.
+    Q_INVOKABLE void reactionsHere(int mine, int deleted)
+    {
+        m_api->fallback["summary"] = Json{{"mine", mine}, {"others", 1}};
+        m_api->fallback["clear"] = Json{{"deleted", deleted}};
+        m_registry->holder(reactionsEpochProvider).bump();
         m_registry->flush();
     }
     // How often the scripted API was asked for an operation.

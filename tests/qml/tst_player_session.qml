@@ -102,6 +102,100 @@ TestCase {
         compare(topScreen(), screen)
     }
 
+    function texts(item, name, out) {
+        if (!item)
+            return out
+        if (item.objectName === name)
+            out.push(item.text)
+        var kids = item.children || []
+        for (var i = 0; i < kids.length; ++i)
+            texts(kids[i], name, out)
+        return out
+    }
+    // Opens the session menu and picks its row with this label.
+    function pickMenuRow(screen, label) {
+        var button = find(screen, "controls-together")
+        tryVerify(function() { return button && button.visible })
+        mouseClick(button)
+        var menu = null
+        tryVerify(function() { menu = find(screen, "together-menu"); return menu !== null && menu.opacity === 1 })
+        var items = screen.sessionPart.menuItems
+        for (var i = 0; i < items.length; ++i) {
+            if (items[i].label === label) {
+                mouseClick(menu, 40, 8 + i * 40 + 20)
+                return
+            }
+        }
+        fail("no menu row " + label)
+    }
+
+    function menuLabels(screen) {
+        var out = []
+        var items = screen.sessionPart.menuItems
+        for (var i = 0; i < items.length; ++i)
+            out.push(items[i].label)
+        return out
+    }
+    // The part of the open confirmation dialog with this name.
+    function dialogPart(name) {
+        var found = []
+        var walk = function(item) {
+            if (!item)
+                return
+            if (item.objectName === name && item.visible)
+                found.push(item)
+            var kids = item.children || []
+            for (var i = 0; i < kids.length; ++i)
+                walk(kids[i])
+        }
+        walk(Overlay.overlay)
+        return found.length === 1 ? found[0] : null
+    }
+
+    function test_clearing_my_reactions_asks_first() {
+        var screen = openSession()
+        PlayerSessionTestHooks.reactionsHere(3, 2)
+        var entry = "Clear my reactions here (3)"
+        tryVerify(function() { return menuLabels(screen).indexOf(entry) === 5 })
+
+        // Escape says no to the question only: the player stays, and nothing
+        // is deleted.
+        pickMenuRow(screen, entry)
+        tryVerify(function() { return dialogPart("confirm-action-title") !== null })
+        compare(dialogPart("confirm-action-title").text, "Clear your reactions here?")
+        compare(dialogPart("confirm-action-message").text,
+                "3 reactions will be deleted for everyone. This can't be undone.")
+        compare(dialogPart("confirm-action").label, "Clear")
+        verify(dialogPart("confirm-cancel") !== null)
+        // The player's keys are not the dialog's: Space does not pause.
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return dialogPart("confirm-action-title") === null })
+        compare(topScreen(), screen)
+        verify(screen.sessionPart.confirmClear === undefined)
+        compare(PlayerSessionTestHooks.calls("control"), 0)
+        compare(PlayerSessionTestHooks.calls("clear"), 0)
+
+        // Cancel: nothing deleted either.
+        pickMenuRow(screen, entry)
+        tryVerify(function() { return dialogPart("confirm-cancel") !== null })
+        mouseClick(dialogPart("confirm-cancel"))
+        tryVerify(function() { return dialogPart("confirm-action-title") === null })
+        compare(PlayerSessionTestHooks.calls("clear"), 0)
+
+        // Clear: the server's count comes back in a toast, and the player has
+        // the keys again.
+        pickMenuRow(screen, entry)
+        tryVerify(function() { return dialogPart("confirm-action") !== null })
+        mouseClick(dialogPart("confirm-action"))
+        tryVerify(function() { return dialogPart("confirm-action-title") === null })
+        tryVerify(function() { return PlayerSessionTestHooks.calls("clear") === 1 })
+        tryVerify(function() {
+            return texts(screen, "together-toast-text", []).indexOf("Cleared 2 reactions.") >= 0
+        })
+        tryVerify(function() { return find(screen, "player-stack").activeFocus })
+    }
+
     function test_keys_open_the_tray_and_the_soundboard_in_turn() {
         var screen = openSession()
         keyClick(Qt.Key_R)

@@ -244,6 +244,23 @@ Item {
 
     IntermissionPicker { id: intermissionPicker }
 
+    // Asking before my reactions on this title are deleted for everyone.
+    // The session part holds the question; the dialog answers it once,
+    // whichever way it closes (Cancel, Escape and a tap beside it say no).
+    ConfirmAction { id: clearConfirm }
+    readonly property var clearQuestion: sessionPart ? sessionPart.confirmClear : undefined
+    onClearQuestionChanged: {
+        var q = clearQuestion
+        if (q !== undefined && !clearConfirm.visible) {
+            clearConfirm.ask(q.yes, q.body, q.title, true, function(yes) {
+                if (screen.sessionPart)
+                    screen.sessionPart.answerClear(yes)
+            })
+        } else if (q === undefined && clearConfirm.visible) {
+            clearConfirm.close()
+        }
+    }
+
     // Suggesting another title to the others.
     SwitchPicker {
         id: switchPicker

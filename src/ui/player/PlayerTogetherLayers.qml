@@ -150,7 +150,7 @@ Item {
         objectName: root.session ? root.session.pausedKey : ""
         visible: root.inSession && root.session.pausedKey !== ""
         // A new pause (or a stall turning into one) enters afresh.
-        onObjectNameChanged: if (objectName !== "") pausedIn.restart()
+        onObjectNameChanged: function() { if (objectName !== "") pausedIn.restart() }
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.tvMode ? 200 : 120
         width: root.inSession && root.session.waitShows ? waitCard.width : pausedLine.width
