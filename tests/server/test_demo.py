@@ -67,6 +67,15 @@ class DemoTest(unittest.TestCase):
             self.assertEqual(m["results"][0]["match"]["media_file"]["id"], films[0]["id"])
             st, h, poster = s.call("GET", show["poster"] + "?w=342")
             self.assertEqual((st, h["content-type"], poster[:2]), (200, "image/jpeg", b"\xff\xd8"))
+            # A demo session starts 10 s after everyone is ready, so its intro plays.
+            st, sess = s.json("POST", "/__test/together/session", {"host": "olive", "participants": [
+                {"user": "sam", "state": "joined", "ready": True, "has_file": True}]})
+            before = s.json("GET", "/api/time")[1]["now_ms"]
+            st, sess = s.json("POST", "/api/together/%s/ready" % sess["id"], {"ready": True, "has_file": True},
+                              token=token)
+            self.assertEqual(sess["last_action"]["action"], "start")
+            self.assertGreaterEqual(sess["at_ms"] - before, 10000)
+            self.assertLess(sess["at_ms"] - before, 12000)
         finally:
             s.stop()
         stamp = {p: os.path.getmtime(os.path.join(self.dir, "media", p)) for p in os.listdir(os.path.join(self.dir, "media"))}

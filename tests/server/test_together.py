@@ -185,6 +185,111 @@ class TogetherTest(PeerCase):
         truth = self.s.ctl("GET", "together/" + sid)
         self.assertEqual((truth["playing"], truth["position_s"]), (False, 20.0))
 
+    def test_the_first_start_waits_the_set_time(self):
+        for start_ms, want in ((7000, 7000), (None, 3000)):
+            self.s.ctl("POST", "together/timing", {"start_ms": start_ms})
+            sid = self.session(status="lobby", participants=[
+                {"user": "sam", "state": "joined", "ready": True, "has_file": True}])["id"]
+            before = self.now()
+            _, s = self.j("POST", "/api/together/%s/ready" % sid, {"ready": True, "has_file": True})
+            self.assertEqual((s["status"], s["last_action"]["action"]), ("playing", "start"))
+            self.assertGreaterEqual(s["at_ms"], before + want, start_ms)
+            self.assertLess(s["at_ms"], before + want + 2000, start_ms)
+        # The host's start without the others waits as long.
+        self.s.ctl("POST", "together/timing", {"start_ms": 9000})
+        sid = self.session(status="lobby", participants=[{"user": "sam", "state": "joined"}])["id"]
+        before = self.now()
+        _, s = self.j("POST", "/api/together/%s/start_now" % sid)
+        self.assertGreaterEqual(s["at_ms"], before + 9000)
+
+    def three(self, **extra):
+        """olive hosting sam and ada, all watching, in vote mode."""
+        return self.session(control="vote", participants=[
+            {"user": "sam", "state": "joined", "ready": True},
+            {"user": "ada", "state": "joined", "ready": True}], **extra)["id"]
+
+    def propose(self, sid, action="pause", token=SAM):
+        status, body = self.j("POST", "/api/together/%s/control" % sid,
+                              {"action": action, "position_s": 20}, token=token)
+        self.assertEqual(status, 202)
+        return body["vote"]
+
+    def answer(self, sid, vote, yes, token):
+        return self.j("POST", "/api/together/%s/votes/%s" % (sid, vote["id"]), {"yes": yes}, token=token)
+
+    def test_votes_count_every_answer_and_close_passed_or_failed(self):
+        streams = {t: self.live(t) for t in (OLIVE, SAM, ADA)}
+        sid = self.three()
+        # More than half of three: the proposer's yes and one more.
+        vote = self.propose(sid)
+        self.assertEqual((vote["needed"], vote["yes"], vote["status"]), (2, [3], "open"))
+        self.assertEqual(self.answer(sid, vote, False, OLIVE)[1]["vote"]["status"], "open",
+                         "one no still leaves ada to decide")
+        _, got = self.answer(sid, vote, True, ADA)
+        self.assertEqual((got["vote"]["status"], got["vote"]["yes"], got["vote"]["no"]),
+                         ("passed", [3, 2], [1]))
+        for token, e in streams.items():
+            self.assertEqual(len(e.wait("vote", test=lambda v: v["id"] == vote["id"] and v["status"] == "passed")),
+                             1, token)
+        truth = self.s.ctl("GET", "together/" + sid)
+        self.assertEqual((truth["playing"], truth["position_s"], truth["last_action"]["action"]),
+                         (False, 20.0, "pause"))
+        self.assertEqual(truth["last_action"]["user"]["id"], 3, "carried out for the proposer")
+        # A later answer changes nothing.
+        self.assertEqual(self.answer(sid, vote, False, ADA)[1]["vote"]["no"], [1])
+
+        # Two noes out of three: failed, nothing carried out.
+        vote = self.propose(sid, "play")
+        self.answer(sid, vote, False, OLIVE)
+        _, got = self.answer(sid, vote, False, ADA)
+        self.assertEqual(got["vote"]["status"], "failed")
+        self.assertFalse(self.s.ctl("GET", "together/" + sid)["playing"])
+        streams[SAM].wait("vote", test=lambda v: v["id"] == vote["id"] and v["status"] == "failed")
+
+        # Someone who left has no say.
+        vote = self.propose(sid, "play")
+        self.j("POST", "/api/together/%s/leave" % sid, token=ADA)
+        self.assertEqual(self.answer(sid, vote, True, ADA)[0], 403)
+
+    def test_an_undecided_vote_expires_and_none_stays_past_a_minute(self):
+        sam = self.live(SAM)
+        self.assertEqual(self.s.ctl("POST", "together/timing", {"vote_ms": 600000})["vote_ms"], 60000)
+        sid = self.three()
+        before = self.now()
+        vote = self.propose(sid)
+        self.assertLessEqual(vote["expires_ms"], before + 60000 + 2000)
+        self.s.ctl("POST", "together/timing", {"vote_ms": 300})
+        short = self.propose(sid, "seek")
+        got = sam.wait("vote", test=lambda v: v["id"] == short["id"] and v["status"] == "expired", timeout=5)
+        self.assertEqual(got[0]["yes"], [3])
+        self.assertEqual(self.answer(sid, short, True, ADA)[1]["vote"]["status"], "expired")
+        self.assertEqual(self.s.ctl("GET", "together/" + sid)["last_action"]["action"], "start")
+
+    def test_a_switch_everyone_accepts_moves_the_session_to_the_other_title(self):
+        olive = self.live(OLIVE)
+        sid = self.session(title_id=2, participants=[
+            {"user": "sam", "state": "joined", "ready": True},
+            {"user": "ada", "state": "joined", "ready": True}])["id"]
+        path = "/api/together/%s/request/%s/answer"
+        # A no from one of them ends the proposal, whatever the other says.
+        _, r = self.j("POST", "/api/together/%s/switch" % sid, {"title_id": 3})
+        self.j("POST", path % (sid, r["id"]), {"accept": False}, token=SAM)
+        self.j("POST", path % (sid, r["id"]), {"accept": True}, token=ADA)
+        self.assertEqual(self.s.ctl("GET", "together/" + sid)["title_id"], 2)
+
+        _, r = self.j("POST", "/api/together/%s/switch" % sid, {"title_id": 3})
+        self.assertEqual(r["title"]["id"], 3)
+        self.j("POST", path % (sid, r["id"]), {"accept": True}, token=SAM)
+        self.assertEqual(self.s.ctl("GET", "together/" + sid)["title_id"], 2, "ada has not answered")
+        self.j("POST", path % (sid, r["id"]), {"accept": True}, token=ADA)
+        truth = self.s.ctl("GET", "together/" + sid)
+        self.assertEqual((truth["title_id"], truth["episode_id"], truth["status"], truth["playing"],
+                          truth["position_s"]), (3, None, "lobby", False, 0.0))
+        self.assertEqual((truth["last_action"]["action"], truth["last_action"]["user"]["id"]), ("switch", 1))
+        self.assertFalse(any(p["ready"] for p in truth["participants"]))
+        pushed = olive.wait("together", test=lambda e: e["title_id"] == 3)[0]
+        self.assertEqual((pushed["id"], pushed["title"]["id"]), (sid, 3))
+
     def test_the_hosts_settings_change_only_the_keys_sent(self):
         sid = self.session(status="lobby")["id"]
         sam = self.live(SAM)
@@ -394,6 +499,36 @@ class TogetherTest(PeerCase):
             t.join()
         self.assertEqual(results, [100000] * 3)
         self.assertGreater(time.monotonic() - start, 0.85, "two answers share one 200 kB/s link")
+
+    def test_a_clients_own_clock_timing(self):
+        """/api/time delayed per token (or per user) while others keep the server-wide timing."""
+
+        def read(token):
+            t0 = time.time() * 1000
+            now = self.s.json("GET", "/api/time", token=token)[1]["now_ms"] - SKEW_MS
+            return t0, now, time.time() * 1000
+
+        self.s.ctl("POST", "clock", {"skew_ms": SKEW_MS, "delay_ms": 200})
+        # Read at the start of sam's own 300 ms: the answer still takes them.
+        got = self.s.ctl("POST", "clock", {"token": SAM, "delay_ms": 300, "read_at": 0, "seed": 1})
+        self.assertEqual(got["clients"], [{"by": "token", "client": SAM, "delay_ms": 300.0,
+                                           "read_at": 0.0, "seed": 1}])
+        t0, now, t1 = read(SAM)
+        self.assertLessEqual(now, t1 - 300 + 5)
+        self.assertGreaterEqual(t1 - t0, 300)
+        # Olive keeps the server's 200 ms, read at their end.
+        t0, now, t1 = read(OLIVE)
+        self.assertGreaterEqual(now, t0 + 200 - 5)
+        # By user: every token of ada; a jitter of its own stays within its range.
+        self.s.ctl("POST", "clock", {"username": "ada", "delay_ms": 400, "jitter_ms": 100, "seed": 2})
+        t0, now, t1 = read(ADA)
+        self.assertGreaterEqual(now, t0 + 300 - 5)
+        # An empty setting takes sam's own timing away.
+        self.assertEqual(len(self.s.ctl("POST", "clock", {"token": SAM})["clients"]), 1)
+        t0, now, t1 = read(SAM)
+        self.assertGreaterEqual(now, t0 + 200 - 5)
+        self.s.ctl("POST", "reset")
+        self.assertEqual(self.s.ctl("POST", "clock", {"token": SAM})["clients"], [])
 
     def test_shaped_events_are_late_and_may_overtake(self):
         sam = self.live(SAM)

@@ -12,10 +12,13 @@ from .views import user_json
 
 def server_time(ctx):
     s = ctx.app.settings
-    # The delay is split around the clock reading: time_read_at of it passes
-    # before the reading, the rest after, like a trip there and back.
-    delay = ctx.app.clock.delay_ms(s.time_delay_ms, s.time_jitter_ms) / 1000.0
-    before = delay * min(1.0, max(0.0, float(s.time_read_at)))
+    # The delay is split around the clock reading: read_at of it passes
+    # before the reading, the rest after, like a trip there and back. A
+    # signed-in caller may have a timing of its own (POST /__test/clock with
+    # a token or username).
+    delay_ms, read_at = ctx.app.clock.timing_for(s, ctx.token, ctx.user["id"] if ctx.user else None)
+    delay = delay_ms / 1000.0
+    before = delay * min(1.0, max(0.0, read_at))
     if before:
         ctx.app.stopping.wait(before)
     ms = now_ms() + int(s.time_skew_ms)

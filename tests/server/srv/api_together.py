@@ -13,13 +13,15 @@ from .live import frame
 from .util import now_ms
 from .views import card_json, user_json
 
-START_DELAY_MS = 3000     # everyone ready: the film starts this long after
+START_DELAY_MS = 3000     # everyone ready: the film starts this long after (the world's
+                          # server.together_start_ms, or POST /__test/together/timing, changes it)
 RESUME_DELAY_MS = 1500    # play, seek and buffered start this long after the command
 DROP_AFTER_S = 15.0       # a joined participant without a heartbeat this long is dropped
 STREAM_WAIT_MS = 60000    # how long the start waits for a streamer who is not ready yet
 STALL_WAIT_MS = 30000     # how long the session waits for a streamer who stalled
 REQUEST_MS = 30000
 VOTE_MS = 30000
+VOTE_MAX_MS = 60000       # no vote stays open longer, whatever a test sets
 CONTROL_MODES = ("anyone", "everyone", "host", "vote")
 
 
@@ -40,10 +42,24 @@ class Sessions:
             self.chat = {}
             self.chat_pace = {}
             self.positions = {}
+            self.timing = {}
             self._ids = itertools.count(1)
 
     def clock_ms(self):
         return now_ms() + int(self.app.settings.time_skew_ms)
+
+    def start_ms(self):
+        """From everyone ready (or the host's start_now) to the session's first start."""
+        v = self.timing.get("start_ms")
+        if v is None:
+            v = self.app.world.server.get("together_start_ms", START_DELAY_MS)
+        return int(v)
+
+    def vote_ms(self):
+        return min(VOTE_MAX_MS, int(self.timing.get("vote_ms") or VOTE_MS))
+
+    def request_ms(self):
+        return int(self.timing.get("request_ms") or REQUEST_MS)
 
     def next_id(self, prefix):
         return "%s%d" % (prefix, next(self._ids))
@@ -183,7 +199,7 @@ class Sessions:
             if p["state"] == "joined" and p["stream"] is not None and not self.stream_ready(p):
                 p["rejoining"] = True
         s["waiting"] = []
-        self.timed_start(s, 0.0, START_DELAY_MS, "start", s["host_id"])
+        self.timed_start(s, 0.0, self.start_ms(), "start", s["host_id"])
 
     def apply_control(self, s, action, position, uid):
         if action == "play":
@@ -203,6 +219,36 @@ class Sessions:
             self.unwait(s, uid)
             if not s["playing"] and not s["waiting"]:
                 self.timed_start(s, s["position_s"], RESUME_DELAY_MS, "buffered", uid)
+        else:
+            return False
+        return True
+
+    def switch_to(self, s, title_id, uid):
+        """An accepted switch: the session goes back to its lobby with the other title, as after
+        next, so everyone gets ready for it again."""
+        s.update(title_id=int(title_id), episode_id=None, status="lobby", playing=False,
+                 position_s=0.0, at_ms=self.clock_ms(), intermission=None, finale=None, waiting=[])
+        for p in s["people"].values():
+            p.update(ready=False)
+        s["last_action"] = {"action": "switch", "user_id": uid}
+
+    @staticmethod
+    def joined_ids(s):
+        return [uid for uid, p in s["people"].items() if p["state"] == "joined"]
+
+    def settle(self, s, v):
+        """Closes an open vote once its answers decide it: passed at `needed` yes votes (the
+        command is then carried out for the proposer), failed once the yes votes can no longer
+        reach it. True when it closed."""
+        if v["status"] != "open":
+            return False
+        undecided = [uid for uid in self.joined_ids(s) if uid not in v["yes"] and uid not in v["no"]]
+        if len(v["yes"]) >= v["needed"]:
+            v["status"] = "passed"
+            self.apply_control(s, v["action"], v["position_s"], v["by"]["id"])
+            self.changed(s)
+        elif len(v["yes"]) + len(undecided) < v["needed"]:
+            v["status"] = "failed"
         else:
             return False
         return True
@@ -249,6 +295,13 @@ class Sessions:
                             self.timed_start(s, s["position_s"], RESUME_DELAY_MS, "buffered", s["host_id"])
                 if changed:
                     self.changed(s)
+            # An open vote nobody decided lapses at its expiry; everyone in the session hears.
+            for v in self.votes.values():
+                if v["status"] == "open" and v["expires_ms"] <= self.clock_ms():
+                    v["status"] = "expired"
+                    s = self.items.get(v["session_id"])
+                    if s is not None:
+                        self.push(s, "vote", v)
 
 
 def _sessions(ctx):
@@ -416,11 +469,13 @@ def control(ctx, t, s, me):
         return error(403, "host_only", "Only the host controls playback in this session.")
     if uid != s["host_id"] and mode == "vote":
         vid = t.next_id("v")
-        needed = sum(1 for p in s["people"].values() if p["state"] == "joined")
+        # More than half of those watching now; the proposer's own yes is the first.
+        needed = len(t.joined_ids(s)) // 2 + 1
         vote = {"id": vid, "session_id": s["id"], "action": action, "position_s": position,
                 "by": user_json(ctx.app.world.users[uid]), "yes": [uid], "no": [],
-                "needed": needed, "expires_ms": t.clock_ms() + VOTE_MS, "status": "open"}
+                "needed": needed, "expires_ms": t.clock_ms() + t.vote_ms(), "status": "open"}
         t.votes[vid] = vote
+        t.settle(s, vote)
         t.push(s, "vote", vote)
         return json_response({"vote": vote}, 202)
     if not t.apply_control(s, action, position, uid):
@@ -435,19 +490,17 @@ def vote(ctx, sid, vid):
         got, err = _session_for(ctx, sid)
         if err:
             return err
-        _, s, _ = got
+        _, s, me = got
         v = t.votes.get(vid)
         if v is None or v["session_id"] != sid:
             return error(404, "not_found", "That vote is over.")
         uid = ctx.user["id"]
+        if me["state"] != "joined":
+            return error(403, "forbidden", "Only those watching can vote.")
+        # One answer each; a closed vote is answered as it stands.
         if v["status"] == "open" and uid not in v["yes"] and uid not in v["no"]:
             (v["yes"] if (ctx.json or {}).get("yes") else v["no"]).append(uid)
-            if len(v["yes"]) >= v["needed"]:
-                v["status"] = "passed"
-                t.apply_control(s, v["action"], v["position_s"], v["by"]["id"])
-                t.changed(s)
-            elif len(v["yes"]) + len(v["no"]) >= v["needed"]:
-                v["status"] = "failed"
+            t.settle(s, v)
             t.push(s, "vote", v)
         return json_response({"vote": v})
 
@@ -511,7 +564,7 @@ def _relay_request(ctx, t, s, kind, extra):
     rid = t.next_id("r")
     r = {"id": rid, "session_id": s["id"], "kind": kind,
          "from": user_json(ctx.app.world.users[ctx.user["id"]]),
-         "expires_ms": t.clock_ms() + REQUEST_MS}
+         "expires_ms": t.clock_ms() + t.request_ms()}
     r.update(extra)
     t.requests[rid] = r
     t.push(s, "request", r, except_user=ctx.user["id"])
@@ -542,7 +595,8 @@ def answer_request(ctx, sid, rid):
         if r is None or r["session_id"] != sid:
             return error(404, "not_found", "That request is over.")
         accept = bool((ctx.json or {}).get("accept"))
-        r.setdefault("answers", {})[str(ctx.user["id"])] = accept
+        answers = r.setdefault("answers", {})
+        answers[str(ctx.user["id"])] = accept
         if accept and r["kind"] == "rewind" and not r.get("done"):
             r["done"] = True
             back = max(0.0, t.expected(s) - r.get("seconds", 10))
@@ -551,6 +605,17 @@ def answer_request(ctx, sid, rid):
             else:
                 t.pause_at(s, back, "rewind", r["from"]["id"])
             t.changed(s)
+        elif r["kind"] == "switch" and not r.get("done"):
+            # A switch needs everyone else watching: one "no" ends it, the last "yes" moves the
+            # session to the other title.
+            asker = r["from"]["id"]
+            others = [uid for uid in t.joined_ids(s) if uid != asker]
+            if not accept:
+                r["done"] = True
+            elif r.get("title") and all(answers.get(str(uid)) for uid in others):
+                r["done"] = True
+                t.switch_to(s, r["title"]["id"], asker)
+                t.changed(s)
         return json_response({"ok": True})
 
 
@@ -669,6 +734,21 @@ def control_date_start(app, b):
             else:
                 app.hub.push(frame("together", view), user_id=uid)
         return json_response(view)
+
+
+def control_timing(app, b):
+    """POST /__test/together/timing {start_ms, vote_ms, request_ms}: the session family's waits
+    (null: back to the default; a reset restores them all)."""
+    t = app.together
+    with t.lock:
+        for k in ("start_ms", "vote_ms", "request_ms"):
+            if k in b:
+                if b[k] is None:
+                    t.timing.pop(k, None)
+                else:
+                    t.timing[k] = max(0, int(b[k]))
+        return json_response({"start_ms": t.start_ms(), "vote_ms": t.vote_ms(),
+                              "request_ms": t.request_ms()})
 
 
 def control_end(app, b):

@@ -217,7 +217,7 @@ class ServerApp:
         self.hub.clear_shapes()
         self.together.reset()
         self.settings.reset()
-        self.clock.reseed(None)
+        self.clock.reset()
         self.world.load()
         self.releases.reset()
         self.streaming.reset()

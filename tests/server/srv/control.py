@@ -102,6 +102,9 @@ def _route(app, ctx):
     if p == "/__test/together/date_start":
         from .api_together import control_date_start
         return control_date_start(app, b)
+    if p == "/__test/together/timing":
+        from .api_together import control_timing
+        return control_timing(app, b)
     if p == "/__test/together/end":
         from .api_together import control_end
         return control_end(app, b)
@@ -155,6 +158,17 @@ def _route(app, ctx):
             for t in gone:
                 app.hub.push(CLOSE, token=t)
         return json_response({"revoked": gone})
+    if p == "/__test/clock" and ("token" in b or "username" in b or "user_id" in b):
+        # One client's own timing of /api/time; the skew stays the server's.
+        if "token" in b:
+            key = ("token", str(b["token"]))
+        else:
+            u = w.user_by_name(b["username"]) if "username" in b else w.users.get(int(b["user_id"]))
+            if u is None:
+                return error(404, "not_found", "No such user.")
+            key = ("user", u["id"])
+        spec = {k: b[k] for k in ("delay_ms", "jitter_ms", "read_at", "seed") if k in b}
+        return json_response({"clients": app.clock.shape_client(key, spec)})
     if p == "/__test/clock":
         st = app.settings
         if "skew_ms" in b:

@@ -644,7 +644,24 @@ def ensure(folder, log=print):
     _with_social(world)
     _with_title_talk(world)
     _with_schedule(world)
+    _with_together(world)
     return world
+
+
+# From everyone ready to a demo session's first start: long enough for the start's intro, which
+# plays from 7.5 s to 3 s before it.
+DEMO_TOGETHER_START_MS = 10000
+
+
+def _with_together(world):
+    def change(data):
+        server = data.setdefault("server", {})
+        if server.get("together_start_ms") == DEMO_TOGETHER_START_MS:
+            return False
+        server["together_start_ms"] = DEMO_TOGETHER_START_MS
+        return True
+
+    return _update_world(world, change)
 
 
 def _ensure_library(folder, log=print):

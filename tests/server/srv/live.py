@@ -176,19 +176,62 @@ class LiveHub:
 
 class ClockJitter:
     """Per-answer delays of /api/time: the base delay plus a uniform jitter
-    drawn from one seeded generator, so a test run is repeatable."""
+    drawn from one seeded generator, so a test run is repeatable. A client (one
+    token, or every token of one user) may have a delay of its own, drawn from a
+    generator of its own, so two clients of one test read the clock unlike each
+    other while the rest keep the server-wide timing."""
+
+    KEYS = ("delay_ms", "jitter_ms", "read_at")
 
     def __init__(self):
         self._lock = threading.Lock()
         self._rng = random.Random()
+        self._clients = {}
 
     def reseed(self, seed):
         with self._lock:
             self._rng = random.Random(seed)
 
-    def delay_ms(self, base_ms, jitter_ms):
-        if not jitter_ms:
-            return max(0.0, float(base_ms))
+    def reset(self):
         with self._lock:
-            j = self._rng.uniform(-float(jitter_ms), float(jitter_ms))
+            self._rng = random.Random()
+            self._clients = {}
+
+    def shape_client(self, key, spec):
+        """key: ("token", text) or ("user", id). An empty spec takes the client's own timing away.
+        Answers every client's timing, for the control surface."""
+        with self._lock:
+            if spec:
+                own = {k: float(spec[k]) for k in self.KEYS if k in spec}
+                if "read_at" in own:
+                    own["read_at"] = min(1.0, max(0.0, own["read_at"]))
+                own["rng"] = random.Random(spec.get("seed"))
+                own["seed"] = spec.get("seed")
+                self._clients[key] = own
+            else:
+                self._clients.pop(key, None)
+            return [{"by": k[0], "client": k[1], **{n: v for n, v in c.items() if n != "rng"}}
+                    for k, c in self._clients.items()]
+
+    def timing_for(self, settings, token=None, user_id=None):
+        """(delay in ms for this answer, read_at): the client's own timing where it has one, the
+        server-wide one for every key it does not set."""
+        with self._lock:
+            own = self._clients.get(("token", token)) if token else None
+            if own is None and user_id is not None:
+                own = self._clients.get(("user", int(user_id)))
+            own = own or {}
+            base = own.get("delay_ms", settings.time_delay_ms)
+            jitter = own.get("jitter_ms", settings.time_jitter_ms)
+            read_at = own.get("read_at", settings.time_read_at)
+            return self._draw(own.get("rng", self._rng), base, jitter), float(read_at)
+
+    def delay_ms(self, base_ms, jitter_ms):
+        """One server-wide delay: the base plus a jitter from the shared generator."""
+        with self._lock:
+            return self._draw(self._rng, base_ms, jitter_ms)
+
+    @staticmethod
+    def _draw(rng, base_ms, jitter_ms):
+        j = rng.uniform(-float(jitter_ms), float(jitter_ms)) if jitter_ms else 0.0
         return max(0.0, float(base_ms) + j)
