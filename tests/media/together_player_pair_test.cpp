@@ -2,7 +2,8 @@
 // the test server's demo world, each with its own registry, sign-in, live
 // channel and a player screen on libmpv (null outputs) over the demo's own
 // files. The countdown and the host-only hint, who joined, left and came
-// back, reactions and the host's mute, the film's end on every screen with
+// back, reactions and the host's mute, a player out of step and its
+// resync, a sound heard on both, the film's end on every screen with
 // one "Done" for everyone, a late joiner on the end cards, the next episode
 // through the lobby, the session's end and the season's end.
 #include "media_support.h"
@@ -30,14 +31,66 @@ constexpr qint64 kPairFilmFile = 102;
 constexpr qint64 kPairSeries = 5;      // Signal Lane
 constexpr int kPairFilmS = 8;
 
-// Sounds are the soundboard's own tests; here none is loaded.
-class PairNoSounds final : public SoundOutput
+// Notes each clip a player starts; how a clip sounds is the soundboard's
+// own tests', so none is loaded.
+class PairNotedSounds final : public SoundOutput
 {
 public:
-    QCoro::Task<std::shared_ptr<PreparedSound>> prepare(models::PackItem) override
+    std::shared_ptr<QStringList> started = std::make_shared<QStringList>();
+    QCoro::Task<std::shared_ptr<PreparedSound>> prepare(models::PackItem item) override
     {
-        co_return std::shared_ptr<PreparedSound>();
+        co_return std::make_shared<Noted>(started, item.id);
     }
+
+private:
+    class Noted final : public PreparedSound
+    {
+    public:
+        Noted(std::shared_ptr<QStringList> log, QString id) : m_log(std::move(log)), m_id(std::move(id)) {}
+        QCoro::Task<void> play(double) override
+        {
+            *m_log << m_id;
+            co_return;
+        }
+
+    private:
+        std::shared_ptr<QStringList> m_log;
+        QString m_id;
+    };
+};
+
+// The production drift correction, until the test cues a trip: the next
+// sample trips, and the player stays out of step until a resync resets it.
+class PairTripOnCue final : public DriftPolicy
+{
+public:
+    explicit PairTripOnCue(std::shared_ptr<bool> cue) : m_cue(std::move(cue)) {}
+    DriftAction sample(bool countingDown, bool shouldPlay, double expectedS, double localS) override
+    {
+        if (*m_cue && !m_tripped) {
+            *m_cue = false;
+            m_tripped = true;
+            return DriftAction::trippedAction();
+        }
+        if (m_tripped)
+            return DriftAction::none();
+        return m_real.sample(countingDown, shouldPlay, expectedS, localS);
+    }
+    std::optional<double> drift() const override { return m_real.drift(); }
+    double rate() const override { return m_tripped ? 1.0 : m_real.rate(); }
+    bool tripped() const override { return m_tripped || m_real.tripped(); }
+    double lead() const override { return m_real.lead(); }
+    void settle() override { m_real.settle(); }
+    void reset() override
+    {
+        m_tripped = false;
+        m_real.reset();
+    }
+
+private:
+    std::shared_ptr<bool> m_cue;
+    DriftController m_real;
+    bool m_tripped = false;
 };
 
 // Every toast a session part put on screen, in order.
@@ -67,6 +120,9 @@ struct PairSeat
     std::unique_ptr<PlayerScreenState> screen;
     PairToastLog toasts;
     int mostFloats = 0;
+    std::shared_ptr<PairNotedSounds> sounds = std::make_shared<PairNotedSounds>();
+    std::shared_ptr<bool> tripCue = std::make_shared<bool>(false);
+    double lowestVolume = 100;
 
     PairSeat(TestServer& server, const QString& who) : name(who)
     {
@@ -86,8 +142,11 @@ struct PairSeat
                 reg::overrideValue(windowControlProvider, std::shared_ptr<WindowControl>(
                                                               std::make_shared<RecordingWindow>())),
                 reg::overrideValue(eventQueueProvider, queue),
-                reg::overrideValue(soundOutputProvider,
-                                   std::shared_ptr<SoundOutput>(std::make_shared<PairNoSounds>())),
+                reg::overrideValue(soundOutputProvider, std::shared_ptr<SoundOutput>(sounds)),
+                reg::overrideValue(sessionDriftProvider, DriftPolicyMaker([cue = tripCue] {
+                                       return std::unique_ptr<DriftPolicy>(
+                                           std::make_unique<PairTripOnCue>(cue));
+                                   })),
             });
     }
     ~PairSeat()
@@ -145,6 +204,9 @@ struct PairSeat
         // process crash inside libmpv's property call (see the report).
         pollUntil([&] { return screen->playback() && screen->playback()->state().duration.count() > 0; },
                   15000);
+        if (PlaybackController* p = screen->playback())
+            QObject::connect(p, &PlaybackController::changed, p,
+                             [this, p] { lowestVolume = std::min(lowestVolume, p->state().volume); });
         PlayerTogether* t = screen->sessionPart();
         if (t) {
             toasts.follow(t);
@@ -155,6 +217,11 @@ struct PairSeat
         return t;
     }
     PlayerTogether* t() const { return screen ? screen->sessionPart() : nullptr; }
+    double positionS() const
+    {
+        return screen && screen->playback() ? double(screen->playback()->state().position.count()) / 1000.0
+                                            : -1;
+    }
     bool inSession() const { return t() && t()->inSession(); }
     TogetherController& together() { return client->together(); }
 };
@@ -420,6 +487,75 @@ TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
     EXPECT_TRUE(sam.screen->onKey(Qt::Key_Escape, 0, false, false));
     ASSERT_TRUE(pollUntil([&] { return !s->requestWaiting(); }, 10000));
     EXPECT_EQ(o->session()->titleId, kPairFilm);
+}
+
+TEST_F(TogetherPlayerPair, ResyncAfterATripAndASoundHeardOnBoth)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    for (PairSeat* p : {&olive, &sam})
+        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+    // A long countdown while the players open; the host's seek to the start
+    // then gives both the whole short film from one moment.
+    const QString id = start(Json{{"title_id", kPairFilm},
+                                  {"start_in_ms", 60000},
+                                  {"participants", Json::array({joined("sam")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+    ASSERT_TRUE(o->seekTo(0));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return o->session()->lastAction && o->session()->lastAction->action == u"seek" &&
+                   !o->countdownTarget() && !s->countdownTarget() && olive.positionS() > 0.5 &&
+                   sam.positionS() > 0.5;
+        },
+        15000));
+
+    // Sam's player jumps 3 s ahead and its correction trips: only his
+    // screen offers the resync, and nothing moves his player meanwhile.
+    EXPECT_FALSE(o->outOfSync());
+    EXPECT_FALSE(s->outOfSync());
+    detach(sam.screen->playback()->seek(Millis{qint64(sam.positionS() * 1000) + 3000}),
+           QStringLiteral("test"));
+    *sam.tripCue = true;
+    ASSERT_TRUE(pollUntil([&] { return s->outOfSync(); }, 5000));
+    EXPECT_FALSE(o->outOfSync());
+    PairSeat::pump(1200);
+    EXPECT_TRUE(s->outOfSync());
+    EXPECT_GT(sam.positionS() - olive.positionS(), 1.5)
+        << olive.positionS() << " against " << sam.positionS();
+
+    // The chip's tap: the clock is read again, the player seeks to where
+    // the session is and plays on in step with olive's.
+    s->resync();
+    ASSERT_TRUE(pollUntil([&] { return !s->outOfSync(); }, 10000));
+    ASSERT_TRUE(pollUntil(
+        [&] { return std::abs(olive.positionS() - sam.positionS()) < 0.5 && sam.screen->playback()->state().playing; },
+        10000))
+        << olive.positionS() << " against " << sam.positionS();
+    int resyncs = 0;
+    for (const auto& [e, f] : sync.lines)
+        resyncs += e == u"resync";
+    EXPECT_EQ(resyncs, 1);
+
+    // Olive plays a sound: it is heard on both players and ducks both
+    // films, and sam's screen shows it on olive's seat. Her own echo plays
+    // it no second time.
+    ASSERT_TRUE(o->soundsAllowed());
+    o->playSound(QStringLiteral("std:ba_dum_tss"));
+    ASSERT_TRUE(pollUntil(
+        [&] { return olive.sounds->started->size() == 1 && sam.sounds->started->size() == 1; },
+        10000));
+    EXPECT_EQ(sam.sounds->started->first(), "std:ba_dum_tss");
+    ASSERT_TRUE(s->seats().events().contains(kPairOlive));
+    EXPECT_EQ(s->seats().events().value(kPairOlive).emoji.value_or(QString()),
+              QStringLiteral("\U0001F941"));
+    ASSERT_TRUE(pollUntil([&] { return olive.lowestVolume < 90 && sam.lowestVolume < 90; }, 10000))
+        << olive.lowestVolume << " and " << sam.lowestVolume;
+    PairSeat::pump(500);
+    EXPECT_EQ(olive.sounds->started->size(), 1);
 }
 
 TEST_F(TogetherPlayerPair, SeriesNextEpisodeThroughTheLobbyTheEndAndTheSeasonsEnd)

@@ -26,6 +26,9 @@
 
 namespace ombla {
 
+const reg::ValueProvider<DriftPolicyMaker> sessionDriftProvider(
+    "sessionDriftProvider", [](reg::Ref&) { return DriftPolicyMaker(); });
+
 namespace {
 
 const QString kJoinTag = QStringLiteral("player-together");
@@ -134,7 +137,9 @@ void PlayerTogether::open()
     };
     hooks.resyncClock = [registry] { return forcedClockSync(registry->read(clockSyncProvider)); };
     hooks.stream = streamHooksFor(r, screen.m_mediaFileId);
-    m_sync = std::make_unique<TogetherSync>(screen.m_playback.get(), std::move(hooks));
+    const DriftPolicyMaker makeDrift = r.read(sessionDriftProvider);
+    m_sync = std::make_unique<TogetherSync>(screen.m_playback.get(), std::move(hooks),
+                                            makeDrift ? makeDrift() : nullptr);
     m_sync->start();
     m_sync->apply(s);
     if (screen.m_playback->state().duration > Millis{0}) {

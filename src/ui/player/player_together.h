@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,12 @@ namespace ombla {
 
 class PlayerScreenState;
 class SoundboardController;
+
+// The drift correction a session's sync runs: empty builds the production
+// one. A harness that has to bring one player out of step on purpose (a
+// trip needs minutes of seeks that do not hold) gives one it can steer.
+using DriftPolicyMaker = std::function<std::unique_ptr<DriftPolicy>()>;
+extern const reg::ValueProvider<DriftPolicyMaker> sessionDriftProvider;
 
 // One emoji floating over the video.
 struct FloatingReaction
