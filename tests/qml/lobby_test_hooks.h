@@ -11,8 +11,6 @@
 #include "streaming/together_stream_api.h"
 #include "services/together/session_toasts.h"
 
-#include <QAnimationDriver>
-
 namespace ombla::test {
 
 class LobbyStreamApi final : public TogetherStreamApi
@@ -41,31 +39,11 @@ public:
     bool starting() const override { return false; }
 };
 
-// Every Qt Quick animation of the thread, moved only by the test while it
-// is installed: the seats' bob, hops and fades land on exact moments.
-class SteppedAnimationDriver final : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_ms; }
-    void step(qint64 ms)
-    {
-        m_ms += ms;
-        advance();
-    }
-
-private:
-    qint64 m_ms = 0;
-};
-
 class LobbyTestHooks : public QObject
 {
     Q_OBJECT
 public:
-    ~LobbyTestHooks() override
-    {
-        thawAnimations();
-        stop();
-    }
+    ~LobbyTestHooks() override { stop(); }
 
     // me: the user id; withCopy: a finished download of film 1; predictions.
     Q_INVOKABLE void start(qint64 me, bool withCopy, bool predictions = true)
@@ -171,36 +149,7 @@ public:
     // A seat-event recorder of the player's kind, owned by the caller.
     Q_INVOKABLE QObject* seatsController() const { return new SeatsController; }
 
-    // From here on animations move only by stepAnimations; thawAnimations
-    // gives them back to the real clock.
-    Q_INVOKABLE void freezeAnimations()
-    {
-        if (m_driver)
-            return;
-        m_driver = std::make_unique<SteppedAnimationDriver>();
-        m_driver->install();
-    }
-    // Moves the frozen clock in frames of at most 16 ms, as a screen would.
-    Q_INVOKABLE void stepAnimations(int ms)
-    {
-        if (!m_driver)
-            return;
-        while (ms > 0) {
-            const int step = std::min(ms, 16);
-            m_driver->step(step);
-            ms -= step;
-        }
-    }
-    Q_INVOKABLE void thawAnimations()
-    {
-        if (!m_driver)
-            return;
-        m_driver->uninstall();
-        m_driver.reset();
-    }
-
 private:
-    std::unique_ptr<SteppedAnimationDriver> m_driver;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FixedEngine> m_engine;
     std::shared_ptr<SessionApi> m_api;

@@ -119,7 +119,10 @@ public:
                                  const QString& phrase) const;
     // {shown, hidden}
     Q_INVOKABLE QVariantMap rowSplit(int seats, int most) const;
-    Q_INVOKABLE double rowSeatSize(int shown) const { return cinemaSeatSize(shown); }
+    Q_INVOKABLE double rowSeatSize(int shown, double size = 34) const
+    {
+        return cinemaSeatSize(shown, size);
+    }
     Q_INVOKABLE double hop(double a, double s) const { return seatHop(a, s); }
     Q_INVOKABLE double lean(double a) const { return seatLean(a); }
     // {scale, opacity, top}
