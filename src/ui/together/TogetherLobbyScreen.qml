@@ -237,7 +237,9 @@ FocusScope {
                 ParticipantStrip {
                     visible: lobby.useStrip
                     anchors.horizontalCenter: parent.horizontalCenter
-                    seats: lobby.useStrip ? lobby.seats : []
+                    participants: lobby.useStrip ? lobby.seats : []
+                    couches: lobby.useStrip && lobby.session ? lobby.session.couches : []
+                    myUserId: lobby.myId
                     hostId: lobby.session ? lobby.session.host.id : 0
                     maxWidth: 900
                 }

@@ -167,6 +167,8 @@ void LobbyController::_rebuild()
             {QStringLiteral("state"), p.stateWire()},
             {QStringLiteral("ready"), p.ready},
             {QStringLiteral("hasFile"), p.hasFile},
+            {QStringLiteral("olderApp"), p.olderApp},
+            {QStringLiteral("updateNeeded"), p.updateNeeded},
             {QStringLiteral("downloadText"), needs},
         });
     }
