@@ -88,8 +88,9 @@ TestCase {
 
     function test_ready_ignores_taps_while_a_toggle_is_in_flight() {
         open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
-        var button = find(screen, "lobby-ready-button")
-        tryVerify(function() { return button && button.visible && button.label === "I'm ready" })
+        var button = find(screen, "ready-button")
+        tryVerify(function() { return button && button.visible && find(button, "ready-content").children[1].text === "I'm ready" })
+        tryCompare(find(button, "ready-pill"), "width", 260)
         compare(LobbyTestHooks.calls("ready"), 0, "ready with the file already: nothing to report")
         LobbyTestHooks.answerReady(600, true)
         mouseClick(button)
@@ -98,6 +99,7 @@ TestCase {
         mouseClick(button)
         mouseClick(button)
         compare(LobbyTestHooks.calls("ready"), 1)
+        verify(find(button, "ready-pill").width === 260, "the look waits for the answer")
         tryVerify(function() { return button.active }, 5000)
         compare(snack().text, "Couldn't reach Ombla. Try again.")
         verify(snack().visible)
@@ -133,7 +135,7 @@ TestCase {
         tryVerify(function() { return note && note.text === "You can start in about 7 minutes" })
         verify(!find(screen, "start-now").visible)
         verify(find(screen, "lobby-needs-file").visible, "no copy: the download box")
-        verify(!find(screen, "lobby-ready").visible)
+        verify(!find(screen, "ready-button").visible)
     }
 
     function test_without_a_session_the_empty_view() {
@@ -160,15 +162,15 @@ TestCase {
         var link = find(screen, "lobby-link")
         tryVerify(function() { return link && link.visible })
         verify(!link.active)
-        var olive = find(screen, "lobby-seat-1")
+        var olive = find(screen, "big-seat-1")
         compare(find(olive, "seat-name").text, "Olive (you)")
-        compare(find(find(screen, "lobby-seat-3"), "seat-chip").children[0].text, "Invited")
+        verify(find(find(screen, "big-seat-3"), "chip-Invited"))
         compare(find(screen, "lobby-status-text").text, "Waiting for Sam\u2026")
         LobbyTestHooks.session(session(2, [person(1, "Olive", "joined", true, true),
                                            person(3, "Sam", "joined", false, false)], {}))
         tryVerify(function() { return link.active })
-        compare(find(screen, "lobby-seat-1"), olive, "the seats stay as the session changes")
-        compare(find(find(screen, "lobby-seat-3"), "seat-download").text, "Downloading it\u2026")
+        compare(find(screen, "big-seat-1"), olive, "the seats stay as the session changes")
+        verify(find(find(screen, "big-seat-3"), "chip-Downloading it\u2026"))
         LobbyTestHooks.session(session(3, [person(1, "Olive", "joined", true, true),
                                            person(3, "Sam", "joined", false, false),
                                            person(2, "Ada", "joined", true, true)], {}))

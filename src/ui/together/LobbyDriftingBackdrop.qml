@@ -32,8 +32,10 @@ Item {
         width: parent.width
         height: parent.height
         source: art
-        radius: 22
-        samples: 45
+        // A Gaussian of sigma 22, taken out to about three sigmas.
+        deviation: 22
+        radius: 64
+        samples: 129
         // The blurred picture is kept; only its transform moves: it grows
         // around a point that wanders from 0.3 left of the middle to 0.3
         // right of it, so it always covers the screen.

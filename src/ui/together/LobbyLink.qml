@@ -1,8 +1,9 @@
 import QtQuick
 import Ombla
 
-// The link between the two seats: dots that run while both have joined,
-// and a heart in the middle, pink and pulsing then, faint otherwise.
+// The link between the two seats: dots that light one after another while
+// both have joined, and a heart in the middle that beats then and sits
+// small and faint otherwise.
 Item {
     id: root
     property bool active: false
@@ -30,8 +31,12 @@ Item {
         anchors.centerIn: parent
         name: "favorite"
         size: 22
-        color: root.active ? "#FFFF5C8A" : "white"
-        opacity: root.active ? 1 : 0.35
-        scale: root.active ? 1 + 0.12 * Math.sin(Math.PI * root.phase) : 0.8
+        color: root.active ? "#FFFF4F9A" : "#3DFFFFFF"
+        // 1 at the ends of each beat, 1.12 in its middle.
+        scale: root.active ? 1 + 0.12 * (1 - Math.abs(2 * root.phase - 1)) : 0.8
+        Behavior on scale {
+            enabled: !root.active
+            NumberAnimation { duration: 200 }
+        }
     }
 }

@@ -173,19 +173,16 @@ FocusScope {
                 y: Math.max(20, (main.contentHeight - implicitHeight) / 2 - 40)
                 spacing: 18
 
+                // The logo fades up into place.
                 Item {
                     id: logoBox
+                    objectName: "lobby-fade-up"
                     width: parent.width
                     height: logo.height
-                    opacity: 0
-                    property real lift: 16
-                    transform: Translate { y: logoBox.lift }
-                    Component.onCompleted: fadeUp.start()
-                    ParallelAnimation {
-                        id: fadeUp
-                        NumberAnimation { target: logoBox; property: "opacity"; to: 1; duration: 600 }
-                        NumberAnimation { target: logoBox; property: "lift"; to: 0; duration: 600; easing.type: Easing.OutCubic }
-                    }
+                    property real rise: 0
+                    opacity: rise
+                    transform: Translate { y: 20 * (1 - logoBox.rise) }
+                    NumberAnimation on rise { from: 0; to: 1; duration: 700; easing.type: Easing.OutCubic }
                     TitleLogo {
                         id: logo
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -196,14 +193,24 @@ FocusScope {
                         logoWidth: 780
                     }
                 }
-                ArtView {
-                    objectName: "lobby-episode-still"
-                    visible: lobby.episodeStill !== ""
+                // A new episode brings its still in afresh.
+                Loader {
+                    id: still
+                    readonly property string key: lobby.episodeStill !== "" && lobby.session
+                                                  ? "still-" + lobby.session.episodeId : ""
+                    objectName: key
+                    active: false
+                    visible: active
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 320
-                    height: 180
-                    path: lobby.episodeStill
-                    artWidth: 342
+                    onKeyChanged: {
+                        active = false
+                        active = key !== ""
+                    }
+                    Component.onCompleted: active = key !== ""
+                    sourceComponent: EpisodeStill {
+                        path: lobby.episodeStill
+                        seed: lobby.session ? lobby.session.episodeId : undefined
+                    }
                 }
                 Text {
                     objectName: "lobby-episode-line"
@@ -223,15 +230,20 @@ FocusScope {
                     spacing: 12
                     LobbySeatView {
                         seat: lobby.seats.length > 0 ? lobby.seats[0] : ({})
+                        seatsOn: lobby.seatsOn
+                        seatTheme: lobby.themeId
                     }
+                    // In line with the avatars, on plush seats or without.
                     LobbyLink {
                         visible: lobby.seats.length === 2
                         active: lobby.linkActive
-                        y: 48 - height / 2
+                        y: (lobby.seatsOn ? 10.2 : 0) + 55 - height / 2
                     }
                     LobbySeatView {
                         visible: lobby.seats.length === 2
                         seat: lobby.seats.length === 2 ? lobby.seats[1] : ({})
+                        seatsOn: lobby.seatsOn
+                        seatTheme: lobby.themeId
                     }
                 }
                 ParticipantStrip {
@@ -267,25 +279,20 @@ FocusScope {
                     busy: lobby.busy
                     toggle: function() { lobby.toggleReady() }
                 }
-                Text {
-                    objectName: "lobby-local-version"
-                    visible: lobby.localVersion
+                LocalVersionNote {
+                    visible: lobby.isParticipant && lobby.hasCopy && lobby.localVersion
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "You're playing a different version, so timings may be slightly off."
-                    color: "#B3FFFFFF"
-                    font.pixelSize: 13
+                    maxWidth: column.width
                 }
             }
         }
 
         // 5. The lobby chat, bottom left.
-        ChatPanel {
+        LobbyChat {
             id: chat
-            objectName: "lobby-chat"
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: 24
-            height: Math.min(400, parent.height * 0.42)
             myId: lobby.myId
         }
         // 6. The prediction card's place, bottom right, with predictions on.
