@@ -9,19 +9,15 @@
 // (280 ms apart here).
 #include "media_support.h"
 #include "app/qml_setup.h"
-#include "registry/registry.h"
+#include "support/countdown_pair.h"
 #include "support/qml_warnings.h"
 #include "support/qt_print.h"
-#include "support/together_pair.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <map>
 #include <string>
 
@@ -29,128 +25,6 @@ namespace ombla::test {
 namespace {
 
 constexpr qint64 kCountSkewMs = 37000;
-
-// A client's server clock estimate, as the player hands it to its views.
-class CountClock : public QObject
-{
-    Q_OBJECT
-public:
-    explicit CountClock(std::shared_ptr<ClockSync> c) : m_clock(std::move(c)) {}
-    Q_INVOKABLE double serverNow() const { return double(m_clock->serverNow()); }
-
-private:
-    std::shared_ptr<ClockSync> m_clock;
-};
-
-const char* kStartView = R"(
-import QtQuick
-import Ombla
-TogetherStartSequence {
-    id: sequence
-    property QtObject clock: null
-    width: 640
-    height: 400
-    introOn: false
-    now: function() { return sequence.clock ? sequence.clock.serverNow() : 0 }
-}
-)";
-
-// The first frame of one face of the countdown: a digit, or 0 for the
-// start reached.
-struct FaceChange
-{
-    int n = 0;
-    // Milliseconds to the start by the view's own clock reading, at the
-    // frame before (NaN when the countdown was not there yet) and at this one.
-    double leftBefore = NAN;
-    double leftAt = NAN;
-    // Right after this frame's animations: the client's server time, and
-    // the wall clock then and two frames earlier.
-    qint64 serverMs = 0;
-    qint64 wallMs = 0;
-    qint64 wallTwoBefore = 0;
-};
-
-// One client's start sequence in its own window, logging every change of
-// the countdown's face against that client's serverNow.
-class CountScreen
-{
-public:
-    CountScreen(QQmlComponent& component, TogetherClient& client, qint64 target)
-        : m_clock(client.clock), m_clockObject(client.clock)
-    {
-        window.resize(640, 400);
-        view.reset(component.createWithInitialProperties(
-            {{QStringLiteral("clock"), QVariant::fromValue<QObject*>(&m_clockObject)},
-             {QStringLiteral("target"), double(target)}}));
-        if (auto* item = qobject_cast<QQuickItem*>(view.get()))
-            item->setParentItem(window.contentItem());
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { onFrame(); });
-        window.show();
-    }
-    ~CountScreen() { view.reset(); }
-
-    bool made() const { return view != nullptr; }
-    bool reachedStart() const { return m_lastN == 0 && !changes.empty(); }
-    const FaceChange* change(int n) const
-    {
-        for (const FaceChange& c : changes)
-            if (c.n == n)
-                return &c;
-        return nullptr;
-    }
-
-    QQuickWindow window;
-    std::unique_ptr<QObject> view;
-    std::vector<FaceChange> changes;
-
-private:
-    void onFrame()
-    {
-        // Every frame is drawn, as under a playing video: without it the
-        // scene stands still until the countdown appears, and the clock
-        // ticks of the waiting view happen between frames this log sees.
-        window.requestUpdate();
-        const qint64 wall = wallMs();
-        const qint64 server = m_clock->serverNow();
-        const qint64 twoBefore = m_walls[0];
-        m_walls = {m_walls[1], wall};
-        QObject* loader = view->findChild<QObject*>(QStringLiteral("together-countdown"));
-        QObject* countdown = loader ? loader->property("item").value<QObject*>() : nullptr;
-        if (!countdown)
-            return;
-        const QVariantMap face = countdown->property("face").toMap();
-        const int n = face.value(QStringLiteral("done")).toBool() ? 0 : face.value(QStringLiteral("n")).toInt();
-        const double left = countdown->property("leftMs").toDouble();
-        if (n != m_lastN)
-            changes.push_back(FaceChange{n, m_lastLeft, left, server, wall, twoBefore});
-        m_lastN = n;
-        m_lastLeft = left;
-    }
-
-    std::shared_ptr<ClockSync> m_clock;
-    CountClock m_clockObject;
-    std::array<qint64, 2> m_walls{0, 0};
-    int m_lastN = -1;
-    double m_lastLeft = NAN;
-};
-
-// The registry the views read while the windows are up.
-struct CurrentRegistry
-{
-    explicit CurrentRegistry(reg::Registry& r) { reg::Registry::setCurrent(&r); }
-    ~CurrentRegistry() { reg::Registry::setCurrent(nullptr); }
-};
-
-// How far a client's estimate may be from the server's clock: half of what
-// its accepted reading's round trip spent outside the server's own delay
-// (the server splits that delay evenly around its reading), and 2 ms of
-// whole-millisecond rounding.
-qint64 estimateBound(const TogetherClient& client, qint64 serverDelayMs)
-{
-    const auto& s = client.clock->accepted();
-    return s ? (s->rttMs - serverDelayMs) / 2 + 2 : 1'000'000;
-}
 
 TEST(TogetherCountdownPair, EachDigitAtTheSameServerTimeOnBothClients)
 {
@@ -192,7 +66,7 @@ TEST(TogetherCountdownPair, EachDigitAtTheSameServerTimeOnBothClients)
     prepareQmlEngine(engine);
     QmlWarnings::watch(engine);
     QQmlComponent component(&engine);
-    component.setData(kStartView, QUrl(QStringLiteral("qrc:/test/CountStart.qml")));
+    loadStartView(component);
     {
         const CurrentRegistry current(olive.registry());
         CountScreen oliveScreen(component, olive, target);
@@ -224,17 +98,11 @@ TEST(TogetherCountdownPair, EachDigitAtTheSameServerTimeOnBothClients)
                 << oliveBound << " and " << samBound << " ms, frames " << frames << " ms";
         }
         // Each face once, in order.
-        for (const CountScreen* s : {&oliveScreen, &samScreen}) {
-            std::vector<int> order;
-            for (const FaceChange& c : s->changes)
-                order.push_back(c.n);
-            EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
-        }
+        EXPECT_EQ(oliveScreen.order(), (std::vector<int>{3, 2, 1, 0}));
+        EXPECT_EQ(samScreen.order(), (std::vector<int>{3, 2, 1, 0}));
     }
     EXPECT_EQ(QmlWarnings::take(), QStringList());
 }
 
 } // namespace
 } // namespace ombla::test
-
-#include "together_countdown_pair_test.moc"
