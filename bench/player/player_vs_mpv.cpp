@@ -10,10 +10,12 @@
 // while ours plays. The two take turns going first.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_player_vs_mpv CLIP
-//   options: --rounds N (5), --smoke (1 round, no ratio verdict)
+//   options: --rounds N (5, after one uncounted warm-up round),
+//            --smoke (1 round, no warm-up, no ratio verdict)
 
 #include "event_loop.h"
 #include "mpv_bench.h"
+#include "playback/mpv_core.h"
 #include "playback/mpv_playback.h"
 
 #include <QElapsedTimer>
@@ -28,10 +30,12 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -104,8 +108,17 @@ Times ours(QQuickView& view, const QString& clip, double* notesPerS)
         ombla::bench::spinUntil([] { return false; }, 2000);
         *notesPerS = notes / (played.nsecsElapsed() / 1e9);
     }
+    // The next round's open starts on a player torn down: libmpv frees
+    // the old one's video output on the render thread and then the core on
+    // a worker, and an open that overlapped that would time the close as
+    // well, which the command line, idle between files, never pays.
+    const std::weak_ptr<MpvHandle> core = p->handle();
     p->dispose();
     delete video;
+    view.update();
+    if (!ombla::bench::spinUntil(
+            [&] { return core.expired() && mpvLifecyclePool().activeThreadCount() == 0; }, 10000))
+        fail("our player was not torn down");
     return out;
 }
 
@@ -230,6 +243,12 @@ int main(int argc, char** argv)
 
     std::vector<double> oursOpen, oursSeek, cliOpen, cliSeek;
     double notes = 0;
+    // A first round, not counted, loads the decoders and builds the
+    // shaders of both: it times the first film of a run, not an open.
+    if (!smoke) {
+        ours(view, clip, nullptr);
+        cli(mpv, clip);
+    }
     for (int r = 0; r < rounds; ++r) {
         // Who goes first alternates, so a machine that slows down or
         // speeds up during the run weighs on both alike.
