@@ -308,6 +308,30 @@ class TogetherTest(PeerCase):
         self.assertEqual((s["settings"]["soundboard"], s["settings"]["reactions"]), ("off", "muted"))
         self.assertEqual(self.j("PATCH", path, {"soundboard": "maybe"})[0], 400)
 
+    def test_couches_and_each_participants_app_version(self):
+        sid = self.session(status="lobby", participants=[
+            {"user": "sam", "state": "joined"}, {"user": "ada", "state": "joined"}])["id"]
+        sam = self.live(SAM)
+        s = self.s.ctl("POST", "together/couch", {"id": sid, "lead_id": 3, "people": [3, 2]})
+        self.assertEqual([(c["lead_id"], [u["id"] for u in c["people"]], c.get("name")) for c in s["couches"]],
+                         [(3, [3, 2], None)])
+        self.assertEqual(sam.wait("together", test=lambda f: f["seq"] == s["seq"])[0]["couches"][0]["lead_id"], 3)
+        named = self.s.ctl("POST", "together/couch", {"id": sid, "lead_id": 3, "name": "Den", "people": [3]})
+        self.assertEqual([(c["name"], len(c["people"])) for c in named["couches"]], [("Den", 1)])
+        self.assertNotIn("couches", self.s.ctl("POST", "together/couch", {"id": sid, "lead_id": 3, "people": []}))
+        self.assertEqual(self.s.call("POST", "/__test/together/couch", json.dumps({"id": sid, "lead_id": 99}).encode())[0], 400)
+
+        # Versions from each one's last call, against the two set versions.
+        self.s.ctl("POST", "config", {"latest_app": "2.4.0", "needed_app": "2.2.0"})
+        for token, app in ((OLIVE, "2.4.1; linux"), (SAM, "2.3.0; windows"), (ADA, "2.1.9; linux")):
+            self.assertEqual(self.s.call("GET", "/api/together/current", token=token, headers={"x-ombla-app": app})[0], 200)
+        _, view = self.j("GET", "/api/together/current", token=SAM)
+        flags = {p["user"]["id"]: (p["older_app"], p["update_needed"]) for p in view["participants"]}
+        self.assertEqual(flags, {1: (False, False), 3: (True, False), 2: (True, True)})
+        self.s.ctl("POST", "config", {"latest_app": None, "needed_app": None})
+        _, view = self.j("GET", "/api/together/current", token=SAM)
+        self.assertFalse(any(p["older_app"] or p["update_needed"] for p in view["participants"]))
+
     def test_requests_are_relayed_with_an_expiry(self):
         sam = self.live(SAM)
         sid = self.session()["id"]

@@ -10,7 +10,7 @@ import time
 
 from .http import error, json_response
 from .live import frame
-from .util import now_ms
+from .util import now_ms, version_below
 from .views import card_json, user_json
 
 START_DELAY_MS = 3000     # everyone ready: the film starts this long after (the world's
@@ -108,6 +108,7 @@ class Sessions:
                          "ready": p["ready"], "has_file": p["has_file"],
                          "online": p["online"], "away": p["away"],
                          "dropped": p["dropped"], "rejoining": p["rejoining"]}
+                entry.update(self._app_flags(uid))
                 if p["stream"] is not None:
                     entry["source"] = "stream"
                     entry["can_start_in_s"] = p["stream"].get("can_start_in_s", 0)
@@ -124,6 +125,15 @@ class Sessions:
         if la:
             out["last_action"] = {"action": la["action"], "user": user_json(w.users[la["user_id"]])}
         return out
+
+    def _app_flags(self, uid):
+        """older_app and update_needed from the user's last app version against the settings'
+        latest_app (older: an older version) and needed_app (older: must update)."""
+        seen = self.app.last_app.get(uid)
+        st = self.app.settings
+        older = bool(seen and st.latest_app and version_below(seen, st.latest_app))
+        needed = bool(seen and st.needed_app and version_below(seen, st.needed_app))
+        return {"older_app": older, "update_needed": needed}
 
     def changed(self, s):
         """seq + 1 and the new snapshot to every participant."""
@@ -779,3 +789,28 @@ def control_state(app, sid):
         out["votes"] = [v for v in t.votes.values() if v["session_id"] == sid]
         out["ready_log"] = list(s["ready_log"])
         return json_response(out)
+
+
+def control_couch(app, b):
+    """POST /__test/together/couch {id, lead_id, name?, people: [user ids]}: seats the people on a
+    couch led by a participant (replacing that lead's couch; no people: the couch goes), and
+    pushes the session to everyone."""
+    t = app.together
+    w = app.world
+    with t.lock:
+        s = t.items.get(b.get("id"))
+        if s is None:
+            return error(404, "not_found", "No such session.")
+        lead = int(b["lead_id"])
+        if lead not in s["people"]:
+            return error(400, "bad_request", "The lead is not in the session.")
+        seats = [c for c in s.get("couches", []) if c["lead_id"] != lead]
+        people = [user_json(w.users[int(u)]) for u in b.get("people", []) if int(u) in w.users]
+        if people:
+            couch = {"lead_id": lead, "people": people}
+            if b.get("name"):
+                couch["name"] = b["name"]
+            seats.append(couch)
+        s["couches"] = seats
+        t.changed(s)
+        return json_response(t.view(s))

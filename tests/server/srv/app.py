@@ -29,7 +29,7 @@ class Settings:
     def __init__(self, min_app=None, keepalive_s=15.0):
         self._start = dict(min_app=min_app, keepalive_s=keepalive_s, live_hello=True, presence=True,
                            time_skew_ms=0, time_delay_ms=0, time_jitter_ms=0, time_seed=None,
-                           time_read_at=1.0, server_version=None)
+                           time_read_at=1.0, server_version=None, latest_app=None, needed_app=None)
         self.reset()
 
     def reset(self):
@@ -105,6 +105,8 @@ class ServerApp:
         self.clock = ClockJitter()
         self.stopping = threading.Event()
         self.generation = 0
+        # Each user's app version, from the x-ombla-app header of their last API call.
+        self.last_app = {}
         self.listeners = []
         self.tls_info = {}
         self.router = Router()
@@ -174,6 +176,9 @@ class ServerApp:
             if user is None:
                 return error(401, "unauthorized", "Please sign in again.")
             ctx.user, ctx.token = user, token
+            seen = app_version_of(ctx.headers.get("x-ombla-app"))
+            if seen:
+                self.last_app[user["id"]] = seen
             if path.startswith("/api/admin/") and not self.world.is_admin(user):
                 return error(403, "forbidden", "Only admins can do that.")
         elif token:
@@ -208,6 +213,7 @@ class ServerApp:
 
     def reset(self):
         self.generation += 1
+        self.last_app.clear()
         self.rules.clear()
         self.file_stats.clear()
         self.gates.clear()

@@ -105,6 +105,9 @@ def _route(app, ctx):
     if p == "/__test/together/timing":
         from .api_together import control_timing
         return control_timing(app, b)
+    if p == "/__test/together/couch":
+        from .api_together import control_couch
+        return control_couch(app, b)
     if p == "/__test/together/end":
         from .api_together import control_end
         return control_end(app, b)
