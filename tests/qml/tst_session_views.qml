@@ -217,6 +217,7 @@ TestCase {
         pill.couches = [couch]
         pill.others = [ben, cy]
         shown(pill, "couch-chip-3")
+        shown(pill, "couch-chip-person-4")
         gone(pill, "together-pill")
         pill.others = [ana, ben, cy]
         compare(shown(pill, "together-pill-text").text, "With Ana")

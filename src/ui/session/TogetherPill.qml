@@ -73,39 +73,11 @@ Column {
     }
     Repeater {
         model: root.couches
-        // Until the couch chip exists, a couch shows as its people's
-        // avatars in a small pill of their own.
-        delegate: Rectangle {
+        delegate: CouchChip {
             required property var modelData
-            objectName: "couch-chip-" + modelData.leadId
-            anchors.right: parent.right
-            width: couchRow.implicitWidth + 16
-            height: 42
-            radius: 21
-            color: "#B3000000"
-            border.width: 1
-            border.color: "#33FFFFFF"
-            Row {
-                id: couchRow
-                anchors.centerIn: parent
-                spacing: 4
-                Repeater {
-                    model: modelData.people
-                    delegate: PresenceAvatar {
-                        required property var modelData
-                        user: modelData
-                        size: 30
-                        online: root.onlineIds.indexOf(modelData.id) >= 0
-                    }
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.label
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 13
-                }
-            }
+            anchors.right: parent ? parent.right : undefined
+            couch: modelData
+            stackHeight: 30
         }
     }
 }
