@@ -150,6 +150,57 @@ TestCase {
         verify(find(known, "custom-emoji-std:popcorn_cat"))
     }
 
+    function test_messageRunsJoinedPerLine() {
+        var text = "one two three four five :popcorn_cat: six seven eight nine ten"
+        var wide = createTemporaryObject(textComponent, test, { text: text, maxWidth: 1000 })
+        waitForRendering(wide)
+        compare(findAll(wide, "emoji-text-run").length, 2, "one run each side of the picture")
+        verify(find(wide, "inline-emoji-popcorn_cat-24"))
+        var one = find(wide, "inline-emoji-popcorn_cat-24")
+        compare(one.mapToItem(wide, 0, 0).y, 0, "on the one line")
+        // Narrow: more lines, each run within the width, the picture kept.
+        var narrow = createTemporaryObject(textComponent, test, { text: text, maxWidth: 90 })
+        waitForRendering(narrow)
+        var runs = findAll(narrow, "emoji-text-run")
+        verify(runs.length > 2, "runs " + runs.length)
+        verify(runs.length < 10, "words joined on their lines: " + runs.length)
+        var joined = ""
+        for (var i = 0; i < runs.length; ++i) {
+            verify(runs[i].mapToItem(narrow, 0, 0).x + runs[i].implicitWidth <= 90 + 0.5, runs[i].item.text)
+            joined += runs[i].item.text
+        }
+        // The white space on both sides of the picture stays.
+        compare(joined.replace(/\u00a0/g, " "), "one two three four five  six seven eight nine ten")
+        verify(narrow.height > wide.height)
+        verify(narrow.width <= 90)
+        verify(find(narrow, "inline-emoji-popcorn_cat-24"))
+    }
+
+    // Near each bottom corner of a 200 by 40 bubble: the fill, or (past the
+    // 18 px rounding) the page.
+    function test_bubbleTailCorner_data() {
+        return [
+            { tag: "round", pointed: false, tailRight: false, left: false, right: false },
+            { tag: "pointed at the left", pointed: true, tailRight: false, left: true, right: false },
+            { tag: "pointed at the right", pointed: true, tailRight: true, left: false, right: true },
+        ]
+    }
+    function test_bubbleTailCorner(data) {
+        var f = createTemporaryObject(frameComponent, test,
+                                      { pointed: data.pointed, tailRight: data.tailRight, x: 10, y: 10 })
+        waitForRendering(f)
+        var shot = grabImage(f)
+        function filled(x, y) {
+            // The dark fill over the white page.
+            var p = shot.pixel(x, y)
+            return p.r < 0.5
+        }
+        compare(filled(3, 37), data.left, "bottom left")
+        compare(filled(196, 37), data.right, "bottom right")
+        verify(!filled(3, 2) && !filled(196, 2), "top corners round")
+        verify(filled(100, 20) && filled(100, 38) && filled(3, 20), "the fill")
+    }
+
     function test_bubblesPopOnlyNewMessages() {
         var early = []
         for (var i = 1; i <= 50; ++i)

@@ -1,9 +1,11 @@
 import QtQuick
-import QtQuick.Shapes
 import Ombla
 
 // The rounded bubble of a chat message: 18 px corners, the tail corner
-// 5 px when pointed; the user's own messages warm, the others' dark.
+// 5 px when pointed; the user's own messages warm, the others' dark, both
+// over a soft shadow. Made of rounded rectangles, which a list draws and
+// scrolls about as cheaply as plain boxes: path items made a thread of
+// bubbles several times slower to open and to scroll.
 Item {
     id: root
     property bool mine: false
@@ -11,52 +13,99 @@ Item {
     property bool pointed: false
     default property alias content: holder.data
 
-    readonly property real _bl: !tailRight && pointed ? 5 : 18
-    readonly property real _br: tailRight && pointed ? 5 : 18
-
     implicitWidth: holder.childrenRect.width + 28
     implicitHeight: holder.childrenRect.height + 19
 
-    component Outline: ShapePath {
-        property real inset: 0
-        property real w: root.width
-        property real h: root.height
-        startX: 18; startY: inset
-        PathLine { x: w - 18; y: inset }
-        PathArc { x: w - inset; y: 18; radiusX: 18 - inset; radiusY: 18 - inset }
-        PathLine { x: w - inset; y: h - root._br }
-        PathArc { x: w - root._br; y: h - inset; radiusX: root._br - inset; radiusY: root._br - inset }
-        PathLine { x: root._bl; y: h - inset }
-        PathArc { x: inset; y: h - root._bl; radiusX: root._bl - inset; radiusY: root._bl - inset }
-        PathLine { x: inset; y: 18 }
-        PathArc { x: 18; y: inset; radiusX: 18 - inset; radiusY: 18 - inset }
-    }
+    readonly property color _fill: mine ? "#F2C2452B" : "#EB1D1618"
+    readonly property color _line: mine ? "transparent" : "#1FFFFFFF"
+    readonly property int _lineWidth: mine ? 0 : 1
+    readonly property color _shadow: "#59000000"
 
-    Shape {
-        // The soft shadow below.
-        anchors.fill: parent
-        anchors.topMargin: 3
-        anchors.bottomMargin: -3
-        opacity: 0.35
-        Outline { fillColor: "black"; strokeWidth: -1 }
-    }
-    Shape {
-        objectName: "bubble-shape"
-        anchors.fill: parent
-        Outline {
-            strokeWidth: root.mine ? -1 : 1
-            strokeColor: root.mine ? "transparent" : "#1FFFFFFF"
-            // A transparent fill colour drops the fill, gradient and all.
-            fillColor: root.mine ? "#F2C2452B" : "#EB1D1618"
-            fillGradient: root.mine ? warm : null
+    // A pointed tail: three pieces side by side, never laid over each
+    // other (the fills are see-through): the top and the bottom half away
+    // from the tail cut from the rectangles of 18 px corners, the tail's
+    // bottom half from those of 5 px. Each piece holds its part of the
+    // shadow too; the piece's lower edge reaches the shadow's.
+    component Piece: Item {
+        id: piece
+        property real radius: 18
+        clip: true
+        Rectangle {
+            x: -piece.x
+            y: 3 - piece.y
+            width: root.width
+            height: root.height
+            radius: piece.radius
+            color: root._shadow
+        }
+        Rectangle {
+            x: -piece.x
+            y: -piece.y
+            width: root.width
+            height: root.height
+            radius: piece.radius
+            color: root._fill
+            gradient: root.mine ? warmGradient : null
+            border.color: root._line
+            border.width: root._lineWidth
         }
     }
-    LinearGradient {
-        id: warm
-        x1: 0; y1: 0
-        x2: root.width; y2: root.height
-        GradientStop { position: 0; color: "#F2C2452B" }
-        GradientStop { position: 1; color: "#F2B8285F" }
+
+    // Unpointed (most bubbles of a thread): the shadow below and the fill.
+    Rectangle {
+        visible: !root.pointed
+        y: 3
+        width: root.width
+        height: root.height
+        radius: 18
+        color: root._shadow
+    }
+    Rectangle {
+        objectName: "bubble-shape"
+        visible: !root.pointed
+        width: root.width
+        height: root.height
+        radius: 18
+        color: root._fill
+        gradient: root.mine ? warmGradient : null
+        border.color: root._line
+        border.width: root._lineWidth
+    }
+    Loader {
+        active: root.pointed
+        sourceComponent: Item {
+            objectName: "bubble-shape"
+            Piece { width: root.width; height: root.height - 18 }
+            Piece {
+                x: root.tailRight ? 0 : root.width / 2
+                y: root.height - 18
+                width: root.width / 2
+                height: 21
+            }
+            Piece {
+                x: root.tailRight ? root.width / 2 : 0
+                y: root.height - 18
+                width: root.width / 2
+                height: 21
+                radius: 5
+            }
+        }
+    }
+    // Along the bubble's middle line, the colours of the diagonal from the
+    // top left to the bottom right there: a rectangle's gradient runs
+    // across or down only.
+    Gradient {
+        id: warmGradient
+        orientation: Gradient.Horizontal
+        // How far along the diagonal the middle line's ends lie.
+        readonly property real edge: root.width > 0
+            ? root.height * root.height / (2 * (root.width * root.width + root.height * root.height)) : 0
+        function mix(t) {
+            return Qt.rgba((0xC2 + (0xB8 - 0xC2) * t) / 255, (0x45 + (0x28 - 0x45) * t) / 255,
+                           (0x2B + (0x5F - 0x2B) * t) / 255, 0xF2 / 255)
+        }
+        GradientStop { position: 0; color: warmGradient.mix(warmGradient.edge) }
+        GradientStop { position: 1; color: warmGradient.mix(1 - warmGradient.edge) }
     }
     Item {
         id: holder

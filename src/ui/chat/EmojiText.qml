@@ -13,7 +13,7 @@ Item {
     property int horizontalAlignment: Text.AlignLeft
 
     EmojiCatalog { id: packs }
-    readonly property var pieces: ChatRules.pieces(text, packs.catalog)
+    readonly property var pieces: ChatRules.lines(text, packs.catalog, fontSize, maxWidth)
     readonly property bool plain: pieces.length === 1 && !pieces[0].picture
     // The pieces side by side. Summed over the flow's children (the
     // repeater among them, 0 wide): a piece the repeater has not made yet
