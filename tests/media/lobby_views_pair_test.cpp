@@ -1,0 +1,308 @@
+// Watch-together lobbies of two and four app-side clients against the test
+// server, each with its own registry, sign-in, live channel and lobby
+// controller: the big seats' chips and the link as people join, download
+// and get ready; the strip of four with a couch and the app version lines
+// of clients that sent older app headers; the host's settings reaching the
+// guest's lobby with the three failure sentences.
+#include "app/qml_setup.h"
+#include "media_support.h"
+#include "services/together/session_settings.h"
+#include "support/async_test.h"
+#include "support/lobby_pair.h"
+#include "ui/together/host_settings.h"
+#include "ui/together/seat_views.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace ombla::test {
+namespace {
+
+struct ForegroundApp
+{
+    std::function<bool()> saved = TogetherController::isForeground;
+    ForegroundApp() { TogetherController::isForeground = []() { return true; }; }
+    ~ForegroundApp() { TogetherController::isForeground = saved; }
+};
+
+// The chip each big seat shows, by user id, as the seat view words it.
+QMap<qint64, QString> chipsOf(const LobbyController& lobby)
+{
+    QMap<qint64, QString> out;
+    for (const QVariant& v : lobby.seats()) {
+        const QVariantMap seat = v.toMap();
+        out[seat.value(QStringLiteral("user")).value<models::UserRef>().id] =
+            lobbyChip(seat.value(QStringLiteral("state")).toString(),
+                      seat.value(QStringLiteral("ready")).toBool(),
+                      seat.value(QStringLiteral("hasFile")).toBool(),
+                      seat.value(QStringLiteral("downloadText")).toString())
+                .text;
+    }
+    return out;
+}
+
+DeviceInfo deviceOf(const QString& name, const QString& version)
+{
+    DeviceInfo d;
+    d.name = name + QStringLiteral("'s desktop");
+    d.appVersion = version;
+    d.platform = QStringLiteral("linux");
+    return d;
+}
+
+// The item of that name among the visual children, at any depth (a list's
+// rows are not the list's QObject children).
+QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// Everyone given joins the host's session; its id, or empty.
+QString gather(TogetherClient& host, const std::vector<TogetherClient*>& guests)
+{
+    QList<qint64> invite;
+    for (TogetherClient* g : guests)
+        invite.push_back(*g->me());
+    detach(host.together().create(1, std::nullopt, std::nullopt, invite), QStringLiteral("test"));
+    if (!pollUntil([&] { return host.state().session.has_value(); }, 5000))
+        return {};
+    const QString id = host.state().session->id;
+    for (TogetherClient* g : guests) {
+        if (!pollUntil([&] { return g->state().invite && g->state().invite->id == id; }, 5000))
+            return {};
+        detach(g->together().join(id), QStringLiteral("test"));
+        if (!pollUntil([&] { return g->state().session && g->state().session->id == id; }, 5000))
+            return {};
+    }
+    return id;
+}
+
+TEST(LobbyViewsPair, TwoSeatsTheLinkAndTheChipsFollowJoiningDownloadingAndReadiness)
+{
+    const QString film = clip(QStringLiteral("together120.mkv"));
+    ClipWorld world(film);
+    TestServer& server = *world.server;
+    ForegroundApp foreground;
+    TogetherClient olive(server, QStringLiteral("olive"), 0, 0, film);
+    TogetherClient sam(server, QStringLiteral("sam"), 0, 0, QString());
+    ASSERT_TRUE(olive.open());
+    ASSERT_TRUE(sam.open());
+    ASSERT_TRUE(adoptFilm(olive, film));
+
+    detach(olive.together().create(1, std::nullopt, std::nullopt, {*sam.me()}),
+           QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil([&] { return olive.state().session.has_value(); }, 5000));
+    const QString id = olive.state().session->id;
+    Lobby oliveLobby;
+    oliveLobby.open(olive.registry());
+    LobbyController& o = *oliveLobby.controller;
+    // Every chip olive's lobby showed for sam, in order.
+    QStringList samOnOlive;
+    QObject::connect(&o, &LobbyController::changed, &o, [&] {
+        const QString c = chipsOf(o).value(3);
+        if (!c.isEmpty() && (samOnOlive.isEmpty() || samOnOlive.back() != c))
+            samOnOlive << c;
+    });
+    ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Invited"); }, 5000));
+    EXPECT_FALSE(o.useStrip());
+    EXPECT_FALSE(o.linkActive()) << "the link is dark while sam is only invited";
+    EXPECT_EQ(chipsOf(o).keys().first(), 1) << "the user's own seat first";
+
+    ASSERT_TRUE(pollUntil([&] { return sam.state().invite && sam.state().invite->id == id; }, 5000));
+    detach(sam.together().join(id), QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil([&] { return sam.state().session.has_value(); }, 5000));
+    Lobby samLobby;
+    samLobby.open(sam.registry());
+    LobbyController& s = *samLobby.controller;
+    ASSERT_TRUE(pollUntil([&] { return o.linkActive() && s.linkActive(); }, 5000))
+        << "lit once both have joined";
+    // sam's lobby fetches the film by itself and, once it has it, reports
+    // sam ready with it.
+    ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Ready"); }, 60000))
+        << samOnOlive.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(chipsOf(s).value(3), QStringLiteral("Ready")) << "sam's own seat agrees";
+    // Not ready, then ready again, from sam's ready button.
+    s.toggleReady();
+    ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Joined"); }, 5000));
+    EXPECT_TRUE(o.linkActive());
+    s.toggleReady();
+    ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Ready"); }, 5000));
+    const QStringList expected{QStringLiteral("Invited"), QStringLiteral("Downloading it\u2026"),
+                               QStringLiteral("Ready"), QStringLiteral("Joined"),
+                               QStringLiteral("Ready")};
+    EXPECT_EQ(samOnOlive, expected);
+    samLobby.close();
+    oliveLobby.close();
+}
+
+TEST(LobbyViewsPair, FourInTheStripWithACouchAndTheVersionLines)
+{
+    const QString film = clip(QStringLiteral("together120.mkv"));
+    ClipWorld world(film);
+    TestServer& server = *world.server;
+    server.control("POST", QStringLiteral("config"),
+                   Json{{"latest_app", "1.4.0"}, {"needed_app", "1.2.0"}});
+    ForegroundApp foreground;
+    TogetherClient olive(server, QStringLiteral("olive"), 0, 0, film);
+    TogetherClient ada(server, QStringLiteral("ada"), 0, 0, QString());
+    TogetherClient sam(server, QStringLiteral("sam"), 0, 0, QString(),
+                       {reg::overrideValue(deviceInfoProvider, deviceOf(QStringLiteral("sam"),
+                                                                        QStringLiteral("1.3.0")))});
+    TogetherClient gus(server, QStringLiteral("gus"), 0, 0, QString(),
+                       {reg::overrideValue(deviceInfoProvider, deviceOf(QStringLiteral("gus"),
+                                                                        QStringLiteral("1.1.0")))});
+    for (TogetherClient* c : {&olive, &ada, &sam, &gus})
+        ASSERT_TRUE(c->open()) << c->name.toStdString();
+    ASSERT_TRUE(adoptFilm(olive, film));
+    const QString id = gather(olive, {&ada, &sam, &gus});
+    ASSERT_FALSE(id.isEmpty());
+    server.control("POST", QStringLiteral("together/couch"),
+                   Json{{"id", id.toStdString()}, {"lead_id", 2}, {"name", "Den"}, {"people", {2, 4}}});
+
+    Lobby lobby;
+    lobby.open(olive.registry());
+    LobbyController& o = *lobby.controller;
+    const auto flagsOf = [&](qint64 userId) {
+        for (const QVariant& v : o.seats()) {
+            const QVariantMap seat = v.toMap();
+            if (seat.value(QStringLiteral("user")).value<models::UserRef>().id == userId)
+                return std::pair{seat.value(QStringLiteral("olderApp")).toBool(),
+                                 seat.value(QStringLiteral("updateNeeded")).toBool()};
+        }
+        return std::pair{false, false};
+    };
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return o.seats().size() == 4 && olive.state().session &&
+                   olive.state().session->couches().size() == 1 && flagsOf(4).second;
+        },
+        10000));
+    EXPECT_TRUE(o.useStrip());
+    EXPECT_EQ(flagsOf(1), std::pair(false, false));
+    EXPECT_EQ(flagsOf(2), std::pair(false, false));
+    EXPECT_EQ(flagsOf(3), std::pair(true, false)) << "sam's app is older";
+    EXPECT_EQ(flagsOf(4), std::pair(true, true)) << "gus's app must update";
+
+    // The strip as the lobby makes it, in a window of its own.
+    QQmlEngine engine;
+    prepareQmlEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Ombla\nParticipantStrip {}\n", QUrl());
+    QVariantList couches;
+    for (const models::CouchSeat& c : olive.state().session->couches())
+        couches << QVariant::fromValue(c);
+    std::unique_ptr<QObject> obj(component.createWithInitialProperties(
+        {{QStringLiteral("participants"), o.seats()},
+         {QStringLiteral("couches"), couches},
+         {QStringLiteral("myUserId"), double(*olive.me())},
+         {QStringLiteral("hostId"), double(*olive.me())}}));
+    auto* strip = qobject_cast<QQuickItem*>(obj.get());
+    ASSERT_TRUE(strip) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1000, 300);
+    strip->setParentItem(window.contentItem());
+    window.show();
+    const auto find = [&](const QString& name) { return itemNamed(strip, name); };
+    ASSERT_TRUE(pollUntil([&] { return find(QStringLiteral("strip-seat-4")) != nullptr; }, 5000));
+    EXPECT_EQ(strip->height(), 170) << "a version line anywhere makes room";
+    QQuickItem* den = find(QStringLiteral("couch-cluster-2"));
+    ASSERT_TRUE(den);
+    EXPECT_TRUE(itemNamed(den, QStringLiteral("strip-seat-2"))) << "ada leads it";
+    EXPECT_TRUE(itemNamed(den, QStringLiteral("couch-person-4")));
+    const auto tagOf = [&](const QString& seat) {
+        QQuickItem* s = find(seat);
+        QQuickItem* tag = itemNamed(s, QStringLiteral("app-version-tag"));
+        QQuickItem* t = itemNamed(s, QStringLiteral("app-version-text"));
+        return tag && t && tag->isVisible() ? t->property("text").toString() : QString();
+    };
+    EXPECT_EQ(tagOf(QStringLiteral("strip-seat-3")), QStringLiteral("Older version"));
+    EXPECT_EQ(tagOf(QStringLiteral("strip-seat-4")), QStringLiteral("Needs to update"));
+    EXPECT_EQ(tagOf(QStringLiteral("strip-seat-1")), QString());
+    strip->setParentItem(nullptr);
+    obj.reset();
+    lobby.close();
+}
+
+TEST(LobbyViewsPair, TheHostsSettingsReachTheGuestAndEachFailureIsWorded)
+{
+    const QString film = clip(QStringLiteral("together120.mkv"));
+    ClipWorld world(film);
+    TestServer& server = *world.server;
+    ForegroundApp foreground;
+    TogetherClient olive(server, QStringLiteral("olive"), 0, 0, film);
+    TogetherClient sam(server, QStringLiteral("sam"), 0, 0, QString());
+    ASSERT_TRUE(olive.open());
+    ASSERT_TRUE(sam.open());
+    const QString id = gather(olive, {&sam});
+    ASSERT_FALSE(id.isEmpty());
+    Lobby samLobby;
+    samLobby.open(sam.registry());
+    LobbyController& guest = *samLobby.controller;
+
+    HostSettingsState host;
+    host.setRegistry(&olive.registry());
+    HostSettingsState guestSettings;
+    guestSettings.setRegistry(&sam.registry());
+    const QString settingsPath = QStringLiteral("/api/together/") + id + QStringLiteral("/settings");
+    const auto lastBody = [&] {
+        const Json sent = server.requests(settingsPath);
+        return sent.empty() ? QString() : QString::fromUtf8(json::dump(sent.back().value("json", Json())));
+    };
+
+    host.save({{QStringLiteral("control"), QStringLiteral("vote")}});
+    host.save({{QStringLiteral("reactionsMuted"), true}});
+    host.save({{QStringLiteral("soundboardOn"), false}});
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const models::SessionSettings s = sam.registry().read(sessionSettingsProvider);
+            return s.control == models::ControlMode::vote && s.reactionsMuted && !s.soundboardOn;
+        },
+        5000));
+    EXPECT_EQ(host.control(), QStringLiteral("vote")) << "the host's dialog shows the answer";
+
+    // The theme: the guest's lobby lights up from the pushed snapshot alone.
+    const int reads = int(server.requests(QStringLiteral("/api/together/current")).size());
+    host.save({{QStringLiteral("theme"), QStringLiteral("velvet")}});
+    EXPECT_EQ(lastBody(), QStringLiteral(R"({"theme":"velvet"})"));
+    ASSERT_TRUE(pollUntil([&] { return guest.themeId() == QLatin1String("velvet"); }, 5000));
+    EXPECT_FALSE(guest.themeLabel().isEmpty());
+    EXPECT_EQ(int(server.requests(QStringLiteral("/api/together/current")).size()), reads)
+        << "no read of its own: one live event carried it";
+
+    guestSettings.save({{QStringLiteral("control"), QStringLiteral("anyone")}});
+    ASSERT_TRUE(pollUntil([&] { return !guestSettings.failure().isEmpty(); }, 5000));
+    EXPECT_EQ(guestSettings.failure(), QStringLiteral("Only the host can change these."));
+    EXPECT_EQ(guestSettings.control(), QStringLiteral("vote")) << "a refused change stays put";
+
+    server.next(Json{{"path", settingsPath.toStdString()},
+                     {"method", "PATCH"},
+                     {"status", 200},
+                     {"body", Json::object()},
+                     {"close_after_bytes", 0},
+                     {"sticky", true}});
+    host.save({{QStringLiteral("theme"), QString()}});
+    ASSERT_TRUE(pollUntil([&] { return !host.failure().isEmpty(); }, 15000));
+    EXPECT_EQ(host.failure(), QStringLiteral("You're offline. Try again in a moment."));
+    EXPECT_EQ(host.themeId(), QStringLiteral("velvet"));
+    server.control("DELETE", QStringLiteral("next"));
+    host.save({{QStringLiteral("theme"), QString()}});
+    ASSERT_TRUE(pollUntil([&] { return host.failure().isEmpty() && host.themeId().isEmpty(); }, 5000))
+        << "a successful save takes the red text away";
+    EXPECT_EQ(lastBody(), QStringLiteral(R"({"theme":null})"));
+    ASSERT_TRUE(pollUntil([&] { return guest.themeId().isEmpty(); }, 5000));
+    samLobby.close();
+}
+
+} // namespace
+} // namespace ombla::test
