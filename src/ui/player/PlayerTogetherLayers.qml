@@ -264,30 +264,23 @@ Item {
     }
 
     // 11. Session extras: seats, the rewind swirl, the intermission, requests.
-    Row {
+    Item {
         objectName: "layer-seats"
         visible: root.inSession && root.session.seatsShown
         anchors.right: parent.right
         anchors.rightMargin: 22
         y: 72
-        spacing: 4
+        width: cinema.width
+        height: cinema.height
+        // The seats never take pointer input.
+        enabled: false
         opacity: root.controlsVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
-        Repeater {
-            model: root.session ? root.session.seatList.slice(0, 8) : []
-            delegate: Rectangle {
-                required property var modelData
-                width: 34
-                height: 34
-                radius: 8
-                color: modelData.gone ? "#60404040" : "#C0503070"
-                Text {
-                    anchors.centerIn: parent
-                    text: root._say(modelData.user).charAt(0)
-                    textFormat: Text.PlainText
-                    color: "white"
-                }
-            }
+        CinemaRow {
+            id: cinema
+            seatInfos: root.session ? root.session.seatList : []
+            controller: root.session ? root.session.seats : null
+            theme: root.session ? root.session.theme : ""
         }
     }
     Loader {
