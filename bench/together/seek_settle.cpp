@@ -1,6 +1,6 @@
 // A host's seek as the guest's player screen takes it: olive (the host)
-// seeks the running session, and the time from her snapshot arriving at
-// sam's client to sam's player standing settled at the new position
+// seeks the running session, and the time from her snapshot arriving on
+// sam's live channel to sam's player standing settled at the new position
 // (libmpv no longer seeking, its position within 50 ms of the target)
 // stands beside a bare MpvPlayback on the same clip doing the same libmpv
 // work in the same run: paused while playing, rate 1, an exact seek to the
@@ -15,7 +15,9 @@
 //   bench_together_seek --smoke CLIP     3 seeks (ctest bench-smoke; not judged)
 
 #include "event_loop.h"
+#include "core/json.h"
 #include "playback/mpv_playback.h"
+#include "services/live_channel.h"
 #include "support/lobby_pair.h"
 #include "support/recording_router.h"
 #include "together/sound_output.h"
@@ -185,6 +187,27 @@ int main(int argc, char** argv)
     TestServer& server = *world.server;
     TogetherClient olive(server, QStringLiteral("olive"), 0, 0, QString());
     GuestScreen sam(server, clipPath);
+
+    // When the host's seek to a target reached sam's client: the first
+    // listener of his live channel, ahead of the session's own controller,
+    // hears it before any of the app's handling of it.
+    double awaitedS = -1;
+    qint64 lastSeq = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 arrivedNs = -1;
+    auto sub = sam.client->registry().read(liveChannelProvider)->events().listen(
+        [&](const LiveEvent& e) {
+            if (arrivedNs >= 0 || e.type != u"together")
+                return;
+            const Json& d = e.data;
+            const Json& last = json::member(d, "last_action");
+            if (json::member(d, "seq").is_number() && d.at("seq").get<qint64>() > lastSeq &&
+                last.is_object() && json::member(last, "action") == "seek" &&
+                json::member(d, "position_s").is_number() &&
+                std::abs(d.at("position_s").get<double>() - awaitedS) < 1e-6)
+                arrivedNs = clock.nsecsElapsed();
+        });
     if (!olive.open() || !sam.client->open())
         fail("the clients did not start");
     const Json made = server.control(
@@ -216,21 +239,6 @@ int main(int argc, char** argv)
     if (!bench::spinUntil([&] { return bare.state().duration.count() > 0; }))
         fail("the bare player did not open");
     detach(bare.play(), QStringLiteral("bench"));
-
-    // When the host's seek to a target reached sam's client.
-    double awaitedS = -1;
-    qint64 lastSeq = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 arrivedNs = -1;
-    auto sub = sam.client->registry().listen(
-        togetherProvider, [&](const auto&, const TogetherState& s) {
-            if (arrivedNs >= 0 || !s.session || s.session->seq <= lastSeq || !s.session->lastAction ||
-                s.session->lastAction->action != u"seek" ||
-                std::abs(s.session->positionS - awaitedS) > 1e-6)
-                return;
-            arrivedNs = clock.nsecsElapsed();
-        });
 
     std::vector<double> guestMs, bareMs;
     std::printf("round target_s guest_ms bare_ms\n");
