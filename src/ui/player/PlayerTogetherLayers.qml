@@ -15,8 +15,6 @@ Item {
     readonly property Item chatField: chat.chatField
     objectName: "together-layers"
 
-    function _say(user) { return user && user.name ? user.name : "Someone" }
-
     // 1. Floating reactions.
     Column {
         objectName: "layer-floats"
