@@ -192,6 +192,28 @@ TEST(SessionPlayer, LiveReactionsOfOthersInThisSessionFloatOnce)
     EXPECT_EQ(j.t->toasts().current().first().text, "The host muted reactions");
 }
 
+TEST(SessionPlayer, MyReactionIsPostedWithItsPlaceOnlyWhileReactionsAreOn)
+{
+    for (const bool muted : {false, true}) {
+        Json s = filmSession(1, kT0 - 1000);
+        if (muted)
+            s["settings"] = Json{{"reactions", "muted"}};
+        Joined j(s);
+        j.t->react(QStringLiteral("🔥"));
+        // The outbox sends 200 ms after a reaction is queued.
+        j.rig.clock->advance(1000);
+        j.rig.clock->runDue();
+        EXPECT_EQ(j.rig.api->count("reaction"), muted ? 0 : 1) << muted;
+        EXPECT_EQ(j.t->floats().size(), muted ? 0 : 1) << muted;
+        for (const TogetherCall& c : j.rig.api->calls)
+            if (c.op == "reaction") {
+                EXPECT_EQ(c.args.at("emoji"), "🔥");
+                EXPECT_EQ(c.args.at("session_id"), "s1");
+                EXPECT_EQ(c.args.at("title_id"), 1);
+            }
+    }
+}
+
 TEST(SessionPlayer, BigReactionsWithoutSessionIdCountUnknownKindsDoNot)
 {
     Joined j;
@@ -224,6 +246,56 @@ TEST(SessionPlayer, GuestSpaceInHostOnlySessionAsksTheHost)
     j.t->intermissionPicked(5);
     j.rig.clock->runDue();
     EXPECT_EQ(j.rig.api->count("intermission"), 1);
+}
+
+TEST(SessionPlayer, EveryHostOnlyActionOfAGuestAsksTheHostAndSendsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        std::function<void(Joined&)> act;
+        const char* hint;
+    } cases[] = {
+        {"Space while playing", true,
+         [](Joined& j) { j.screen->onKey(Qt::Key_Space, 0, false, false); }, "Ask Ana to pause"},
+        {"Space while paused", false,
+         [](Joined& j) { j.screen->onKey(Qt::Key_Space, 0, false, false); },
+         "Ask Ana to press play"},
+        {"the timeline", true, [](Joined& j) { j.screen->seekTo(60'000); }, "Ask Ana to skip"},
+        {"the right arrow", true,
+         [](Joined& j) { j.screen->onKey(Qt::Key_Right, 0, false, false); }, "Ask Ana to skip"},
+        {"skip credits", true, [](Joined& j) { j.screen->skipCredits(); }, "Ask Ana to skip"},
+        {"next episode", true, [](Joined& j) { j.t->goNext(); },
+         "Ask Ana to go to the next episode"},
+        {"again", true, [](Joined& j) { j.t->menuPick(QStringLiteral("again")); },
+         "Ask Ana to rewind"},
+        {"switch", true, [](Joined& j) { j.t->menuPick(QStringLiteral("switch")); },
+         "Ask Ana to switch"},
+    };
+    for (const Case& c : cases) {
+        Json s = filmSession(1, kT0 - 1000);
+        s["settings"] = Json{{"control", "host"}};
+        if (!c.playing) {
+            s["playing"] = false;
+            s["status"] = "paused";
+        }
+        Joined j(s);
+        ASSERT_TRUE(j.t->inSession()) << c.name;
+        int pickers = 0;
+        QObject::connect(j.t, &PlayerTogether::pickSwitch, [&] { ++pickers; });
+        const QList<Millis> seeks = j.rig.player()->seeks;
+        const int toggles = j.rig.player()->toggles;
+        c.act(j);
+        j.rig.clock->runDue();
+        EXPECT_EQ(j.rig.toasts(*j.t), QStringList{QString::fromUtf8(c.hint)}) << c.name;
+        for (const char* op : {"control", "rewind", "switch", "next", "finale"})
+            EXPECT_EQ(j.rig.api->count(op), 0) << c.name << ": " << op;
+        EXPECT_EQ(pickers, 0) << c.name;
+        EXPECT_FALSE(j.t->confirmSkipValue().isValid()) << c.name;
+        EXPECT_EQ(j.rig.player()->seeks, seeks) << c.name;
+        EXPECT_EQ(j.rig.player()->toggles, toggles) << c.name;
+    }
 }
 
 TEST(SessionPlayer, SpaceGoesToTheSessionNotThePlayer)
