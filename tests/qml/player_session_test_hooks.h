@@ -9,6 +9,7 @@
 
 #include "services/server_caps.h"
 #include "services/together/reactions_service.h"
+#include "services/together/together_prefs.h"
 
 #include <QJsonDocument>
 
@@ -110,6 +111,15 @@ public:
         m_api->fallback["summary"] = Json{{"mine", mine}, {"others", 1}};
         m_api->fallback["clear"] = Json{{"deleted", deleted}};
         m_registry->holder(reactionsEpochProvider).bump();
+        m_registry->flush();
+    }
+    // The together preference of how the seats show, by its stored name.
+    Q_INVOKABLE void seats(const QString& mode)
+    {
+        m_registry->holder(togetherPrefsProvider).update([mode](TogetherPrefs p) {
+            p.seats = seatsMode::parse(mode);
+            return p;
+        });
         m_registry->flush();
     }
     // How often the scripted API was asked for an operation.

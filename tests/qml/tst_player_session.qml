@@ -196,6 +196,24 @@ TestCase {
         tryVerify(function() { return find(screen, "player-stack").activeFocus })
     }
 
+    function test_the_seats_follow_their_preference() {
+        var screen = openSession()
+        var seats = find(screen, "layer-seats")
+        verify(seats && seats.visible)
+        var controls = find(screen, "controls-host").item.controlsState
+        // With the controls: gone once the control bar hides.
+        tryVerify(function() { return !controls.isVisible }, 10000)
+        tryCompare(seats, "opacity", 0)
+        PlayerSessionTestHooks.seats("always")
+        tryCompare(seats, "opacity", 1)
+        verify(!controls.isVisible)
+        PlayerSessionTestHooks.seats("hidden")
+        tryVerify(function() { return !seats.visible })
+        PlayerSessionTestHooks.seats("withControls")
+        tryVerify(function() { return seats.visible })
+        tryCompare(seats, "opacity", 0)
+    }
+
     function test_keys_open_the_tray_and_the_soundboard_in_turn() {
         var screen = openSession()
         keyClick(Qt.Key_R)

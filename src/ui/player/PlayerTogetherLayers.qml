@@ -272,7 +272,7 @@ Item {
         height: cinema.height
         // The seats never take pointer input.
         enabled: false
-        opacity: root.controlsVisible ? 1 : 0
+        opacity: root.controlsVisible || (root.session !== null && root.session.seatsAlways) ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
         CinemaRow {
             id: cinema

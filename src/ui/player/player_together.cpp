@@ -19,6 +19,7 @@
 #include "services/together/together_chat.h"
 #include "services/together/together_controller.h"
 #include "services/together/together_inputs.h"
+#include "services/together/together_prefs.h"
 #include "streaming/stream_hooks.h"
 #include "together/soundboard.h"
 #include "ui/player/player_controls_state.h"
@@ -210,6 +211,8 @@ void PlayerTogether::open()
     // clear or hide.
     _loadSummary();
     m_epochSub = r.listen(reactionsEpochProvider, [this](const auto&, const auto&) { _loadSummary(); });
+    // Whether and when the seats show follows the preference as it changes.
+    m_prefsSub = r.listen(togetherPrefsProvider, [this](const auto&, const auto&) { _changed(); });
     // 13. The next episode together.
     if (file.isEpisode()) {
         m_nextLoading = true;
@@ -557,6 +560,7 @@ void PlayerTogether::dispose()
     for (auto& s : m_gamesSub)
         s.reset();
     m_epochSub.reset();
+    m_prefsSub.reset();
     m_liveSub = {};
     if (m_sync)
         m_sync->dispose();

@@ -56,6 +56,8 @@ class PlayerTogether : public QObject
     Q_PROPERTY(QObject* seats READ seatsObject CONSTANT)
     Q_PROPERTY(QVariantList seatList READ seatList NOTIFY changed)
     Q_PROPERTY(bool seatsShown READ seatsShown NOTIFY changed)
+    // The seats stay when the control bar hides.
+    Q_PROPERTY(bool seatsAlways READ seatsAlways NOTIFY changed)
     Q_PROPERTY(QVariantList floats READ floatsValue NOTIFY changed)
     Q_PROPERTY(QVariantList bigs READ bigsValue NOTIFY changed)
     Q_PROPERTY(double countdownTarget READ countdownTargetMs NOTIFY changed)
@@ -216,6 +218,7 @@ public:
     QVariantList othersJoinedValue() const;
     QVariantList seatList() const;
     bool seatsShown() const;
+    bool seatsAlways() const;
     QVariantList floatsValue() const;
     QVariantList bigsValue() const;
     double countdownTargetMs() const { return double(countdownTarget().value_or(0)); }
@@ -358,6 +361,7 @@ private:
     reg::Subscription m_groupSub;
     reg::Subscription m_gamesSub[3];
     reg::Subscription m_epochSub;
+    reg::Subscription m_prefsSub;
     Broadcast<LiveEvent>::Subscription m_liveSub;
     bool m_disposed = false;
     int m_revision = 0;

@@ -119,6 +119,12 @@ bool PlayerTogether::seatsShown() const
            _registry().holder(togetherPrefsProvider).state().seats != SeatsMode::hidden;
 }
 
+bool PlayerTogether::seatsAlways() const
+{
+    return seatsShown() &&
+           _registry().holder(togetherPrefsProvider).state().seats == SeatsMode::always;
+}
+
 QVariantList PlayerTogether::seatList() const
 {
     QVariantList out;
