@@ -3,11 +3,20 @@
 // the sender's echo held once, the messages missed while a live stream was
 // down merged after it came back, the typing mark on the other client, and
 // the sentences a send answers (too long, too fast, a server failure, no
-// server).
+// server); and the player's chat layers of one of them, drawn from its
+// own chat: the bubbles, the typing line, the quick composer with its
+// suggestions, and the drawer's thread.
+#include "app/qml_setup.h"
 #include "media_support.h"
 #include "services/together/together_chat.h"
 #include "support/async_test.h"
 #include "support/together_pair.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +168,188 @@ TEST_F(TogetherChat, WhatASendAnswers)
     server.reset();
     EXPECT_EQ(say(*sam, QStringLiteral("hello?")),
               QStringLiteral("Couldn't send: you're offline."));
+}
+
+// The player's chat layers over a stand-in for the video, with the session
+// part's switches (chat open, drawer open) as plain properties that its
+// calls set as the player's do.
+const char* kChatLayersScene = R"(
+import QtQuick
+import Ombla
+Rectangle {
+    id: screen
+    width: 1440
+    height: 900
+    property var myId
+    readonly property alias part: part
+    gradient: Gradient {
+        GradientStop { position: 0; color: "#FF34506B" }
+        GradientStop { position: 1; color: "#FF101318" }
+    }
+    QtObject {
+        id: part
+        property bool inSession: true
+        property bool chatOpen: false
+        property bool drawerOpen: false
+        property var myId: screen.myId
+        property bool typing: false
+        function closeChat() { chatOpen = false; drawerOpen = false }
+        function openDrawer() { drawerOpen = true; chatOpen = false }
+    }
+    PlayerChatLayers {
+        objectName: "chat-layers"
+        anchors.fill: parent
+        session: part
+    }
+}
+)";
+
+// The shown item of that name at any depth of the visual tree.
+QQuickItem* chatLayerItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = chatLayerItem(child, name))
+            return found;
+    return nullptr;
+}
+int chatLayerCount(QQuickItem* root, const QString& prefix)
+{
+    if (!root || !root->isVisible())
+        return 0;
+    int n = root->objectName().startsWith(prefix);
+    for (QQuickItem* child : root->childItems())
+        n += chatLayerCount(child, prefix);
+    return n;
+}
+// The bubbles shown for the chat's messages.
+int chatBubblesShown(QQuickItem* root, TogetherClient& c)
+{
+    int n = 0;
+    for (const models::ChatMessage& m : chatStateOf(c).messages)
+        n += chatLayerItem(root, QStringLiteral("bubble-") + m.id) != nullptr;
+    return n;
+}
+// No entrance still running: each bubble has popped in, and the views
+// that fade or grow in (the composer) stand at full size and opacity.
+bool chatLayersSettled(QQuickItem* root)
+{
+    if (!root || !root->isVisible())
+        return true;
+    const QVariant t = root->property("t");
+    if (root->objectName().startsWith(QLatin1String("bubble-")) && t.isValid() &&
+        (t.toDouble() < 1 || root->property("_grow").toDouble() < 1))
+        return false;
+    if (root->objectName() == QLatin1String("chat-composer"))
+        for (QQuickItem* up = root; up; up = up->parentItem())
+            if (up->opacity() < 1 || up->scale() < 1)
+                return false;
+    for (QQuickItem* child : root->childItems())
+        if (!chatLayersSettled(child))
+            return false;
+    return true;
+}
+// Every pack picture in view has loaded.
+bool chatPicturesLoaded(QQuickItem* root)
+{
+    if (!root || !root->isVisible())
+        return true;
+    if (root->objectName() == QLatin1String("custom-emoji-picture") &&
+        root->property("status").toInt() != 1)
+        return false;
+    for (QQuickItem* child : root->childItems())
+        if (!chatPicturesLoaded(child))
+            return false;
+    return true;
+}
+
+// Sam's player while olive writes: three bubbles, olive's typing line, the
+// quick composer with short-code suggestions, then the drawer with the
+// thread of both and its pack pictures. With OMBLA_SHOTS_DIR set, each
+// stage is also saved there as a picture for review.
+TEST_F(TogetherChat, ThePlayersChatLayersShowTheOtherClientsMessages)
+{
+    reg::Registry::setCurrent(&sam->registry());
+    QQmlEngine engine;
+    prepareQmlEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(kChatLayersScene, QUrl(QStringLiteral("qrc:/media/ChatLayers.qml")));
+    std::unique_ptr<QObject> scene(
+        component.createWithInitialProperties({{QStringLiteral("myId"), double(*sam->me())}}));
+    auto* root = qobject_cast<QQuickItem*>(scene.get());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1440, 900);
+    root->setParentItem(window.contentItem());
+    window.show();
+    QObject* part = root->property("part").value<QObject*>();
+    ASSERT_TRUE(part);
+    const QString shots = qEnvironmentVariable("OMBLA_SHOTS_DIR");
+    const auto shoot = [&](const char* name) {
+        if (shots.isEmpty())
+            return;
+        EXPECT_TRUE(pollUntil([&] { return chatPicturesLoaded(root) && chatLayersSettled(root); }, 5000));
+        EXPECT_TRUE(window.grabWindow().save(QDir(shots).filePath(QString::fromLatin1(name))));
+    };
+
+    for (const char* text : {"this part gets me every time :popcorn_cat:",
+                             "wait who is that :couch: \xF0\x9F\x98\x82"})
+        ASSERT_EQ(say(*olive, QString::fromUtf8(text)), std::nullopt);
+    ASSERT_EQ(say(*sam, QStringLiteral("no spoilers please")), std::nullopt);
+    ASSERT_TRUE(pollUntil([&] { return chatBubblesShown(root, *sam) == 3; }, 10000))
+        << chatBubblesShown(root, *sam);
+    const QString last = chatStateOf(*sam).messages.last().id;
+    QQuickItem* mine = chatLayerItem(root, QStringLiteral("bubble-") + last);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(chatLayerItem(mine, QStringLiteral("bubble-name"))->property("text").toString(),
+              QStringLiteral("You"));
+    EXPECT_TRUE(chatLayerItem(root, QStringLiteral("inline-emoji-popcorn_cat-29")))
+        << "olive's pack token drawn as its picture";
+
+    part->setProperty("chatOpen", true);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(pollUntil([&] { return (field = chatLayerItem(root, QStringLiteral("chat-field"))) != nullptr; }, 5000));
+    field->forceActiveFocus();
+    chatOf(*olive).typed();
+    ASSERT_TRUE(pollUntil([&] { return chatLayerItem(root, QStringLiteral("typing-indicator")) != nullptr; }, 10000));
+    EXPECT_TRUE(chatLayerItem(root, QStringLiteral("typing-line"))
+                    ->property("text").toString().endsWith(QLatin1String(" is typing")));
+    EXPECT_EQ(chatBubblesShown(root, *sam), 3) << "the recent ones stand while writing";
+    shoot("chat-bubbles-typing-composer.png");
+    // The suggestions open over the typing line, 10 px above the field.
+    field->setProperty("text", QStringLiteral("so good :pop"));
+    field->setProperty("cursorPosition", 12);
+    ASSERT_TRUE(pollUntil([&] { return chatLayerItem(window.contentItem(), QStringLiteral("emoji-suggestions")) != nullptr; }, 5000))
+        << "short-code suggestions over the composer";
+    EXPECT_TRUE(chatLayerItem(window.contentItem(), QStringLiteral("emoji-suggestion-popcorn_cat")));
+    shoot("chat-composer-suggestions.png");
+
+    field->setProperty("text", QString());
+    for (const char* text : {"ok ok", "they went back in there :heart_eyes_tv:"})
+        ASSERT_EQ(say(*olive, QString::fromLatin1(text)), std::nullopt);
+    ASSERT_EQ(say(*sam, QStringLiteral("told you :popcorn_cat:")), std::nullopt);
+    QMetaObject::invokeMethod(part, "openDrawer");
+    QQuickItem* drawer = nullptr;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            drawer = chatLayerItem(root, QStringLiteral("chat-drawer"));
+            return drawer && drawer->mapToScene(QPointF()).x() == 1440 - 360;
+        },
+        5000));
+    QQuickItem* thread = chatLayerItem(drawer, QStringLiteral("chat-thread"));
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(pollUntil([&] { return thread->property("count").toInt() == 6; }, 10000));
+    EXPECT_EQ(chatLayerCount(drawer, QStringLiteral("history-")), 6);
+    EXPECT_GE(chatLayerCount(drawer, QStringLiteral("inline-emoji-")), 3);
+    EXPECT_EQ(chatLayerCount(drawer, QStringLiteral("mine-frame")), 2) << "sam's own, at the right";
+    shoot("chat-drawer-thread.png");
+
+    root->setParentItem(nullptr);
+    scene.reset();
+    reg::Registry::setCurrent(nullptr);
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TestCase {
         verify(find(narrow, "inline-emoji-popcorn_cat-24"))
     }
 
-    // Near each bottom corner of a 200 by 40 bubble: the fill, or (past the
+    // Near each bottom corner of a 200.8 by 40 bubble: the fill, or (past the
     // 18 px rounding) the page.
     function test_bubbleTailCorner_data() {
         return [
@@ -186,8 +186,11 @@ TestCase {
         ]
     }
     function test_bubbleTailCorner(data) {
+        // Off the pixel grid and of no whole width, as a bubble laid out at
+        // the right of a row stands: the pieces of a pointed one must still
+        // meet without a hairline.
         var f = createTemporaryObject(frameComponent, test,
-                                      { pointed: data.pointed, tailRight: data.tailRight, x: 10, y: 10 })
+                                      { pointed: data.pointed, tailRight: data.tailRight, x: 10.4, y: 10.4, width: 200.8 })
         waitForRendering(f)
         var shot = grabImage(f)
         function filled(x, y) {
@@ -196,9 +199,11 @@ TestCase {
             return p.r < 0.5
         }
         compare(filled(3, 37), data.left, "bottom left")
-        compare(filled(196, 37), data.right, "bottom right")
-        verify(!filled(3, 2) && !filled(196, 2), "top corners round")
-        verify(filled(100, 20) && filled(100, 38) && filled(3, 20), "the fill")
+        compare(filled(197, 37), data.right, "bottom right")
+        verify(!filled(3, 2) && !filled(197, 2), "top corners round")
+        verify(filled(100, 20) && filled(3, 20), "the fill")
+        for (var x = 95; x <= 106; ++x)
+            verify(filled(x, 30) && filled(x, 38), "no seam between the pieces at " + x)
     }
 
     function test_bubblesPopOnlyNewMessages() {

@@ -71,26 +71,31 @@ Item {
         border.color: root._line
         border.width: root._lineWidth
     }
+    // Where the pieces meet, in whole pixels: clips at a half pixel leave
+    // a hairline between them.
+    readonly property real _cutX: Math.round(width / 2)
+    readonly property real _cutY: Math.max(0, Math.round(height - 18))
     Loader {
         active: root.pointed
         sourceComponent: Item {
             objectName: "bubble-shape"
-            Piece { width: root.width; height: root.height - 18 }
+            Piece { width: Math.ceil(root.width); height: root._cutY }
             Piece {
-                x: root.tailRight ? 0 : root.width / 2
-                y: root.height - 18
-                width: root.width / 2
-                height: 21
+                x: root.tailRight ? 0 : root._cutX
+                y: root._cutY
+                width: root.tailRight ? root._cutX : Math.ceil(root.width) - root._cutX
+                height: Math.ceil(root.height) + 3 - root._cutY
             }
             Piece {
-                x: root.tailRight ? root.width / 2 : 0
-                y: root.height - 18
-                width: root.width / 2
-                height: 21
+                x: root.tailRight ? root._cutX : 0
+                y: root._cutY
+                width: root.tailRight ? Math.ceil(root.width) - root._cutX : root._cutX
+                height: Math.ceil(root.height) + 3 - root._cutY
                 radius: 5
             }
         }
     }
+
     // Along the bubble's middle line, the colours of the diagonal from the
     // top left to the bottom right there: a rectangle's gradient runs
     // across or down only.
