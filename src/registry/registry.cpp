@@ -1,4 +1,5 @@
 #include "registry/registry.h"
+#include "registry/registry_generation.h"
 
 #include "core/app_log.h"
 #include "core/scheduler.h"
@@ -11,6 +12,9 @@ namespace ombla::reg {
 
 namespace {
 Registry* g_current = nullptr;
+// Counts the registries views have been bound to, so that a view kept
+// across a change can tell (a new registry may reuse an old address).
+quint64 g_generation = 0;
 
 std::map<QString, const ProviderBase*>& nameTable()
 {
@@ -191,8 +195,10 @@ Registry::~Registry()
     assertThread();
     m_tearingDown = true;
     *m_alive = false;
-    if (g_current == this)
+    if (g_current == this) {
         g_current = nullptr;
+        ++g_generation;
+    }
     std::vector<std::shared_ptr<NodeBase>> nodes;
     nodes.reserve(m_nodes.size());
     for (auto& [key, node] : m_nodes)
@@ -209,8 +215,15 @@ Registry* Registry::current()
     return g_current;
 }
 
+quint64 registryGeneration()
+{
+    return g_generation;
+}
+
 void Registry::setCurrent(Registry* registry)
 {
+    if (registry != g_current)
+        ++g_generation;
     g_current = registry;
 }
 

@@ -17,6 +17,13 @@ Item {
     property Item popoverLayer: overlay
 
     QtObject {
+        id: otherRouter
+        function push(l) {}
+        function go(l) {}
+        function canPop() { return false }
+        function pop() {}
+    }
+    QtObject {
         id: fakeRouter
         function push(l) {}
         function go(l) {}
@@ -169,6 +176,52 @@ Item {
             verify(find(again, "title-overview") !== null)
             wait(0)
             compare(ServerScreenHooks.requestCount("/api/titles/1"), asked)
+        }
+
+        // The body of the title closed last comes back as it was built, at
+        // the top; another title, another router, or the same title after
+        // the registry changed, gets a body of its own.
+        function test_theLastClosedTitleKeepsItsBody() {
+            var first = open(3)
+            tryVerify(function() { return first.body !== null && find(first, "title-episodes") !== null }, 15000)
+            var body = first.body
+            tryVerify(function() { return body.contentHeight > body.height }, 15000)
+            body.contentY = 200
+            first.destroy()
+            wait(0)
+
+            var again = open(3)
+            verify(again.body === body, "the kept body")
+            compare(body.parent.parent, again)
+            compare(body.contentY, 0)
+            compare(body.width, again.width)
+            verify(again.pageFlickable === body)
+            verify(find(again, "title-episodes") !== null)
+            again.destroy()
+            wait(0)
+
+            var routed = createTemporaryObject(titleComponent, stage,
+                                               {route: {args: {id: 3}}, router: otherRouter})
+            verify(routed.body !== null && routed.body !== body, "another router builds anew")
+            routed.destroy()
+            wait(0)
+
+            var other = open(1)
+            tryVerify(function() { return other.body !== null }, 15000)
+            verify(other.body !== body, "another title builds its own")
+            other.destroy()
+            wait(0)
+
+            var back = open(1)
+            verify(back.body !== null)
+            var kept = back.body
+            back.destroy()
+            wait(0)
+            ServerScreenHooks.stop()
+            ServerScreenHooks.start()
+            var fresh = open(1)
+            tryVerify(function() { return fresh.body !== null }, 15000)
+            verify(fresh.body !== kept, "a new registry builds a new body")
         }
     }
 }

@@ -24,7 +24,7 @@ Item {
     }
 
     // The top bar takes its backdrop once the page is scrolled.
-    readonly property Flickable pageFlickable: page.item && page.item.contentY !== undefined ? page.item : null
+    readonly property Flickable pageFlickable: body
 
     // "Try again" keeps the error view up until the answer is in.
     property bool retrying: false
@@ -36,14 +36,72 @@ Item {
         }
     }
 
-    // Nothing until the route is handed over: a reopened title then builds
+    // Nothing until the route is handed over: a reopened title then shows
     // its page straight away, never a skeleton first.
+    readonly property bool routed: screen.route && screen.route.args !== undefined
     Loader {
         id: page
         anchors.fill: parent
-        sourceComponent: !screen.route || screen.route.args === undefined ? null
-            : title.hasValue ? body : (title.error !== "" || screen.retrying) ? failed : skeleton
+        sourceComponent: !screen.routed || title.hasValue ? null
+            : (title.error !== "" || screen.retrying) ? failed : skeleton
     }
+
+    // The page itself. The body of the title closed last is kept off
+    // screen and taken back when that title opens again; its sizes and
+    // inputs are handed over by assignment, so nothing in it is bound to a
+    // page that has gone.
+    property Flickable body: null
+    readonly property bool showsBody: screen.routed && title.hasValue
+    onShowsBodyChanged: placeBody()
+    onTitleIdChanged: placeBody()
+    Connections {
+        target: title
+        function onUpdated() {
+            if (screen.body && title.hasValue)
+                screen.body.detail = title.value
+        }
+    }
+    onRouterChanged: if (body) body.router = router
+    Item {
+        id: bodyHolder
+        anchors.fill: parent
+        onWidthChanged: if (screen.body) screen.body.width = width
+        onHeightChanged: if (screen.body) screen.body.height = height
+    }
+    function placeBody() {
+        if (!showsBody) {
+            if (body) {
+                body.destroy()
+                body = null
+            }
+            return
+        }
+        if (body)
+            return
+        // A kept body found its router when it was built; one for another
+        // router is not taken.
+        var b = TitlePageKeep.take(screen.titleId)
+        if (b && b.router !== screen.router) {
+            b.destroy()
+            b = null
+        }
+        if (b) {
+            b.detail = title.value
+            b.snacks = snack
+            b.contentY = 0
+            b.chosenSeason = undefined
+            b.parent = bodyHolder
+        } else {
+            b = TitlePageKeep.component().createObject(bodyHolder,
+                { detail: title.value, router: screen.router, snacks: snack })
+            if (!b)
+                return
+        }
+        b.width = bodyHolder.width
+        b.height = bodyHolder.height
+        body = b
+    }
+    Component.onDestruction: if (body) TitlePageKeep.keep(body, screen.titleId)
 
     Component {
         id: skeleton
@@ -90,15 +148,6 @@ Item {
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: body
-        TitleBody {
-            detail: title.value
-            router: screen.router
-            snacks: snack
         }
     }
 
