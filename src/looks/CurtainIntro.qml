@@ -13,6 +13,8 @@ Item {
     // The server time now, in milliseconds.
     property var now: null
     property bool done: false
+    // The server time the curtain was last drawn at.
+    property double frameNow: 0
     signal finished()
 
     property double _shownAt: 0
@@ -24,6 +26,7 @@ Item {
         if (done || typeof now !== "function")
             return
         var t = now()
+        frameNow = t
         if (CurtainTiming.finished(target, t)) {
             done = true
             finished()

@@ -5,9 +5,12 @@
 // of clients that sent older app headers; the host's settings reaching the
 // guest's lobby with the three failure sentences.
 #include "app/qml_setup.h"
+#include "core/reduce_motion.h"
+#include "looks/curtain_intro.h"
 #include "media_support.h"
 #include "services/together/session_settings.h"
 #include "support/async_test.h"
+#include "support/countdown_pair.h"
 #include "support/lobby_pair.h"
 #include "ui/together/host_settings.h"
 #include "ui/together/seat_views.h"
@@ -109,11 +112,13 @@ TEST(LobbyViewsPair, TwoSeatsTheLinkAndTheChipsFollowJoiningDownloadingAndReadin
     LobbyController& o = *oliveLobby.controller;
     // Every chip olive's lobby showed for sam, in order.
     QStringList samOnOlive;
-    QObject::connect(&o, &LobbyController::changed, &o, [&] {
+    const auto note = [&] {
         const QString c = chipsOf(o).value(3);
         if (!c.isEmpty() && (samOnOlive.isEmpty() || samOnOlive.back() != c))
             samOnOlive << c;
-    });
+    };
+    QObject::connect(&o, &LobbyController::changed, &o, note);
+    note();
     ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Invited"); }, 5000));
     EXPECT_FALSE(o.useStrip());
     EXPECT_FALSE(o.linkActive()) << "the link is dark while sam is only invited";
@@ -274,7 +279,8 @@ TEST(LobbyViewsPair, TheHostsSettingsReachTheGuestAndEachFailureIsWorded)
     // The theme: the guest's lobby lights up from the pushed snapshot alone.
     const int reads = int(server.requests(QStringLiteral("/api/together/current")).size());
     host.save({{QStringLiteral("theme"), QStringLiteral("velvet")}});
-    EXPECT_EQ(lastBody(), QStringLiteral(R"({"theme":"velvet"})"));
+    EXPECT_TRUE(pollUntil([&] { return lastBody() == QLatin1String(R"({"theme":"velvet"})"); }, 5000))
+        << lastBody().toStdString();
     ASSERT_TRUE(pollUntil([&] { return guest.themeId() == QLatin1String("velvet"); }, 5000));
     EXPECT_FALSE(guest.themeLabel().isEmpty());
     EXPECT_EQ(int(server.requests(QStringLiteral("/api/together/current")).size()), reads)
@@ -299,9 +305,224 @@ TEST(LobbyViewsPair, TheHostsSettingsReachTheGuestAndEachFailureIsWorded)
     host.save({{QStringLiteral("theme"), QString()}});
     ASSERT_TRUE(pollUntil([&] { return host.failure().isEmpty() && host.themeId().isEmpty(); }, 5000))
         << "a successful save takes the red text away";
-    EXPECT_EQ(lastBody(), QStringLiteral(R"({"theme":null})"));
+    EXPECT_TRUE(pollUntil([&] { return lastBody() == QLatin1String(R"({"theme":null})"); }, 5000))
+        << lastBody().toStdString();
     ASSERT_TRUE(pollUntil([&] { return guest.themeId().isEmpty(); }, 5000));
     samLobby.close();
+}
+
+// One client's curtain of a themed start in a window of its own, timed by
+// that client's server clock estimate, with every frame logged against it.
+const char* kCurtainView = R"(
+import QtQuick
+import Ombla
+CurtainIntro {
+    id: curtain
+    property QtObject clock: null
+    width: 640
+    height: 400
+    theme: "velvet"
+    now: function() { return curtain.clock ? curtain.clock.serverNow() : 0 }
+}
+)";
+
+struct CurtainLine
+{
+    qint64 serverMs = 0;
+    bool done = false;
+    bool shown = false;
+    double closed = 0, lift = 0, opacity = 0, tie = 0;
+};
+
+class CurtainScreen
+{
+public:
+    CurtainScreen(QQmlComponent& component, TogetherClient& client, qint64 target)
+        : m_clockObject(client.clock)
+    {
+        window.resize(640, 400);
+        view.reset(component.createWithInitialProperties(
+            {{QStringLiteral("clock"), QVariant::fromValue<QObject*>(&m_clockObject)},
+             {QStringLiteral("target"), double(target)}}));
+        if (auto* item = qobject_cast<QQuickItem*>(view.get()))
+            item->setParentItem(window.contentItem());
+        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { onFrame(); });
+        window.show();
+    }
+    ~CurtainScreen() { view.reset(); }
+    double shownAt() const { return view ? view->property("_shownAt").toDouble() : 0; }
+    bool closedAtFirst() const { return view && view->property("_closedAtFirst").toBool(); }
+    bool reduced() const { return view && view->property("_reduced").toBool(); }
+    // The first line that passes, or null.
+    template <typename Test>
+    const CurtainLine* first(Test&& test) const
+    {
+        for (const CurtainLine& l : lines)
+            if (test(l))
+                return &l;
+        return nullptr;
+    }
+
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+    std::vector<CurtainLine> lines;
+
+private:
+    void onFrame()
+    {
+        window.requestUpdate();
+        if (!view)
+            return;
+        // The frame as the curtain drew it, at the server time it read.
+        CurtainLine l;
+        l.serverMs = qint64(view->property("frameNow").toDouble());
+        if (!lines.empty() && lines.back().serverMs == l.serverMs)
+            return;
+        l.done = view->property("done").toBool();
+        if (QObject* p = view->findChild<QObject*>(QStringLiteral("curtain-intro"))) {
+            l.shown = p->property("visible").toBool();
+            l.closed = p->property("closed").toDouble();
+            l.lift = p->property("lift").toDouble();
+            l.opacity = p->property("opacity").toDouble();
+            l.tie = p->property("tie").toDouble();
+        }
+        lines.push_back(l);
+    }
+
+    CountClock m_clockObject;
+};
+
+TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothClients)
+{
+    const QString film = clip(QStringLiteral("together120.mkv"));
+    ClipWorld world(film);
+    TestServer& server = *world.server;
+    server.control("POST", QStringLiteral("together/timing"), Json{{"start_ms", 6000}});
+    ForegroundApp foreground;
+    // Clock readings that take different times on each client.
+    TogetherClient olive(server, QStringLiteral("olive"), 0, 0, film);
+    TogetherClient sam(server, QStringLiteral("sam"), 60, 10, film);
+    ASSERT_TRUE(olive.open());
+    ASSERT_TRUE(sam.open());
+    ASSERT_TRUE(adoptFilm(olive, film));
+    ASSERT_TRUE(adoptFilm(sam, film));
+    detach(olive.together().create(1, std::nullopt, std::nullopt, {*sam.me()}),
+           QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil([&] { return olive.state().session.has_value(); }, 5000));
+    const QString id = olive.state().session->id;
+    HostSettingsState host;
+    host.setRegistry(&olive.registry());
+    host.save({{QStringLiteral("theme"), QStringLiteral("velvet")}});
+    ASSERT_TRUE(pollUntil([&] { return host.themeId() == QLatin1String("velvet"); }, 5000));
+    ASSERT_TRUE(pollUntil([&] { return sam.state().invite && sam.state().invite->id == id; }, 5000));
+    detach(sam.together().join(id), QStringLiteral("test"));
+    // Both lobbies report ready with the file; the server starts 6 s on.
+    Lobby oliveLobby, samLobby;
+    oliveLobby.open(olive.registry());
+    samLobby.open(sam.registry());
+    const auto started = [](TogetherClient& c) {
+        const auto& s = c.state().session;
+        return s && s->lastAction && s->lastAction->action == u"start" && s->atMs > 0;
+    };
+    ASSERT_TRUE(pollUntil([&] { return started(olive) && started(sam); }, 10000));
+    const qint64 target = olive.state().session->atMs;
+    ASSERT_EQ(sam.state().session->atMs, target);
+    ASSERT_GT(target - olive.clock->serverNow(), 3000) << "time left to see the closed curtain";
+
+    QQmlEngine engine;
+    prepareQmlEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(kCurtainView, QUrl(QStringLiteral("qrc:/test/Curtain.qml")));
+    CurtainScreen oliveCurtain(component, olive, target);
+    CurtainScreen samCurtain(component, sam, target);
+    // The same start with reduced motion, read from the one shared source.
+    setReduceMotionSource([] { return true; });
+    CurtainScreen oliveStill(component, olive, target);
+    CurtainScreen samStill(component, sam, target);
+    setReduceMotionSource([] { return false; });
+    ASSERT_TRUE(oliveCurtain.view && samStill.view) << component.errorString().toStdString();
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return !oliveCurtain.lines.empty() && oliveCurtain.lines.back().done &&
+                   samCurtain.lines.back().done && oliveStill.lines.back().done &&
+                   samStill.lines.back().done;
+        },
+        20000));
+
+    // Frames come as fast as the machine draws them, so each moment is
+    // checked by the frames on either side of it, never by how soon after
+    // it a frame came.
+    const auto around = [](const CurtainScreen& c, auto&& reached) {
+        const CurtainLine* before = nullptr;
+        for (const CurtainLine& l : c.lines) {
+            if (reached(l))
+                return std::pair{before, &l};
+            before = &l;
+        }
+        return std::pair<const CurtainLine*, const CurtainLine*>{before, nullptr};
+    };
+    for (CurtainScreen* c : {&oliveCurtain, &samCurtain}) {
+        SCOPED_TRACE(c == &oliveCurtain ? "olive" : "sam");
+        ASSERT_TRUE(c->closedAtFirst());
+        EXPECT_FALSE(c->reduced());
+        EXPECT_NEAR(c->lines.front().closed, 1, 0.05) << "it comes into view closed";
+        // Every frame stands where the server time it was drawn at says.
+        for (const CurtainLine& l : c->lines) {
+            if (l.done)
+                continue;
+            const CurtainFrame f = curtainFrameAt(true, false, double(l.serverMs) - c->shownAt(),
+                                                  double(target - l.serverMs));
+            EXPECT_NEAR(l.closed, f.closed, 0.03) << l.serverMs - target;
+            EXPECT_NEAR(l.lift, f.lift, 0.03) << l.serverMs - target;
+            EXPECT_NEAR(l.tie, f.tie, 0.03) << l.serverMs - target;
+            EXPECT_NEAR(l.opacity, f.opacity, 0.03) << l.serverMs - target;
+            EXPECT_EQ(l.shown, f.opacity > 0) << l.serverMs - target;
+        }
+        const auto [beforeTied, tied] = around(*c, [](const CurtainLine& l) { return l.tie >= 0.999; });
+        ASSERT_TRUE(beforeTied && tied);
+        EXPECT_LT(double(beforeTied->serverMs) - c->shownAt(), 1400) << "drawn open over 1.4 s";
+        EXPECT_GE(double(tied->serverMs) - c->shownAt(), 1400 - 1);
+        EXPECT_LT(tied->serverMs, target) << "tied back well before the start";
+        const auto [beforeOpening, opening] =
+            around(*c, [](const CurtainLine& l) { return l.lift > 0; });
+        ASSERT_TRUE(beforeOpening && opening);
+        EXPECT_LE(beforeOpening->serverMs, target);
+        EXPECT_GT(opening->serverMs, target) << "opens from the start, not before";
+        const auto [beforeDone, done] = around(*c, [](const CurtainLine& l) { return l.done; });
+        ASSERT_TRUE(beforeDone && done);
+        EXPECT_LE(beforeDone->serverMs, target + 1600) << "not done before 1600 ms";
+        EXPECT_GT(done->serverMs, target + 1600) << "done on the first frame past 1600 ms";
+        std::printf("curtain %s: tied back %+lld ms, opening %+lld ms, done %+lld ms from the start "
+                    "(server time), over %zu frames\n",
+                    c == &oliveCurtain ? "olive" : "sam", qlonglong(tied->serverMs - target),
+                    qlonglong(opening->serverMs - target), qlonglong(done->serverMs - target),
+                    c->lines.size());
+    }
+
+    for (CurtainScreen* c : {&oliveStill, &samStill}) {
+        SCOPED_TRACE(c == &oliveStill ? "olive, reduced motion" : "sam, reduced motion");
+        EXPECT_TRUE(c->reduced());
+        for (const CurtainLine& l : c->lines) {
+            if (l.done)
+                continue;
+            const CurtainFrame f = curtainFrameAt(c->closedAtFirst(), true,
+                                                  double(l.serverMs) - c->shownAt(),
+                                                  double(target - l.serverMs));
+            if (l.shown) {
+                EXPECT_NEAR(l.closed, 0.3, 1e-6) << "tied back throughout";
+                EXPECT_NEAR(l.tie, 1, 1e-6);
+                EXPECT_EQ(l.lift, 0);
+                EXPECT_NEAR(l.opacity, f.opacity, 0.03) << l.serverMs - target;
+            }
+            EXPECT_EQ(l.shown, f.opacity > 0) << l.serverMs - target;
+        }
+        const auto [beforeGone, gone] = around(*c, [](const CurtainLine& l) { return !l.shown || l.done; });
+        ASSERT_TRUE(beforeGone && gone);
+        EXPECT_LT(beforeGone->serverMs, target + 400) << "faded out over 400 ms";
+        EXPECT_GE(gone->serverMs, target + 400 - 1);
+    }
+    samLobby.close();
+    oliveLobby.close();
 }
 
 } // namespace
