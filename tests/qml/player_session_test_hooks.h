@@ -122,6 +122,15 @@ public:
         });
         m_registry->flush();
     }
+    // The together preference of replaying others' reactions when alone.
+    Q_INVOKABLE void soloReactions(bool on)
+    {
+        m_registry->holder(togetherPrefsProvider).update([on](TogetherPrefs p) {
+            p.soloReactions = on;
+            return p;
+        });
+        m_registry->flush();
+    }
     // How often the scripted API was asked for an operation.
     Q_INVOKABLE int calls(const QString& op) const { return m_api->count(op.toStdString()); }
     Q_INVOKABLE void live(const QString& type, const QVariantMap& data)

@@ -274,6 +274,23 @@ TestCase {
         compare(corner.y, screen.height - 120)
     }
 
+    function test_alone_the_floating_reactions_follow_the_replay_setting() {
+        var layers = [true, false]
+        for (var i = 0; i < layers.length; ++i) {
+            PlayerSessionTestHooks.soloReactions(layers[i])
+            app.router.push("/play/7")
+            tryVerify(function() { return topScreen() && topScreen().objectName === "PlayerScreen" && !app.frame.navigator.busy })
+            var screen = topScreen()
+            verify(!screen.inSession)
+            compare(find(screen, "layer-floats").visible, layers[i], "replay " + layers[i])
+            // The toasts and the invitation card are there either way.
+            verify(find(screen, "layer-toasts").visible)
+            verify(find(screen, "layer-invite") !== null)
+            app.router.pop()
+            tryVerify(function() { return topScreen() !== screen && !app.frame.navigator.busy })
+        }
+    }
+
     function test_chat_bubbles_the_quick_composer_and_the_drawer() {
         var screen = openSession()
         var ana = {id: 2, display_name: "Ana"}

@@ -18,7 +18,7 @@ Item {
     // 1. Floating reactions.
     Column {
         objectName: "layer-floats"
-        visible: root.inSession
+        visible: root.session !== null && root.session.reactionsVisible
         anchors.right: parent.right
         anchors.rightMargin: 120
         anchors.bottom: parent.bottom

@@ -14,11 +14,16 @@ QObject* PlayerScreenState::sessionObject() const
 
 void PlayerScreenState::_openTogether()
 {
+    const bool made = !m_session;
     if (!m_session)
         m_session = new PlayerTogether(this);
     QQmlEngine::setObjectOwnership(m_session, QQmlEngine::CppOwnership);
     connect(m_session, &PlayerTogether::changed, this, [this] { _rebuild(); });
     m_session->open();
+    // The views read the part before it exists; alone nothing else may
+    // change to tell them it is there (what they show solo reads it too).
+    if (made)
+        Q_EMIT rebuilt();
 }
 
 bool PlayerScreenState::hasNext() const

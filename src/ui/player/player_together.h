@@ -58,6 +58,9 @@ class PlayerTogether : public QObject
     Q_PROPERTY(bool seatsShown READ seatsShown NOTIFY changed)
     // The seats stay when the control bar hides.
     Q_PROPERTY(bool seatsAlways READ seatsAlways NOTIFY changed)
+    // Floating reactions show in a session, and alone while other people's
+    // saved reactions may replay.
+    Q_PROPERTY(bool reactionsVisible READ reactionsVisible NOTIFY changed)
     Q_PROPERTY(QVariantList floats READ floatsValue NOTIFY changed)
     Q_PROPERTY(QVariantList bigs READ bigsValue NOTIFY changed)
     Q_PROPERTY(double countdownTarget READ countdownTargetMs NOTIFY changed)
@@ -219,6 +222,7 @@ public:
     QVariantList seatList() const;
     bool seatsShown() const;
     bool seatsAlways() const;
+    bool reactionsVisible() const;
     QVariantList floatsValue() const;
     QVariantList bigsValue() const;
     double countdownTargetMs() const { return double(countdownTarget().value_or(0)); }

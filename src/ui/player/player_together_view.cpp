@@ -3,6 +3,7 @@
 #include "ui/player/player_together.h"
 
 #include "services/feature_flags.h"
+#include "services/solo_reactions.h"
 #include "services/together/group_control.h"
 #include "services/together/session_requests.h"
 #include "services/together/together_controller.h"
@@ -117,6 +118,13 @@ bool PlayerTogether::seatsShown() const
 {
     return m_sync && _registry().read(featureFlagsProvider).seats() &&
            _registry().holder(togetherPrefsProvider).state().seats != SeatsMode::hidden;
+}
+
+bool PlayerTogether::reactionsVisible() const
+{
+    if (inSession())
+        return true;
+    return !m_disposed && m_screen->m_registry && _registry().read(soloReactionsOnProvider);
 }
 
 bool PlayerTogether::seatsAlways() const
