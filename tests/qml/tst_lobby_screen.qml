@@ -149,12 +149,16 @@ TestCase {
 
     function test_a_started_date_greets_and_a_plain_lobby_does_not() {
         open(1, true, [person(1, "Olive", "joined", true, true)], { fromDate: true })
-        var toast = find(screen, "date-starting-toast")
+        var toast = find(screen, "date-starting")
         verify(toast)
-        verify(toast.children[0].text.indexOf("Your movie date is starting ") === 0)
+        verify(find(toast, "date-starting-text").text.indexOf("Your movie date is starting ") === 0)
+        verify(!toast.enabled, "it never takes pointer input")
+        tryVerify(function() { return toast.opacity > 0.99 }, 3000)
+        tryVerify(function() { return toast.hidden && toast.opacity === 0 }, 10000)
+        verify(screen.visible, "gone while the lobby stays open")
         screen.destroy()
         open(1, true, [person(1, "Olive", "joined", true, true)], {})
-        verify(!find(screen, "date-starting-toast"))
+        verify(!find(screen, "date-starting"))
     }
 
     function test_two_seats_are_linked_and_a_third_makes_the_strip() {

@@ -10,7 +10,10 @@ Column {
     property var downloadAction: null
     objectName: "lobby-needs-file"
     spacing: 10
-    width: 420
+    width: job === undefined ? 420 : 320
+    // The bar moves to the job's progress over 400 ms.
+    property real shown: job !== undefined ? job.progress : 0
+    Behavior on shown { NumberAnimation { duration: 400 } }
 
     Text {
         visible: root.job === undefined
@@ -18,7 +21,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: "You need this downloaded to watch together."
-        color: "#CCFFFFFF"
+        color: "#FFB8AFAA"
         font.pixelSize: 15
     }
     PrimaryButton {
@@ -30,9 +33,12 @@ Column {
         action: root.downloadAction
     }
     ThinProgress {
+        objectName: "lobby-download-bar"
         visible: root.job !== undefined
         width: parent.width
-        value: root.job !== undefined ? root.job.progress : 0
+        implicitHeight: 6
+        fillColor: Theme.accent
+        value: root.shown
     }
     Text {
         objectName: "lobby-download-line"
@@ -41,7 +47,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: root.job !== undefined ? root.job.statusLabel + " · you can get ready when it finishes" : ""
         textFormat: Text.PlainText
-        color: "#B3FFFFFF"
+        color: "#FFB8AFAA"
         font.pixelSize: 13
     }
 }
