@@ -183,6 +183,22 @@ TestCase {
         verify(!find(screen, "lobby-seats").visible)
     }
 
+    function test_a_couch_sits_around_its_leads_big_seat() {
+        open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
+        LobbyTestHooks.session(session(2, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)],
+                                       { couches: [{ lead_id: 3, name: "Den", people: [{ id: 3, display_name: "Sam" },
+                                                                                        { id: 8, display_name: "Kit" }] }] }))
+        var cluster = null
+        tryVerify(function() { cluster = find(screen, "couch-cluster-3"); return cluster !== null })
+        verify(find(cluster, "big-seat-3"), "sam's own big seat leads the couch")
+        var kit = find(cluster, "couch-person-8")
+        compare(find(kit, "couch-avatar").width, 56)
+        compare(find(kit, "couch-name").text, "Kit")
+        verify(find(kit, "couch-name").visible)
+        compare(find(cluster, "couch-caption").text, "Den: Sam, Kit")
+        verify(!find(screen, "couch-cluster-1"), "olive leads no couch")
+    }
+
     function test_escape_in_the_chat_field_stays_and_then_leaves() {
         open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
         var field = find(screen, "chat-field")

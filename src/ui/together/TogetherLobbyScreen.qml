@@ -228,8 +228,10 @@ FocusScope {
                     visible: !lobby.useStrip && lobby.seats.length > 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 12
-                    LobbySeatView {
+                    LobbySeatSlot {
+                        id: firstSeat
                         seat: lobby.seats.length > 0 ? lobby.seats[0] : ({})
+                        couches: lobby.session ? lobby.session.couches : []
                         seatsOn: lobby.seatsOn
                         seatTheme: lobby.themeId
                     }
@@ -237,11 +239,13 @@ FocusScope {
                     LobbyLink {
                         visible: lobby.seats.length === 2
                         active: lobby.linkActive
-                        y: (lobby.seatsOn ? 10.2 : 0) + 55 - height / 2
+                        y: firstSeat.avatarTop + 55 - height / 2
                     }
-                    LobbySeatView {
+                    LobbySeatSlot {
                         visible: lobby.seats.length === 2
+                        active: visible
                         seat: lobby.seats.length === 2 ? lobby.seats[1] : ({})
+                        couches: lobby.session ? lobby.session.couches : []
                         seatsOn: lobby.seatsOn
                         seatTheme: lobby.themeId
                     }
