@@ -26,6 +26,18 @@ TestCase {
         function push(l: string) {}
     }
     Component {
+        id: rowComponent
+        Rectangle {
+            width: tc.width
+            height: tc.height
+            color: "#FF101418"
+            property alias row: cinema
+            CinemaRow { id: cinema; anchors.right: parent.right; anchors.rightMargin: 22; y: 72 }
+            CinemaRow { id: small; anchors.right: parent.right; anchors.rightMargin: 22; y: 220; theme: "drive_in" }
+            property alias smallRow: small
+        }
+    }
+    Component {
         id: lobbyComponent
         TogetherLobbyScreen { width: tc.width; height: tc.height }
     }
@@ -78,6 +90,27 @@ TestCase {
              { couches: [{ lead_id: 2, name: "Den", people: [{ id: 2, display_name: "Ada" }, { id: 7, display_name: "Kit" },
                                                              { id: 8, display_name: "Lou" }] }] })
         save("lobby-four-couch.png")
+    }
+
+    function test_4_cinema_rows() {
+        var seats = LobbyTestHooks.seatsController()
+        var infos = []
+        for (var i = 1; i <= 9; ++i)
+            infos.push({ user: { id: i, name: ["Olive", "Ada", "Sam", "Gus", "Kit", "Lou", "Max", "Ned", "Oz"][i - 1] },
+                         asleep: i === 3, pending: i === 5, gone: false })
+        screen = rowComponent.createObject(tc, {})
+        screen.row.controller = seats
+        screen.row.theme = "velvet"
+        screen.row.seatInfos = infos.slice(0, 4)
+        screen.smallRow.controller = seats
+        screen.smallRow.seatInfos = infos
+        waitForRendering(screen)
+        seats.react(1, "🔥")
+        seats.react(6, "😂")
+        seats.chat(2)
+        wait(250)
+        grabImage(tc).save(dir + "/cinema-rows.png")
+        seats.destroy()
     }
 
     function test_3_host_settings() {
