@@ -81,6 +81,11 @@ void CountScreen::onFrame()
     const int n =
         face.value(QStringLiteral("done")).toBool() ? 0 : face.value(QStringLiteral("n")).toInt();
     const double left = countdown->property("leftMs").toDouble();
+    // The countdown is there a moment before the sequence shows it.
+    if (!view->property("counting").toBool()) {
+        m_lastLeft = left;
+        return;
+    }
     if (n != m_lastN)
         changes.push_back(FaceChange{n, m_lastLeft, left, server, wall, twoBefore});
     m_lastN = n;

@@ -103,6 +103,9 @@ Item {
                     samples: 61
                     spread: 0.2
                     color: root.look.glow
+                    // The digit only changes once a second while its face
+                    // pops every frame: blur it once per digit, not per frame.
+                    cached: true
                 }
                 KitIcon {
                     objectName: "countdown-heart"

@@ -26,6 +26,10 @@ Item {
     Component.onCompleted: frame = frame
     readonly property string phase: frame.phase
     readonly property bool counting: phase === "countdown" || phase === "done"
+    // The countdown is made a second before it shows, so the frame of its
+    // first digit does not also pay for building it: that frame would show
+    // the 3 late by as long as the build takes, against everyone else's.
+    readonly property bool countdownNear: counting || target - ticker.now <= 4000
 
     function _order(p) {
         return p === "countdown" || p === "done" ? 2 : 1
@@ -83,7 +87,7 @@ Item {
         id: countdown
         objectName: "together-countdown"
         anchors.fill: parent
-        active: root.counting
+        active: root.countdownNear
         opacity: root.counting ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 350 } }
         sourceComponent: TogetherCountdown {
