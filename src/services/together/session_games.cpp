@@ -191,6 +191,8 @@ void SessionRatingController::onLiveEvent(const LiveEvent& event)
 
 YearGameState YearGameController::build(reg::Ref& ref)
 {
+    // Joining another session (or leaving) rebuilds the entry, so the game
+    // starts over at idle, even in the middle of a guess.
     followTogetherSession(ref);
     QPointer<YearGameController> self(this);
     m_liveSub = listenLiveEvents(ref, this, &YearGameController::onLiveEvent);
@@ -213,6 +215,11 @@ void YearGameController::open(std::optional<qint64> year)
 {
     if (state().dismissed)
         return;
+    // A reveal that came in before the year step began stays shown: the
+    // others' guesses were already in, and dropping it would leave the user
+    // nothing to look at for this session.
+    if (state().stage == GameStage::revealed)
+        return;
     YearGameState next;
     if (state().stage == GameStage::idle && enabledFor(year))
         next.stage = GameStage::open;
@@ -233,20 +240,25 @@ YearGameState YearGameController::dismiss()
 QCoro::Task<void> YearGameController::submit(qint64 year)
 {
     const auto id = ref().read(togetherProvider).sessionId();
-    if (!id || state().stage != GameStage::open)
+    if (!id)
         co_return;
-    YearGameState waiting = state();
+    YearGameState waiting;
     waiting.stage = GameStage::waiting;
-    waiting.guess = year;
+    waiting.myYear = year;
     setState(waiting);
     QPointer<YearGameController> self(this);
     auto api = ref().read(serviceApiProvider);
     try {
         co_await api->togetherGuessYear(*id, year);
     } catch (...) {
-        if (self && self->mounted() && self->state().stage == GameStage::waiting) {
-            YearGameState back = self->state();
+        // Back to the picker with the same year, but only while this guess
+        // is still the one waiting: a reveal that arrived meanwhile, or
+        // another session, must not be replaced by the picker.
+        if (self && self->mounted() && self->state().stage == GameStage::waiting &&
+            self->ref().read(togetherProvider).sessionId() == id) {
+            YearGameState back;
             back.stage = GameStage::open;
+            back.myYear = year;
             self->setState(std::move(back));
         }
     }
@@ -254,14 +266,17 @@ QCoro::Task<void> YearGameController::submit(qint64 year)
 
 void YearGameController::onLiveEvent(const LiveEvent& event)
 {
-    if (event.type != u"year_reveal" || state().dismissed)
+    if (event.type != u"year_reveal")
         return;
     const models::YearReveal reveal = models::YearReveal::fromJson(event.data);
     const auto current = ref().read(togetherProvider).sessionId();
     if (reveal.sessionId && reveal.sessionId != current)
         return;
-    YearGameState next = state();
+    if (state().dismissed)
+        return;
+    YearGameState next;
     next.stage = GameStage::revealed;
+    next.myYear = state().myYear;
     next.reveal = reveal;
     setState(std::move(next));
 }

@@ -97,17 +97,19 @@ struct YearGameState
 {
     Q_GADGET
     Q_PROPERTY(QString stage READ stageName)
-    Q_PROPERTY(QVariant guess READ qmlGuess)
+    Q_PROPERTY(QVariant myYear READ qmlMyYear)
     Q_PROPERTY(QVariant reveal READ qmlReveal)
     Q_PROPERTY(bool dismissed MEMBER dismissed)
 public:
     GameStage stage = GameStage::idle;
-    std::optional<qint64> guess;
+    // The year the user guessed.
+    std::optional<qint64> myYear;
     std::optional<models::YearReveal> reveal;
+    // Closed by the user for this session: later reveals are not shown.
     bool dismissed = false;
 
     QString stageName() const { return wireName(stage); }
-    QVariant qmlGuess() const { return models::qmlOptional(guess); }
+    QVariant qmlMyYear() const { return models::qmlOptional(myYear); }
     QVariant qmlReveal() const { return models::qmlOptional(reveal); }
     bool operator==(const YearGameState&) const = default;
 };

@@ -85,45 +85,6 @@ QString shortCode(const models::EpisodeLite& episode, std::optional<int> playing
     return episode.code();
 }
 
-QString endStepName(EndStepKind step)
-{
-    switch (step) {
-    case EndStepKind::rating:
-        return QStringLiteral("rating");
-    case EndStepKind::predictions:
-        return QStringLiteral("predictions");
-    case EndStepKind::year:
-        break;
-    }
-    return QStringLiteral("year");
-}
-
-QString endStepLabel(EndStepKind step)
-{
-    switch (step) {
-    case EndStepKind::rating:
-        return QStringLiteral("How was it?");
-    case EndStepKind::predictions:
-        return QStringLiteral("The predictions");
-    case EndStepKind::year:
-        break;
-    }
-    return QStringLiteral("Guess the year");
-}
-
-QString endPhaseName(EndPhase phase)
-{
-    switch (phase) {
-    case EndPhase::input:
-        return QStringLiteral("input");
-    case EndPhase::waiting:
-        return QStringLiteral("waiting");
-    case EndPhase::resolved:
-        break;
-    }
-    return QStringLiteral("resolved");
-}
-
 QList<EndStepKind> endSteps(bool predictionsExist, bool yearOn)
 {
     QList<EndStepKind> steps{EndStepKind::rating};

@@ -7,6 +7,7 @@
 
 #include "api/models/together_models.h"
 #include "services/together/session_games.h"
+#include "together/end_flow.h"
 
 #include <QList>
 #include <QString>
@@ -50,12 +51,6 @@ QList<PresenceChange> presenceChanges(const models::TogetherSession& old,
 
 // "E06" inside the playing season, else the full code.
 QString shortCode(const models::EpisodeLite& episode, std::optional<int> playingSeason);
-
-enum class EndStepKind { rating, predictions, year };
-enum class EndPhase { input, waiting, resolved };
-QString endStepName(EndStepKind step);
-QString endStepLabel(EndStepKind step);
-QString endPhaseName(EndPhase phase);
 
 // The steps of the end cards: rating, then the predictions when any exist,
 // then the year game when it is on.
