@@ -158,7 +158,11 @@ TEST(TogetherVotePair, SwitchTheOtherAcceptsMovesTheSessionToTheOtherTitle)
     ASSERT_TRUE(pollUntil([&] { return samRequests.state().incoming.has_value(); }, 10000));
     const models::SessionRequest asked = *samRequests.state().incoming;
     EXPECT_EQ(requestText(asked), "Olive wants to switch to Beta Film");
-    EXPECT_TRUE(olive.registry().holder(sessionRequestsProvider).state().mine.has_value());
+    // Olive's own request stays hers (the server's answer to her may come
+    // after sam already has it).
+    EXPECT_TRUE(pollUntil(
+        [&] { return olive.registry().holder(sessionRequestsProvider).state().mine.has_value(); },
+        10000));
 
     detach(samRequests.answer(true), QStringLiteral("test"));
     EXPECT_FALSE(samRequests.state().incoming.has_value());
