@@ -408,6 +408,47 @@ class TogetherTest(PeerCase):
         # A late joiner reads it from the session.
         self.assertEqual(self.j("GET", "/api/together/current", token=SAM)[1]["finale"], "done")
 
+    def test_the_year_is_revealed_once_everyone_guessed_and_a_held_answer_fails_after(self):
+        olive, sam = self.live(OLIVE), self.live(SAM)
+        sid = self.session(participants=[{"user": "sam", "state": "joined", "ready": True},
+                                         {"user": "ada", "state": "joined", "ready": True},
+                                         {"user": "gus", "state": "invited"}])["id"]
+        path = "/api/together/%s/guess_year" % sid
+        for bad in (1887, 2100, "1999", True, None):
+            self.assertEqual(self.j("POST", path, {"year": bad})[0], 400, bad)
+        # An invited person's guess is kept but neither awaited nor shown.
+        self.assertEqual(self.j("POST", path, {"year": 2000}, token="tok-gus")[0], 200)
+        self.assertEqual(self.j("POST", path, {"year": 2019}), (200, {"year": 2019}))
+        self.assertEqual(self.j("POST", path, {"year": 2024}, token=SAM)[0], 200)
+        truth = self.s.ctl("GET", "together/" + sid)
+        self.assertEqual(truth["year_guesses"], {"4": 2000, "1": 2019, "3": 2024})
+        # Ada's guess counts at once, but its answer waits at the gate.
+        self.s.ctl("POST", "together/guess_hold", {"user": "ada", "gate": "ada-guess"})
+        answer = {}
+        held = threading.Thread(target=lambda: answer.update(
+            got=self.j("POST", path, {"year": 2020}, token="tok-ada")))
+        held.start()
+        for events in (olive, sam):
+            got = events.wait("year_reveal")[0]
+            self.assertEqual((got["session_id"], got["year"], got["title"]["id"]), (sid, 2020, 1))
+            self.assertEqual([(g["user"]["id"], g["year"], g["off"]) for g in got["guesses"]],
+                             [(1, 2019, 1), (3, 2024, 4), (2, 2020, 0)])
+            self.assertEqual((got["winner"]["id"], got["leaders"]), (2, [2]))
+        self.assertTrue(held.is_alive())
+        self.s.ctl("POST", "gate", {"gate": "ada-guess"})
+        held.join(10)
+        self.assertEqual(answer["got"][0], 503)
+        # A later guess is kept but sends no second reveal; a tie has no winner.
+        self.assertEqual(self.j("POST", path, {"year": 2021}, token=SAM)[0], 200)
+        self.j("POST", "/api/together/%s/finale" % sid, {"action": "credits"})
+        sam.wait("finale")  # events keep their order: a second reveal would be in by now
+        self.assertEqual(len(sam.wait("year_reveal")), 1)
+        sid2 = self.session()["id"]
+        for token in (OLIVE, SAM):
+            self.j("POST", "/api/together/%s/guess_year" % sid2, {"year": 2018}, token=token)
+        tie = sam.wait("year_reveal", test=lambda e: e["session_id"] == sid2)[0]
+        self.assertEqual((tie["winner"], tie["leaders"]), (None, [1, 3]))
+
     def test_a_leave_is_told_to_the_others_and_an_end_reaches_everyone(self):
         olive = self.live(OLIVE)
         sam = self.live(SAM)

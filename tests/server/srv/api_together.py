@@ -43,6 +43,9 @@ class Sessions:
             self.chat_pace = {}
             self.positions = {}
             self.timing = {}
+            self.year_guesses = {}   # session id -> {user id: guessed year}, in guess order
+            self.year_reveals = {}   # session id -> the year_reveal pushed
+            self.year_holds = {}     # user id -> the gate its next guess answer waits at
             self._ids = itertools.count(1)
 
     def clock_ms(self):
@@ -570,6 +573,55 @@ def finale(ctx, t, s, me):
     return json_response(t.view(s))
 
 
+def _year_reveal(app, t, s):
+    """The year_reveal once every joined participant has guessed: each guess with its miss,
+    the closest guessers as leaders and the single closest as the winner (none on a tie)."""
+    guesses = t.year_guesses.get(s["id"], {})
+    joined = [uid for uid, p in s["people"].items() if p["state"] == "joined"]
+    if not joined or any(uid not in guesses for uid in joined) or s["id"] in t.year_reveals:
+        return None
+    w = app.world
+    title = w.titles.get(int(s["title_id"])) if s["title_id"] is not None else None
+    year = int((title or {}).get("year") or 0)
+    rows = [{"user": user_json(w.users[uid]), "year": y, "off": abs(y - year)}
+            for uid, y in guesses.items() if uid in joined]
+    best = min(r["off"] for r in rows)
+    leaders = [r["user"]["id"] for r in rows if r["off"] == best]
+    winner = next(r["user"] for r in rows if r["off"] == best) if len(leaders) == 1 else None
+    reveal = {"session_id": s["id"], "title": card_json(w, title) if title else None,
+              "year": year, "guesses": rows, "winner": winner, "leaders": leaders}
+    t.year_reveals[s["id"]] = reveal
+    return reveal
+
+
+def guess_year(ctx, sid):
+    """POST /api/together/<sid>/guess_year {year}: stores my guess (a new one replaces mine);
+    the last missing guess of the joined participants sends year_reveal to everyone."""
+    t = _sessions(ctx)
+    with t.lock:
+        got, err = _session_for(ctx, sid)
+        if err:
+            return err
+        _, s, _ = got
+        year = (ctx.json or {}).get("year")
+        if isinstance(year, bool) or not isinstance(year, int) or not 1888 <= year <= 2099:
+            return error(400, "bad_request", "Guess a year between 1888 and 2099.")
+        uid = ctx.user["id"]
+        t.year_guesses.setdefault(s["id"], {})[uid] = year
+        reveal = _year_reveal(ctx.app, t, s)
+        if reveal is not None:
+            t.push(s, "year_reveal", reveal)
+        gate = t.year_holds.pop(uid, None)
+    if gate is None:
+        return json_response({"year": year})
+    # The guess counts (its reveal may already be out), but the answer waits at the gate and
+    # then fails, as when the connection is lost after the server took the guess.
+    app = ctx.app
+    gen = app.generation
+    app.gates.wait(gate, lambda: app.stopping.is_set() or app.generation != gen)
+    return error(503, "unavailable", "The guess could not be saved.")
+
+
 def _relay_request(ctx, t, s, kind, extra):
     rid = t.next_id("r")
     r = {"id": rid, "session_id": s["id"], "kind": kind,
@@ -682,6 +734,7 @@ def register(r):
     r.add("GET", "/api/together/<sid>/chat", chat_history)
     r.add("POST", "/api/together/<sid>/votes/<vid>", vote)
     r.add("POST", "/api/together/<sid>/request/<rid>/answer", answer_request)
+    r.add("POST", "/api/together/<sid>/guess_year", guess_year)
 
 
 # ---- the control surface -----------------------------------------------------------------
@@ -788,7 +841,22 @@ def control_state(app, sid):
         out["positions"] = {str(k): v for k, v in t.positions.get(sid, {}).items()}
         out["votes"] = [v for v in t.votes.values() if v["session_id"] == sid]
         out["ready_log"] = list(s["ready_log"])
+        out["year_guesses"] = {str(k): v for k, v in t.year_guesses.get(sid, {}).items()}
         return json_response(out)
+
+
+def control_guess_hold(app, b):
+    """POST /__test/together/guess_hold {user, gate}: that user's next guess of the year counts
+    (the reveal may go out), but its answer waits until POST /__test/gate opens the gate, then
+    fails with 503."""
+    t = app.together
+    u = app.world.user_by_name(b["user"]) if isinstance(b.get("user"), str) else \
+        app.world.users.get(int(b.get("user", 0)))
+    if u is None:
+        return error(404, "not_found", "No such user.")
+    with t.lock:
+        t.year_holds[u["id"]] = str(b.get("gate", "guess"))
+        return json_response({"held": sorted(t.year_holds)})
 
 
 def control_couch(app, b):
