@@ -3,6 +3,7 @@
 #include "registry/registry_generation.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace ombla {
 
@@ -39,7 +40,6 @@ QQuickItem* TitlePageKeep::take(qint64 titleId)
     m_body.clear();
     body->setParent(nullptr);
     QQmlEngine::setObjectOwnership(body, QQmlEngine::JavaScriptOwnership);
-    body->setVisible(true);
     return body;
 }
 
@@ -50,9 +50,20 @@ void TitlePageKeep::keep(QQuickItem* body, qint64 titleId)
     if (m_body)
         m_body->deleteLater();
     QQmlEngine::setObjectOwnership(body, QQmlEngine::CppOwnership);
-    body->setParentItem(nullptr);
+    // Parked in its window, in an empty item that clips it: taken out of
+    // the window, or hidden, each of its hundreds of items would be told,
+    // and its drawn nodes and textures made again when it comes back.
+    // The clip also keeps pointer events from reaching it.
+    QQuickWindow* window = body->window();
+    if (window && (!m_park || m_park->window() != window)) {
+        delete m_park.data();
+        m_park = new QQuickItem(window->contentItem());
+        m_park->setClip(true);
+        m_park->setSize(QSizeF(0, 0));
+        m_park->setZ(-1);
+    }
+    body->setParentItem(window ? m_park.data() : nullptr);
     body->setParent(this);
-    body->setVisible(false);
     m_body = body;
     m_titleId = titleId;
     m_registry = reg::registryGeneration();

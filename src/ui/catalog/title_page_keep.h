@@ -32,11 +32,14 @@ public:
     // in place of the one kept before, which goes. Called as the page
     // closes, before the page's children go.
     Q_INVOKABLE void keep(QQuickItem* body, qint64 titleId);
+    // Whether two details are equal, field by field.
+    Q_INVOKABLE bool same(const QVariant& a, const QVariant& b) const { return a == b; }
 
 private:
     QQmlEngine* m_engine;
     QQmlComponent* m_component = nullptr;
     QPointer<QQuickItem> m_body;
+    QPointer<QQuickItem> m_park;
     qint64 m_titleId = 0;
     // The registry the kept body watches: after a change of registry its
     // entries are gone, and a new body is made.

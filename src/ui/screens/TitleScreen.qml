@@ -85,11 +85,16 @@ Item {
             b.destroy()
             b = null
         }
+        // Each assignment re-evaluates what reads it, over the whole page:
+        // only what differs is handed over.
         if (b) {
-            b.detail = title.value
-            b.snacks = snack
+            if (!TitlePageKeep.same(b.detail, title.value))
+                b.detail = title.value
+            if (b.snacks !== snack)
+                b.snacks = snack
+            if (b.chosenSeason !== undefined)
+                b.chosenSeason = undefined
             b.contentY = 0
-            b.chosenSeason = undefined
             b.parent = bodyHolder
         } else {
             b = TitlePageKeep.component().createObject(bodyHolder,
