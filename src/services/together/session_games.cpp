@@ -191,11 +191,17 @@ void SessionRatingController::onLiveEvent(const LiveEvent& event)
 
 YearGameState YearGameController::build(reg::Ref& ref)
 {
-    // Joining another session (or leaving) rebuilds the entry, so the game
-    // starts over at idle, even in the middle of a guess.
-    followTogetherSession(ref);
     QPointer<YearGameController> self(this);
     m_liveSub = listenLiveEvents(ref, this, &YearGameController::onLiveEvent);
+    // Joining another session (or leaving) starts the game over at idle,
+    // even in the middle of a guess. A listener, not a watch: a watched
+    // session id rebuilds the entry only at its next read, which would throw
+    // away a reveal that came in between.
+    ref.listen(togetherProvider,
+               [self](const std::optional<TogetherState>& prev, const TogetherState& next) {
+                   if (self && (!prev || prev->sessionId() != next.sessionId()))
+                       self->setState(YearGameState{});
+               });
     ref.onDispose([self]() {
         if (self)
             self->m_liveSub.reset();

@@ -34,6 +34,7 @@ struct YearStep
         reveal,       // year_reveal for session s (nullptr: none named)
         dismiss,      // the user leaves the step
         join,         // the user is now in session s
+        joinUnread,   // the same, with nothing reading the game meanwhile
         wait,         // n ms pass
     } kind;
     qint64 n = 0;
@@ -99,6 +100,10 @@ public:
         case YearStep::join:
             join(step.s);
             break;
+        case YearStep::joinUnread:
+            rig.together().applySession(sessionOf(sessionJson(step.s, 1, "joined", "playing")));
+            rig.clock->runDue();
+            break;
         case YearStep::wait:
             rig.clock->advance(step.n);
             break;
@@ -146,6 +151,9 @@ TEST(YearGameStages, EveryOperationFollowsTheStageTable)
         {"another session starts over, even while waiting",
          {{S::open, 1995}, {S::guessSlow, 1990}, {S::join, 0, "B"}},
          {GameStage::idle, {}, false, false}},
+        {"a reveal just after joining another session is kept",
+         {{S::open, 1995}, {S::guessSlow, 1990}, {S::joinUnread, 0, "B"}, {S::reveal, 0, "B"}},
+         {GameStage::revealed, {}, true, false}},
         {"closed in one session, shown in the next",
          {{S::open, 1995}, {S::dismiss}, {S::join, 0, "B"}, {S::reveal, 0, "B"}},
          {GameStage::revealed, {}, true, false}},
