@@ -54,8 +54,8 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"olive", "ada", "sam"}) {
-            clients.push_back(
-                std::make_unique<TogetherClient>(*server, QString::fromLatin1(name), 0, 0, QString()));
+            clients.push_back(std::make_unique<TogetherClient>(*server, QString::fromLatin1(name),
+                                                               0, 0, QString()));
             ASSERT_TRUE(clients.back()->open()) << name;
             // The game listens to the live channel from its first reading on.
             yearOf(*clients.back());
@@ -107,8 +107,8 @@ TEST_F(YearGameTrio, TheRevealReachesAnEarlyAndALateClientAndAFailureAfterItKeep
     auto samGuess = guessWith(*sam, 2024);
     ASSERT_TRUE(pollUntil(
         [&]() {
-            return server->control("GET", QStringLiteral("together/") + id)["year_guesses"].size() ==
-                   2;
+            return server->control("GET", QStringLiteral("together/") + id)["year_guesses"]
+                       .size() == 2;
         },
         10000));
 
@@ -155,8 +155,8 @@ TEST_F(YearGameTrio, AFailureWhileWaitingGoesBackToThePickerAndANewSessionStarts
     auto held = guessWith(*sam, 1999);
     ASSERT_TRUE(pollUntil(
         [&]() {
-            return server->control("GET", QStringLiteral("together/") + id)["year_guesses"].size() ==
-                   1;
+            return server->control("GET", QStringLiteral("together/") + id)["year_guesses"]
+                       .size() == 1;
         },
         10000));
     EXPECT_EQ(yearOf(*sam).state().stage, GameStage::waiting);

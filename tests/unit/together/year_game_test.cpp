@@ -26,16 +26,16 @@ Json yearRevealJson(const char* session)
 struct YearStep
 {
     enum Kind {
-        open,         // the year step begins for a film of n (0: no year)
-        guessOk,      // guess n; the server takes it
-        guessFails,   // guess n; the call fails at once
-        guessHeld,    // guess n; the call fails after 1 s
-        guessSlow,    // guess n; the call succeeds after 60 s
-        reveal,       // year_reveal for session s (nullptr: none named)
-        dismiss,      // the user leaves the step
-        join,         // the user is now in session s
-        joinUnread,   // the same, with nothing reading the game meanwhile
-        wait,         // n ms pass
+        open,       // the year step begins for a film of n (0: no year)
+        guessOk,    // guess n; the server takes it
+        guessFails, // guess n; the call fails at once
+        guessHeld,  // guess n; the call fails after 1 s
+        guessSlow,  // guess n; the call succeeds after 60 s
+        reveal,     // year_reveal for session s (nullptr: none named)
+        dismiss,    // the user leaves the step
+        join,       // the user is now in session s
+        joinUnread, // the same, with nothing reading the game meanwhile
+        wait,       // n ms pass
     } kind;
     qint64 n = 0;
     const char* s = nullptr;
@@ -125,28 +125,38 @@ TEST(YearGameStages, EveryOperationFollowsTheStageTable)
     };
     const Case cases[] = {
         {"the step opens the picker", {{S::open, 1995}}, {GameStage::open, {}, false, false}},
-        {"a film without a year closes the game", {{S::open, 0}},
+        {"a film without a year closes the game",
+         {{S::open, 0}},
          {GameStage::idle, {}, false, true}},
-        {"opening twice closes it", {{S::open, 1995}, {S::open, 1995}},
+        {"opening twice closes it",
+         {{S::open, 1995}, {S::open, 1995}},
          {GameStage::idle, {}, false, true}},
-        {"closed: opening changes nothing", {{S::open, 0}, {S::open, 1995}},
+        {"closed: opening changes nothing",
+         {{S::open, 0}, {S::open, 1995}},
          {GameStage::idle, {}, false, true}},
-        {"a taken guess waits for the reveal", {{S::open, 1995}, {S::guessOk, 1990}},
+        {"a taken guess waits for the reveal",
+         {{S::open, 1995}, {S::guessOk, 1990}},
          {GameStage::waiting, 1990, false, false}},
         {"a failed guess goes back to the picker with its year",
-         {{S::open, 1995}, {S::guessFails, 1990}}, {GameStage::open, 1990, false, false}},
-        {"a reveal keeps my guess", {{S::open, 1995}, {S::guessOk, 1990}, {S::reveal, 0, "A"}},
+         {{S::open, 1995}, {S::guessFails, 1990}},
+         {GameStage::open, 1990, false, false}},
+        {"a reveal keeps my guess",
+         {{S::open, 1995}, {S::guessOk, 1990}, {S::reveal, 0, "A"}},
          {GameStage::revealed, 1990, true, false}},
-        {"a reveal naming no session is shown", {{S::open, 1995}, {S::reveal, 0, nullptr}},
+        {"a reveal naming no session is shown",
+         {{S::open, 1995}, {S::reveal, 0, nullptr}},
          {GameStage::revealed, {}, true, false}},
-        {"another session's reveal is ignored", {{S::open, 1995}, {S::reveal, 0, "B"}},
+        {"another session's reveal is ignored",
+         {{S::open, 1995}, {S::reveal, 0, "B"}},
          {GameStage::open, {}, false, false}},
-        {"a reveal reaches an idle game", {{S::reveal, 0, "A"}},
+        {"a reveal reaches an idle game",
+         {{S::reveal, 0, "A"}},
          {GameStage::revealed, {}, true, false}},
         {"leaving the step keeps guess and reveal",
          {{S::open, 1995}, {S::guessOk, 1990}, {S::reveal, 0, "A"}, {S::dismiss}},
          {GameStage::idle, 1990, true, true}},
-        {"closed: a later reveal is not shown", {{S::open, 1995}, {S::dismiss}, {S::reveal, 0, "A"}},
+        {"closed: a later reveal is not shown",
+         {{S::open, 1995}, {S::dismiss}, {S::reveal, 0, "A"}},
          {GameStage::idle, {}, false, true}},
         {"another session starts over, even while waiting",
          {{S::open, 1995}, {S::guessSlow, 1990}, {S::join, 0, "B"}},
@@ -158,7 +168,8 @@ TEST(YearGameStages, EveryOperationFollowsTheStageTable)
          {{S::open, 1995}, {S::dismiss}, {S::join, 0, "B"}, {S::reveal, 0, "B"}},
          {GameStage::revealed, {}, true, false}},
         // The reveal came before the year step: opening keeps it on screen.
-        {"an early reveal survives the step's opening", {{S::reveal, 0, "A"}, {S::open, 1995}},
+        {"an early reveal survives the step's opening",
+         {{S::reveal, 0, "A"}, {S::open, 1995}},
          {GameStage::revealed, {}, true, false}},
         // The guess call fails only after the reveal arrived: the reveal stays.
         {"a late failure leaves the reveal",
@@ -206,9 +217,9 @@ TEST(YearGameStages, SubmitShowsWaitingBeforeTheCallAndSendsAgainAfterAFailure)
 TEST(YearGameStages, NoSessionNoGuessAndTheSwitchesGateTheGame)
 {
     QTemporaryDir dir;
-    TogetherRig rig({reg::overrideValue(featureFlagsProvider,
-                                        FeatureFlags{{{QStringLiteral("games"), false}}}),
-                     reg::overrideValue(appPathsProvider, AppPaths(dir.path()))});
+    TogetherRig rig(
+        {reg::overrideValue(featureFlagsProvider, FeatureFlags{{{QStringLiteral("games"), false}}}),
+         reg::overrideValue(appPathsProvider, AppPaths(dir.path()))});
     auto& year = rig.registry->holder(yearGameProvider);
     rig.finish(year.submit(1990));
     EXPECT_EQ(rig.api->count("guess_year"), 0);
