@@ -189,6 +189,8 @@ Item {
             body.contentY = 200
             first.destroy()
             wait(0)
+            verify(body.Window.window !== null && !body.enabled,
+                   "waits in its window, out of the tab chain")
 
             var again = open(3)
             verify(again.body === body, "the kept body")

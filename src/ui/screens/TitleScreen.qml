@@ -58,7 +58,7 @@ Item {
         target: title
         function onUpdated() {
             if (screen.body && title.hasValue)
-                screen.body.detail = title.value
+                TitlePageKeep.setDetail(screen.body, title.value)
         }
     }
     onRouterChanged: if (body) body.router = router
@@ -71,7 +71,7 @@ Item {
     function placeBody() {
         if (!showsBody) {
             if (body) {
-                body.destroy()
+                TitlePageKeep.drop(body)
                 body = null
             }
             return
@@ -82,14 +82,13 @@ Item {
         // router is not taken.
         var b = TitlePageKeep.take(screen.titleId)
         if (b && b.router !== screen.router) {
-            b.destroy()
+            TitlePageKeep.drop(b)
             b = null
         }
         // Each assignment re-evaluates what reads it, over the whole page:
         // only what differs is handed over.
         if (b) {
-            if (!TitlePageKeep.same(b.detail, title.value))
-                b.detail = title.value
+            TitlePageKeep.setDetail(b, title.value)
             if (b.snacks !== snack)
                 b.snacks = snack
             if (b.chosenSeason !== undefined)
@@ -97,7 +96,7 @@ Item {
             b.contentY = 0
             b.parent = bodyHolder
         } else {
-            b = TitlePageKeep.component().createObject(bodyHolder,
+            b = TitlePageKeep.make(bodyHolder,
                 { detail: title.value, router: screen.router, snacks: snack })
             if (!b)
                 return
