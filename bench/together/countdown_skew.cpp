@@ -1,7 +1,7 @@
 // The countdown of a shared start on two app-side clients of the test
 // server whose /api/time answers take 40 +- 20 ms and 600 +- 200 ms (read
 // halfway through), with the server's clock 37 s ahead of this machine's.
-// Each round both clients read the clock afresh, a session starts 4.5 s
+// Each round both clients read the clock afresh, a session starts 7 s
 // ahead, and each client's start sequence counts down in a window of its
 // own on its own estimate. For every digit (3, 2, 1) and the start, the
 // figure is the time between the two windows showing it against the
@@ -34,7 +34,10 @@ namespace {
 
 constexpr qint64 kSkewMs = 37000;
 constexpr double kFrameMs = 1000.0 / 60.0;
-constexpr qint64 kStartInMs = 4500;
+// Long enough for both windows to be up before the countdown's 3 s on a
+// loaded machine: the session has to reach both clients first, one of
+// them over a slow clock.
+constexpr qint64 kStartInMs = 7000;
 
 struct Round
 {

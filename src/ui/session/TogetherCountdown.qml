@@ -27,6 +27,9 @@ Item {
 
     // Another target is another start: it fires again.
     onTargetChanged: _fired = false
+    // Reads the clock now rather than at this frame's tick, for a view that
+    // shows the countdown on a reading of its own made this frame.
+    function refresh() { ticker.refresh() }
 
     ServerTimeTicker {
         id: ticker

@@ -30,6 +30,10 @@ Item {
     // first digit does not also pay for building it: that frame would show
     // the 3 late by as long as the build takes, against everyone else's.
     readonly property bool countdownNear: counting || target - ticker.now <= 4000
+    // The countdown made early ticks on its own: on the frame it shows, its
+    // last reading may still be a second away and show the heart for one
+    // frame, so it reads the clock again then.
+    onCountingChanged: if (counting && countdown.item) countdown.item.refresh()
 
     function _order(p) {
         return p === "countdown" || p === "done" ? 2 : 1
