@@ -1,6 +1,7 @@
 #include "ui/people/badge_rules.h"
 
 #include "registry/async_value.h"
+#include "ui/depth_turn.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -80,19 +81,7 @@ QList<ConfettiBit> confettiFor(const QString& badgeId, const QColor& accent)
 
 QMatrix4x4 perspectiveTurnY(double angle, double cx, double cy, double perspective)
 {
-    const float c = float(std::cos(angle));
-    const float s = float(std::sin(angle));
-    const float p = float(perspective);
-    // x' = x cos a, z' = -x sin a, w = 1 + p z'; the depth row is dropped.
-    const QMatrix4x4 turn(c, 0, 0, 0, //
-                          0, 1, 0, 0, //
-                          0, 0, 0, 0, //
-                          -p * s, 0, 0, 1);
-    QMatrix4x4 out;
-    out.translate(float(cx), float(cy));
-    out *= turn;
-    out.translate(float(-cx), float(-cy));
-    return out;
+    return depthTurn(angle * 180 / std::numbers::pi, QVector3D(0, 1, 0), QPointF(cx, cy), perspective);
 }
 
 QString BadgeLook::tileLine(const QVariant& badge) const

@@ -57,9 +57,8 @@ struct ConfettiBit
 // seeded by a hash of the id. accent is the look's accent colour.
 QList<ConfettiBit> confettiFor(const QString& badgeId, const QColor& accent);
 
-// A turn about the vertical axis through (cx, cy) with perspective: depth
-// shrinks or grows what turns away or towards the viewer, and is then
-// flattened so that nothing is clipped by the scene's depth range.
+// depthTurn (ui/depth_turn.h) by `angle` radians about the vertical axis
+// through (cx, cy), with `perspective` as its depth factor.
 QMatrix4x4 perspectiveTurnY(double angle, double cx, double cy, double perspective);
 
 // The rules for QML: BadgeLook.tileLine(badge), BadgeLook.confetti(id, accent).

@@ -59,7 +59,7 @@ Item {
         anchors.fill: parent
         theme: root.seatTheme
         glow: root.taken ? 0 : 0.5 + 0.5 * root.breath
-        transform: PerspectiveTurn {
+        transform: DepthTurn {
             angle: root.turn
             origin: Qt.point(root.width / 2, root.height / 2)
             depth: 0.0015

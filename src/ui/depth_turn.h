@@ -1,7 +1,8 @@
 #pragma once
 
 // A turn of an item about an axis through a point of it, seen in
-// perspective: the depth factor is the matrix's m[3][2] entry, how much
+// perspective (seats swinging in, cards flipping, badges spinning): the
+// depth factor is the matrix's m[3][2] entry, how much
 // farther away a point looks per pixel it has turned away from the viewer
 // (Qt's own Rotation fixes it at about 0.001, too flat for a seat swinging
 // in and too deep for smaller cards).
@@ -15,9 +16,9 @@
 namespace ombla {
 
 // Turned by `degrees` about `axis` through `origin`, with the depth factor.
-QMatrix4x4 perspectiveTurn(double degrees, QVector3D axis, QPointF origin, double depth);
+QMatrix4x4 depthTurn(double degrees, QVector3D axis, QPointF origin, double depth);
 
-class PerspectiveTurn : public QQuickTransform
+class DepthTurn : public QQuickTransform
 {
     Q_OBJECT
     QML_ELEMENT

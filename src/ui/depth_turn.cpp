@@ -1,8 +1,8 @@
-#include "perspective_turn.h"
+#include "ui/depth_turn.h"
 
 namespace ombla {
 
-QMatrix4x4 perspectiveTurn(double degrees, QVector3D axis, QPointF origin, double depth)
+QMatrix4x4 depthTurn(double degrees, QVector3D axis, QPointF origin, double depth)
 {
     QMatrix4x4 turn;
     turn(3, 2) = float(depth);
@@ -17,14 +17,14 @@ QMatrix4x4 perspectiveTurn(double degrees, QVector3D axis, QPointF origin, doubl
     return m;
 }
 
-void PerspectiveTurn::applyTo(QMatrix4x4* matrix) const
+void DepthTurn::applyTo(QMatrix4x4* matrix) const
 {
     if (m_angle == 0)
         return;
-    *matrix *= perspectiveTurn(m_angle, m_axis, m_origin, m_depth);
+    *matrix *= depthTurn(m_angle, m_axis, m_origin, m_depth);
 }
 
-void PerspectiveTurn::setAngle(qreal angle)
+void DepthTurn::setAngle(qreal angle)
 {
     if (angle == m_angle)
         return;
@@ -33,7 +33,7 @@ void PerspectiveTurn::setAngle(qreal angle)
     Q_EMIT changed();
 }
 
-void PerspectiveTurn::setAxis(QVector3D axis)
+void DepthTurn::setAxis(QVector3D axis)
 {
     if (axis == m_axis)
         return;
@@ -42,7 +42,7 @@ void PerspectiveTurn::setAxis(QVector3D axis)
     Q_EMIT changed();
 }
 
-void PerspectiveTurn::setOrigin(QPointF origin)
+void DepthTurn::setOrigin(QPointF origin)
 {
     if (origin == m_origin)
         return;
@@ -51,7 +51,7 @@ void PerspectiveTurn::setOrigin(QPointF origin)
     Q_EMIT changed();
 }
 
-void PerspectiveTurn::setDepth(qreal depth)
+void DepthTurn::setDepth(qreal depth)
 {
     if (depth == m_depth)
         return;
@@ -62,4 +62,4 @@ void PerspectiveTurn::setDepth(qreal depth)
 
 } // namespace ombla
 
-#include "moc_perspective_turn.cpp"
+#include "moc_depth_turn.cpp"

@@ -1,4 +1,4 @@
-#include "ui/together/perspective_turn.h"
+#include "ui/depth_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@ using namespace ombla;
 
 // The turn keeps its axis still, narrows what turns away and draws the
 // nearer edge larger than the farther one by the depth factor.
-TEST(PerspectiveTurn, TurnsAboutItsOriginInPerspective)
+TEST(DepthTurn, TurnsAboutItsOriginInPerspective)
 {
     const QPointF origin(85, 93.5);
     const QVector3D yAxis(0, 1, 0);
     for (const double depth : {0.0015, 0.0012}) {
-        const QMatrix4x4 m = perspectiveTurn(40, yAxis, origin, depth);
+        const QMatrix4x4 m = depthTurn(40, yAxis, origin, depth);
         EXPECT_NEAR(m.map(origin).x(), origin.x(), 1e-4);
         EXPECT_NEAR(m.map(origin).y(), origin.y(), 1e-4);
         EXPECT_FLOAT_EQ(m(2, 0), 0.f) << "flat: no depth left over";
@@ -31,7 +31,7 @@ TEST(PerspectiveTurn, TurnsAboutItsOriginInPerspective)
         EXPECT_LT(nearTop, left.y());
     }
     // Edge-on at 90°: the item is a line through its axis.
-    const QMatrix4x4 edge = perspectiveTurn(90, yAxis, origin, 0.0015);
+    const QMatrix4x4 edge = depthTurn(90, yAxis, origin, 0.0015);
     EXPECT_NEAR(edge.map(QPointF(0, 0)).x(), origin.x(), 1e-3);
     EXPECT_NEAR(edge.map(QPointF(170, 0)).x(), origin.x(), 1e-3);
 }
