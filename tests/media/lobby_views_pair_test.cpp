@@ -334,22 +334,13 @@ struct CurtainLine
     double closed = 0, lift = 0, opacity = 0, tie = 0;
 };
 
-class CurtainScreen
+class CurtainScreen : public ClockedWindow
 {
 public:
     CurtainScreen(QQmlComponent& component, TogetherClient& client, qint64 target)
-        : m_clockObject(client.clock)
+        : ClockedWindow(component, client, target, [this] { onFrame(); })
     {
-        window.resize(640, 400);
-        view.reset(component.createWithInitialProperties(
-            {{QStringLiteral("clock"), QVariant::fromValue<QObject*>(&m_clockObject)},
-             {QStringLiteral("target"), double(target)}}));
-        if (auto* item = qobject_cast<QQuickItem*>(view.get()))
-            item->setParentItem(window.contentItem());
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { onFrame(); });
-        window.show();
     }
-    ~CurtainScreen() { view.reset(); }
     double shownAt() const { return view ? view->property("_shownAt").toDouble() : 0; }
     bool closedAtFirst() const { return view && view->property("_closedAtFirst").toBool(); }
     bool reduced() const { return view && view->property("_reduced").toBool(); }
@@ -363,14 +354,11 @@ public:
         return nullptr;
     }
 
-    QQuickWindow window;
-    std::unique_ptr<QObject> view;
     std::vector<CurtainLine> lines;
 
 private:
     void onFrame()
     {
-        window.requestUpdate();
         if (!view)
             return;
         // The frame as the curtain drew it, at the server time it read.
@@ -388,8 +376,6 @@ private:
         }
         lines.push_back(l);
     }
-
-    CountClock m_clockObject;
 };
 
 TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothClients)

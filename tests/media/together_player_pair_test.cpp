@@ -289,6 +289,18 @@ protected:
             },
             10000);
     }
+    // Olive hosting Sam on the demo film, both holding it, with a long
+    // countdown so that the short film waits while a case tries the
+    // session: its id once both have it, else empty.
+    QString waitingOnTheFilm(PairSeat& olive, PairSeat& sam)
+    {
+        for (PairSeat* p : {&olive, &sam})
+            p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+        const QString id = start(Json{{"title_id", kPairFilm},
+                                      {"start_in_ms", 60000},
+                                      {"participants", Json::array({joined("sam")})}});
+        return everyoneHas(id, {&olive, &sam}) ? id : QString();
+    }
     // A toast waits its turn behind those before it.
     static bool shown(PairSeat& p, const QString& text)
     {
@@ -436,13 +448,8 @@ TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
 {
     PairSeat& olive = seat("olive");
     PairSeat& sam = seat("sam");
-    for (PairSeat* p : {&olive, &sam})
-        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
-    // A long countdown, so the short film waits while the session is tried.
-    const QString id = start(Json{{"title_id", kPairFilm},
-                                  {"start_in_ms", 60000},
-                                  {"participants", Json::array({joined("sam")})}});
-    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    const QString id = waitingOnTheFilm(olive, sam);
+    ASSERT_FALSE(id.isEmpty());
     PlayerTogether* o = olive.open(kPairFilmFile);
     PlayerTogether* s = sam.open(kPairFilmFile);
     ASSERT_TRUE(o && s && o->inSession() && s->inSession());
@@ -493,14 +500,10 @@ TEST_F(TogetherPlayerPair, ResyncAfterATripAndASoundHeardOnBoth)
 {
     PairSeat& olive = seat("olive");
     PairSeat& sam = seat("sam");
-    for (PairSeat* p : {&olive, &sam})
-        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
-    // A long countdown while the players open; the host's seek to the start
-    // then gives both the whole short film from one moment.
-    const QString id = start(Json{{"title_id", kPairFilm},
-                                  {"start_in_ms", 60000},
-                                  {"participants", Json::array({joined("sam")})}});
-    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    // The host's seek to the start after the players open gives both the
+    // whole short film from one moment.
+    const QString id = waitingOnTheFilm(olive, sam);
+    ASSERT_FALSE(id.isEmpty());
     PlayerTogether* o = olive.open(kPairFilmFile);
     PlayerTogether* s = sam.open(kPairFilmFile);
     ASSERT_TRUE(o && s && o->inSession() && s->inSession());

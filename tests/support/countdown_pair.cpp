@@ -27,22 +27,35 @@ void loadStartView(QQmlComponent& component)
     component.setData(kStartView, QUrl(QStringLiteral("qrc:/test/CountStart.qml")));
 }
 
-CountScreen::CountScreen(QQmlComponent& startView, TogetherClient& client, qint64 target)
-    : m_clock(client.clock), m_clockObject(client.clock)
+ClockedWindow::ClockedWindow(QQmlComponent& component, TogetherClient& client, qint64 target,
+                             std::function<void()> onFrame)
+    : m_clockObject(client.clock)
 {
     window.resize(640, 400);
-    view.reset(startView.createWithInitialProperties(
+    view.reset(component.createWithInitialProperties(
         {{QStringLiteral("clock"), QVariant::fromValue<QObject*>(&m_clockObject)},
          {QStringLiteral("target"), double(target)}}));
     if (auto* item = qobject_cast<QQuickItem*>(view.get()))
         item->setParentItem(window.contentItem());
-    QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { onFrame(); });
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &window,
+                     [this, onFrame = std::move(onFrame)] {
+                         // Without it the scene stands still until something
+                         // moves, and the clock ticks of a waiting view happen
+                         // between the frames a log sees.
+                         window.requestUpdate();
+                         onFrame();
+                     });
     window.show();
 }
 
-CountScreen::~CountScreen()
+ClockedWindow::~ClockedWindow()
 {
     view.reset();
+}
+
+CountScreen::CountScreen(QQmlComponent& startView, TogetherClient& client, qint64 target)
+    : ClockedWindow(startView, client, target, [this] { onFrame(); }), m_clock(client.clock)
+{
 }
 
 const FaceChange* CountScreen::change(int n) const
@@ -63,10 +76,6 @@ std::vector<int> CountScreen::order() const
 
 void CountScreen::onFrame()
 {
-    // Every frame is drawn, as under a playing video: without it the scene
-    // stands still until the countdown appears, and the clock ticks of the
-    // waiting view happen between frames this log sees.
-    window.requestUpdate();
     const qint64 wall = wallMs();
     const qint64 server = m_clock->serverNow();
     const qint64 twoBefore = m_walls[0];

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,30 +51,45 @@ struct FaceChange
 // The player's start sequence with the intro off, for CountScreen.
 void loadStartView(QQmlComponent& component);
 
-class CountScreen
+// A view of one client's start (made from a component with `clock` and
+// `target` properties) in a window of its own, timed by that client's
+// server clock estimate. Every frame is drawn, as under a playing video,
+// and `onFrame` runs after each frame's animations.
+class ClockedWindow
+{
+public:
+    ClockedWindow(QQmlComponent& component, TogetherClient& client, qint64 target,
+                  std::function<void()> onFrame);
+    ~ClockedWindow();
+    ClockedWindow(const ClockedWindow&) = delete;
+    ClockedWindow& operator=(const ClockedWindow&) = delete;
+
+    bool made() const { return view != nullptr; }
+
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+
+private:
+    CountClock m_clockObject;
+};
+
+class CountScreen : public ClockedWindow
 {
 public:
     CountScreen(QQmlComponent& startView, TogetherClient& client, qint64 target);
-    ~CountScreen();
-    CountScreen(const CountScreen&) = delete;
-    CountScreen& operator=(const CountScreen&) = delete;
 
-    bool made() const { return view != nullptr; }
     bool reachedStart() const { return m_lastN == 0 && !changes.empty(); }
     // The first frame of face n, or null.
     const FaceChange* change(int n) const;
     // The faces in the order they came.
     std::vector<int> order() const;
 
-    QQuickWindow window;
-    std::unique_ptr<QObject> view;
     std::vector<FaceChange> changes;
 
 private:
     void onFrame();
 
     std::shared_ptr<ClockSync> m_clock;
-    CountClock m_clockObject;
     std::array<qint64, 2> m_walls{0, 0};
     int m_lastN = -1;
     double m_lastLeft = NAN;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A router that records where a screen went, as the app's router would take
-// it: "pop", "go <to>" and "replace <to>".
+// it: "pop", "go <to>" and "replace <to>". It can go back unless told not.
 
 #include <QObject>
 #include <QStringList>
@@ -13,7 +13,8 @@ class RecordingRouter : public QObject
     Q_OBJECT
 public:
     QStringList calls;
-    Q_INVOKABLE bool canPop() const { return true; }
+    bool poppable = true;
+    Q_INVOKABLE bool canPop() const { return poppable; }
     Q_INVOKABLE bool pop()
     {
         calls << QStringLiteral("pop");

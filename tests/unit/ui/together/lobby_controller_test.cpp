@@ -13,6 +13,7 @@
 #include "streaming/lobby_streamer.h"
 #include "support/list_engine.h"
 #include "support/qt_text.h"
+#include "support/recording_router.h"
 #include "ui/together/lobby_controller.h"
 #include "unit/together/together_rig.h"
 
@@ -76,23 +77,7 @@ public:
     std::optional<qint64> mediaFileId() const override { return file; }
 };
 
-// The router and the page with its message host, as the screen gives them.
-class FakeRouter : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList calls;
-    bool poppable = false;
-    Q_INVOKABLE bool canPop() const { return poppable; }
-    Q_INVOKABLE bool pop()
-    {
-        calls << QStringLiteral("pop");
-        return true;
-    }
-    Q_INVOKABLE void go(const QString& l) { calls << QStringLiteral("go ") + l; }
-    Q_INVOKABLE void replace(const QString& l) { calls << QStringLiteral("replace ") + l; }
-};
-
+// The page with its message host, as the screen gives them.
 class FakeSnacks : public QObject
 {
     Q_OBJECT
@@ -187,13 +172,15 @@ struct LobbyRig
             std::function<std::shared_ptr<CatalogRepository>(reg::Ref&)>(
                 [this](reg::Ref&) { return CatalogRepository::create(api, dir.path(), nullptr); })),
     }};
-    FakeRouter router;
+    RecordingRouter router;
     FakeSnacks snacks;
     FakePage page;
     LobbyController lobby;
 
     LobbyRig()
     {
+        // Opened as the first page: nothing to go back to.
+        router.poppable = false;
         api->titles[1] = filmTitle();
         page.host = &snacks;
         lobby.setRegistry(rig.registry.get());
