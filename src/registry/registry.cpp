@@ -1,5 +1,5 @@
 #include "registry/registry.h"
-#include "registry/registry_generation.h"
+#include "registry/registry_change.h"
 
 #include "core/app_log.h"
 #include "core/scheduler.h"
@@ -12,9 +12,27 @@ namespace ombla::reg {
 
 namespace {
 Registry* g_current = nullptr;
-// Counts the registries views have been bound to, so that a view kept
-// across a change can tell (a new registry may reuse an old address).
-quint64 g_generation = 0;
+struct ChangeListener
+{
+    QPointer<QObject> owner;
+    std::function<void()> fn;
+};
+std::vector<ChangeListener>& changeListeners()
+{
+    static std::vector<ChangeListener> listeners;
+    return listeners;
+}
+
+void tellChange()
+{
+    auto& all = changeListeners();
+    std::erase_if(all, [](const ChangeListener& l) { return !l.owner; });
+    // A listener may add another meanwhile: run those there are now.
+    const std::vector<ChangeListener> now = all;
+    for (const ChangeListener& l : now)
+        if (l.owner)
+            l.fn();
+}
 
 std::map<QString, const ProviderBase*>& nameTable()
 {
@@ -193,12 +211,12 @@ Registry::Registry(std::vector<Override> overrides)
 Registry::~Registry()
 {
     assertThread();
+    if (g_current == this)
+        tellChange();
     m_tearingDown = true;
     *m_alive = false;
-    if (g_current == this) {
+    if (g_current == this)
         g_current = nullptr;
-        ++g_generation;
-    }
     std::vector<std::shared_ptr<NodeBase>> nodes;
     nodes.reserve(m_nodes.size());
     for (auto& [key, node] : m_nodes)
@@ -215,15 +233,15 @@ Registry* Registry::current()
     return g_current;
 }
 
-quint64 registryGeneration()
+void onRegistryChange(QObject* owner, std::function<void()> fn)
 {
-    return g_generation;
+    changeListeners().push_back({owner, std::move(fn)});
 }
 
 void Registry::setCurrent(Registry* registry)
 {
     if (registry != g_current)
-        ++g_generation;
+        tellChange();
     g_current = registry;
 }
 

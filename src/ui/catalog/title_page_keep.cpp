@@ -1,7 +1,7 @@
 #include "ui/catalog/title_page_keep.h"
 
 #include "core/app_log.h"
-#include "registry/registry_generation.h"
+#include "registry/registry_change.h"
 
 #include <QJSValue>
 #include <QQmlEngine>
@@ -18,6 +18,17 @@ const char* const kContext = "_titlePageContext";
 TitlePageKeep::TitlePageKeep(QQmlEngine* engine, QObject* parent)
     : QObject(parent), m_engine(engine)
 {
+    // The kept body watches entries of the registry views bind to: it goes
+    // with that registry, before the entries do, or their timers would run
+    // on for a body nobody can see.
+    reg::onRegistryChange(this, [this] {
+        QQuickItem* body = m_body.data();
+        if (!body)
+            return;
+        m_body.clear();
+        delete qvariant_cast<QObject*>(body->property(kContext));
+        delete body;
+    });
 }
 
 TitlePageKeep::~TitlePageKeep()
@@ -58,7 +69,7 @@ QQuickItem* TitlePageKeep::take(qint64 titleId)
 {
     if (!m_body)
         return nullptr;
-    if (m_registry != reg::registryGeneration() || titleId != m_titleId) {
+    if (titleId != m_titleId) {
         drop(m_body.data());
         m_body.clear();
         return nullptr;
@@ -91,7 +102,6 @@ void TitlePageKeep::keep(QQuickItem* body, qint64 titleId)
     body->setParent(this);
     m_body = body;
     m_titleId = titleId;
-    m_registry = reg::registryGeneration();
 }
 
 void TitlePageKeep::setDetail(QQuickItem* body, const QVariant& detail)

@@ -27,9 +27,8 @@ public:
     // under the engine's root: one made in a page's context would stop
     // working when that page closes.
     Q_INVOKABLE QQuickItem* make(QQuickItem* parent, const QVariantMap& properties);
-    // The kept body when it was kept for `titleId` under the registry
-    // views bind to now, else null. The page that takes it owns it until
-    // it hands it back.
+    // The kept body when it was kept for `titleId`, else null. The page
+    // that takes it owns it until it hands it back.
     Q_INVOKABLE QQuickItem* take(qint64 titleId);
     // Takes `body` of `titleId` out of its page, off screen, and keeps it
     // in place of the one kept before, which goes. Called as the page
@@ -50,9 +49,6 @@ private:
     QPointer<QQuickItem> m_body;
     QPointer<QQuickItem> m_park;
     qint64 m_titleId = 0;
-    // The registry the kept body watches: after a change of registry its
-    // entries are gone, and a new body is made.
-    quint64 m_registry = 0;
 };
 
 } // namespace ombla
