@@ -48,6 +48,9 @@ struct Round
     std::vector<qint64> skewsMs;
     // The longest time between two frames of either window around a change.
     qint64 worstFramesMs = 0;
+    // Why the round tells nothing and is left out, if it does not: a
+    // machine too busy to draw the windows in time.
+    const char* leftOut = nullptr;
 };
 
 Round failed(const char* why)
@@ -91,10 +94,14 @@ Round oneRound(TestServer& server, QQmlComponent& startView, TogetherClient& oli
             return failed(qPrintable(startView.errorString()));
         round.estimateGapMs = olive.clock->serverNow() - sam.clock->serverNow();
         if (target - olive.clock->serverNow() <= 3000)
-            return failed("the windows came after the countdown began");
+            round.leftOut = "the windows came after the countdown began";
         if (!pollUntil([&] { return a.reachedStart() && b.reachedStart(); }, 20000))
             return failed("a countdown did not reach the start");
+        if (!round.leftOut && (!a.framedEveryFace() || !b.framedEveryFace()))
+            round.leftOut = "a window drew no frame in the whole second of a face";
         for (int n : {3, 2, 1, 0}) {
+            if (round.leftOut)
+                break;
             const FaceChange* x = a.change(n);
             const FaceChange* y = b.change(n);
             if (!x || !y)
@@ -147,11 +154,18 @@ int main(int argc, char** argv)
 
     std::printf("round estimate_gap_ms skew_3 skew_2 skew_1 skew_start worst_frames_ms\n");
     std::vector<double> ratios;
-    for (int i = 0; i < rounds; ++i) {
+    // As many rounds again may be left out for a machine too busy to draw.
+    int leftOut = 0;
+    for (int i = 0; i < rounds + leftOut && leftOut <= rounds; ++i) {
         const Round r = oneRound(server, startView, olive, sam);
         if (!r.ok) {
             std::printf("%d failed\n", i + 1);
             return 1;
+        }
+        if (r.leftOut) {
+            std::printf("%d left out: %s\n", i + 1, r.leftOut);
+            ++leftOut;
+            continue;
         }
         std::printf("%d %lld", i + 1, (long long)r.estimateGapMs);
         for (qint64 s : r.skewsMs) {
@@ -159,6 +173,12 @@ int main(int argc, char** argv)
             ratios.push_back(double(std::llabs(s)) / (double(std::llabs(r.estimateGapMs)) + kFrameMs));
         }
         std::printf(" %lld\n", (long long)r.worstFramesMs);
+    }
+    if (ratios.empty()) {
+        // The smoke run shows that the rounds work; a machine too busy to
+        // draw cannot give a figure, which only the full run is for.
+        std::printf("no round could be judged: the machine was too busy to draw them\n");
+        return smoke ? 0 : 1;
     }
     const double figure = p95(ratios);
     std::printf("p95 ratio %.3f over %zu faces (target <= 1.0)%s\n", figure, ratios.size(),

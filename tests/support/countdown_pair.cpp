@@ -3,6 +3,9 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ombla::test {
 
 namespace {
@@ -90,6 +93,12 @@ void CountScreen::onFrame()
     const int n =
         face.value(QStringLiteral("done")).toBool() ? 0 : face.value(QStringLiteral("n")).toInt();
     const double left = countdown->property("leftMs").toDouble();
+    // The countdown is made 4 s before the start. Frames 900 ms apart or
+    // more can miss a face: the start sequence and the countdown each read
+    // the clock once a frame, a moment apart, so a face needs a frame well
+    // inside its second.
+    if ((std::isnan(m_lastLeft) ? 4000.0 : m_lastLeft) - left >= 900)
+        m_unseen = true;
     // The countdown is there a moment before the sequence shows it.
     if (!view->property("counting").toBool()) {
         m_lastLeft = left;

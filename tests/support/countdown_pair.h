@@ -83,6 +83,11 @@ public:
     const FaceChange* change(int n) const;
     // The faces in the order they came.
     std::vector<int> order() const;
+    // Whether the countdown's own clock readings came less than 900 ms
+    // apart, frame to frame, so that every face had a frame well inside its
+    // second. A machine too busy to advance the views that often can let a
+    // face pass unseen, and nothing about the countdown can be told then.
+    bool framedEveryFace() const { return !m_unseen; }
 
     std::vector<FaceChange> changes;
 
@@ -93,6 +98,7 @@ private:
     std::array<qint64, 2> m_walls{0, 0};
     int m_lastN = -1;
     double m_lastLeft = NAN;
+    bool m_unseen = false;
 };
 
 // How far a client's estimate may be from the server's clock: half of what
