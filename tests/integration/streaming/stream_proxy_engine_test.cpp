@@ -26,6 +26,11 @@ TEST(StreamProxyEngine, ADownloadThatFinishesMidAnswerIsServedWholeFromTheFinalF
                             {"range_start", kHeldAt},
                             {"gate", "middle"}});
     TransferRig rig(world);
+    // The held chunk must wait for the gate, not be asked again: on a busy
+    // machine reading the first 3 MiB through curl took longer than the
+    // rig's stall time, and the retry (past the one-shot gate) finished the
+    // file before the answer reached the held chunk.
+    rig.readTimeout = std::chrono::minutes(3);
     auto& e = rig.make();
     // The rig owns the engine; the proxy only borrows it.
     std::shared_ptr<DownloadEngine> borrowed(std::shared_ptr<DownloadEngine>(), &e);
