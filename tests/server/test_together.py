@@ -28,7 +28,8 @@ class Events:
         """The data of every `event` frame once at least count arrived (bounded wait)."""
         end = time.monotonic() + timeout
         while True:
-            found = [json.loads(f.split(b"data: ", 1)[1]) for f in self.buf.split(b"\n\n")
+            # Only whole frames: a large frame may still be arriving in pieces.
+            found = [json.loads(f.split(b"data: ", 1)[1]) for f in self.buf.split(b"\n\n")[:-1]
                      if f.startswith(b"event: " + event.encode() + b"\n")]
             if test:
                 found = [f for f in found if test(f)]
@@ -448,6 +449,111 @@ class TogetherTest(PeerCase):
             self.j("POST", "/api/together/%s/guess_year" % sid2, {"year": 2018}, token=token)
         tie = sam.wait("year_reveal", test=lambda e: e["session_id"] == sid2)[0]
         self.assertEqual((tie["winner"], tie["leaders"]), (None, [1, 3]))
+
+    def test_predictions_are_sealed_until_the_reveal_then_judged_by_everyone_else(self):
+        olive, sam = self.live(OLIVE), self.live(SAM)
+        sid = self.session(participants=[{"user": "sam", "state": "joined"},
+                                         {"user": "ada", "state": "joined"}], status="lobby")["id"]
+        put = lambda text, token=OLIVE: self.j("PUT", "/api/together/%s/prediction" % sid,
+                                               {"text": text}, token=token)
+        for bad in ("   ", "x" * 201, "\U0001F436" * 100 + "x", None):
+            self.assertEqual(put(bad)[0], 400, bad)
+        self.assertEqual(put("\U0001F436" * 100)[0], 200, "200 units: an emoji counts as two")
+        _, mine = put("  The dog survives  ")
+        self.assertEqual([(p["user"]["id"], p["text"]) for p in mine["items"]], [(1, "The dog survives")])
+        put("Ada did it", token="tok-ada")
+        _, seen = put("Twist at the end", token=SAM)
+        self.assertEqual([(p["user"]["id"], p.get("text")) for p in seen["items"]],
+                         [(1, None), (2, None), (3, "Twist at the end")], "the others' texts withheld")
+        pushed = olive.wait("predictions", 4)[-1]
+        self.assertEqual([p.get("text") for p in pushed["items"]], ["The dog survives", None, None])
+        self.assertFalse(pushed["revealed"])
+        self.assertNotIn("winner", pushed)
+        ids = {p["user"]["id"]: p["id"] for p in pushed["items"]}
+        verdict = lambda pid, v, token: self.j(
+            "POST", "/api/together/%s/predictions/%s/verdict" % (sid, pid), {"verdict": v}, token=token)
+        self.assertEqual(verdict(ids[2], "right", OLIVE)[0], 409, "sealed")
+
+        self.j("POST", "/api/together/%s/start_now" % sid)
+        self.assertEqual(put("Changed my mind")[0], 409, "locked with the first play")
+        status, opened = self.j("POST", "/api/together/%s/predictions/reveal" % sid, token=SAM)
+        self.assertEqual(status, 200)
+        self.assertEqual([p["text"] for p in opened["items"]],
+                         ["The dog survives", "Ada did it", "Twist at the end"])
+        self.assertTrue(all(p["locked"] for p in opened["items"]))
+        self.assertEqual(verdict(ids[1], "right", OLIVE)[0], 403, "not one's own")
+        self.assertEqual(verdict("p999", "right", OLIVE)[0], 404)
+        self.assertEqual(verdict(ids[1], "maybe", SAM)[0], 400)
+        for pid, v, token in ((ids[1], "right", SAM), (ids[1], "wrong", "tok-ada"),
+                              (ids[2], "right", OLIVE), (ids[2], "right", SAM),
+                              (ids[3], "partly", OLIVE)):
+            _, got = verdict(pid, v, token)
+        self.assertEqual({p["user"]["id"]: p.get("verdict") for p in got["items"]},
+                         {1: "partly", 2: "right", 3: None}, "a verdict once all others judged")
+        self.assertNotIn("winner", got, "undecided until every prediction has a verdict")
+        _, done = verdict(ids[3], "wrong", "tok-ada")
+        self.assertEqual((done["winner"]["id"], [u["id"] for u in done["leaders"]]), (2, [2]))
+        last = sam.wait("predictions", test=lambda e: "winner" in e)[0]
+        self.assertEqual(last["items"][2]["verdict"], "partly")
+        self.assertEqual(sorted((v["user"]["id"], v["verdict"]) for v in last["items"][0]["verdicts"]),
+                         [(2, "wrong"), (3, "right")])
+
+    def test_predictions_of_a_tie_and_a_held_seal_answering_late(self):
+        sid = self.session(status="lobby")["id"]
+        path = "/api/together/%s/prediction" % sid
+        self.s.ctl("POST", "together/hold", {"user": "sam", "route": "prediction", "gate": "seal"})
+        answer = {}
+        held = threading.Thread(target=lambda: answer.update(
+            got=self.j("PUT", path, {"text": "Sam's"}, token=SAM)))
+        held.start()
+        end = time.monotonic() + 5
+        while len(self.j("GET", "/api/together/%s/predictions" % sid)[1]["items"]) < 1:
+            self.assertLess(time.monotonic(), end, "the held seal counts at once")
+            time.sleep(0.02)
+        self.assertTrue(held.is_alive())
+        self.s.ctl("POST", "gate", {"gate": "seal"})
+        held.join(10)
+        self.assertEqual(answer["got"][0], 200)
+        self.assertEqual(answer["got"][1]["items"][0]["text"], "Sam's")
+        self.j("PUT", path, {"text": "Olive's"})
+        self.j("POST", "/api/together/%s/predictions/reveal" % sid)
+        ids = [p["id"] for p in self.j("GET", "/api/together/%s/predictions" % sid)[1]["items"]]
+        self.j("POST", "/api/together/%s/predictions/%s/verdict" % (sid, ids[0]), {"verdict": "right"})
+        _, tie = self.j("POST", "/api/together/%s/predictions/%s/verdict" % (sid, ids[1]),
+                        {"verdict": "right"}, token=SAM)
+        self.assertEqual((tie["winner"], [u["id"] for u in tie["leaders"]]), (None, [3, 1]))
+
+    def test_ratings_are_revealed_once_everyone_rated_and_a_held_rate_fails_after(self):
+        olive, sam = self.live(OLIVE), self.live(SAM)
+        sid = self.session(participants=[{"user": "sam", "state": "joined"},
+                                         {"user": "ada", "state": "joined"},
+                                         {"user": "gus", "state": "invited"}])["id"]
+        path = "/api/together/%s/rate" % sid
+        for bad in ({"stars": 0}, {"stars": 5.5}, {"stars": 3.3}, {"stars": True}, {"stars": "4"},
+                    {"stars": 4, "note": "x" * 141}):
+            self.assertEqual(self.j("POST", path, bad)[0], 400, bad)
+        self.assertEqual(self.j("POST", path, {"stars": 4.5, "note": "  loved it "}),
+                         (200, {"ok": True, "stars": 4.5}))
+        self.assertEqual(self.j("POST", path, {"stars": 2}, token="tok-gus")[0], 200)
+        self.assertEqual(self.j("POST", path, {"stars": 3, "note": " "}, token=SAM)[0], 200)
+        self.s.ctl("POST", "together/hold", {"user": "ada", "route": "rate", "gate": "ada-rate"})
+        answer = {}
+        held = threading.Thread(target=lambda: answer.update(
+            got=self.j("POST", path, {"stars": 4.5}, token="tok-ada")))
+        held.start()
+        for events in (olive, sam):
+            got = events.wait("rating_reveal")[0]
+            self.assertEqual((got["session_id"], got["title_id"], got["leaders"]), (sid, 1, [1, 2]))
+            self.assertEqual([(r["user"]["id"], r["stars"], r.get("note")) for r in got["ratings"]],
+                             [(1, 4.5, "loved it"), (3, 3.0, None), (2, 4.5, None)])
+        self.assertTrue(held.is_alive())
+        self.s.ctl("POST", "gate", {"gate": "ada-rate"})
+        held.join(10)
+        self.assertEqual(answer["got"][0], 503)
+        self.assertEqual(self.j("POST", path, {"stars": 1}, token=SAM)[0], 200)
+        self.j("POST", "/api/together/%s/finale" % sid, {"action": "credits"})
+        sam.wait("finale")  # events keep their order: a second reveal would be in by now
+        self.assertEqual(len(sam.wait("rating_reveal")), 1)
 
     def test_a_leave_is_told_to_the_others_and_an_end_reaches_everyone(self):
         olive = self.live(OLIVE)

@@ -46,6 +46,10 @@ class Sessions:
             self.year_guesses = {}   # session id -> {user id: guessed year}, in guess order
             self.year_reveals = {}   # session id -> the year_reveal pushed
             self.year_holds = {}     # user id -> the gate its next guess answer waits at
+            self.predictions = {}    # (session id, episode id) -> items, verdicts, revealed
+            self.ratings = {}        # (session id, episode id) -> {user id: stars and note}
+            self.rating_reveals = {} # (session id, episode id) -> the rating_reveal pushed
+            self.answer_holds = {}   # (route, user id) -> the gate its next answer waits at
             self._ids = itertools.count(1)
 
     def clock_ms(self):
@@ -169,6 +173,8 @@ class Sessions:
     def timed_start(self, s, position, delay_ms, action, uid):
         s.update(status="playing", playing=True, position_s=float(position),
                  at_ms=self.clock_ms() + delay_ms)
+        # Predictions lock with an episode's first play, even after a return to the lobby.
+        s.setdefault("played", set()).add(s["episode_id"])
         s["last_action"] = {"action": action, "user_id": uid}
 
     def pause_at(self, s, position, action, uid):
@@ -735,6 +741,8 @@ def register(r):
     r.add("POST", "/api/together/<sid>/votes/<vid>", vote)
     r.add("POST", "/api/together/<sid>/request/<rid>/answer", answer_request)
     r.add("POST", "/api/together/<sid>/guess_year", guess_year)
+    from . import api_together_games
+    api_together_games.register(r)
 
 
 # ---- the control surface -----------------------------------------------------------------

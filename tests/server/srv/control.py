@@ -114,6 +114,9 @@ def _route(app, ctx):
     if p == "/__test/together/guess_hold":
         from .api_together import control_guess_hold
         return control_guess_hold(app, b)
+    if p == "/__test/together/hold":
+        from .api_together_games import control_hold
+        return control_hold(app, b)
     if p.startswith("/__test/together/") and m == "GET":
         from .api_together import control_state
         return control_state(app, p[len("/__test/together/"):])
