@@ -212,3 +212,109 @@ class FeedTest(PeerCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PlaceRoutesTest(PeerCase):
+    """The time-zone route with its controls, and the catch-up items of a group."""
+
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def test_timezone_route(self):
+        cases = [  # (control, body sent, status, answer, stored (zone, source))
+            ({}, {"timezone": "Asia/Kolkata", "source": "manual"}, 200,
+             {"timezone": "Asia/Kolkata", "timezone_source": "manual"}, ("Asia/Kolkata", "manual")),
+            ({}, {"timezone": "Europe/Oslo", "source": "manual", "follow_device": True}, 200,
+             {"timezone": "Europe/Oslo", "timezone_source": "auto"}, ("Europe/Oslo", "auto")),
+            ({"answer": "Europe/Paris"}, {"timezone": "Europe/Oslo", "source": "auto"}, 200,
+             {"timezone": "Europe/Paris", "timezone_source": "auto"}, ("Europe/Paris", "auto")),
+            ({"omit": ["timezone_source"]}, {"timezone": "Asia/Tokyo", "source": "auto"}, 200,
+             {"timezone": "Asia/Tokyo"}, ("Asia/Tokyo", "auto")),
+            ({"off": True}, {"timezone": "Asia/Tokyo", "source": "auto"}, 404, None, ("Europe/Zagreb", None)),
+            ({}, {"timezone": "", "source": "auto"}, 400, None, ("Europe/Zagreb", None)),
+        ]
+        for ctl, body, status, answer, stored in cases:
+            self.s.ctl("POST", "reset")
+            self.s.ctl("POST", "timezone", ctl)
+            got, data = self.j("PUT", "/api/auth/me/timezone", body)
+            self.assertEqual(got, status, (ctl, body, data))
+            if answer is not None:
+                self.assertEqual(data, answer)
+            _, me = self.j("GET", "/api/auth/me")
+            self.assertEqual((me["user"]["timezone"], me["user"].get("timezone_source")), stored, ctl)
+        # An empty control gives the plain route back.
+        self.s.ctl("POST", "timezone", {"off": True})
+        self.s.ctl("POST", "timezone", {})
+        self.assertEqual(self.j("PUT", "/api/auth/me/timezone", {"timezone": "UTC"})[0], 200)
+
+    def test_catchup_by_group(self):
+        items = [{"title_id": 3, "people": [{"user_id": 1, "last_episode_id": 301}, {"user_id": 3}],
+                  "behind": 3, "gap": 1, "together_next_episode_id": 302},
+                 {"title_id": 3, "people": [{"user_id": 1}, {"user_id": 2, "last_episode_id": 302}],
+                  "gap": 2},
+                 {"title_id": 999, "people": [{"user_id": 1}], "gap": 1}]
+        self.s.ctl("POST", "catchup", {"items": items})
+        _, body = self.j("GET", "/api/catchup")
+        self.assertEqual(len(body["items"]), 2, "the unknown title is left out")
+        first = body["items"][0]
+        self.assertEqual(first["title"]["id"], 3)
+        self.assertEqual([p["user"]["id"] for p in first["people"]], [1, 3])
+        self.assertEqual(first["people"][0]["last"]["episode_number"], 1)
+        self.assertNotIn("last", first["people"][1])
+        self.assertEqual((first["behind"], first["gap"], first["together_next"]["id"]), (3, 1, 302))
+        self.assertNotIn("behind", body["items"][1])
+        self.assertNotIn("together_next", body["items"][1])
+        _, body = self.j("GET", "/api/catchup?with=3")
+        self.assertEqual([len(i["people"]) for i in body["items"]], [2])
+        self.assertEqual(body["group_query"], {"with": "3"})
+        _, body = self.j("GET", "/api/catchup", token=ADA)
+        self.assertEqual([i["people"][1]["user"]["id"] for i in body["items"]], [2])
+        self.assertEqual(self.j("GET", "/api/catchup?circle=404")[0], 404)
+        self.s.ctl("POST", "reset")
+        self.assertEqual(self.j("GET", "/api/catchup")[1]["items"], [])
+
+
+
+class DemoPlacesTest(unittest.TestCase):
+    """The demo world's places, clocks and catch-up item, put into a small world file (the full demo
+    library needs ffmpeg and minutes) and served."""
+
+    def test_every_demo_user_shares_a_place(self):
+        import json
+        import os
+        import shutil
+        import tempfile
+
+        from peer import Peer
+        from srv import demo
+
+        folder = tempfile.mkdtemp(prefix="ombla-places-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(os.path.dirname(__file__), "fixtures", "default.json")) as f:
+            data = json.load(f)
+        data["titles"].append({"id": 5, "kind": "show", "name": "Signal Lane", "seasons": [
+            {"id": 51, "season_number": 1, "episodes": [{"id": 500 + i, "episode_number": i} for i in (1, 2, 3)]}]})
+        data["users"] = [u for u in data["users"] if u["id"] in (1, 2, 3)]
+        world = os.path.join(folder, "world.json")
+        with open(world, "w") as f:
+            json.dump(data, f)
+        demo._with_social(world)
+        self.assertTrue(demo._with_places(world))
+        self.assertFalse(demo._with_places(world), "a second run changes nothing")
+        s = Peer("--fixture", world)
+        self.addCleanup(s.stop)
+        _, people = s.json("GET", "/api/people", None, "tok-olive")
+        by_id = {p["user"]["id"]: p for p in people["items"]}
+        self.assertEqual({k: (v["city"], v["timezone"]) for k, v in by_id.items()},
+                         {2: ("London", "Europe/London"), 3: ("New York", "America/New_York"),
+                          5: ("Kolkata", "Asia/Kolkata")})
+        self.assertTrue(all("weather" in p and "downloads" in p for p in people["items"]))
+        _, widgets = s.json("GET", "/api/auth/me/widgets", None, "tok-olive")
+        self.assertEqual(widgets["clock"]["user_ids"], [2, 3, 5])
+        _, remy = s.json("GET", "/api/people", None, "tok-ada")
+        self.assertIn(("Lord Howe", "Australia/Lord_Howe"),
+                      [(p.get("city"), p.get("timezone")) for p in remy["items"]])
+        _, catchup = s.json("GET", "/api/catchup", None, "tok-olive")
+        item = catchup["items"][0]
+        self.assertEqual((item["title"]["id"], item["behind"], item["gap"], item["together_next"]["id"]),
+                         (5, 1, 2, 502))

@@ -182,14 +182,48 @@ def set_avatar(ctx):
     return json_response({"user": user_json(ctx.user)})
 
 
+def _timezone_control(ctx):
+    """What POST /__test/timezone set for this reset: {"off", "answer", "omit"}."""
+    w = ctx.world
+    st = getattr(w, "_timezone_control", None)
+    if st is None or st.get("generation") != ctx.app.generation:
+        st = {"generation": ctx.app.generation}
+        w._timezone_control = st
+    return st
+
+
 def set_timezone(ctx):
+    """PUT /api/auth/me/timezone {timezone, source, follow_device?}. `follow_device` true makes the
+    source "auto" whatever was sent. The control may switch the route off (404), answer another zone
+    than the one sent (the stored zone is then that one) or leave keys out of the answer."""
+    ctl = _timezone_control(ctx)
+    if ctl.get("off"):
+        return error(404, "not_found", "No such route.")
     b = ctx.json
     tz = _text(b.get("timezone"))
     if not tz:
         return error(400, "bad_timezone", "That time zone is unknown.")
+    source = "auto" if b.get("follow_device") is True else (_text(b.get("source")) or "auto")
+    if source not in ("auto", "manual"):
+        return error(400, "bad_source", "Source is auto or manual.")
+    tz = ctl.get("answer") or tz
     ctx.user["timezone"] = tz
-    ctx.user["timezone_source"] = b.get("source", "auto")
-    return json_response({"timezone": tz, "source": ctx.user["timezone_source"]})
+    ctx.user["timezone_source"] = source
+    ctx.user["follow_device"] = b.get("follow_device") is True
+    body = {"timezone": tz, "timezone_source": source}
+    for k in ctl.get("omit", []):
+        body.pop(k, None)
+    return json_response(body)
+
+
+def control_timezone(ctx, b):
+    """POST /__test/timezone {off?, answer?, omit?}: replaces the route's behaviour until the next
+    reset; an empty body restores the plain route."""
+    ctl = _timezone_control(ctx)
+    ctl.clear()
+    ctl["generation"] = ctx.app.generation
+    ctl.update({k: b[k] for k in ("off", "answer", "omit") if k in b})
+    return json_response({k: v for k, v in ctl.items() if k != "generation"})
 
 
 def register(r):

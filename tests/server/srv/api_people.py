@@ -23,6 +23,8 @@ CITIES = {
     "new york": ("New York", "America/New_York", {"temp_c": 21.0, "code": 0, "is_day": False}),
     "oslo": ("Oslo", "Europe/Oslo", {"temp_c": 4.0, "code": 71, "is_day": True}),
     "tokyo": ("Tokyo", "Asia/Tokyo", {"temp_c": 25.0, "code": 2, "is_day": False}),
+    "kolkata": ("Kolkata", "Asia/Kolkata", {"temp_c": 31.5, "code": 3, "is_day": True}),
+    "lord howe": ("Lord Howe", "Australia/Lord_Howe", {"temp_c": 22.0, "code": 80, "is_day": False}),
 }
 DEFAULT_PRIVACY = {"place": "connections"}
 # Seeded when a fixture has no "social" key: who knows whom among the usual names.
@@ -636,7 +638,8 @@ def remove_member(ctx, cid, uid):
 
 # control surface ------------------------------------------------------------------------------
 
-USER_KEYS = ("capabilities", "features", "privacy", "invite_policy", "city", "timezone", "downloads")
+USER_KEYS = ("capabilities", "features", "privacy", "invite_policy", "city", "timezone", "downloads",
+             "timezone_source", "widgets")
 
 
 def control_user(app, b):

@@ -636,6 +636,48 @@ def _with_profile_extras(folder, world):
     return _update_world(world, change)
 
 
+# Where the demo's people are: every one shares a city (with its weather) and their downloads with
+# their connections; Olive pins the clocks of Ada, Sam and Juno, so her home page shows the group
+# strip; Sam is two episodes of Signal Lane ahead of Olive.
+DEMO_PLACES = {1: "Zagreb", 2: "London", 3: "New York", 5: "Kolkata", 6: "Lord Howe", 7: "Oslo",
+               8: "Tokyo"}
+DEMO_DOWNLOADS = {1: [1, 2], 2: [2, 3], 3: [2, 1], 5: [4], 6: [], 7: [], 8: []}
+DEMO_CLOCKS = {1: [2, 3, 5]}
+DEMO_CATCHUP = [{"title_id": 5, "people": [{"user_id": 1, "last_episode_id": 501},
+                                           {"user_id": 3, "last_episode_id": 503}],
+                 "behind": 1, "gap": 2, "together_next_episode_id": 502}]
+
+
+def _with_places(world):
+    """Gives the demo's users their cities, downloads and pinned clocks and adds the catch-up item
+    to a demo world file; True when it changed."""
+    from .api_people import CITIES
+
+    def change(data):
+        changed = False
+        for u in data.get("users", []):
+            city = DEMO_PLACES.get(u["id"])
+            if city is None:
+                continue
+            name, zone, _ = CITIES[city.lower()]
+            ids = DEMO_DOWNLOADS.get(u["id"], [])
+            want = {"city": name, "timezone": zone,
+                    "privacy": {"place": "connections", "downloads": "connections", "online": "connections"},
+                    "downloads": {"ready": len(ids), "title_ids": ids}}
+            if u["id"] in DEMO_CLOCKS:
+                want["widgets"] = {"clock": {"user_ids": DEMO_CLOCKS[u["id"]]}}
+            for k, v in want.items():
+                if u.get(k) != v:
+                    u[k] = v
+                    changed = True
+        if data.get("catchup") != DEMO_CATCHUP:
+            data["catchup"] = DEMO_CATCHUP
+            changed = True
+        return changed
+
+    return _update_world(world, change)
+
+
 def ensure(folder, log=print):
     world = _ensure_library(folder, log)
     _with_profile_extras(folder, world)
@@ -645,6 +687,7 @@ def ensure(folder, log=print):
     _with_title_talk(world)
     _with_schedule(world)
     _with_together(world)
+    _with_places(world)
     return world
 
 
