@@ -146,6 +146,8 @@ class ServerApp:
         api_packs.register(self.router)
         api_profile.register(self.router)
         api_ratings.register(self.router)
+        from . import api_dates
+        api_dates.register(self.router)
         from . import api_subtitles
         self.subtitles = api_subtitles.Subtitles()
         api_subtitles.register(self.router)

@@ -688,6 +688,7 @@ def ensure(folder, log=print):
     _with_schedule(world)
     _with_together(world)
     _with_places(world)
+    _with_dates(world)
     return world
 
 
@@ -728,3 +729,32 @@ def _ensure_library(folder, log=print):
         json.dump(data, f, indent=1, ensure_ascii=False)
     os.replace(tmp, world)
     return world
+
+
+# Olive's movie dates, in minutes after the server loads its world so the demo always has one ahead:
+# Sam's invitation waiting for her answer, her confirmed night of three films with Sam, a date Ada
+# declined, and one Ada planned with Sam alone.
+DEMO_DATES = [
+    {"id": 601, "created_by": 3, "title_id": 1, "starts_in_min": 120, "guests": [{"user_id": 1}],
+     "note": "popcorn at 8"},
+    {"id": 602, "created_by": 1, "title_id": 2, "starts_in_min": 1500, "status": "confirmed",
+     "guests": [{"user_id": 3, "response": "yes"}],
+     "items": [{"id": 6021, "title_id": 2, "break_min": 15, "downloaded_by": [1, 3]},
+               {"id": 6022, "title_id": 3, "break_min": 10, "downloaded_by": [1]},
+               {"id": 6023, "title_id": 4, "break_min": 10}]},
+    {"id": 603, "created_by": 1, "title_id": 1, "starts_in_min": 2900, "status": "declined",
+     "guests": [{"user_id": 2, "response": "no"}]},
+    {"id": 604, "created_by": 2, "title_id": 3, "starts_in_min": 400, "guests": [{"user_id": 3}]},
+]
+
+
+def _with_dates(world):
+    """Puts the movie dates into a demo world file made before them; True when it changed."""
+
+    def change(data):
+        if data.get("dates") == DEMO_DATES:
+            return False
+        data["dates"] = DEMO_DATES
+        return True
+
+    return _update_world(world, change)

@@ -200,6 +200,8 @@ class World:
             self.badges_seed = [dict(b) for b in raw.get("badges", [])]
             self.ratings_seed = [dict(x) for x in raw.get("ratings", [])]
             self.rating_groups_seed = [dict(x) for x in raw.get("rating_groups", [])]
+            # Movie dates and nights (api_dates.py).
+            self.dates_seed = [dict(x) for x in raw.get("dates", [])]
             # Avatar packs in place of the admin records' seeded one (None: keep that one).
             self.avatar_packs_seed = raw.get("avatar_packs")
             # The movie-database catalogue (None: the built-in one) and seeded media requests.
