@@ -242,6 +242,9 @@ def people(ctx):
         row = {"user": user_json(u),
                "online": uid in online and audience_allows(st, uid, me, p.get("online", "connections")),
                "place_shared": shared}
+        if u.get("update_needed"):
+            # Their app is too old for what is new on this server (set by POST /__test/user).
+            row["update_needed"] = True
         if shared:
             row["timezone"] = u.get("timezone", "UTC")
             if u.get("city"):
@@ -639,7 +642,7 @@ def remove_member(ctx, cid, uid):
 # control surface ------------------------------------------------------------------------------
 
 USER_KEYS = ("capabilities", "features", "privacy", "invite_policy", "city", "timezone", "downloads",
-             "timezone_source", "widgets")
+             "timezone_source", "widgets", "bedtime", "update_needed")
 
 
 def control_user(app, b):

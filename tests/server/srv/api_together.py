@@ -721,14 +721,9 @@ def chat_send(ctx, t, s, me):
     return json_response(m)
 
 
-def check(ctx):
-    return json_response({"strangers": []})
-
-
 def register(r):
     r.add("POST", "/api/together", create)
     r.add("GET", "/api/together/current", current)
-    r.add("POST", "/api/together/check", check)
     for suffix, fn in (("join", join), ("decline", decline), ("leave", leave), ("ready", ready),
                        ("heartbeat", heartbeat), ("control", control), ("position", position),
                        ("presence", presence), ("next", next_episode), ("intermission", intermission),
@@ -741,8 +736,10 @@ def register(r):
     r.add("POST", "/api/together/<sid>/votes/<vid>", vote)
     r.add("POST", "/api/together/<sid>/request/<rid>/answer", answer_request)
     r.add("POST", "/api/together/<sid>/guess_year", guess_year)
-    from . import api_together_games
+    from . import api_together_games, api_tonight
     api_together_games.register(r)
+    # Tonight's suggestions and the people search, with the strangers check of an invitation.
+    api_tonight.register(r)
 
 
 # ---- the control surface -----------------------------------------------------------------

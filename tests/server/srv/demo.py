@@ -643,6 +643,11 @@ DEMO_PLACES = {1: "Zagreb", 2: "London", 3: "New York", 5: "Kolkata", 6: "Lord H
                8: "Tokyo"}
 DEMO_DOWNLOADS = {1: [1, 2], 2: [2, 3], 3: [2, 1], 5: [4], 6: [], 7: [], 8: []}
 DEMO_CLOCKS = {1: [2, 3, 5]}
+# Bedtimes on each person's own wall clock, for tonight's suggestions; and Our List with a film
+# everyone wants, one Olive and Ada want and a show only Sam added.
+DEMO_BEDTIMES = {1: "23:30", 2: "22:45", 3: "00:30"}
+DEMO_WATCHLIST = [{"user_id": 1, "title_id": 5}, {"user_id": 3, "title_id": 5}, {"user_id": 2, "title_id": 5},
+                  {"user_id": 3, "title_id": 3}, {"user_id": 1, "title_id": 1}, {"user_id": 2, "title_id": 1}]
 DEMO_CATCHUP = [{"title_id": 5, "people": [{"user_id": 1, "last_episode_id": 501},
                                            {"user_id": 3, "last_episode_id": 503}],
                  "behind": 1, "gap": 2, "together_next_episode_id": 502}]
@@ -666,12 +671,17 @@ def _with_places(world):
                     "downloads": {"ready": len(ids), "title_ids": ids}}
             if u["id"] in DEMO_CLOCKS:
                 want["widgets"] = {"clock": {"user_ids": DEMO_CLOCKS[u["id"]]}}
+            if u["id"] in DEMO_BEDTIMES:
+                want["bedtime"] = DEMO_BEDTIMES[u["id"]]
             for k, v in want.items():
                 if u.get(k) != v:
                     u[k] = v
                     changed = True
         if data.get("catchup") != DEMO_CATCHUP:
             data["catchup"] = DEMO_CATCHUP
+            changed = True
+        if data.get("watchlist") != DEMO_WATCHLIST:
+            data["watchlist"] = DEMO_WATCHLIST
             changed = True
         return changed
 
