@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from peer import PeerCase
-from test_together import Events, OLIVE, SAM
+from test_together import ADA, Events, OLIVE, SAM
 
 
 class PacksTest(PeerCase):
@@ -78,6 +78,72 @@ class PacksTest(PeerCase):
         self.assertEqual(self.j("DELETE", "/api/reactions?title_id=12")[1], {"deleted": 2})
         self.assertEqual(self.j("DELETE", "/api/reactions/mine")[1], {"deleted": 1})
         self.assertEqual(self.j("GET", "/api/reactions/summary")[1]["others"], 1)
+
+    def test_reactions_list_by_episode_and_audience_and_hiding_keeps_only_mine(self):
+        ids = {t: self.j("GET", "/api/auth/me", token=t)[1]["user"]["id"] for t in (OLIVE, ADA, SAM)}
+        sid = self.s.ctl("POST", "together/session", {
+            "host": "olive", "participants": [{"user": "sam", "state": "joined"}],
+            "status": "playing"})["id"]
+        post = lambda token, b: self.assertEqual(self.j("POST", "/api/reactions", b, token)[0], 201)
+        post(OLIVE, {"title_id": 12, "position_s": 1, "emoji": "o"})
+        post(ADA, {"title_id": 12, "position_s": 2, "emoji": "a"})
+        post(SAM, {"title_id": 12, "position_s": 3, "emoji": "s", "session_id": sid})
+        post(SAM, {"title_id": 12, "episode_id": 7, "position_s": 4, "emoji": "e"})
+        # Olive stops following ada.
+        self.assertEqual(self.j("DELETE", "/api/follows/%d" % ids[ADA])[0], 204)
+
+        def emoji(query):
+            status, body = self.j("GET", "/api/reactions?" + query)
+            self.assertEqual(status, 200, query)
+            return [r["emoji"] for r in body["items"]]
+        for query, expected in [("title_id=12", ["o", "a", "s"]),
+                                ("title_id=12&episode_id=7", ["e"]),
+                                ("title_id=12&from=following", ["o", "s"]),
+                                ("title_id=12&from=together", ["o", "s"]),
+                                ("title_id=12&from=nobody", ["o"])]:
+            self.assertEqual(emoji(query), expected, query)
+        _, body = self.j("GET", "/api/reactions?title_id=12")
+        self.assertEqual(body["items"][2]["user"]["username"], "sam")
+        self.assertIn("created_at", body["items"][2])
+        self.assertEqual(self.j("GET", "/api/reactions?title_id=12&from=all")[0], 400)
+
+        self.assertEqual(self.j("PUT", "/api/reactions/hide?title_id=12")[0], 404, "without reactions.hide")
+        self.s.ctl("POST", "user", {"username": "olive", "capabilities": ["reactions.hide", "reactions.clear"]})
+        mine = Events(self.s, OLIVE)
+        try:
+            self.assertEqual(self.j("PUT", "/api/reactions/hide?title_id=12")[0], 204)
+            self.assertEqual(mine.wait("reactions_hidden")[0], {"title_id": 12})
+            self.assertEqual(emoji("title_id=12"), ["o"])
+            self.assertTrue(self.j("GET", "/api/reactions/summary?title_id=12")[1]["others_hidden"])
+            self.assertEqual(self.j("DELETE", "/api/reactions/hide?title_id=12")[0], 204)
+            self.assertEqual(emoji("title_id=12"), ["o", "a", "s"])
+            self.assertEqual(self.j("DELETE", "/api/reactions/mine")[1], {"deleted": 1})
+            self.assertEqual(mine.wait("reactions_cleared")[0], {"title_id": None})
+            self.assertEqual(self.j("DELETE", "/api/reactions?title_id=12")[1], {"deleted": 0})
+            self.assertEqual(mine.wait("reactions_cleared", 2)[1], {"title_id": 12})
+        finally:
+            mine.close()
+
+    def test_big_reactions_are_stamped_ahead_paced_and_muted(self):
+        sid = self.s.ctl("POST", "together/session", {
+            "host": "olive", "participants": [{"user": "sam", "state": "joined"}],
+            "status": "playing"})["id"]
+        sams = Events(self.s, SAM)
+        mine = Events(self.s, OLIVE)
+        try:
+            before = self.j("GET", "/api/time")[1]["now_ms"]
+            status, big = self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "confetti"})
+            self.assertEqual(status, 200)
+            self.assertGreaterEqual(big["at_ms"], before + 1500)
+            self.assertEqual(sams.wait("big_reaction")[0], big)
+            self.assertEqual(mine.wait("big_reaction")[0], big, "the sender too")
+            self.assertEqual(self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "hearts"},
+                                    token=SAM)[0], 429, "one per session within 3 s")
+            self.assertEqual(self.j("PATCH", "/api/together/%s/settings" % sid, {"reactions": "muted"})[0], 200)
+            self.assertEqual(self.j("POST", "/api/together/%s/big_reaction" % sid, {"kind": "hearts"})[0], 403)
+        finally:
+            sams.close()
+            mine.close()
 
     def test_next_answer_rules_script_reaction_failures(self):
         self.s.ctl("POST", "next", {"rules": [

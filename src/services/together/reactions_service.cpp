@@ -5,14 +5,21 @@
 #include "api/api_exception.h"
 #include "api/ombla_api.h"
 #include "core/app_paths.h"
+#include "core/app_log.h"
 #include "core/async.h"
+#include "core/json_file.h"
 #include "core/prefs.h"
+#include "downloads/download_engine.h"
+#include "services/live_channel.h"
 #include "services/server_caps.h"
+#include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 
@@ -211,7 +218,7 @@ void ReactionsService::dropCache(std::optional<qint64> titleId)
 
 void ReactionsService::start()
 {
-    if (m_started)
+    if (m_started || m_disposed)
         return;
     m_started = true;
     m_signIn = m_registry->listen(
@@ -222,14 +229,180 @@ void ReactionsService::start()
                 detach(m_outbox->flush(), kComponent);
         });
     m_outbox->setEnabled(_signedIn());
+    m_online = m_registry->listen(onlineProvider,
+                                  [this](const std::optional<bool>& prev, const bool& next) {
+                                      if (prev && !*prev && next) {
+                                          detach(m_outbox->flush(), kComponent);
+                                          _syncLater();
+                                      }
+                                  });
+    _followLive();
+    m_channel = m_registry->listen(
+        liveEventsProvider,
+        [this](const std::optional<LiveEvents>&, const LiveEvents&) { _followLive(); });
     detach(m_outbox->flush(), kComponent);
+    m_firstSync = Timer::singleShot(kFirstSyncMs, [this] { _syncLater(); });
+    m_periodicSync = Timer::periodic(kSyncEveryMs, [this] { _syncLater(); });
+}
+
+void ReactionsService::_followLive()
+{
+    m_live = {};
+    try {
+        m_live = m_registry->read(liveEventsProvider).listen([this](const LiveEvent& e) {
+            _onLive(e);
+        });
+    } catch (const std::exception& e) {
+        appLog().warn(kComponent, QStringLiteral("no live channel"), Json{{"error", e.what()}});
+    }
+}
+
+void ReactionsService::_onLive(const LiveEvent& event)
+{
+    if (event.type != u"reactions_cleared" && event.type != u"reactions_hidden")
+        return;
+    dropCache(_int(json::member(event.data, "title_id")));
+    _syncLater();
+}
+
+void ReactionsService::_syncLater()
+{
+    if (!m_disposed)
+        detach(syncDownloaded(), kComponent);
 }
 
 void ReactionsService::dispose()
 {
+    m_disposed = true;
+    m_firstSync.cancel();
+    m_periodicSync.cancel();
+    m_live = {};
+    m_channel = reg::Subscription();
+    m_online = reg::Subscription();
     m_signIn = reg::Subscription();
     if (m_outbox)
         m_outbox->dispose();
+}
+
+std::optional<QString> ReactionsService::replayFrom() const
+{
+    if (!m_registry->read(serverCapsProvider).contains(QStringLiteral("privacy.v2")))
+        return std::nullopt;
+    return m_registry->read(privacySettingsProvider).replayFrom;
+}
+
+QString ReactionsService::cacheFile(qint64 titleId, std::optional<qint64> episodeId) const
+{
+    const QString dir =
+        joinPath(m_registry->read(accountPathsProvider).catalogCacheDir(), "reactions");
+    return joinPath(dir, QStringLiteral("%1_%2.json").arg(titleId).arg(episodeId.value_or(0)));
+}
+
+void ReactionsService::_writeCache(qint64 titleId, std::optional<qint64> episodeId,
+                                   const Json& answer) const
+{
+    try {
+        const QString path = cacheFile(titleId, episodeId);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // A cache: losing the last answer on a power cut only costs a fetch.
+        JsonFile::writeSync(path, answer, false);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> ReactionsService::syncDownloaded()
+{
+    return _sync(shared_from_this());
+}
+
+QCoro::Task<void> ReactionsService::_sync(std::shared_ptr<ReactionsService> self)
+{
+    if (self->m_disposed || !self->_signedIn())
+        co_return;
+    std::vector<DownloadJob> jobs;
+    try {
+        jobs = self->m_registry->read(engineProvider)->jobs();
+    } catch (...) {
+        co_return;
+    }
+    QSet<QString> handled;
+    for (const DownloadJob& job : jobs) {
+        if (job.status != DownloadStatus::completed)
+            continue;
+        const qint64 titleId = job.file.titleId;
+        const std::optional<qint64> episodeId = job.file.episodeId;
+        const QString pair = QStringLiteral("%1_%2").arg(titleId).arg(episodeId.value_or(0));
+        if (handled.contains(pair))
+            continue;
+        handled.insert(pair);
+        Json answer;
+        try {
+            auto api = self->m_registry->read(serviceApiProvider);
+            auto call = api->reactions(titleId, episodeId, self->replayFrom());
+            answer = co_await std::move(call);
+        } catch (...) {
+            co_return; // the rest waits for the next run
+        }
+        if (self->m_disposed)
+            co_return;
+        self->_writeCache(titleId, episodeId, answer);
+    }
+}
+
+QCoro::Task<QList<models::Reaction>> ReactionsService::load(qint64 titleId,
+                                                            std::optional<qint64> episodeId)
+{
+    return _load(shared_from_this(), titleId, episodeId);
+}
+
+QCoro::Task<QList<models::Reaction>>
+ReactionsService::_load(std::shared_ptr<ReactionsService> self, qint64 titleId,
+                        std::optional<qint64> episodeId)
+{
+    QList<models::Reaction> out;
+    if (self->m_disposed)
+        co_return out;
+    std::optional<Json> answer;
+    try {
+        auto api = self->m_registry->read(serviceApiProvider);
+        auto call = api->reactions(titleId, episodeId, self->replayFrom());
+        answer = co_await std::move(call);
+    } catch (...) {
+    }
+    if (self->m_disposed)
+        co_return out;
+    if (answer) {
+        self->_writeCache(titleId, episodeId, *answer);
+    } else {
+        try {
+            answer = JsonFile::readSync(self->cacheFile(titleId, episodeId));
+        } catch (...) {
+        }
+        if (answer && !answer->is_object())
+            answer.reset();
+    }
+    if (!answer)
+        co_return out;
+    const Json& items = json::member(*answer, "items");
+    if (!items.is_array())
+        co_return out;
+    for (const Json& item : items)
+        if (item.is_object())
+            out << models::Reaction::fromJson(item);
+    co_return out;
+}
+
+QCoro::Task<void> ReactionsService::setOthersHidden(qint64 titleId, bool hide)
+{
+    if (!m_registry->read(serverCapsProvider).contains(QStringLiteral("reactions.hide")))
+        throw ApiException(std::nullopt, QStringLiteral("unsupported"),
+                           QStringLiteral("This server needs an update to hide reactions."));
+    const std::shared_ptr<ReactionsService> keep = shared_from_this();
+    auto api = m_registry->read(serviceApiProvider);
+    auto call = api->setReactionsHidden(titleId, hide);
+    co_await std::move(call);
+    if (!keep->m_disposed)
+        keep->dropCache(titleId);
 }
 
 std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref)

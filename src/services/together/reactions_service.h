@@ -4,7 +4,11 @@
 // them one at a time and in order, clearing mine, the per-title summary
 // and the local cache of other people's reactions.
 
+#include "api/models/chat_models.h"
+#include "core/broadcast.h"
+#include "core/scheduler.h"
 #include "registry/registry.h"
+#include "services/sse_parser.h"
 #include "telemetry/event_queue.h"
 
 #include <QObject>
@@ -62,9 +66,30 @@ public:
     // Deletes the cached reactions (all, or one title's) and bumps the epoch.
     void dropCache(std::optional<qint64> titleId);
     // Once: keeps the outbox sending while someone is signed in and sends
-    // what an earlier run left.
+    // what an earlier run left; refreshes the cache of downloaded titles
+    // shortly after start, every 30 min, on coming online and when the
+    // server says reactions were cleared or hidden.
     void start();
     void dispose();
+
+    static constexpr qint64 kFirstSyncMs = 8'000;
+    static constexpr qint64 kSyncEveryMs = 1'800'000;
+
+    // Fetches and caches the reactions of every finished download, once per
+    // title and episode; the run ends at the first failed request. Never
+    // fails.
+    QCoro::Task<void> syncDownloaded();
+    // A title's reactions from the server, else from the cache; never
+    // fails, maybe empty.
+    QCoro::Task<QList<models::Reaction>> load(qint64 titleId, std::optional<qint64> episodeId);
+    // Fails with ApiException.
+    QCoro::Task<void> setOthersHidden(qint64 titleId, bool hide);
+
+    // "<title>_<episode or 0>.json" in the cache folder.
+    QString cacheFile(qint64 titleId, std::optional<qint64> episodeId) const;
+    // The audience whose reactions to replay, when the server knows
+    // audiences; read afresh for every request.
+    std::optional<QString> replayFrom() const;
 
     EventQueue& outbox() { return *m_outbox; }
     bool started() const { return m_started; }
@@ -75,13 +100,29 @@ public:
 private:
     static QCoro::Task<void> _sendBatch(ReactionsService* self, std::vector<Json> batch);
     static QCoro::Task<void> _send(std::shared_ptr<class OmblaApi> api, Json payload);
+    static QCoro::Task<void> _sync(std::shared_ptr<ReactionsService> self);
+    static QCoro::Task<QList<models::Reaction>> _load(std::shared_ptr<ReactionsService> self,
+                                                      qint64 titleId,
+                                                      std::optional<qint64> episodeId);
     bool _hasWaiting() const;
     bool _signedIn() const;
+    void _followLive();
+    void _onLive(const LiveEvent& event);
+    void _writeCache(qint64 titleId, std::optional<qint64> episodeId, const Json& answer) const;
+    void _syncLater();
 
     reg::Registry* m_registry;
     std::unique_ptr<EventQueue> m_outbox;
     reg::Subscription m_signIn;
+    reg::Subscription m_online;
+    reg::Subscription m_channel;
+    Broadcast<LiveEvent>::Subscription m_live;
+    // Both refresh timers die with the service, so neither can call into
+    // it once it is gone; dispose cancels them too.
+    Timer m_firstSync;
+    Timer m_periodicSync;
     bool m_started = false;
+    bool m_disposed = false;
 };
 
 // The signed-in account as the outbox names it: server address and user

@@ -3,7 +3,17 @@
 GET /api/packs joins the admin packs with one sound pack of the server's own whose clips are
 real files made by ffmpeg on first use; the tray is the server-wide one or, with ?circle=, that
 circle's (a circle that does not exist fails). A sound posted to a session is stamped 1.5 s
-ahead on the session clock and pushed as "sound" to every participant, the sender too."""
+ahead on the session clock and pushed as "sound" to every participant, the sender too; so is a
+big reaction, at most one per session within 3 s (429) and none while the host muted reactions
+(403).
+
+GET /api/reactions answers a title's (and episode's) reactions: the caller's own, and other
+people's by the audience `from`: "following" (connections the caller does not mute),
+"together" (left in a session the caller was in), "nobody" (none); without `from`, everyone's.
+A title whose others the caller hid (PUT /api/reactions/hide) answers only the caller's own.
+Clearing and hiding tell the caller's streams ("reactions_cleared", "reactions_hidden"). The
+capabilities "reactions.clear", "reactions.hide" and "privacy.v2" are read per user (POST
+/__test/user {"capabilities": [...]}), else the server's."""
 
 import os
 import subprocess
@@ -11,10 +21,13 @@ import tempfile
 import threading
 import time
 
+from . import api_people
 from .api_admin_state import state
 from .api_together import _person_route
 from .files import serve
-from .http import error, json_response
+from .http import Response, error, json_response
+from .live import frame
+from .util import iso_utc
 from .views import user_json
 
 SOUND_LEAD_MS = 1500
@@ -121,7 +134,8 @@ def sound(ctx, t, s, me):
     return json_response(body)
 
 
-BIG_GAP_S = 4.0
+BIG_GAP_S = 3.0
+BIG_LEAD_MS = 1500
 
 
 # ---- timed reactions --------------------------------------------------------------------------
@@ -146,17 +160,84 @@ def post_reaction(ctx):
         items = _store(ctx)
         r = {"id": len(items) + 1, "user_id": ctx.user["id"], "title_id": b["title_id"],
              "episode_id": b.get("episode_id"), "position_s": float(b["position_s"]),
-             "emoji": b["emoji"], "session_id": b.get("session_id")}
+             "emoji": b["emoji"], "session_id": b.get("session_id"),
+             "created_at": iso_utc(time.time())}
         items.append(r)
     # A reaction in a session goes out live to everyone in it, the author too.
     t = ctx.app.together
     with t.lock:
         sess = t.items.get(b.get("session_id")) if isinstance(b.get("session_id"), str) else None
         if sess is not None and ctx.user["id"] in sess["people"]:
-            live = dict(r)
-            live["user"] = user_json(ctx.app.world.users[ctx.user["id"]])
-            t.push(sess, "reaction", live)
-    return json_response(r, 201)
+            r["_people"] = list(sess["people"])
+            t.push(sess, "reaction", _public(ctx, r))
+    return json_response(_public(ctx, r), 201)
+
+
+def _public(ctx, r):
+    out = {k: v for k, v in r.items() if not k.startswith("_")}
+    u = ctx.app.world.users.get(r["user_id"])
+    if u is not None:
+        out["user"] = user_json(u)
+    return out
+
+
+FROM = ("following", "together", "nobody")
+
+
+def _hidden(ctx):
+    st = state(ctx)
+    if not hasattr(st, "reactions_hidden"):
+        st.reactions_hidden = set()  # (user id, title id) whose others' reactions are hidden
+    return st.reactions_hidden
+
+
+def list_reactions(ctx):
+    try:
+        tid = int(ctx.q("title_id"))
+        episode = ctx.q("episode_id")
+        eid = int(episode) if episode is not None else None
+    except (TypeError, ValueError):
+        return error(400, "bad_request", "title_id and episode_id are numbers.")
+    audience = ctx.q("from")
+    if audience is not None and audience not in FROM:
+        return error(400, "bad_request", "from is following, together or nobody.")
+    me = ctx.user["id"]
+    social = api_people.state(ctx)
+    with ctx.world.lock:
+        hidden = (me, tid) in _hidden(ctx)
+
+        def shown(r):
+            if r["title_id"] != tid or r.get("episode_id") != eid:
+                return False
+            if r["user_id"] == me:
+                return True
+            if hidden or audience == "nobody":
+                return False
+            if audience == "following":
+                return api_people.connected(social, me, r["user_id"]) \
+                    and (me, r["user_id"]) not in social.muted
+            if audience == "together":
+                return me in r.get("_people", ())
+            return True
+        items = [_public(ctx, r) for r in _store(ctx) if shown(r)]
+    return json_response({"items": items})
+
+
+def _tell(ctx, event, title_id):
+    ctx.app.hub.push(frame(event, {"title_id": title_id}), user_id=ctx.user["id"])
+
+
+def set_hidden(ctx):
+    if not _caps(ctx, "reactions.hide"):
+        return error(404, "not_found", "Not here.")
+    try:
+        tid = int(ctx.q("title_id"))
+    except (TypeError, ValueError):
+        return error(400, "bad_request", "title_id is a number.")
+    with ctx.world.lock:
+        (_hidden(ctx).add if ctx.method == "PUT" else _hidden(ctx).discard)((ctx.user["id"], tid))
+    _tell(ctx, "reactions_hidden", tid)
+    return Response(204, b"", None)
 
 
 BIG_KINDS = ("confetti", "hearts", "spotlight")
@@ -177,16 +258,20 @@ def big_reaction(ctx, t, s, me):
     if now - st.big_times.get(s["id"], -1e9) < BIG_GAP_S:
         return error(429, "too_many", "One big moment at a time")
     st.big_times[s["id"]] = now
-    body = {"session_id": s["id"], "kind": kind, "at_ms": t.clock_ms(),
+    body = {"session_id": s["id"], "kind": kind, "at_ms": t.clock_ms() + BIG_LEAD_MS,
             "user": user_json(ctx.app.world.users[uid])}
     t.push(s, "big_reaction", body)
     return json_response(body)
 
 
-def _caps_clear(ctx):
+def _caps(ctx, name):
     u = ctx.user or {}
     caps = u.get("capabilities", ctx.world.server.get("capabilities", []))
-    return "reactions.clear" in caps
+    return name in caps
+
+
+def _caps_clear(ctx):
+    return _caps(ctx, "reactions.clear")
 
 
 def _delete(ctx, title_id):
@@ -198,6 +283,7 @@ def _delete(ctx, title_id):
         keep = [r for r in items if r["user_id"] != uid or (title_id is not None and r["title_id"] != title_id)]
         deleted = len(items) - len(keep)
         items[:] = keep
+    _tell(ctx, "reactions_cleared", title_id)
     return json_response({"deleted": deleted})
 
 
@@ -222,7 +308,15 @@ def summary(ctx):
     with ctx.world.lock:
         items = [r for r in _store(ctx) if title is None or str(r["title_id"]) == title]
         mine = sum(1 for r in items if r["user_id"] == uid)
-    return json_response({"mine": mine, "others": len(items) - mine, "others_hidden": False})
+        hidden = title is not None and (uid, _int_or_none(title)) in _hidden(ctx)
+    return json_response({"mine": mine, "others": len(items) - mine, "others_hidden": hidden})
+
+
+def _int_or_none(text):
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        return None
 
 
 def register(r):
@@ -230,7 +324,10 @@ def register(r):
     r.add("GET", "/api/packs/clips/<item_id>.m4a", clip)
     r.add("POST", "/api/together/<sid>/sound", sound)
     r.add("POST", "/api/together/<sid>/big_reaction", big_reaction)
+    r.add("GET", "/api/reactions", list_reactions)
     r.add("POST", "/api/reactions", post_reaction)
+    r.add("PUT", "/api/reactions/hide", set_hidden)
+    r.add("DELETE", "/api/reactions/hide", set_hidden)
     r.add("DELETE", "/api/reactions", delete_reactions)
     r.add("DELETE", "/api/reactions/mine", delete_mine)
     r.add("GET", "/api/reactions/summary", summary)

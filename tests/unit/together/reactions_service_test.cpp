@@ -1,16 +1,20 @@
 // The reactions service on the virtual clock: the outbox's order, retries
-// and refusals, the account each entry belongs to, clearing and summing.
+// and refusals, the account each entry belongs to, clearing and summing,
+// the cache of downloaded titles and what refreshes it.
 
 #include "account/service_inputs.h"
 #include "api/api_exception.h"
 #include "api/ombla_api.h"
 #include "core/json_file.h"
 #include "core/scheduler.h"
+#include "services/live_channel.h"
 #include "services/server_caps.h"
 #include "services/together/reactions_service.h"
+#include "state/app_entries.h"
 #include "state/paths_entries.h"
 
 #include "support/async_test.h"
+#include "support/list_engine.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +86,40 @@ public:
     }
     static QCoro::Task<Json> _json(Json j) { co_return j; }
     static QCoro::Task<qint64> _count(qint64 n) { co_return n; }
+
+    // GET /api/reactions: every request as "title/episode/from", with "-"
+    // for what was not sent; titles in failing answer 503.
+    std::vector<std::string> asked;
+    QSet<qint64> failing;
+    std::map<qint64, Json> answers; // by title; else {"items": []}
+    QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
+                                std::optional<QString> from) override
+    {
+        asked.push_back(QStringLiteral("%1/%2/%3")
+                            .arg(titleId)
+                            .arg(episodeId ? QString::number(*episodeId) : QStringLiteral("-"))
+                            .arg(from.value_or(QStringLiteral("-")))
+                            .toStdString());
+        const int status = !online ? -1 : failing.contains(titleId) ? 503 : 0;
+        const auto it = answers.find(titleId);
+        return _reactionsAnswer(status, it == answers.end() ? Json{{"items", Json::array()}}
+                                                            : it->second);
+    }
+    static QCoro::Task<Json> _reactionsAnswer(int status, Json answer)
+    {
+        co_await ombla::sleep(10);
+        if (status < 0)
+            throw ApiException(std::nullopt, QString(), QStringLiteral("offline"));
+        if (status > 0)
+            throw ApiException(status, QString(), QStringLiteral("no"));
+        co_return answer;
+    }
+    std::vector<std::pair<qint64, bool>> hidden;
+    QCoro::Task<void> setReactionsHidden(qint64 titleId, bool hide) override
+    {
+        hidden.emplace_back(titleId, hide);
+        co_return;
+    }
 };
 
 template <typename T> class ReactionsValue : public reg::StateHolder<T>
@@ -93,7 +131,9 @@ public:
 };
 using ReactionsToken = ReactionsValue<std::optional<QString>>;
 using ReactionsCaps = ReactionsValue<QSet<QString>>;
+using ReactionsPrivacy = ReactionsValue<PrivacySettings>;
 const reg::StateProvider<ReactionsToken> tokenState("testReactionsToken");
+const reg::StateProvider<ReactionsPrivacy> privacyState("testReactionsPrivacy");
 const reg::StateProvider<ReactionsToken> accountState("testReactionsAccount");
 const reg::StateProvider<ReactionsCaps> capsState("testReactionsCaps");
 
@@ -102,6 +142,10 @@ struct Rig
     ScopedVirtualScheduler clock;
     QTemporaryDir dir;
     std::shared_ptr<ReactionsApi> api = std::make_shared<ReactionsApi>();
+    std::shared_ptr<test::ListEngine> engine = std::make_shared<test::ListEngine>();
+    // Never started: the test publishes its events.
+    std::shared_ptr<LiveChannel> channel = std::make_shared<LiveChannel>(
+        []() -> QCoro::Task<std::shared_ptr<LiveStream>> { co_return std::shared_ptr<LiveStream>(); });
     std::unique_ptr<reg::Registry> registry;
 
     explicit Rig(const char* account = "http://a#1", bool signedIn = true)
@@ -124,6 +168,11 @@ struct Rig
             reg::overrideWith(serverCapsProvider,
                               std::function<QSet<QString>(reg::Ref&)>(
                                   [](reg::Ref& r) { return r.watch(capsState); })),
+            reg::overrideWith(privacySettingsProvider,
+                              std::function<PrivacySettings(reg::Ref&)>(
+                                  [](reg::Ref& r) { return r.watch(privacyState); })),
+            reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>(engine)),
+            reg::overrideValue(liveChannelProvider, channel),
         };
         auto preset = [](std::optional<QString> v) {
             return std::function<std::unique_ptr<ReactionsToken>()>([v] {
@@ -145,6 +194,28 @@ struct Rig
         clock->advance(15); // the direct post's answer
     }
     QString file() const { return dir.filePath("reactions-outbox.json"); }
+    QString cacheDir() const
+    {
+        return QDir(AppPaths(dir.path()).catalogCacheDir()).filePath("reactions");
+    }
+    QStringList cached() const { return QDir(cacheDir()).entryList(QDir::Files, QDir::Name); }
+    void download(qint64 titleId, std::optional<qint64> episodeId,
+                  DownloadStatus status = DownloadStatus::completed)
+    {
+        DownloadJob job;
+        job.id = QString::number(engine->list.size() + 1);
+        job.file.titleId = titleId;
+        job.file.episodeId = episodeId;
+        job.status = status;
+        engine->list.push_back(job);
+    }
+    void live(const char* type, Json data)
+    {
+        LiveEvent e;
+        e.type = QString::fromLatin1(type);
+        e.data = std::move(data);
+        channel->events().add(e);
+    }
     std::vector<std::string> fileEmoji() const
     {
         std::vector<std::string> out;
@@ -350,6 +421,172 @@ TEST(ReactionsService, DropCacheWithoutAFolderStillBumpsTheEpoch)
     rig.service().dropCache(12);
     rig.service().dropCache(std::nullopt);
     EXPECT_EQ(rig.registry->read(reactionsEpochProvider), 2);
+}
+
+TEST(ReactionsService, SyncFetchesEachFinishedTitleOnceAndEndsAtTheFirstFailure)
+{
+    Rig rig;
+    rig.download(7, std::nullopt);                      // a film
+    rig.download(12, 345);                              // an episode...
+    rig.download(12, 345);                              // ...downloaded twice
+    rig.download(13, 1, DownloadStatus::downloading);   // not finished
+    rig.download(20, std::nullopt);
+    rig.download(21, std::nullopt);
+    rig.api->failing = {20};
+    auto run = rig.service().syncDownloaded();
+    rig.clock->advance(100);
+    EXPECT_EQ(rig.api->asked, (Strings{"7/-/-", "12/345/-", "20/-/-"}))
+        << "one request per pair; the failure ends the run";
+    EXPECT_EQ(rig.cached(), (QStringList{"12_345.json", "7_0.json"}));
+    EXPECT_EQ(JsonFile::readSync(QDir(rig.cacheDir()).filePath("7_0.json")),
+              (Json{{"items", Json::array()}}))
+        << "the answer as received";
+
+    rig.registry->holder(tokenState).set(std::nullopt);
+    rig.registry->flush();
+    rig.api->asked.clear();
+    auto signedOut = rig.service().syncDownloaded();
+    rig.clock->advance(100);
+    EXPECT_TRUE(rig.api->asked.empty()) << "nobody signed in";
+}
+
+TEST(ReactionsService, FromIsTheReplayAudienceOnlyWhereTheServerKnowsAudiences)
+{
+    struct Case
+    {
+        const char* name;
+        QSet<QString> caps;
+        const char* audience;
+        const char* asked;
+    } cases[] = {
+        {"old server", {}, "together", "7/-/-"},
+        {"privacy.v2, default", {"privacy.v2"}, nullptr, "7/-/following"},
+        {"privacy.v2, nobody", {"privacy.v2"}, "nobody", "7/-/nobody"},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.registry->holder(capsState).set(c.caps);
+        PrivacySettings privacy;
+        if (c.audience)
+            privacy.replayFrom = QString::fromUtf8(c.audience);
+        rig.registry->holder(privacyState).set(privacy);
+        rig.registry->flush();
+        auto loading = rig.service().load(7, std::nullopt);
+        rig.clock->advance(20);
+        EXPECT_EQ(rig.api->asked, Strings{c.asked}) << c.name;
+    }
+}
+
+TEST(ReactionsService, LoadFallsBackToTheCacheAndReadsOnlyObjects)
+{
+    Rig rig;
+    rig.api->answers[12] = Json::parse(
+        R"({"items":[{"position_s":3,"emoji":"😂"},7,{"position_s":1,"emoji":"🔥"}]})");
+    auto online = rig.service().load(12, 345);
+    rig.clock->advance(20);
+    const auto fresh = test::run(std::move(online));
+    ASSERT_EQ(fresh.size(), 2) << "the number is skipped";
+    EXPECT_EQ(fresh[0].emoji, "😂") << "in the answer's order";
+    EXPECT_EQ(rig.cached(), QStringList{"12_345.json"});
+
+    rig.api->online = false;
+    auto offline = rig.service().load(12, 345);
+    rig.clock->advance(20);
+    EXPECT_EQ(test::run(std::move(offline)).size(), 2) << "from the cache";
+    auto never = rig.service().load(99, std::nullopt);
+    rig.clock->advance(20);
+    EXPECT_TRUE(test::run(std::move(never)).isEmpty()) << "never cached";
+
+    for (const char* broken : {R"({"items":{"a":1}})", R"([1,2])"}) {
+        JsonFile::writeSync(QDir(rig.cacheDir()).filePath("5_0.json"), Json::parse(broken));
+        auto bad = rig.service().load(5, std::nullopt);
+        rig.clock->advance(20);
+        EXPECT_TRUE(test::run(std::move(bad)).isEmpty()) << broken;
+    }
+}
+
+TEST(ReactionsService, HidingOthersNeedsTheCapabilityAndDropsTheTitlesCache)
+{
+    Rig rig;
+    touch(QDir(rig.cacheDir()).filePath("12_0.json"));
+    touch(QDir(rig.cacheDir()).filePath("5_0.json"));
+    try {
+        test::run(rig.service().setOthersHidden(12, true));
+        ADD_FAILURE() << "went through";
+    } catch (const ApiException& e) {
+        EXPECT_FALSE(e.status());
+        EXPECT_EQ(e.message(), "This server needs an update to hide reactions.");
+    }
+    EXPECT_TRUE(rig.api->hidden.empty()) << "no request";
+    rig.registry->holder(capsState).set({"reactions.hide"});
+    rig.registry->flush();
+    const int epoch = rig.registry->read(reactionsEpochProvider);
+    test::run(rig.service().setOthersHidden(12, true));
+    test::run(rig.service().setOthersHidden(12, false));
+    EXPECT_EQ(rig.api->hidden, (std::vector<std::pair<qint64, bool>>{{12, true}, {12, false}}));
+    EXPECT_EQ(rig.cached(), QStringList{"5_0.json"});
+    EXPECT_EQ(rig.registry->read(reactionsEpochProvider), epoch + 2);
+}
+
+TEST(ReactionsService, StartRefreshesAfter8sEvery30MinAndOnComingOnline)
+{
+    Rig rig;
+    rig.download(7, std::nullopt);
+    rig.service().start();
+    rig.service().start(); // later calls do nothing
+    rig.clock->advance(7'900);
+    EXPECT_TRUE(rig.api->asked.empty());
+    rig.clock->advance(200);
+    EXPECT_EQ(rig.api->asked.size(), 1u) << "8 s after start";
+    rig.clock->advance(ReactionsService::kSyncEveryMs);
+    EXPECT_EQ(rig.api->asked.size(), 2u) << "the periodic refresh";
+
+    rig.registry->holder(onlineProvider).set(false);
+    rig.registry->flush();
+    rig.clock->advance(50);
+    EXPECT_EQ(rig.api->asked.size(), 2u);
+    rig.registry->holder(onlineProvider).set(true);
+    rig.registry->flush();
+    rig.clock->advance(50);
+    EXPECT_EQ(rig.api->asked.size(), 3u) << "back online";
+}
+
+TEST(ReactionsService, DisposeBeforeTheFirstRefreshCancelsIt)
+{
+    Rig rig;
+    rig.download(7, std::nullopt);
+    rig.service().start();
+    rig.clock->advance(1'000);
+    rig.registry.reset(); // disposes the service before its 8 s refresh
+    rig.clock->advance(ReactionsService::kSyncEveryMs * 2);
+    EXPECT_TRUE(rig.api->asked.empty());
+}
+
+TEST(ReactionsService, ClearedOrHiddenEventsDropTheCacheAndRefresh)
+{
+    struct Case
+    {
+        const char* type;
+        Json data;
+        QStringList left;
+        size_t asked;
+    } cases[] = {
+        {"reactions_cleared", {{"title_id", 12}}, {"5_0.json", "7_0.json"}, 1},
+        {"reactions_hidden", {{"title_id", "12"}}, {"7_0.json"}, 1},
+        {"reactions_cleared", Json::object(), {"7_0.json"}, 1},
+        {"reaction", {{"title_id", 12}}, {"12_0.json", "5_0.json"}, 0},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.download(7, std::nullopt);
+        rig.service().start();
+        touch(QDir(rig.cacheDir()).filePath("12_0.json"));
+        touch(QDir(rig.cacheDir()).filePath("5_0.json"));
+        rig.live(c.type, c.data);
+        rig.clock->advance(50);
+        EXPECT_EQ(rig.api->asked.size(), c.asked) << c.type << c.data.dump();
+        EXPECT_EQ(rig.cached(), c.left) << c.type << c.data.dump();
+    }
 }
 
 } // namespace
