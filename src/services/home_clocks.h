@@ -51,8 +51,8 @@ class HomeClocksNotifier : public reg::StateHolder<QList<qint64>>
 public:
     QList<qint64> build(reg::Ref& ref) override;
 
-    void add(qint64 userId);
-    void remove(qint64 userId);
+    Q_INVOKABLE void add(qint64 userId);
+    Q_INVOKABLE void remove(qint64 userId);
     void set(QList<qint64> userIds);
     // Replaces the list in the preferences only (a change from another device).
     void _setLocal(QList<qint64> userIds);
