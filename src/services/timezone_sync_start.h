@@ -1,10 +1,14 @@
 #pragma once
 
 #include "registry/registry.h"
+#include "services/timezone_sync.h"
 
 namespace ombla {
 
-// Stand-in until the time-zone sync arrives; start-up already calls it in its place.
-inline void startTimezoneSync(reg::Registry&) {}
+// Starts the time-zone sync (from the first-frame start list).
+inline void startTimezoneSync(reg::Registry& registry)
+{
+    registry.read(timezoneSyncProvider)->start();
+}
 
 } // namespace ombla
