@@ -142,7 +142,8 @@ class ServerApp:
         from . import api_together
         self.together = api_together.Sessions(self)
         api_together.register(self.router)
-        from . import api_packs, api_profile, api_ratings
+        from . import api_catchup, api_packs, api_profile, api_ratings
+        api_catchup.register(self.router)
         api_packs.register(self.router)
         api_profile.register(self.router)
         api_ratings.register(self.router)

@@ -152,6 +152,12 @@ def _route(app, ctx):
     if p == "/__test/avatar_packs":
         from .api_profile import control_avatar_packs
         return control_avatar_packs(ctx, b)
+    if p == "/__test/timezone":
+        from .api_account import control_timezone
+        return control_timezone(ctx, b)
+    if p == "/__test/catchup":
+        from .api_catchup import control_catchup
+        return control_catchup(ctx, b)
     if p == "/__test/social":
         from .api_people import control_social
         return control_social(app, b)

@@ -198,6 +198,8 @@ class World:
             self.feed_seed = [dict(i) for i in raw.get("feed", [])]
             self.streaks_seed = [dict(s) for s in raw.get("streaks", [])]
             self.badges_seed = [dict(b) for b in raw.get("badges", [])]
+            # Who is ahead of whom in a series (api_catchup.py).
+            self.catchup_seed = [dict(c) for c in raw.get("catchup", [])]
             self.ratings_seed = [dict(x) for x in raw.get("ratings", [])]
             self.rating_groups_seed = [dict(x) for x in raw.get("rating_groups", [])]
             # Movie dates and nights (api_dates.py).
