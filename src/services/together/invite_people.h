@@ -9,9 +9,14 @@
 #include "api/models/connection_models.h"
 #include "api/models/together_models.h"
 
+#include "core/json.h"
+#include "services/together/together_controller.h"
+
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,5 +36,31 @@ QList<models::UserRef> sortForInvite(const QList<models::UserRef>& people,
 // user name), both lower-cased; an empty query matches everyone.
 bool matchesInviteQuery(const models::UserRef& person, const std::optional<QString>& extra,
                         const QString& query);
+
+// The circles offered as one-tap chips: not the default one, with someone
+// besides the user.
+QList<models::Circle> inviteCircleChips(const QList<models::Circle>& circles, qint64 myUserId);
+
+// Everyone of the circle but the user, in the circle's order.
+QList<qint64> circleOthers(const models::Circle& circle, qint64 myUserId);
+
+// What a circle's chip picks: its other members who can be invited. People
+// whose app is too old are left out, as the list cannot tick them either.
+QList<qint64> circleChipPick(const models::Circle& circle, qint64 myUserId,
+                             const QSet<qint64>& needsUpdate);
+
+// The circle id goes with an invitation only when the picked people are all
+// of that circle's other members; anything else is a plain pick of people.
+TogetherAudience audienceFor(const QList<qint64>& picked,
+                             const std::optional<models::Circle>& pickedCircle, qint64 myUserId);
+
+// Whether a connection request to exactly this text is worth offering: a
+// username-like query (2 characters or more, no space) that is nobody's
+// known username in any letter case.
+bool requestOffered(const QString& query, const QList<QString>& knownUsernames);
+
+// "Ada and Bo" for every pair of an answer's `strangers` that is a list of
+// exactly two user maps.
+QStringList strangerPairs(const Json& answer);
 
 } // namespace ombla

@@ -2,7 +2,8 @@
 
 // The way into a new session from a title page: whether the user has the
 // file, whether the page's title is the session the user is in already,
-// the picker of people to invite, and the creation of the session.
+// and the creation of the session for the audience picked
+// (audience_picker.h).
 
 #include "api/api_exception.h"
 #include "api/models/connection_models.h"
@@ -78,68 +79,6 @@ private:
     QVariant m_file;
     QVariant m_episode;
     bool m_busy = false;
-};
-
-// One row of the audience picker.
-struct AudienceRow
-{
-    models::UserRef user;
-    // The user name to search besides the shown name, when known.
-    std::optional<QString> username;
-    // "Partner", the relationship word, or "".
-    QString line;
-};
-
-// The rows the picker offers: the invitable people of the circles and
-// connections, in invitation order.
-std::vector<AudienceRow> audienceRows(const QList<models::Circle>& circles,
-                                      const QList<models::Connection>& connections, qint64 myId);
-
-// The "Watch together with…" picker's state: it waits for the circles and,
-// on a server with connections, the connections, then offers the people;
-// the search narrows the list, the ticks are kept across searches.
-class AudiencePickerModel : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(bool ready READ ready NOTIFY changed)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    // [{id, user, line, picked}] of the rows the search lets through.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
-    Q_PROPERTY(int pickedCount READ pickedCount NOTIFY changed)
-public:
-    explicit AudiencePickerModel(QObject* parent = nullptr);
-    void setRegistry(reg::Registry* registry) { m_registry = registry; }
-
-    bool ready() const { return m_ready; }
-    QString query() const { return m_query; }
-    void setQuery(const QString& query);
-    QVariantList rows() const;
-    int pickedCount() const { return int(m_picked.size()); }
-
-    // Starts waiting for the people; loaded() once they are in (or failed).
-    Q_INVOKABLE void load();
-    Q_INVOKABLE void toggle(qint64 userId);
-    // A TogetherAudience of the ticked people in list order, no circle.
-    Q_INVOKABLE QVariant audience() const;
-    // Forgets the people and the ticks, and stops watching them.
-    Q_INVOKABLE void reset();
-
-Q_SIGNALS:
-    void changed();
-    void loaded();
-
-private:
-    reg::Registry* registry() const;
-    void check();
-
-    reg::Registry* m_registry = nullptr;
-    std::vector<reg::Subscription> m_subs;
-    std::vector<AudienceRow> m_all;
-    QList<qint64> m_picked;
-    QString m_query;
-    bool m_waiting = false;
-    bool m_ready = false;
 };
 
 } // namespace ombla
