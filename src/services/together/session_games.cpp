@@ -17,11 +17,6 @@ using models::SessionStatus;
 
 namespace {
 const QString kGamesTag = QStringLiteral("together");
-
-std::optional<QString> followTogetherSession(reg::Ref& ref)
-{
-    return ref.watch(togetherProvider, [](const TogetherState& s) { return s.sessionId(); });
-}
 } // namespace
 
 QString wireName(GameStage stage)
@@ -41,34 +36,102 @@ QString wireName(GameStage stage)
 
 // ---- predictions -------------------------------------------------------------
 
+namespace {
+// Polling pauses while the title runs: the predictions only change in the
+// lobby and after the end.
+bool runningNow(const TogetherState& s)
+{
+    return s.session &&
+           (s.session->status == SessionStatus::playing || s.session->status == SessionStatus::paused);
+}
+std::optional<qint64> episodeOf(const TogetherState& s)
+{
+    return s.session ? s.session->episodeId : std::nullopt;
+}
+QCoro::Task<QVariant> sentenceOrUndefined(QCoro::Task<std::optional<QString>> task)
+{
+    const std::optional<QString> sentence = co_await std::move(task);
+    co_return sentence ? QVariant(*sentence) : QVariant();
+}
+} // namespace
+
 PredictionsState PredictionsController::build(reg::Ref& ref)
 {
-    const std::optional<QString> id = followTogetherSession(ref);
-    // Polled while the group is still in the lobby or done; the status is
-    // read at each tick so a snapshot does not rebuild the entry.
-    m_poll.cancel();
+    m_liveSub = listenLiveEvents(ref, this, &PredictionsController::onLiveEvent);
+    _stopPolling();
     m_first.cancel();
     QPointer<PredictionsController> self(this);
+    // Listened to, not watched: a watch would rebuild the entry only at its
+    // next read, and an answer or event in between would meet the old state.
+    ref.listen(togetherProvider,
+               [self](const std::optional<TogetherState>& prev, const TogetherState& next) {
+                   if (!self)
+                       return;
+                   const auto id = next.sessionId();
+                   if (id != self->state().sessionId)
+                       self->_switchTo(id);
+                   else if (prev && episodeOf(*prev) != episodeOf(next))
+                       self->_switchTo(self->state().sessionId);
+                   if (!prev || runningNow(*prev) != runningNow(next)) {
+                       if (runningNow(next))
+                           self->_stopPolling();
+                       else
+                           self->_startPolling();
+                   }
+               });
+    ref.onDispose([self]() {
+        if (self) {
+            self->m_liveSub.reset();
+            self->_stopPolling();
+            self->m_first.cancel();
+        }
+    });
+    const TogetherState together = ref.read(togetherProvider);
+    const std::optional<QString> id = together.sessionId();
     if (id) {
         m_first = Timer::singleShot(0, [self]() {
             if (self)
                 detach(self->refresh(), kGamesTag);
         });
-        m_poll = Timer::periodic(kPollMs, [self]() {
-            if (!self)
-                return;
-            const auto s = self->ref().read(togetherProvider).session;
-            if (s && s->status != SessionStatus::playing && s->status != SessionStatus::paused)
-                detach(self->refresh(), kGamesTag);
-        });
+        if (!runningNow(together))
+            _startPolling();
     }
-    ref.onDispose([self]() {
-        if (self) {
-            self->m_poll.cancel();
-            self->m_first.cancel();
-        }
-    });
     return PredictionsState{id, {}, false, std::nullopt};
+}
+
+void PredictionsController::_switchTo(std::optional<QString> sessionId)
+{
+    setState(PredictionsState{sessionId, {}, false, std::nullopt});
+    if (sessionId)
+        detach(refresh(), kGamesTag);
+}
+
+void PredictionsController::_startPolling()
+{
+    if (m_polling)
+        return;
+    m_polling = true;
+    QPointer<PredictionsController> self(this);
+    m_poll = Timer::periodic(kPollMs, [self]() {
+        if (self)
+            detach(self->refresh(), kGamesTag);
+    });
+}
+
+void PredictionsController::_stopPolling()
+{
+    m_poll.cancel();
+    m_polling = false;
+}
+
+void PredictionsController::_apply(const std::optional<QString>& askedFor,
+                                   models::PredictionsView view)
+{
+    if (!mounted() || state().sessionId != askedFor)
+        return;
+    PredictionsState next = state();
+    next.view = std::move(view);
+    setState(std::move(next));
 }
 
 QCoro::Task<void> PredictionsController::refresh()
@@ -80,12 +143,10 @@ QCoro::Task<void> PredictionsController::refresh()
     auto api = ref().read(serviceApiProvider);
     try {
         models::PredictionsView view = co_await api->togetherPredictions(*id);
-        if (self && self->mounted() && self->state().sessionId == id) {
-            PredictionsState next = self->state();
-            next.view = std::move(view);
-            self->setState(std::move(next));
-        }
+        if (self)
+            self->_apply(id, std::move(view));
     } catch (...) {
+        // The next poll or event repairs the view.
     }
 }
 
@@ -98,29 +159,138 @@ QCoro::Task<void> PredictionsController::reveal()
     auto api = ref().read(serviceApiProvider);
     try {
         models::PredictionsView view = co_await api->togetherRevealPredictions(*id);
-        if (self && self->mounted() && self->state().sessionId == id) {
-            PredictionsState next = self->state();
-            next.view = std::move(view);
-            self->setState(std::move(next));
-        }
+        if (self)
+            self->_apply(id, std::move(view));
     } catch (...) {
     }
+}
+
+QCoro::Task<std::optional<QString>> PredictionsController::predict(QString text)
+{
+    const QString trimmed = text.trimmed();
+    const auto id = state().sessionId;
+    if (!id || trimmed.isEmpty())
+        co_return std::nullopt;
+    if (trimmed.size() > kMaxUnits) {
+        const QString sentence = QStringLiteral("Keep it under 200 characters.");
+        PredictionsState next = state();
+        next.error = sentence;
+        setState(std::move(next));
+        co_return sentence;
+    }
+    PredictionsState sending = state();
+    sending.saving = true;
+    sending.error.reset();
+    setState(std::move(sending));
+    QPointer<PredictionsController> self(this);
+    auto api = ref().read(serviceApiProvider);
+    // Every outcome lands only while the user is still in the session it was
+    // sent for: a late answer must not overwrite the next session's view.
+    auto stillOurs = [&self, &id]() {
+        return self && self->mounted() && self->state().sessionId == id;
+    };
+    try {
+        models::PredictionsView view = co_await api->togetherPredict(*id, trimmed);
+        if (stillOurs()) {
+            PredictionsState done = self->state();
+            done.view = std::move(view);
+            done.saving = false;
+            self->setState(std::move(done));
+        }
+        co_return std::nullopt;
+    } catch (const ApiException& e) {
+        const QString sentence = e.status() == 409 ? QStringLiteral("Predictions are locked now.")
+                                 : !e.status()     ? QStringLiteral("You're offline.")
+                                                   : QStringLiteral("Couldn't seal it.");
+        if (stillOurs()) {
+            PredictionsState failed = self->state();
+            failed.saving = false;
+            failed.error = sentence;
+            self->setState(std::move(failed));
+        }
+        co_return sentence;
+    }
+}
+
+QCoro::Task<void> PredictionsController::verdict(models::Prediction prediction,
+                                                 models::Verdict verdict)
+{
+    const auto id = state().sessionId;
+    if (!id)
+        co_return;
+    QPointer<PredictionsController> self(this);
+    auto api = ref().read(serviceApiProvider);
+    try {
+        models::PredictionsView view = co_await api->togetherVerdict(*id, prediction.id, verdict);
+        if (self)
+            self->_apply(id, std::move(view));
+    } catch (...) {
+        // The choice shows once a later view carries it.
+    }
+}
+
+void PredictionsController::onLiveEvent(const LiveEvent& event)
+{
+    if (event.type == u"predictions") {
+        models::PredictionsView view = models::PredictionsView::fromJson(event.data);
+        if (view.sessionId && view.sessionId != state().sessionId)
+            return;
+        PredictionsState next = state();
+        next.view = std::move(view);
+        setState(std::move(next));
+    } else if (event.type == u"together") {
+        const auto id = event.data.is_object() && event.data.contains("id") &&
+                                event.data["id"].is_string()
+                            ? std::optional<QString>(
+                                  QString::fromStdString(event.data["id"].get<std::string>()))
+                            : std::nullopt;
+        if (id && id == state().sessionId)
+            detach(refresh(), kGamesTag);
+    }
+}
+
+QCoro::QmlTask PredictionsController::seal(const QString& text)
+{
+    return sentenceOrUndefined(predict(text));
+}
+
+void PredictionsController::judge(const QString& predictionId, const QString& verdict)
+{
+    const auto v = models::parseVerdict(Json(verdict.toStdString()));
+    if (!v)
+        return;
+    for (const models::Prediction& p : state().view.items)
+        if (p.id == predictionId) {
+            detach(this->verdict(p, *v), kGamesTag);
+            return;
+        }
 }
 
 // ---- rating --------------------------------------------------------------------
 
 SessionRatingState SessionRatingController::build(reg::Ref& ref)
 {
-    const std::optional<QString> id = followTogetherSession(ref);
-    m_dismissed = false;
     QPointer<SessionRatingController> self(this);
     m_liveSub = listenLiveEvents(ref, this, &SessionRatingController::onLiveEvent);
+    // Another session starts the game over. A listener, not a watch: a
+    // watched id rebuilds the entry only at its next read, which threw away
+    // a reveal that came in between.
+    ref.listen(togetherProvider, [self](const std::optional<TogetherState>&,
+                                        const TogetherState& next) {
+        if (!self || next.sessionId() == self->state().sessionId)
+            return;
+        self->m_dismissed = false;
+        SessionRatingState fresh;
+        fresh.sessionId = next.sessionId();
+        self->setState(std::move(fresh));
+    });
     ref.onDispose([self]() {
         if (self)
             self->m_liveSub.reset();
     });
+    // A rebuild (a new live channel) keeps the dismissed flag.
     SessionRatingState s;
-    s.sessionId = id;
+    s.sessionId = ref.read(togetherProvider).sessionId();
     return s;
 }
 
@@ -137,40 +307,51 @@ void SessionRatingController::open()
 void SessionRatingController::dismiss()
 {
     m_dismissed = true;
-    SessionRatingState next = state();
-    next.stage = GameStage::idle;
-    next.error.reset();
+    SessionRatingState next;
+    next.sessionId = state().sessionId;
+    next.stars = state().stars;
+    next.reveal = state().reveal;
     setState(std::move(next));
 }
 
-QCoro::Task<void> SessionRatingController::submit(double stars, std::optional<QString> note)
+QCoro::Task<void> SessionRatingController::submit(QString note, double stars)
 {
     const auto id = state().sessionId;
     if (!id)
         co_return;
-    SessionRatingState waiting = state();
+    const QString trimmed = note.trimmed();
+    SessionRatingState waiting;
+    waiting.sessionId = id;
     waiting.stage = GameStage::waiting;
     waiting.stars = stars;
-    waiting.error.reset();
     setState(waiting);
     QPointer<SessionRatingController> self(this);
     auto api = ref().read(serviceApiProvider);
     std::optional<QString> error;
     try {
-        co_await api->togetherRate(*id, note, stars);
+        co_await api->togetherRate(
+            *id, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed), stars);
     } catch (const ApiException& e) {
         error = e.status() ? QStringLiteral("Couldn't save your rating.")
                            : QStringLiteral("You're offline. Try again in a moment.");
-    } catch (...) {
-        error = QStringLiteral("Couldn't save your rating.");
     }
+    // Back to the picker only while this rating still waits in this session:
+    // a reveal that arrived meanwhile stays shown.
     if (!error || !self || !self->mounted() || self->state().sessionId != id ||
         self->state().stage != GameStage::waiting)
         co_return;
-    SessionRatingState back = self->state();
+    SessionRatingState back;
+    back.sessionId = id;
     back.stage = GameStage::open;
+    back.stars = stars;
     back.error = error;
     self->setState(std::move(back));
+}
+
+void SessionRatingController::rate(const QString& note, double stars)
+{
+    if (stars > 0)
+        detach(submit(note, stars), kGamesTag);
 }
 
 void SessionRatingController::onLiveEvent(const LiveEvent& event)
@@ -180,10 +361,12 @@ void SessionRatingController::onLiveEvent(const LiveEvent& event)
     const models::RatingReveal reveal = models::RatingReveal::fromJson(event.data);
     if (!state().sessionId || reveal.sessionId != *state().sessionId)
         return;
-    SessionRatingState next = state();
+    SessionRatingState next;
+    next.sessionId = state().sessionId;
+    next.stage = m_dismissed && state().stage == GameStage::idle ? GameStage::idle
+                                                                 : GameStage::revealed;
+    next.stars = state().stars;
     next.reveal = reveal;
-    if (!(m_dismissed && state().stage == GameStage::idle))
-        next.stage = GameStage::revealed;
     setState(std::move(next));
 }
 

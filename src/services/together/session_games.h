@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include <qcoro/qcoroqmltask.h>
 #include <qcoro/qcorotask.h>
 
 namespace ombla {
@@ -39,12 +40,30 @@ class PredictionsController : public reg::StateHolder<PredictionsState>
     Q_OBJECT
 public:
     static constexpr qint64 kPollMs = 5000;
+    static constexpr int kMaxUnits = 200;
     PredictionsState build(reg::Ref& ref) override;
     QCoro::Task<void> reveal();
+    QCoro::Task<void> refresh();
+    // Absent on success or when there is nothing to send, else the sentence
+    // that is also put into the state's error.
+    QCoro::Task<std::optional<QString>> predict(QString text);
+    QCoro::Task<void> verdict(models::Prediction prediction, models::Verdict verdict);
+    void onLiveEvent(const LiveEvent& event);
+
+    // For the views: seal resolves to the failure sentence or undefined;
+    // judge takes a prediction id and a verdict's wire name.
+    Q_INVOKABLE QCoro::QmlTask seal(const QString& text);
+    Q_INVOKABLE void judge(const QString& predictionId, const QString& verdict);
 
 private:
-    QCoro::Task<void> refresh();
+    void _switchTo(std::optional<QString> sessionId);
+    void _startPolling();
+    void _stopPolling();
+    void _apply(const std::optional<QString>& askedFor, models::PredictionsView view);
+
+    Broadcast<LiveEvent>::Subscription m_liveSub;
     Timer m_poll;
+    bool m_polling = false;
     Timer m_first;
 };
 extern const reg::StateProvider<PredictionsController> predictionsProvider;
@@ -84,11 +103,21 @@ public:
     SessionRatingState build(reg::Ref& ref) override;
     void open();
     void dismiss();
-    QCoro::Task<void> submit(double stars, std::optional<QString> note);
+    QCoro::Task<void> submit(QString note, double stars);
+    // The earlier argument order, kept for callers not moved over yet.
+    QCoro::Task<void> submit(double stars, std::optional<QString> note)
+    {
+        return submit(note.value_or(QString()), stars);
+    }
     void onLiveEvent(const LiveEvent& event);
+
+    // The overlay's way to submit.
+    Q_INVOKABLE void rate(const QString& note, double stars);
 
 private:
     Broadcast<LiveEvent>::Subscription m_liveSub;
+    // Closed by the user for this session: a later reveal is kept unseen.
+    // Kept across a rebuild, cleared by another session.
     bool m_dismissed = false;
 };
 extern const reg::StateProvider<SessionRatingController> sessionRatingProvider;

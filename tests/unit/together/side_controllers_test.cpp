@@ -186,7 +186,7 @@ TEST(GameCards, RatingAndYear)
     rating.open();
     EXPECT_EQ(rating.state().stage, GameStage::open);
     rig.api->queue("rate", TogetherAnswer{Json::object(), nullptr, 1000});
-    detach(rating.submit(4.5, std::nullopt), QStringLiteral("test"));
+    detach(rating.submit(QString(), 4.5), QStringLiteral("test"));
     EXPECT_EQ(rating.state().stage, GameStage::waiting);
     rating.dismiss();
     rig.clock->advance(1000);
@@ -203,7 +203,7 @@ TEST(GameCards, RatingAndYear)
     fresh.open();
     rig.api->queue("rate", answerFailing(ApiException(std::nullopt, QStringLiteral("network"),
                                                       QStringLiteral("x"))));
-    rig.finish(fresh.submit(3, std::nullopt));
+    rig.finish(fresh.submit(QString(), 3));
     EXPECT_EQ(fresh.state().stage, GameStage::open);
     EXPECT_EQ(fresh.state().error, QStringLiteral("You're offline. Try again in a moment."));
 

@@ -217,14 +217,29 @@ public:
     {
         return predictions(next("reveal", Json{{"id", id.toStdString()}}));
     }
+    QCoro::Task<models::PredictionsView> togetherPredict(QString id, QString text) override
+    {
+        return predictions(
+            next("predict", Json{{"id", id.toStdString()}, {"text", text.toStdString()}}));
+    }
+    QCoro::Task<models::PredictionsView> togetherVerdict(QString id, QString predictionId,
+                                                         models::Verdict verdict) override
+    {
+        return predictions(next("verdict", Json{{"id", id.toStdString()},
+                                                {"prediction", predictionId.toStdString()},
+                                                {"verdict", wireName(verdict).toStdString()}}));
+    }
     static QCoro::Task<models::PredictionsView> predictions(TogetherAnswer s)
     {
         const Json b = co_await body(std::move(s));
         co_return models::PredictionsView::fromJson(b);
     }
-    QCoro::Task<Json> togetherRate(QString id, std::optional<QString>, double stars) override
+    QCoro::Task<Json> togetherRate(QString id, std::optional<QString> note, double stars) override
     {
-        return body(next("rate", Json{{"id", id.toStdString()}, {"stars", stars}}));
+        Json args{{"id", id.toStdString()}, {"stars", stars}};
+        if (note)
+            args["note"] = note->toStdString();
+        return body(next("rate", std::move(args)));
     }
     QCoro::Task<void> togetherGuessYear(QString id, qint64 year) override
     {
