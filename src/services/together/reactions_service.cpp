@@ -419,9 +419,37 @@ std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref)
     return service;
 }
 
+bool buildCanClearReactions(reg::Ref& ref)
+{
+    return ref.watch(serverCapsProvider).contains(QStringLiteral("reactions.clear"));
+}
+
+QString reactionCount(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 reaction") : QString::number(n) + QStringLiteral(" reactions");
+}
+
+QCoro::Task<ReactionSummary> loadReactionSummary(reg::Ref ref, qint64 titleId)
+{
+    ref.watch(reactionsEpochProvider);
+    ref.watch(serviceTokenProvider);
+    const auto service = ref.read(reactionsServiceProvider);
+    if (!service)
+        co_return ReactionSummary{};
+    auto call = service->summary(titleId > 0 ? std::optional<qint64>(titleId) : std::nullopt);
+    co_return co_await std::move(call);
+}
+
 } // namespace ombla
 
 namespace ombla {
+
+const reg::ValueProvider<bool> canClearReactionsProvider("canClearReactionsProvider",
+                                                         buildCanClearReactions);
+
+const reg::AsyncFamily<ReactionSummary, qint64>
+    reactionSummaryProvider("reactionSummaryProvider", loadReactionSummary,
+                            reg::Lifetime::AutoDispose);
 
 const reg::StateProvider<ReactionsEpoch> reactionsEpochProvider("reactionsEpochProvider");
 

@@ -131,6 +131,19 @@ std::optional<QString> buildReactionsAccount(reg::Ref& ref);
 extern const reg::ValueProvider<std::optional<QString>> reactionsAccountProvider;
 
 std::shared_ptr<ReactionsService> buildReactionsService(reg::Ref& ref);
+
+// The server can clear reactions ("reactions.clear").
+bool buildCanClearReactions(reg::Ref& ref);
+extern const reg::ValueProvider<bool> canClearReactionsProvider;
+
+// "1 reaction", else the number and " reactions" (also for 0).
+QString reactionCount(qint64 n);
+
+// A title's reaction counts (title id 0: every title), loaded again after
+// any clear or hide (the epoch) and any sign-in change; released when no
+// view watches it.
+QCoro::Task<ReactionSummary> loadReactionSummary(reg::Ref ref, qint64 titleId);
+extern const reg::AsyncFamily<ReactionSummary, qint64> reactionSummaryProvider;
 extern const reg::ValueProvider<std::shared_ptr<ReactionsService>> reactionsServiceProvider;
 
 } // namespace ombla

@@ -7,6 +7,19 @@ namespace ombla {
 
 namespace soundboardMode {
 
+QString label(SoundboardMode mode)
+{
+    switch (mode) {
+    case SoundboardMode::favourites:
+        return QStringLiteral("Favourites only");
+    case SoundboardMode::off:
+        return QStringLiteral("Off");
+    case SoundboardMode::on:
+        break;
+    }
+    return QStringLiteral("On");
+}
+
 QString name(SoundboardMode mode)
 {
     switch (mode) {
@@ -131,6 +144,41 @@ void SoundboardPrefsNotifier::toggleMute()
 {
     update([](SoundboardPrefs p) {
         p.muted = !p.muted;
+        return p;
+    });
+}
+
+void SoundboardPrefsNotifier::setMode(const QString& mode)
+{
+    update([&mode](SoundboardPrefs p) {
+        p.mode = soundboardMode::parse(mode);
+        p.muted = false;
+        return p;
+    });
+}
+
+void SoundboardPrefsNotifier::setVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    update([volume](SoundboardPrefs p) {
+        p.volume = std::clamp(volume, 0.0, 1.0);
+        return p;
+    });
+}
+
+void SoundboardPrefsNotifier::setNoDuck(bool on)
+{
+    update([on](SoundboardPrefs p) {
+        p.noDuck = on;
+        return p;
+    });
+}
+
+void SoundboardPrefsNotifier::setAirhorn(bool on)
+{
+    update([on](SoundboardPrefs p) {
+        p.airhorn = on;
         return p;
     });
 }

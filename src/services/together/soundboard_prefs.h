@@ -19,12 +19,24 @@ enum class SoundboardMode { on, favourites, off };
 
 namespace soundboardMode {
 QString name(SoundboardMode mode);
+// "On", "Favourites only", "Off": the settings' words.
+QString label(SoundboardMode mode);
 // Any other name reads as on.
 SoundboardMode parse(const QString& name);
 } // namespace soundboardMode
 
 struct SoundboardPrefs
 {
+    Q_GADGET
+    Q_PROPERTY(QString mode READ modeName)
+    Q_PROPERTY(double volume MEMBER volume)
+    Q_PROPERTY(bool noDuck MEMBER noDuck)
+    Q_PROPERTY(bool muted MEMBER muted)
+    Q_PROPERTY(bool airhorn MEMBER airhorn)
+    Q_PROPERTY(QStringList favourites MEMBER favourites)
+    Q_PROPERTY(QStringList recents MEMBER recents)
+    Q_PROPERTY(bool audible READ audible)
+public:
     static constexpr int kMaxRecents = 4;
 
     SoundboardMode mode = SoundboardMode::on;
@@ -43,6 +55,9 @@ struct SoundboardPrefs
     Json toJson() const;
     // Whether this item sounds with these choices.
     bool plays(const models::PackItem& item) const;
+    // Whether any sound is heard at all: not muted and not switched off.
+    bool audible() const { return !muted && mode != SoundboardMode::off; }
+    QString modeName() const { return soundboardMode::name(mode); }
     bool operator==(const SoundboardPrefs&) const = default;
 };
 
@@ -58,6 +73,11 @@ public:
     Q_INVOKABLE void used(const QString& id);
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void toggleFavourite(const QString& id);
+    // The settings' controls; choosing a mode also lifts the mute.
+    Q_INVOKABLE void setMode(const QString& mode);
+    Q_INVOKABLE void setVolume(double volume);
+    Q_INVOKABLE void setNoDuck(bool on);
+    Q_INVOKABLE void setAirhorn(bool on);
 };
 extern const reg::StateProvider<SoundboardPrefsNotifier> soundboardPrefsProvider;
 

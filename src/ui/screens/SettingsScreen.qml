@@ -95,6 +95,8 @@ Item {
         case "seats": return seats
         case "guess-year": return guessYear
         case "solo-reactions": return soloReactions
+        case "soundboard": return soundboardSection
+        case "clear-reactions": return clearReactions
         case "whats-shared": return whatsShared
         case "crash-reports": return crashReports
         case "diagnostics": return diagnostics
@@ -462,6 +464,16 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: soundboardSection
+        SoundboardSettingsSection { width: parent ? parent.width : 0 }
+    }
+
+    Component {
+        id: clearReactions
+        ClearAllReactionsTile { width: parent ? parent.width : 0 }
     }
 
     Component {

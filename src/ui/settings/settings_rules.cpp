@@ -26,6 +26,7 @@ const QSet<QString>& builtSettingsParts()
         QStringLiteral("import-files"),     QStringLiteral("circles"),
         QStringLiteral("streaming"),        QStringLiteral("travel"),
         QStringLiteral("privacy-audience"), QStringLiteral("your-people"),
+        QStringLiteral("soundboard"),       QStringLiteral("clear-reactions"),
     };
     return parts;
 }

@@ -132,8 +132,11 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
     EXPECT_EQ(names(sections),
               (QStringList{"Profile picture", "People & privacy", "Circles", "Account",
-                           "Travel Box and devices", "Downloads", "Playback", "Privacy",
-                           "[updates]", "Help", "TV", "About", "[]"}));
+                           "Travel Box and devices", "Downloads", "Playback",
+                           "[watch-together-sounds]", "Privacy", "[updates]", "Help", "TV",
+                           "About", "[]"}));
+    EXPECT_EQ(sectionTitled(sections, "Privacy").parts,
+              (QStringList{"whats-shared", "crash-reports", "clear-reactions"}));
     EXPECT_EQ(sectionTitled(sections, "People & privacy").parts,
               (QStringList{"your-people", "privacy-audience"}));
     EXPECT_EQ(
