@@ -212,6 +212,17 @@ void EndFlow::done()
         m_hooks.onFinish(true);
 }
 
+void EndFlow::close()
+{
+    if (m_finished)
+        return;
+    m_leftAtFinishMs = leftMs();
+    m_finished = true;
+    m_tick.cancel();
+    m_enter.cancel();
+    emit changed();
+}
+
 bool EndFlow::eventFilter(QObject* watched, QEvent* event)
 {
     // Every key counts as activity; none is taken, so keys keep their other

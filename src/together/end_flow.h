@@ -52,6 +52,7 @@ class EndFlow : public QObject
     Q_PROPERTY(int count READ count CONSTANT)
     Q_PROPERTY(int index READ index NOTIFY changed)
     Q_PROPERTY(QString step READ stepName NOTIFY changed)
+    Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(QString phase READ phaseName NOTIFY changed)
     Q_PROPERTY(QString stepLine READ stepLine NOTIFY changed)
     Q_PROPERTY(bool isLast READ isLast NOTIFY changed)
@@ -75,6 +76,7 @@ public:
     int index() const { return m_index; }
     EndStepKind step() const { return m_steps.value(m_index); }
     QString stepName() const { return endStepName(step()); }
+    QString caption() const { return endStepLabel(step()); }
     // The phase seen at the last redraw; input until one was seen.
     EndPhase currentPhase() const { return m_phase.value_or(EndPhase::input); }
     QString phaseName() const { return endPhaseName(currentPhase()); }
@@ -105,6 +107,9 @@ public:
     // Asks the host for the step's phase again; a new phase gets its full
     // time. The host calls it when a game's state changed.
     Q_INVOKABLE void refresh();
+    // The host took the cards away (someone else closed them for everyone,
+    // or the session ended): ends the run without telling the host anything.
+    void close();
 
 signals:
     void changed();

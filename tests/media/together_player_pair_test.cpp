@@ -391,12 +391,11 @@ TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
     // thanks; both screens close after 1800 ms.
     QElapsedTimer wrap;
     wrap.start();
-    s->finishEndFlow(true);
+    s->endFlow()->done();
     EXPECT_TRUE(s->wrappedUp());
-    EXPECT_EQ(s->wrapTitle(), "That's a wrap");
-    EXPECT_EQ(s->wrapText(), "Thanks for watching together");
+    EXPECT_EQ(s->wrappedBy(), std::nullopt);
     ASSERT_TRUE(pollUntil([&] { return o->wrappedUp(); }, 10000));
-    EXPECT_EQ(o->wrapTitle(), "Sam wrapped up the end cards");
+    EXPECT_EQ(o->wrappedBy(), std::optional<QString>("Sam"));
     ASSERT_TRUE(pollUntil(
         [&] { return !olive.router->calls.isEmpty() && !sam.router->calls.isEmpty(); }, 10000));
     EXPECT_GE(wrap.elapsed(), PlayerTogether::kWrapMs - 50);
@@ -437,11 +436,11 @@ TEST_F(TogetherPlayerPair, LateJoinerGetsTheEndCardsFromTheCredits)
     EXPECT_GE(sync.count("end-flow", "why", "rejoined"), 1);
 
     // Olive closes them for everyone.
-    o->finishEndFlow(true);
+    o->endFlow()->done();
     ASSERT_TRUE(pollUntil([&] { return s->wrappedUp() && a->wrappedUp(); }, 10000));
-    EXPECT_EQ(s->wrapTitle(), "Olive wrapped up the end cards");
-    EXPECT_EQ(a->wrapTitle(), "Olive wrapped up the end cards");
-    EXPECT_EQ(o->wrapTitle(), "That's a wrap");
+    EXPECT_EQ(s->wrappedBy(), std::optional<QString>("Olive"));
+    EXPECT_EQ(a->wrappedBy(), std::optional<QString>("Olive"));
+    EXPECT_EQ(o->wrappedBy(), std::nullopt);
 }
 
 TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)

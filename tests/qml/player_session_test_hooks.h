@@ -131,6 +131,22 @@ public:
         });
         m_registry->flush();
     }
+    // The film plays to its end.
+    Q_INVOKABLE void complete()
+    {
+        if (!m_made.isEmpty() && m_made.back())
+            m_made.back()->change({.position = Millis{120000}, .completed = true});
+    }
+    // The session's film now says when it came out, which gives the end
+    // cards a year step.
+    Q_INVOKABLE void filmYear(int year)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Json s = filmSession(++m_seq, now - 1000);
+        s["title"]["year"] = year;
+        m_registry->holder(togetherProvider).applySession(models::TogetherSession::fromJson(s));
+        m_registry->flush();
+    }
     // How often the scripted API was asked for an operation.
     Q_INVOKABLE int calls(const QString& op) const { return m_api->count(op.toStdString()); }
     Q_INVOKABLE void live(const QString& type, const QVariantMap& data)

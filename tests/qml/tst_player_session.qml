@@ -343,4 +343,80 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryVerify(function() { return !screen.sessionPart.typing })
     }
+
+    function test_end_cards_run_their_steps_to_the_wrap_card() {
+        PlayerSessionTestHooks.filmYear(1995)
+        var screen = openSession()
+        PlayerSessionTestHooks.complete()
+        var flow = null
+        tryVerify(function() { flow = find(screen, "end-flow"); return flow !== null && flow.visible })
+        var label = find(flow, "step-label-0")
+        compare(label.text, "1 of 2 · How was it?")
+        tryVerify(function() { return find(flow, "end-step-rating") !== null })
+        // While the user has to act the pill says Skip, unfilled, with the
+        // seconds of the input phase.
+        var next = find(flow, "end-next")
+        verify(/^Skip · 4[0-5]$/.test(find(next, "end-next-text").text), find(next, "end-next-text").text)
+        verify(!next.filled)
+        verify(next.progress > 0.8 && next.progress <= 1)
+
+        // Skip moves to the year step, which opens the guess card.
+        mouseClick(next)
+        tryVerify(function() { return find(flow, "step-label-1") !== null })
+        compare(find(flow, "step-label-1").text, "2 of 2 · Guess the year")
+        var card = null
+        tryVerify(function() { card = find(find(flow, "end-step-year"), "guess-year-card"); return card !== null })
+        tryVerify(function() { return find(card, "year-open") !== null })
+        tryVerify(function() { return find(flow, "end-step-rating") === null })
+        verify(/^Finish · 4[0-5]$/.test(find(next, "end-next-text").text))
+        mouseClick(find(card, "year-up-3"))
+        compare(card.year, 2001)
+        mouseClick(find(card, "year-lock"))
+        tryVerify(function() { return find(card, "year-waiting") !== null })
+        compare(PlayerSessionTestHooks.calls("guess_year"), 1)
+        compare(find(card, "year-mine").text, "2001")
+        compare(find(card, "year-waiting-line").text, "Waiting for Ana…")
+        // Waiting: the pill fills and counts the waiting phase's 25 s.
+        tryVerify(function() { return next.filled })
+        verify(/^Finish · 2[0-5]$/.test(find(next, "end-next-text").text))
+
+        PlayerSessionTestHooks.live("year_reveal", {session_id: "s1", year: 1995,
+            guesses: [{user: {id: 2, display_name: "Ana"}, year: 1994}, {user: {id: 1, display_name: "Me"}, year: 2001}],
+            winner: {id: 2, display_name: "Ana"}, leaders: [2]})
+        var headline = null
+        tryVerify(function() { headline = find(card, "year-headline"); return headline !== null })
+        compare(headline.text, "Ana wins · 1 year off")
+        tryVerify(function() { return /^Finish · 1[0-2]$/.test(find(next, "end-next-text").text) })
+
+        // Escape on the last step finishes for me alone.
+        keyClick(Qt.Key_Escape)
+        var wrap = null
+        tryVerify(function() { wrap = find(screen, "wrap-card"); return wrap !== null && wrap.visible })
+        compare(find(wrap, "wrap-text").text, "Thanks for watching together")
+        compare(PlayerSessionTestHooks.calls("finale"), 0)
+    }
+
+    function test_done_closes_the_end_cards_for_everyone() {
+        var screen = openSession()
+        PlayerSessionTestHooks.complete()
+        var flow = null
+        tryVerify(function() { flow = find(screen, "end-flow"); return flow !== null && flow.visible })
+        compare(find(flow, "step-label-0").text, "1 of 1 · How was it?")
+        verify(/^Finish · 4[0-5]$/.test(find(flow, "end-next-text").text))
+        mouseClick(find(flow, "end-done"))
+        var wrap = null
+        tryVerify(function() { wrap = find(screen, "wrap-card"); return wrap !== null && wrap.visible })
+        verify(!flow.visible)
+        compare(find(wrap, "wrap-text").text, "Thanks for watching together")
+        tryVerify(function() { return PlayerSessionTestHooks.calls("finale") === 1 })
+    }
+
+    function test_someone_elses_done_brings_the_wrap_card_with_their_name() {
+        var screen = openSession()
+        PlayerSessionTestHooks.live("finale", {session_id: "s1", action: "done", user: {id: 2, display_name: "<b>Ana</b>"}})
+        var wrap = null
+        tryVerify(function() { wrap = find(screen, "wrap-card"); return wrap !== null && wrap.visible })
+        compare(find(wrap, "wrap-text").text, "<b>Ana</b> wrapped up the end cards")
+        compare(find(wrap, "wrap-text").textFormat, Text.PlainText)
+    }
 }

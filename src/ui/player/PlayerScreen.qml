@@ -150,6 +150,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 130
             sourceComponent: SkipCreditsButton {
+                label: screen.inSession ? screen.sessionPart.creditsLabel : null
                 pressedAction: function() { player.skipCredits() }
             }
         }

@@ -1,8 +1,8 @@
 import QtQuick
 import Ombla
 
-// "Skip credits": an outlined button on a dark translucent fill that
-// comes in over 400 ms.
+// "Skip credits": an outlined button on a dark translucent fill that comes
+// in from the right over 400 ms.
 Rectangle {
     id: root
     property var pressedAction: null
@@ -12,13 +12,17 @@ Rectangle {
     objectName: "skip-credits"
     width: row.width + 36
     height: 46
-    radius: 6
-    color: mouse.containsMouse ? "#CC202020" : "#99000000"
-    border.color: "white"
+    radius: 8
+    color: "#B3000000"
+    border.color: "#B3FFFFFF"
     border.width: 1.5
     opacity: 0
-    Component.onCompleted: opacity = 1
-    Behavior on opacity { NumberAnimation { duration: 400 } }
+    transform: Translate { id: slide; x: 24 }
+    ParallelAnimation {
+        running: true
+        NumberAnimation { target: root; property: "opacity"; from: 0; to: 1; duration: 400; easing.type: Easing.OutCubic }
+        NumberAnimation { target: slide; property: "x"; from: 24; to: 0; duration: 400; easing.type: Easing.OutCubic }
+    }
 
     Row {
         id: row
@@ -26,6 +30,7 @@ Rectangle {
         spacing: 8
         KitIcon { name: "skip_next"; size: 22; color: "white" }
         Text {
+            objectName: "skip-credits-label"
             text: root.text
             textFormat: Text.PlainText
             color: "white"

@@ -203,10 +203,19 @@ void PlayerTogether::open()
         }
         _changed();
     });
+    // A game's new stage can be a new phase of its end step, which starts
+    // that phase's full time at once rather than at the next tick.
+    const auto gameChanged = [this] {
+        if (m_flow && m_endFlowOpen)
+            m_flow->refresh();
+        _changed();
+    };
     m_gamesSub[0] =
-        r.listen(sessionRatingProvider, [this](const auto&, const auto&) { _changed(); });
-    m_gamesSub[1] = r.listen(predictionsProvider, [this](const auto&, const auto&) { _changed(); });
-    m_gamesSub[2] = r.listen(yearGameProvider, [this](const auto&, const auto&) { _changed(); });
+        r.listen(sessionRatingProvider, [gameChanged](const auto&, const auto&) { gameChanged(); });
+    m_gamesSub[1] =
+        r.listen(predictionsProvider, [gameChanged](const auto&, const auto&) { gameChanged(); });
+    m_gamesSub[2] =
+        r.listen(yearGameProvider, [gameChanged](const auto&, const auto&) { gameChanged(); });
     // How many reactions of mine the menu offers to clear, again after any
     // clear or hide.
     _loadSummary();
@@ -308,6 +317,8 @@ void PlayerTogether::_endGroupExtras()
     m_trayTimer.cancel();
     m_trayOpen = m_soundsOpen = m_chatOpen = m_drawerOpen = false;
     m_endFlowOpen = false;
+    if (m_flow)
+        m_flow->close();
     if (m_screen->m_registry)
         _registry().holder(chatProvider).isChatVisible = [] { return false; };
 }
@@ -550,7 +561,8 @@ void PlayerTogether::dispose()
     m_exitTimer.cancel();
     m_trayTimer.cancel();
     m_wrapTimer.cancel();
-    m_stepTimer.cancel();
+    if (m_flow)
+        m_flow->close();
     m_revealTimer.cancel();
     m_floatTimer.cancel();
     m_togetherSub.reset();

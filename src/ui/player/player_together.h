@@ -88,14 +88,13 @@ class PlayerTogether : public QObject
     Q_PROPERTY(QVariant vote READ vote NOTIFY changed)
     Q_PROPERTY(QVariant intermission READ intermissionValue NOTIFY changed)
     Q_PROPERTY(bool endFlowOpen READ endFlowOpen NOTIFY changed)
-    Q_PROPERTY(QStringList endSteps READ endStepNames NOTIFY changed)
-    Q_PROPERTY(int stepIndex READ stepIndex NOTIFY changed)
-    Q_PROPERTY(QString stepLine READ stepLine NOTIFY changed)
-    Q_PROPERTY(QString stepButton READ stepButton NOTIFY changed)
-    Q_PROPERTY(int secondsLeft READ secondsLeft NOTIFY changed)
+    // The end cards' step machine while they show, else null.
+    Q_PROPERTY(QObject* endFlow READ endFlowObject NOTIFY changed)
+    // The credits button's words in place of "Skip credits", or undefined.
+    Q_PROPERTY(QVariant creditsLabel READ creditsLabel NOTIFY changed)
     Q_PROPERTY(bool wrappedUp READ wrappedUp NOTIFY changed)
-    Q_PROPERTY(QString wrapTitle READ wrapTitle NOTIFY changed)
-    Q_PROPERTY(QString wrapText READ wrapText NOTIFY changed)
+    // Who closed the end cards for everyone; undefined when it was me.
+    Q_PROPERTY(QVariant wrappedBy READ wrappedByValue NOTIFY changed)
     Q_PROPERTY(QVariant movingTo READ movingToValue NOTIFY changed)
     Q_PROPERTY(bool seasonEnded READ seasonEnded NOTIFY changed)
     Q_PROPERTY(QVariant confirmSkip READ confirmSkipValue NOTIFY changed)
@@ -110,11 +109,10 @@ public:
     static constexpr qint64 kFloatMs = 3400;
     static constexpr qint64 kRevealWaitMs = 1500;
     static constexpr qint64 kWrapMs = 1800;
-    // The end cards' time limits by phase, counted in 250 ms ticks.
+    // The end cards' time limits by phase.
     static constexpr qint64 kInputMs = 45'000;
     static constexpr qint64 kWaitingMs = 25'000;
     static constexpr qint64 kResolvedMs = 12'000;
-    static constexpr qint64 kStepTickMs = 250;
 
     explicit PlayerTogether(PlayerScreenState* screen);
     ~PlayerTogether() override;
@@ -180,18 +178,11 @@ public:
     Q_INVOKABLE void curtainDone(double at);
     Q_INVOKABLE void countdownDone() { _changed(); }
     Q_INVOKABLE void imBack();
+    // What the end flow's view reports: its first frame enters the step
+    // again (harmless for a game already open).
     Q_INVOKABLE void enterStep(const QString& step);
-    Q_INVOKABLE void leaveStep(const QString& step);
-    Q_INVOKABLE QString phaseOf(const QString& step) const;
-    Q_INVOKABLE void finishEndFlow(bool forEveryone);
-    // The end cards' own controls: Next (or Escape, or the time limit) and
-    // any key or pointer activity.
-    Q_INVOKABLE void stepNext();
-    Q_INVOKABLE void stepActivity();
-    int stepIndex() const { return m_stepIndex; }
-    QString stepLine() const;
-    QString stepButton() const;
-    int secondsLeft() const;
+    // The year card's "Lock it in".
+    Q_INVOKABLE void guessYear(int year);
     Q_INVOKABLE void answerSkip(bool yes);
     // The question before my reactions on this title are deleted.
     Q_INVOKABLE void answerClear(bool yes);
@@ -211,6 +202,8 @@ public:
     const QList<FloatingReaction>& floats() const { return m_floats; }
     const QList<models::BigReaction>& bigList() const { return m_bigs; }
     const QList<EndStepKind>& steps() const { return m_endSteps; }
+    EndFlow* endFlow() const { return m_flow.get(); }
+    const std::optional<QString>& wrappedBy() const { return m_wrappedBy; }
     bool sessionHandled() const { return m_sessionHandled; }
     const std::optional<models::EpisodeLite>& movingTo() const { return m_movingTo; }
     const std::optional<models::EpisodeLite>& togetherNext() const { return m_togetherNext; }
@@ -249,10 +242,10 @@ public:
     QVariant vote() const;
     QVariant intermissionValue() const;
     bool endFlowOpen() const { return m_endFlowOpen; }
-    QStringList endStepNames() const;
+    QObject* endFlowObject() const { return m_endFlowOpen ? m_flow.get() : nullptr; }
+    QVariant creditsLabel() const;
     bool wrappedUp() const { return m_wrappedUp; }
-    QString wrapTitle() const;
-    QString wrapText() const;
+    QVariant wrappedByValue() const { return m_wrappedBy ? QVariant(*m_wrappedBy) : QVariant(); }
     QVariant movingToValue() const;
     bool seasonEnded() const { return m_seasonEnded; }
     QVariant confirmSkipValue() const;
@@ -301,10 +294,8 @@ private:
     static QCoro::Task<void> _summary(QPointer<PlayerTogether> self, qint64 titleId, int generation);
     static QCoro::Task<void> _clearMine(QPointer<PlayerTogether> self, qint64 titleId);
     void _enterStep(EndStepKind step);
-    void _startStepClock();
-    void _stepTick();
-    qint64 _limitFor(EndPhase phase) const;
     void _leaveStep(EndStepKind step);
+    void _finishEndFlow(bool forEveryone);
     models::UserRef _me() const;
 
     PlayerScreenState* m_screen;
@@ -346,11 +337,9 @@ private:
     bool m_revealDone = false;
     Timer m_revealTimer;
     QList<EndStepKind> m_endSteps;
-    int m_stepIndex = 0;
-    std::optional<EndPhase> m_stepPhase;
-    qint64 m_stepDeadline = 0;
-    Timer m_stepTimer;
-    bool m_finished = false;
+    // Kept after the cards close (inert then): a run ends inside its own
+    // callbacks, so it is freed with this object.
+    std::unique_ptr<EndFlow> m_flow;
     bool m_wrappedUp = false;
     std::optional<QString> m_wrappedBy;
     Timer m_wrapTimer;

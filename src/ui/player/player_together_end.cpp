@@ -71,111 +71,32 @@ void PlayerTogether::_continueEndFlow(int generation)
     m_endFlowOpening = false;
     m_endFlowOpen = true;
     m_endSteps = steps;
+    // The step machine asks this object for phases and tells it when a step
+    // begins or ends and when the run finishes; once the cards are gone
+    // (wrapped up, the session left) its calls change nothing here.
+    QPointer<PlayerTogether> self(this);
+    const auto live = [self] { return self && !self->m_disposed && !self->m_wrappedUp; };
+    EndFlowHooks hooks;
+    hooks.phaseOf = [self](EndStepKind k) { return self ? self->phase(k) : EndPhase::resolved; };
+    hooks.onEnter = [self, live](EndStepKind k) {
+        if (live())
+            self->_enterStep(k);
+    };
+    hooks.onLeave = [self, live](EndStepKind k) {
+        if (live())
+            self->_leaveStep(k);
+    };
+    hooks.onFinish = [self, live](bool forEveryone) {
+        if (live())
+            self->_finishEndFlow(forEveryone);
+    };
+    m_flow = std::make_unique<EndFlow>(steps, std::move(hooks),
+                                       EndFlowLimits{kInputMs, kWaitingMs, kResolvedMs});
     m_trayOpen = false;
     m_trayTimer.cancel();
     m_soundsOpen = false;
-    m_stepIndex = 0;
-    _startStepClock();
     _changed();
     closeChat();
-}
-
-qint64 PlayerTogether::_limitFor(EndPhase phase) const
-{
-    switch (phase) {
-    case EndPhase::input:
-        return kInputMs;
-    case EndPhase::waiting:
-        return kWaitingMs;
-    case EndPhase::resolved:
-        break;
-    }
-    return kResolvedMs;
-}
-
-void PlayerTogether::_startStepClock()
-{
-    m_stepPhase = phase(m_endSteps.value(m_stepIndex));
-    m_stepDeadline = Scheduler::instance().monotonicMs() + _limitFor(*m_stepPhase);
-    QPointer<PlayerTogether> self(this);
-    m_stepTimer = Timer::periodic(kStepTickMs, [self] {
-        if (self)
-            self->_stepTick();
-    });
-}
-
-void PlayerTogether::_stepTick()
-{
-    if (m_disposed || !m_endFlowOpen || m_endSteps.isEmpty()) {
-        m_stepTimer.cancel();
-        return;
-    }
-    // A new phase starts its own limit.
-    const EndPhase now = phase(m_endSteps.value(m_stepIndex));
-    if (now != m_stepPhase) {
-        m_stepPhase = now;
-        m_stepDeadline = Scheduler::instance().monotonicMs() + _limitFor(now);
-    }
-    if (Scheduler::instance().monotonicMs() >= m_stepDeadline)
-        stepNext();
-    else
-        _changed();
-}
-
-void PlayerTogether::stepActivity()
-{
-    if (!m_endFlowOpen || !m_stepPhase || *m_stepPhase == EndPhase::resolved)
-        return;
-    m_stepDeadline = Scheduler::instance().monotonicMs() + _limitFor(*m_stepPhase);
-}
-
-void PlayerTogether::stepNext()
-{
-    if (!m_endFlowOpen || m_endSteps.isEmpty() || m_finished)
-        return;
-    _leaveStep(m_endSteps.value(m_stepIndex));
-    if (m_stepIndex + 1 >= m_endSteps.size()) {
-        m_finished = true;
-        m_stepTimer.cancel();
-        finishEndFlow(false);
-        return;
-    }
-    ++m_stepIndex;
-    _startStepClock();
-    _changed();
-    // The next step is entered after the view's next frame.
-    QPointer<PlayerTogether> self(this);
-    const EndStepKind next = m_endSteps.value(m_stepIndex);
-    Scheduler::instance().singleShot(0, [self, next] {
-        if (self && !self->m_disposed && self->m_endFlowOpen)
-            self->_enterStep(next);
-    });
-}
-
-QString PlayerTogether::stepLine() const
-{
-    if (m_endSteps.isEmpty())
-        return {};
-    return QStringLiteral("%1 of %2 · ").arg(m_stepIndex + 1).arg(m_endSteps.size()) +
-           endStepLabel(m_endSteps.value(m_stepIndex));
-}
-
-QString PlayerTogether::stepButton() const
-{
-    if (m_endSteps.isEmpty())
-        return {};
-    if (m_stepIndex + 1 >= m_endSteps.size())
-        return QStringLiteral("Finish");
-    return phase(m_endSteps.value(m_stepIndex)) == EndPhase::input ? QStringLiteral("Skip")
-                                                                   : QStringLiteral("Next");
-}
-
-int PlayerTogether::secondsLeft() const
-{
-    if (!m_endFlowOpen)
-        return 0;
-    const qint64 left = m_stepDeadline - Scheduler::instance().monotonicMs();
-    return int(std::max<qint64>(0, (left + 999) / 1000));
 }
 
 void PlayerTogether::_enterStep(EndStepKind step)
@@ -216,10 +137,10 @@ void PlayerTogether::enterStep(const QString& step)
         _enterStep(*k);
 }
 
-void PlayerTogether::leaveStep(const QString& step)
+void PlayerTogether::guessYear(int year)
 {
-    if (const auto k = stepNamed(step); k && !m_disposed && m_sync)
-        _leaveStep(*k);
+    if (!m_disposed && m_sync)
+        detach(_registry().holder(yearGameProvider).submit(year), kEndTag);
 }
 
 EndPhase PlayerTogether::phase(EndStepKind step) const
@@ -236,20 +157,10 @@ EndPhase PlayerTogether::phase(EndStepKind step) const
     return gamePhase(r.holder(yearGameProvider).state().stage);
 }
 
-QString PlayerTogether::phaseOf(const QString& step) const
-{
-    const auto k = stepNamed(step);
-    return k ? endPhaseName(phase(*k)) : endPhaseName(EndPhase::resolved);
-}
-
-void PlayerTogether::finishEndFlow(bool forEveryone)
+void PlayerTogether::_finishEndFlow(bool forEveryone)
 {
     if (m_disposed || m_wrappedUp)
         return;
-    m_finished = true;
-    m_stepTimer.cancel();
-    if (forEveryone && !m_endSteps.isEmpty())
-        _leaveStep(m_endSteps.value(m_stepIndex));
     syncLog(QStringLiteral("end-flow-done"), Json{{"for_everyone", forEveryone}});
     if (forEveryone && m_sync)
         detach(
@@ -281,10 +192,11 @@ void PlayerTogether::wrapUp(std::optional<QString> byName)
                                   QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs()),
                                   s.title ? s.title->year : std::nullopt));
     }
-    m_stepTimer.cancel();
     m_wrappedUp = true;
     m_wrappedBy = std::move(byName);
     m_endFlowOpen = false;
+    if (m_flow)
+        m_flow->close();
     _changed();
     QPointer<PlayerTogether> self(this);
     m_wrapTimer = Timer::singleShot(kWrapMs, [self] {
@@ -294,23 +206,12 @@ void PlayerTogether::wrapUp(std::optional<QString> byName)
     });
 }
 
-QString PlayerTogether::wrapTitle() const
+QVariant PlayerTogether::creditsLabel() const
 {
-    return m_wrappedBy ? *m_wrappedBy + QStringLiteral(" wrapped up the end cards")
-                       : QStringLiteral("That's a wrap");
-}
-
-QString PlayerTogether::wrapText() const
-{
-    return m_wrappedBy ? QString() : QStringLiteral("Thanks for watching together");
-}
-
-QStringList PlayerTogether::endStepNames() const
-{
-    QStringList out;
-    for (EndStepKind k : m_endSteps)
-        out << endStepName(k);
-    return out;
+    // An episode whose next one is known moves everyone on from the credits.
+    if (m_sync && m_togetherNext && m_screen->m_job && m_screen->m_job->file.isEpisode())
+        return QStringLiteral("Next episode together");
+    return {};
 }
 
 } // namespace ombla

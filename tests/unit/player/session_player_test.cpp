@@ -405,7 +405,8 @@ TEST(SessionPlayer, FilmEndOpensOneRatingStepAndDoneByAnotherWrapsWithTheirName)
                               {"action", "done"},
                               {"user", Json{{"id", 2}, {"display_name", "Ana"}}}});
     EXPECT_TRUE(j.t->wrappedUp());
-    EXPECT_EQ(j.t->wrapTitle(), "Ana wrapped up the end cards");
+    EXPECT_EQ(j.t->wrappedBy(), std::optional<QString>("Ana"));
+    EXPECT_TRUE(j.t->endFlow()->finished()) << "the cards close with the wrap card";
     ASSERT_TRUE(j.rig.registry->holder(finishedNightProvider).state());
     EXPECT_EQ(j.rig.registry->holder(finishedNightProvider).state()->titleName, "Heat");
     j.rig.clock->advance(PlayerTogether::kWrapMs - 1);
@@ -420,17 +421,19 @@ TEST(SessionPlayer, MyDoneSendsTheFinaleAndWrapsWithoutAName)
         Joined j;
         j.rig.player()->change({.completed = true});
         j.rig.clock->runDue();
-        j.t->finishEndFlow(true);
+        ASSERT_TRUE(j.t->endFlow());
+        j.t->endFlow()->done();
         j.rig.clock->runDue();
         EXPECT_EQ(j.rig.api->count("finale"), 1);
-        EXPECT_EQ(j.t->wrapTitle(), "That's a wrap");
-        EXPECT_EQ(j.t->wrapText(), "Thanks for watching together");
+        EXPECT_TRUE(j.t->wrappedUp());
+        EXPECT_EQ(j.t->wrappedBy(), std::nullopt);
     }
     // A time-out of the last step finishes for me alone.
     Joined k;
     k.rig.player()->change({.completed = true});
     k.rig.clock->runDue();
-    k.t->finishEndFlow(false);
+    ASSERT_TRUE(k.t->endFlow());
+    k.t->endFlow()->next();
     k.rig.clock->runDue();
     EXPECT_EQ(k.rig.api->count("finale"), 0);
     EXPECT_TRUE(k.t->wrappedUp());
@@ -473,10 +476,11 @@ TEST(SessionPlayer, EndStepLimitsFollowThePhase)
         j.rig.player()->change({.completed = true});
         j.rig.clock->runDue();
         ASSERT_EQ(j.t->phase(EndStepKind::rating), EndPhase::input);
-        EXPECT_EQ(j.t->stepButton(), "Finish");
-        EXPECT_EQ(j.t->stepLine(), "1 of 1 \u00B7 How was it?");
+        ASSERT_TRUE(j.t->endFlow());
+        EXPECT_EQ(j.t->endFlow()->nextText(), "Finish \u00B7 45");
+        EXPECT_EQ(j.t->endFlow()->stepLine(), "1 of 1 \u00B7 How was it?");
         j.rig.clock->advance(30'000);
-        j.t->stepActivity();
+        j.t->endFlow()->activity();
         j.rig.clock->advance(PlayerTogether::kInputMs - 250);
         EXPECT_FALSE(j.t->wrappedUp());
         j.rig.clock->advance(250);
@@ -491,7 +495,8 @@ TEST(SessionPlayer, EndStepLimitsFollowThePhase)
         detach(j.rig.registry->holder(sessionRatingProvider).submit(4, std::nullopt), "test");
         j.rig.clock->runDue();
         ASSERT_EQ(j.t->phase(EndStepKind::rating), EndPhase::waiting);
-        j.rig.clock->advance(PlayerTogether::kWaitingMs);
+        // The new phase gets its full time at once, not at the next tick.
+        j.rig.clock->advance(PlayerTogether::kWaitingMs - 250);
         EXPECT_FALSE(j.t->wrappedUp());
         j.rig.clock->advance(250);
         EXPECT_TRUE(j.t->wrappedUp());
@@ -505,7 +510,7 @@ TEST(SessionPlayer, EndStepLimitsFollowThePhase)
         ASSERT_EQ(j.t->phase(EndStepKind::rating), EndPhase::resolved);
         j.rig.clock->advance(250);
         j.rig.clock->advance(6000);
-        j.t->stepActivity();
+        j.t->endFlow()->activity();
         j.rig.clock->advance(PlayerTogether::kResolvedMs - 6000);
         EXPECT_TRUE(j.t->wrappedUp());
     }
