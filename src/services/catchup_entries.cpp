@@ -4,13 +4,11 @@
 #include "account/auth_controller.h"
 #include "api/ombla_api.h"
 #include "core/scheduler.h"
-#include "downloads/downloads_state.h"
 #include "services/catalog_entries.h"
 #include "services/catalog_repository.h"
 #include "services/group_scope_entry.h"
 #include "services/people_list.h"
 
-#include <QSet>
 
 namespace ombla {
 
@@ -118,20 +116,6 @@ const reg::ValueProvider<QList<models::CatchupItem>>
         const QDateTime now =
             QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
         return visibleCatchup(*items.value, prefs, now);
-    });
-
-const reg::ValueProvider<QList<qint64>>
-    myDownloadedTitlesProvider("myDownloadedTitlesProvider", [](reg::Ref& ref) {
-        QList<qint64> out;
-        QSet<qint64> seen;
-        for (const auto& job : ref.watch(downloadsProvider).completed()) {
-            const qint64 id = job.file.titleId;
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                out.push_back(id);
-            }
-        }
-        return out;
     });
 
 const reg::ValueProvider<QList<qint64>>

@@ -42,7 +42,8 @@ extern const reg::ValueProvider<QList<models::CatchupItem>> visibleCatchupProvid
 // Of the titles downloaded here, in their order, those every person has
 // downloaded too; none without people.
 QList<qint64> readyForBoth(const QList<qint64>& mine, const QList<models::Person>& people);
-// The titles with a completed download here, in the order of their first job.
+// The titles with a completed download here (defined with tonight's
+// entries, which read them too).
 extern const reg::ValueProvider<QList<qint64>> myDownloadedTitlesProvider;
 extern const reg::ValueProvider<QList<qint64>> readyForBothProvider;
 
