@@ -70,6 +70,8 @@ public:
 
     // The snapshot's cards, read once; none while no snapshot was saved.
     QCoro::Task<std::optional<QList<models::TitleCard>>> snapshot();
+    // The cards snapshot() has read so far, for lookups that cannot wait.
+    const std::optional<QList<models::TitleCard>>& snapshotRead() const { return m_memo; }
     // Downloads the whole catalog by name, saves it as the snapshot and
     // gives its cards. No fallback: a failure leaves file and memo alone.
     QCoro::Task<QList<models::TitleCard>> refreshSnapshot();
