@@ -8,14 +8,19 @@
 // through the lobby, the session's end and the season's end.
 #include "media_support.h"
 #include "api/ombla_api.h"
+#include "services/together/session_games.h"
 #include "services/together/together_controller.h"
 #include "support/together_pair.h"
 #include "together/sound_output.h"
 #include "ui/player/player_together.h"
+#include "ui/together/year/year_rules.h"
 #include "unit/player/player_rig.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 #include "support/recording_router.h"
 
@@ -441,6 +446,120 @@ TEST_F(TogetherPlayerPair, LateJoinerGetsTheEndCardsFromTheCredits)
     EXPECT_EQ(s->wrappedBy(), std::optional<QString>("Olive"));
     EXPECT_EQ(a->wrappedBy(), std::optional<QString>("Olive"));
     EXPECT_EQ(o->wrappedBy(), std::nullopt);
+}
+
+TEST_F(TogetherPlayerPair, ThreeWatchTheFilmToItsEndCardsGuessTheYearAndOneClosesThem)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    PairSeat& ada = seat("ada");
+    for (PairSeat* p : {&olive, &sam, &ada})
+        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+    const QString id =
+        start(Json{{"title_id", kPairFilm},
+                   {"start_in_ms", 8000},
+                   {"participants", Json::array({joined("sam"), joined("ada")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam, &ada}));
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    PlayerTogether* a = ada.open(kPairFilmFile);
+    ASSERT_TRUE(o && s && a && o->inSession() && s->inSession() && a->inSession());
+    const QList<PlayerTogether*> all{o, s, a};
+    const auto everyone = [&](const std::function<bool(PlayerTogether*)>& holds) {
+        return std::all_of(all.begin(), all.end(), holds);
+    };
+    const auto inPhase = [](const char* phase) {
+        return [phase](PlayerTogether* t) {
+            return t->endFlow() && t->endFlow()->phaseName() == QLatin1String(phase);
+        };
+    };
+
+    // The film (from 2019) ends on all three: the cards open on each with
+    // the rating and then the year, the input phase's 45 s on the pill.
+    ASSERT_TRUE(pollUntil([&] { return everyone([](PlayerTogether* t) { return t->endFlowOpen(); }); },
+                          (kPairFilmS + 30) * 1000));
+    EXPECT_EQ(sync.count("end-flow", "why", "ended"), 3);
+    for (PlayerTogether* t : all) {
+        ASSERT_EQ(t->steps(), (QList<EndStepKind>{EndStepKind::rating, EndStepKind::year}));
+        EXPECT_EQ(t->endFlow()->stepLine(), QStringLiteral("1 of 2 \u00B7 How was it?"));
+        EXPECT_EQ(t->endFlow()->nextLabel(), QStringLiteral("Skip"));
+        EXPECT_GE(t->endFlow()->secondsLeft(), 40);
+        EXPECT_LE(t->endFlow()->secondsLeft(), 45);
+    }
+
+    // Two rate and wait with the waiting phase's 25 s; the third's rating
+    // brings the result to all three, shown for 12 s at most.
+    const auto rate = [](PairSeat& p, double stars) {
+        detach(p.client->registry().holder(sessionRatingProvider).submit(QString(), stars),
+               QStringLiteral("test"));
+    };
+    rate(olive, 4.5);
+    rate(sam, 4);
+    ASSERT_TRUE(pollUntil([&] { return inPhase("waiting")(o) && inPhase("waiting")(s); }, 10000));
+    EXPECT_LE(o->endFlow()->secondsLeft(), 25);
+    EXPECT_GE(o->endFlow()->secondsLeft(), 20);
+    EXPECT_EQ(o->endFlow()->nextLabel(), QStringLiteral("Next"));
+    rate(ada, 3.5);
+    ASSERT_TRUE(pollUntil([&] { return everyone(inPhase("resolved")); }, 10000));
+    for (PlayerTogether* t : all)
+        EXPECT_LE(t->endFlow()->secondsLeft(), 12);
+
+    // On to the year: everyone guesses, and the reveal reaches all three
+    // with its podium of three places.
+    for (PlayerTogether* t : all)
+        t->endFlow()->next();
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return everyone([](PlayerTogether* t) {
+                return t->endFlow()->stepLine() == QStringLiteral("2 of 2 \u00B7 Guess the year") &&
+                       t->endFlow()->phaseName() == QLatin1String("input");
+            });
+        },
+        10000));
+    EXPECT_EQ(o->endFlow()->nextLabel(), QStringLiteral("Finish"));
+    o->guessYear(2018);
+    s->guessYear(2021);
+    ASSERT_TRUE(pollUntil([&] { return inPhase("waiting")(o) && inPhase("waiting")(s); }, 10000));
+    a->guessYear(2010);
+    ASSERT_TRUE(pollUntil([&] { return everyone(inPhase("resolved")); }, 10000));
+    for (PairSeat* p : {&olive, &sam, &ada}) {
+        const YearGameState& game = p->client->registry().holder(yearGameProvider).state();
+        ASSERT_TRUE(game.reveal) << p->name.toStdString();
+        EXPECT_EQ(game.reveal->year, 2019);
+        ASSERT_EQ(game.reveal->guesses.size(), 3);
+        const QList<YearPodiumPlace> podium = yearPodium(*game.reveal);
+        ASSERT_EQ(podium.size(), 3);
+        EXPECT_EQ(podium[0].place, 2);
+        EXPECT_EQ(podium[1].place, 1);
+        EXPECT_EQ(podium[2].place, 3);
+        EXPECT_EQ(podium[1].guesses.first().year, 2018);
+    }
+    EXPECT_EQ(yearHeadline(*olive.client->registry().holder(yearGameProvider).state().reveal,
+                           o->myId()),
+              QStringLiteral("You win \u00B7 1 year off"));
+    EXPECT_EQ(yearHeadline(*sam.client->registry().holder(yearGameProvider).state().reveal,
+                           s->myId()),
+              QStringLiteral("Olive wins \u00B7 1 year off"));
+
+    // Olive closes the cards for everyone: the others' wrap cards name her,
+    // hers thanks; all three players close 1800 ms later.
+    QElapsedTimer wrap;
+    wrap.start();
+    o->endFlow()->done();
+    EXPECT_TRUE(o->wrappedUp());
+    EXPECT_EQ(o->wrappedBy(), std::nullopt);
+    ASSERT_TRUE(pollUntil([&] { return s->wrappedUp() && a->wrappedUp(); }, 10000));
+    EXPECT_EQ(s->wrappedBy(), std::optional<QString>("Olive"));
+    EXPECT_EQ(a->wrappedBy(), std::optional<QString>("Olive"));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return !olive.router->calls.isEmpty() && !sam.router->calls.isEmpty() &&
+                   !ada.router->calls.isEmpty();
+        },
+        10000));
+    EXPECT_GE(wrap.elapsed(), PlayerTogether::kWrapMs - 50);
+    for (PairSeat* p : {&olive, &sam, &ada})
+        EXPECT_EQ(p->router->calls, QStringList{"pop"}) << p->name.toStdString();
 }
 
 TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
