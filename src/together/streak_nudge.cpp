@@ -21,7 +21,8 @@ bool buildStreakNudge(reg::Ref& ref)
         return false;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
     std::optional<QDateTime> first;
-    for (const models::MovieDate& d : ref.watch(datesProvider)) {
+    const auto dates = ref.watch(datesProvider);
+    for (const models::MovieDate& d : dates.value.value_or(QList<models::MovieDate>())) {
         const bool coming =
             d.status == models::DateStatus::proposed || d.status == models::DateStatus::confirmed;
         if (coming && d.startsAt > now && (!first || d.startsAt < *first))

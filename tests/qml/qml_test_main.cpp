@@ -6,6 +6,7 @@
 #include "card_test_hooks.h"
 #include "catalog_test_hooks.h"
 #include "chat_test_hooks.h"
+#include "dates_test_hooks.h"
 #include "core/scheduler.h"
 #include "downloads_test_hooks.h"
 #include "import_test_hooks.h"
@@ -114,6 +115,7 @@ public Q_SLOTS:
         ombla::test::registerShotHooks();
         ombla::test::registerProfileTestHooks();
         ombla::test::registerScheduleTestHooks();
+        ombla::test::registerDatesTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
         ombla::test::registerShellTestHooks();
@@ -168,6 +170,7 @@ int main(int argc, char** argv)
 #include "moc_card_test_hooks.cpp"
 #include "moc_catalog_test_hooks.cpp"
 #include "moc_chat_test_hooks.cpp"
+#include "moc_dates_test_hooks.cpp"
 #include "moc_downloads_test_hooks.cpp"
 #include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"

@@ -34,6 +34,10 @@ Popup {
         onFailed: function(message) { if (sheet.snackHost) sheet.snackHost.show(message) }
     }
     TimeTumblerDialog { id: picker }
+    Component {
+        id: titlePickerComponent
+        MovieTitlePicker { onFinished: destroy() }
+    }
 
     contentItem: Flickable {
         contentHeight: body.implicitHeight
@@ -152,7 +156,6 @@ Popup {
             Flow {
                 width: parent.width
                 spacing: 8
-                visible: plan.extraTitles.length > 0
                 Repeater {
                     model: plan.extraTitles
                     SheetChip {
@@ -160,6 +163,18 @@ Popup {
                         objectName: modelData.key
                         text: modelData.label + "  ✕"
                         onClicked: plan.removeTitle(modelData.id)
+                    }
+                }
+                SheetChip {
+                    objectName: "plan-add-title"
+                    visible: plan.extraTitles.length < 7
+                    enabled: plan.canAddTitle
+                    leading: "+"
+                    text: "Add another title after it"
+                    onClicked: {
+                        var pick = titlePickerComponent.createObject(sheet.parent)
+                        pick.chosen.connect(function(card) { plan.addTitle(card) })
+                        pick.open()
                     }
                 }
             }

@@ -13,6 +13,25 @@ Flow {
 
     visible: !!view.visible
     spacing: 8
+
+    // A plan's chip and the line-up button open that date's timeline, with
+    // the snackbar of the screen the row sits on.
+    onNightAsked: function(dateId) {
+        var list = dates.hasValue ? dates.value : []
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i].id !== dateId)
+                continue
+            var host = planRow.parent
+            while (host && host.snackHost === undefined)
+                host = host.parent
+            timelineComponent.createObject(planRow, {date: list[i], snackHost: host ? host.snackHost : null}).open()
+            return
+        }
+    }
+    Component {
+        id: timelineComponent
+        MovieNightTimeline { onFinished: destroy() }
+    }
     Repeater {
         model: planRow.view.chips || []
         SheetChip {

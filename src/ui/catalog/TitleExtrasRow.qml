@@ -2,8 +2,8 @@ import QtQuick
 import Ombla
 
 // The round buttons under the title page's actions: the trailer, the list
-// toggle, reactions, rating and trips. Planning a date joins once its
-// dialog exists; a button that would do nothing is not shown.
+// toggle, reactions, rating, planning a date and trips; a button that would
+// do nothing is not shown.
 Flow {
     id: extras
     property var detail: null
@@ -37,6 +37,25 @@ Flow {
         icon: "star_border"
         tooltip: "Rate"
         action: function() { extras.rate() }
+    }
+    CircleIconButton {
+        objectName: "extra-plan-date"
+        visible: extras.card !== null
+        size: 38
+        icon: "event"
+        tooltip: "Plan a date"
+        action: function() {
+            // The page's snackbar host, wherever the row sits in it.
+            var host = extras.parent
+            while (host && host.snacks === undefined)
+                host = host.parent
+            datePicker.createObject(extras, {title: extras.card, episode: extras.episode,
+                                             snackHost: host ? host.snacks : null}).open()
+        }
+    }
+    Component {
+        id: datePicker
+        MovieDatePicker { onFinished: destroy() }
     }
     AddToTripButton {
         detail: extras.detail

@@ -65,6 +65,9 @@ public:
     static inline std::vector<PlanCall> calls;
     static inline std::function<PlannedDate()> answer;
 
+    // No server behind it: the list is empty at once.
+    reg::AsyncValue<QList<models::MovieDate>> build(reg::Ref&) override { return settle({}); }
+
     QCoro::Task<PlannedDate> planFromSchedule(qint64 entryId, std::optional<QList<qint64>> guestIds,
                                               QList<qint64> more, std::optional<QTime> releaseTime,
                                               bool request,
