@@ -10,6 +10,7 @@
 #include "services/timezone_sync.h"
 #include "ui/people/profile_rules.h"
 
+#include <QJSValue>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -509,8 +510,12 @@ bool ClockRules::placeSwitchShown(const QVariant& caps) const
 QVariantList ClockRules::list(const QVariant& value) const
 {
     QVariantList out;
-    if (value.canConvert<QList<models::Person>>() &&
-        value.metaType() == QMetaType::fromType<QList<models::Person>>()) {
+    if (value.metaType() == QMetaType::fromType<reg::AsyncValue<QList<models::Person>>>()) {
+        // The people list's entry: its value, none while it loads or failed.
+        const auto people = value.value<reg::AsyncValue<QList<models::Person>>>();
+        if (people.value)
+            return list(QVariant::fromValue(*people.value));
+    } else if (value.metaType() == QMetaType::fromType<QList<models::Person>>()) {
         for (const auto& p : value.value<QList<models::Person>>())
             out.push_back(QVariant::fromValue(p));
     } else if (value.metaType() == QMetaType::fromType<QList<models::CatchupItem>>()) {
@@ -521,6 +526,12 @@ QVariantList ClockRules::list(const QVariant& value) const
             out.push_back(QVariant(double(id)));
     } else if (value.metaType() == QMetaType::fromType<QVariantList>()) {
         out = value.toList();
+    } else if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        // A list the engine already made into an array.
+        const QJSValue array = value.value<QJSValue>();
+        const int n = array.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < n; ++i)
+            out.push_back(array.property(quint32(i)).toVariant());
     }
     return out;
 }

@@ -24,7 +24,12 @@ Item {
     EntryWatch { id: watchlist; entry: "watchlistProvider" }
     EntryWatch { id: auth; entry: "authProvider" }
     EntryWatch { id: feed; entry: "feedProvider" }
-    EntryWatch { id: streakNudge; entry: "streakNudgeProvider" }
+    // What decides whether the couple strip and the together rows show.
+    EntryWatch { id: people; entry: "peopleProvider" }
+    EntryWatch { id: nextDate; entry: "nextDateProvider" }
+    EntryWatch { id: switcher; entry: "circleSwitcherVisibleProvider" }
+    EntryWatch { id: readyForBoth; entry: "readyForBothProvider" }
+    EntryWatch { id: catchup; entry: "visibleCatchupProvider" }
     // Coming back online loads the page again (the offline library asks for
     // it); like a reload the user asked for, what is shown stays meanwhile.
     EntryWatch { id: online; entry: "onlineProvider" }
@@ -77,7 +82,12 @@ Item {
     readonly property var homeRequests: HomeRules.requests(requests.hasValue ? requests.value
                                                                              : undefined)
     readonly property var personal: HomeRules.personal({
-        coupleStrip: streakNudge.hasValue && streakNudge.value === true,
+        coupleStrip: ClockRules.stripHasContent(ClockRules.list(people.value).length,
+                                                nextDate.hasValue && nextDate.value !== undefined
+                                                && nextDate.value !== null,
+                                                switcher.hasValue && switcher.value === true),
+        readyForBoth: ClockRules.list(readyForBoth.value).length > 0,
+        catchup: ClockRules.list(catchup.value).length > 0,
         completedDownloads: completedDownloads,
         fromYourPeople: HomeRules.feedItems(feed.value).length > 0,
         ourList: ourList.length > 0,
@@ -228,7 +238,9 @@ Item {
                     width: scroll.width
                     active: screen.personal.indexOf(modelData) >= 0
                     visible: active
-                    sourceComponent: modelData === "CoupleHomeStrip" ? homeCards
+                    sourceComponent: modelData === "CoupleHomeStrip" ? coupleStrip
+                                   : modelData === "ReadyForBothRow" ? readyForBothRow
+                                   : modelData === "CatchupRow" ? catchupRow
                                    : modelData === "DownloadedRow" ? downloadedRow
                                    : modelData === "OurListRow" ? ourListRow
                                    : modelData === "FromYourPeopleRow" ? fromYourPeopleRow
@@ -237,22 +249,23 @@ Item {
             }
         }
     }
-    // The cards at the head of the personal rows, until the couple strip
-    // takes their place: the streak nudge.
     Component {
-        id: homeCards
-        Item {
-            implicitHeight: cards.implicitHeight
-            Flow {
-                id: cards
-                x: Theme.pageGutter(scroll.width)
-                width: scroll.width - 2 * x
-                spacing: 16
-                StreakNudgeCard {
-                    cardWidth: Math.min(340, cards.width)
-                    router: screen.router
-                }
-            }
+        id: coupleStrip
+        CoupleHomeStrip {
+            pageWidth: scroll.width
+            router: screen.router
+            snackHost: snack
+        }
+    }
+    Component {
+        id: readyForBothRow
+        ReadyForBothRow {}
+    }
+    Component {
+        id: catchupRow
+        CatchupRow {
+            router: screen.router
+            snackHost: snack
         }
     }
     Component {
