@@ -9,6 +9,7 @@
 #include "dates_test_hooks.h"
 #include "core/scheduler.h"
 #include "downloads_test_hooks.h"
+#include "games_test_hooks.h"
 #include "import_test_hooks.h"
 #include "intro_test_hooks.h"
 #include "lobby_test_hooks.h"
@@ -105,6 +106,7 @@ public Q_SLOTS:
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
         ombla::test::registerChatTestHooks();
+        ombla::test::registerGamesTestHooks();
         ombla::test::registerPeopleTestHooks();
         ombla::test::registerDownloadsTestHooks();
         ombla::test::registerImportTestHooks();
@@ -172,6 +174,7 @@ int main(int argc, char** argv)
 #include "moc_chat_test_hooks.cpp"
 #include "moc_dates_test_hooks.cpp"
 #include "moc_downloads_test_hooks.cpp"
+#include "moc_games_test_hooks.cpp"
 #include "moc_import_test_hooks.cpp"
 #include "moc_intro_test_hooks.cpp"
 #include "moc_lobby_test_hooks.cpp"
