@@ -224,7 +224,12 @@ Popup {
             Row {
                 anchors.right: parent.right
                 spacing: 10
-                Button { objectName: "date-cancel"; flat: true; text: "Cancel"; onClicked: dialog.close() }
+                SecondaryButton {
+                    objectName: "date-cancel"
+                    compact: true
+                    label: "Cancel"
+                    action: function() { dialog.close() }
+                }
                 AccentButton {
                     objectName: "date-send"
                     compact: true

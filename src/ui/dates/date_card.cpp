@@ -187,7 +187,11 @@ QCoro::Task<QString> NextDateCardController::respondNow(bool accept)
 // ---- invitation toast ----------------------------------------------------
 
 DateInviteToastController::DateInviteToastController(QObject* parent)
-    : QObject(parent), m_registry(reg::Registry::current())
+    : DateInviteToastController(reg::Registry::current(), parent)
+{}
+
+DateInviteToastController::DateInviteToastController(reg::Registry* registry, QObject* parent)
+    : QObject(parent), m_registry(registry)
 {
     if (!m_registry)
         return;

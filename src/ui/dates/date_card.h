@@ -92,6 +92,7 @@ class DateInviteToastController : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
 public:
     explicit DateInviteToastController(QObject* parent = nullptr);
+    DateInviteToastController(reg::Registry* registry, QObject* parent = nullptr);
     bool shown() const { return m_date.has_value(); }
     qint64 dateId() const { return m_date ? m_date->id : 0; }
     QString invitedLine() const;

@@ -9,6 +9,7 @@
 #include "services/people_entries.h"
 #include "state/notifications_entry.h"
 #include "together/movie_dates.h"
+#include "ui/dates/date_card.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -238,6 +239,56 @@ TEST(DatesServer, AnInvitationPopsOnceAndClearsWhenAnsweredElsewhere)
     ASSERT_TRUE(w.until([&]() { return shown().has_value(); }));
     EXPECT_EQ(shown()->id, third.id);
     EXPECT_NE(shown()->id, own.id);
+}
+
+// The road of a date between two people: Sam plans it, Olive's toast pops
+// and her Accept on it turns the card to a date; Sam then plans a night,
+// the server starts it, and the banner names its next title.
+TEST(DatesServer, APlannedDateFromTheToastToTheNextTitle)
+{
+    DatesWorld w(true);
+    w.server.control("POST", QStringLiteral("user"),
+                     {{"username", "olive"}, {"capabilities", {"social.v1"}}});
+    w.refreshUser();
+    ASSERT_TRUE(w.liveUp());
+    auto keptDates = w.keep();
+    auto keptConnections = w.registry.listen(connectionsByIdProvider, [](const auto&, const auto&) {});
+    ASSERT_TRUE(w.until([&]() { return !w.registry.read(connectionsByIdProvider).isEmpty(); }));
+    DateInviteToastController toast(&w.registry);
+    NextDateCardController card(&w.registry);
+    NextUpBannerController banner(&w.registry);
+    ServerClientKit sam(w.server);
+    sam.token = QStringLiteral("tok-sam");
+
+    const auto planned = w.settle(sam.api->createDate(std::nullopt, std::nullopt, QList<qint64>{1},
+                                                      QString(), _datesWall("2026-03-20T20:00:00"), 1));
+    ASSERT_TRUE(w.until([&]() { return toast.shown() && toast.dateId() == planned.id; }));
+    EXPECT_EQ(toast.invitedLine(), QStringLiteral("💌 Sam invited you to a movie date"));
+    card.setDate(planned);
+    EXPECT_TRUE(card.awaits());
+    toast.respond(true);
+    ASSERT_TRUE(w.until([&]() { return !toast.shown(); }));
+    ASSERT_TRUE(w.until([&]() {
+        for (const auto& d : w.held()) {
+            if (d.id == planned.id && d.status == models::DateStatus::confirmed) {
+                card.setDate(d);
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_FALSE(card.awaits());
+    EXPECT_EQ(card.statusLine(), QStringLiteral("It's a date ❤️"));
+
+    EXPECT_FALSE(banner.shown());
+    const auto night = w.settle(sam.api->createNight(
+        std::nullopt, QList<qint64>{1}, Json::array({{{"title_id", 1}}, {{"title_id", 2}}}), QString(),
+        _datesWall("2026-03-21T20:00:00")));
+    const qint64 nightId = night["id"].get<qint64>();
+    w.server.control("POST", QStringLiteral("dates/start"), {{"id", nightId}});
+    ASSERT_TRUE(w.until([&]() { return banner.shown(); }));
+    EXPECT_EQ(banner.key(), QStringLiteral("%1:%2").arg(nightId).arg(night["items"][1]["id"].get<qint64>()));
+    EXPECT_EQ(banner.name(), QStringLiteral("Beta Film"));
 }
 
 // Plays the desktop's notification service on its own bus connection.
