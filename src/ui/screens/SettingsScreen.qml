@@ -80,6 +80,9 @@ Item {
         case "profile-picture": return profilePicture
         case "account": return accountRows
         case "circles": return circlesRow
+        case "city": return cityRow
+        case "time-zone": return timeZoneRow
+        case "place-sharing": return placeSharing
         case "your-people": return yourPeople
         case "privacy-audience": return privacyAudience
         case "download-folder": return downloadFolder
@@ -119,6 +122,21 @@ Item {
     Component {
         id: travelBlock
         TravelSettings { width: parent ? parent.width : 0; page: screen }
+    }
+
+    Component {
+        id: cityRow
+        CitySetting { width: parent ? parent.width : 0 }
+    }
+
+    Component {
+        id: timeZoneRow
+        TimeZoneSetting { width: parent ? parent.width : 0 }
+    }
+
+    Component {
+        id: placeSharing
+        PlaceSharingSettings { width: parent ? parent.width : 0 }
     }
 
     Component {

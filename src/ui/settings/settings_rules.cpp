@@ -27,6 +27,8 @@ const QSet<QString>& builtSettingsParts()
         QStringLiteral("streaming"),        QStringLiteral("travel"),
         QStringLiteral("privacy-audience"), QStringLiteral("your-people"),
         QStringLiteral("soundboard"),       QStringLiteral("clear-reactions"),
+        QStringLiteral("city"),             QStringLiteral("time-zone"),
+        QStringLiteral("place-sharing"),
     };
     return parts;
 }

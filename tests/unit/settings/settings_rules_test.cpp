@@ -131,7 +131,7 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
     const auto sections =
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
     EXPECT_EQ(names(sections),
-              (QStringList{"Profile picture", "People & privacy", "Circles", "Account",
+              (QStringList{"Profile picture", "Your place", "People & privacy", "Circles", "Account",
                            "Travel Box and devices", "Downloads", "Playback",
                            "[watch-together-sounds]", "Privacy", "[updates]", "Help", "TV",
                            "About", "[]"}));
@@ -139,6 +139,8 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
               (QStringList{"whats-shared", "crash-reports", "clear-reactions"}));
     EXPECT_EQ(sectionTitled(sections, "People & privacy").parts,
               (QStringList{"your-people", "privacy-audience"}));
+    EXPECT_EQ(sectionTitled(sections, "Your place").parts,
+              (QStringList{"city", "time-zone", "place-sharing"}));
     EXPECT_EQ(
         sectionTitled(sections, "Downloads").parts,
         (QStringList{"download-folder", "simultaneous-downloads", "auto-delete", "import-files"}));
