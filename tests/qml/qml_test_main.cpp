@@ -6,6 +6,7 @@
 #include "card_test_hooks.h"
 #include "catalog_test_hooks.h"
 #include "chat_test_hooks.h"
+#include "clocks_test_hooks.h"
 #include "dates_test_hooks.h"
 #include "core/scheduler.h"
 #include "downloads_test_hooks.h"
@@ -106,6 +107,7 @@ public Q_SLOTS:
         ombla::test::registerServerScreenHooks();
         ombla::test::registerCatalogTestHooks();
         ombla::test::registerChatTestHooks();
+        ombla::test::registerClocksTestHooks();
         ombla::test::registerGamesTestHooks();
         ombla::test::registerPeopleTestHooks();
         ombla::test::registerDownloadsTestHooks();
@@ -172,6 +174,7 @@ int main(int argc, char** argv)
 #include "moc_card_test_hooks.cpp"
 #include "moc_catalog_test_hooks.cpp"
 #include "moc_chat_test_hooks.cpp"
+#include "moc_clocks_test_hooks.cpp"
 #include "moc_dates_test_hooks.cpp"
 #include "moc_downloads_test_hooks.cpp"
 #include "moc_games_test_hooks.cpp"
