@@ -15,109 +15,48 @@ Item {
     readonly property Item chatField: chat.chatField
     objectName: "together-layers"
 
-    // 1. Floating reactions.
-    Column {
+    // 1. Floating reactions, over the whole video.
+    ReactionFloatLayer {
         objectName: "layer-floats"
+        anchors.fill: parent
         visible: root.session !== null && root.session.reactionsVisible
-        anchors.right: parent.right
-        anchors.rightMargin: 120
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 200
-        Repeater {
-            model: root.session ? root.session.floats : []
-            delegate: Text {
-                required property var modelData
-                text: modelData.emoji + " " + modelData.name
-                textFormat: Text.PlainText
-                font.pixelSize: 30
-                color: "white"
-            }
-        }
+        controller: root.session ? root.session.floatModel : null
+        lifetime: 3400
     }
 
-    // 2. Big reactions.
-    Item {
+    // 2. Big reactions, full size.
+    BigReactionLayer {
         objectName: "layer-big-reactions"
         anchors.fill: parent
         visible: root.inSession
-        Repeater {
-            model: root.session ? root.session.bigs : []
-            delegate: Text {
-                required property var modelData
-                anchors.centerIn: parent
-                text: modelData.emoji + " " + modelData.name
-                textFormat: Text.PlainText
-                font.pixelSize: 96
-            }
-        }
+        controller: root.session ? root.session.big : null
     }
 
-    // 3. The tray or the soundboard, bottom right.
-    Rectangle {
-        objectName: root.session && root.session.trayOpen ? "reaction-tray" : "soundboard"
-        visible: root.inSession && (root.session.trayOpen || root.session.soundsOpen)
+    // 3. The tray or the soundboard, bottom right, one at a time.
+    Loader {
+        id: trayLoader
         anchors.right: parent.right
         anchors.rightMargin: 28
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 104
-        width: slot.width + 24
-        height: slot.height + 24
-        radius: 14
-        color: "#E6181818"
-        opacity: visible ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 220 } }
-        HoverHandler { onHoveredChanged: if (hovered && root.session) root.session.armTray() }
-        Column {
-            id: slot
-            x: 12
-            y: 12
-            spacing: 8
-            Row {
-                visible: root.session !== null && root.session.trayOpen
-                spacing: 6
-                Repeater {
-                    model: root.session ? root.session.trayItems : []
-                    delegate: Button {
-                        required property var modelData
-                        required property int index
-                        objectName: "tray-" + index
-                        text: modelData
-                        font.pixelSize: 22
-                        onClicked: { root.session.react(modelData); root.session.armTray() }
-                    }
-                }
-            }
-            Row {
-                visible: root.session !== null && root.session.trayOpen
-                spacing: 6
-                Repeater {
-                    model: [["confetti", "🎉"], ["hearts", "💕"], ["spotlight", "🔦"]]
-                    delegate: Button {
-                        required property var modelData
-                        objectName: "big-" + modelData[0]
-                        text: modelData[1]
-                        onClicked: root.session.bigReact(modelData[0])
-                    }
-                }
-            }
-            Column {
-                visible: root.session !== null && root.session.soundsOpen
-                spacing: 4
-                Repeater {
-                    model: root.session ? root.session.soundItems : []
-                    delegate: Button {
-                        required property var modelData
-                        objectName: "sound-" + modelData.id
-                        text: modelData.emoji + " " + modelData.name
-                        onClicked: root.session.playSound(modelData.id)
-                    }
-                }
-                Button {
-                    objectName: "soundboard-close"
-                    text: "Close"
-                    onClicked: root.session.closeSounds()
-                }
-            }
+        // A new tray on every opening, so its entrance plays each time.
+        active: root.inSession && root.session.trayOpen
+        sourceComponent: ReactionTray {
+            emoji: root.session ? root.session.trayItems : []
+            HoverHandler { onHoveredChanged: if (hovered && root.session) root.session.armTray() }
+            onReact: (emoji) => { root.session.react(emoji); root.session.armTray() }
+            onPickBig: (kind) => root.session.bigReact(kind)
+        }
+    }
+    Loader {
+        anchors.right: parent.right
+        anchors.rightMargin: 28
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 104
+        active: root.inSession && root.session.soundsOpen
+        sourceComponent: SoundboardGrid {
+            onPlay: (soundId) => root.session.playSound(soundId)
+            onClose: root.session.closeSounds()
         }
     }
 

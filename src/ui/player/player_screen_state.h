@@ -7,6 +7,7 @@
 #include "playback/partial_guard.h"
 #include "playback/playback_controller.h"
 #include "registry/registry.h"
+#include "services/together/reactions_timeline.h"
 #include "ui/player/player_keys.h"
 
 #include <QDateTime>
@@ -259,12 +260,15 @@ private:
     QCoro::Task<void> _tvStopNow();
 
     // Watching together: the session part answers while the screen is a
-    // session's local player; timed reactions build on this screen later.
+    // session's local player. Alone, other people's saved reactions replay
+    // at their positions as playback moves forward.
     friend class PlayerTogether;
     void _openTogether();
-    void _loadReactions() {}
-    void _advanceTimeline() {}
-    void _timelineSeeked(Millis) {}
+    void _loadReactions();
+    static QCoro::Task<void> _fetchReactions(QPointer<PlayerScreenState> self, qint64 titleId,
+                                             std::optional<qint64> episodeId, int generation);
+    void _advanceTimeline();
+    void _timelineSeeked(Millis at);
     void _openEndFlow(const QString& why);
     void _episodeEndedTogether();
     bool _inSession() const;
@@ -335,6 +339,9 @@ private:
     std::shared_ptr<EventQueue> m_events;
     std::shared_ptr<DownloadEngine> m_engine;
     PlayerTogether* m_session = nullptr;
+    std::optional<ReactionTimeline> m_timeline;
+    int m_reactionsGeneration = 0;
+    reg::Subscription m_reactionsEpochSub;
     bool m_syncArmed = false;
     bool m_episodeEndHandled = false;
     AliveToken m_alive;

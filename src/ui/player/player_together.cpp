@@ -310,7 +310,7 @@ void PlayerTogether::_endGroupExtras()
     if (m_soundboard)
         m_soundboard->dispose();
     m_soundboard.reset();
-    m_bigs.clear();
+    m_big.clear();
     m_curtainAt.reset();
     if (m_chatOpen || m_drawerOpen)
         Q_EMIT m_screen->focusPlayer();
@@ -379,7 +379,7 @@ void PlayerTogether::_onBigReaction(const Json& data)
     const auto big = models::BigReaction::fromJson(data);
     if (!big || (!big->sessionId.isEmpty() && big->sessionId != session()->id) || _muted())
         return;
-    m_bigs << *big;
+    m_big.add(*big);
     m_seats.react(big->user.id, models::emoji(big->kind));
     _changed();
 }
@@ -565,6 +565,7 @@ void PlayerTogether::dispose()
         m_flow->close();
     m_revealTimer.cancel();
     m_floatTimer.cancel();
+    m_big.dispose();
     m_togetherSub.reset();
     m_chatSub.reset();
     m_requestsSub.reset();

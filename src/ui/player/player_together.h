@@ -10,12 +10,14 @@
 #include "api/models/together_models.h"
 #include "core/broadcast.h"
 #include "core/scheduler.h"
+#include "looks/big_reactions.h"
 #include "playback/together_sync.h"
 #include "registry/registry.h"
 #include "services/sse_parser.h"
 #include "services/together/session_toasts.h"
 #include "services/together/together_controller.h"
 #include "ui/player/together_rules.h"
+#include "ui/together/reactions/reaction_floats.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,16 +38,6 @@ class SoundboardController;
 using DriftPolicyMaker = std::function<std::unique_ptr<DriftPolicy>()>;
 extern const reg::ValueProvider<DriftPolicyMaker> sessionDriftProvider;
 
-// One emoji floating over the video.
-struct FloatingReaction
-{
-    QString emoji;
-    models::UserRef user;
-    QString caption;
-    qint64 key = 0;
-    qint64 bornMs = 0;
-};
-
 class PlayerTogether : public QObject
 {
     Q_OBJECT
@@ -62,7 +54,11 @@ class PlayerTogether : public QObject
     // saved reactions may replay.
     Q_PROPERTY(bool reactionsVisible READ reactionsVisible NOTIFY changed)
     Q_PROPERTY(QVariantList floats READ floatsValue NOTIFY changed)
+    // The same bubbles as a list model: a new one never restarts the others.
+    Q_PROPERTY(QObject* floatModel READ floatModelObject CONSTANT)
     Q_PROPERTY(QVariantList bigs READ bigsValue NOTIFY changed)
+    // The big reaction on screen, scheduled at its server time.
+    Q_PROPERTY(QObject* big READ bigObject CONSTANT)
     Q_PROPERTY(double countdownTarget READ countdownTargetMs NOTIFY changed)
     Q_PROPERTY(QString countdownLabel READ countdownLabelText NOTIFY changed)
     Q_PROPERTY(bool startSequence READ startSequence NOTIFY changed)
@@ -199,8 +195,14 @@ public:
     QObject* seatsObject() { return &m_seats; }
     TogetherToastController& toasts() { return m_toasts; }
     SeatsController& seats() { return m_seats; }
-    const QList<FloatingReaction>& floats() const { return m_floats; }
-    const QList<models::BigReaction>& bigList() const { return m_bigs; }
+    const QList<FloatingReaction>& floats() const { return m_floatModel.reactions(); }
+    QObject* floatModelObject() { return &m_floatModel; }
+    // A saved reaction replayed while watching alone, captioned with its
+    // author and age.
+    void showReplayed(const models::Reaction& reaction);
+    QList<models::BigReaction> bigList() const { return m_big.taken(); }
+    BigReactionController& big() { return m_big; }
+    QObject* bigObject() { return &m_big; }
     const QList<EndStepKind>& steps() const { return m_endSteps; }
     EndFlow* endFlow() const { return m_flow.get(); }
     const std::optional<QString>& wrappedBy() const { return m_wrappedBy; }
@@ -279,6 +281,7 @@ private:
     bool _muted() const;
     void _openSounds();
     void _addFloat(const QString& emoji, const models::UserRef& user, const QString& caption = {});
+    void _armPrune();
     void _pruneFloats();
     static QCoro::Task<void> _loadTogetherNext(QPointer<PlayerTogether> self, qint64 titleId,
                                                int season, int episode);
@@ -304,10 +307,9 @@ private:
     std::function<qint64()> m_serverNow;
     TogetherToastController m_toasts;
     SeatsController m_seats;
-    QList<FloatingReaction> m_floats;
-    QList<models::BigReaction> m_bigs;
+    ReactionFloatController m_floatModel;
+    BigReactionController m_big{[this] { return _serverNow(); }};
     Timer m_floatTimer;
-    qint64 m_floatKey = 0;
     std::unique_ptr<SoundboardController> m_soundboard;
 
     bool m_sessionHandled = false;

@@ -30,7 +30,6 @@ namespace {
 
 const QString kFunTag = QStringLiteral("player-together");
 constexpr qint64 kFloatTickMs = 250;
-constexpr qint64 kBigShowMs = 4000;
 
 std::optional<models::PackItem> findSound(const models::PacksCatalog& catalog, const QString& id)
 {
@@ -97,29 +96,52 @@ void PlayerTogether::closeTray()
 void PlayerTogether::_addFloat(const QString& emoji, const models::UserRef& user,
                                const QString& caption)
 {
-    m_floats << FloatingReaction{emoji, user, caption, ++m_floatKey,
-                                 Scheduler::instance().monotonicMs()};
-    if (!m_floatTimer.isActive()) {
-        QPointer<PlayerTogether> self(this);
-        m_floatTimer = Timer::periodic(kFloatTickMs, [self] {
-            if (self)
-                self->_pruneFloats();
-        });
-    }
+    FloatingReaction f = FloatingReaction::make(emoji, user, caption);
+    f.bornMs = Scheduler::instance().monotonicMs();
+    m_floatModel.add(std::move(f));
+    _armPrune();
     _changed();
 }
 
+void PlayerTogether::showReplayed(const models::Reaction& reaction)
+{
+    if (m_disposed)
+        return;
+    QStringList caption;
+    if (!reaction.user.displayName.isEmpty())
+        caption << reaction.user.displayName;
+    if (const QString age = models::timeAgo(reaction.createdAt); !age.isEmpty())
+        caption << age;
+    _addFloat(reaction.emoji, reaction.user, caption.join(QStringLiteral(" · ")));
+}
+
+void PlayerTogether::_armPrune()
+{
+    if (m_floatTimer.isActive())
+        return;
+    QPointer<PlayerTogether> self(this);
+    m_floatTimer = Timer::periodic(kFloatTickMs, [self] {
+        if (self)
+            self->_pruneFloats();
+    });
+}
+
+// A bubble's flight ends with its view; one that no view flies (the layer
+// hidden) leaves at the same time, so it never starts late when the
+// layer shows again.
 void PlayerTogether::_pruneFloats()
 {
     const qint64 now = Scheduler::instance().monotonicMs();
-    const auto before = m_floats.size() + m_bigs.size();
-    m_floats.removeIf([now](const FloatingReaction& f) { return now - f.bornMs >= kFloatMs; });
-    const qint64 serverNow = _serverNow();
-    m_bigs.removeIf(
-        [serverNow](const models::BigReaction& b) { return serverNow - b.atMs >= kBigShowMs; });
-    if (m_floats.isEmpty() && m_bigs.isEmpty())
+    const auto before = m_floatModel.count();
+    QList<qint64> done;
+    for (const FloatingReaction& f : m_floatModel.reactions())
+        if (now - f.bornMs >= kFloatMs)
+            done << f.key;
+    for (const qint64 key : done)
+        m_floatModel.remove(key);
+    if (m_floatModel.count() == 0)
         m_floatTimer.cancel();
-    if (m_floats.size() + m_bigs.size() != before)
+    if (m_floatModel.count() != before)
         _changed();
 }
 
@@ -168,27 +190,13 @@ void PlayerTogether::bigReact(const QString& kind)
 QCoro::Task<void> PlayerTogether::_sendBigReaction(QPointer<PlayerTogether> self, QString sessionId,
                                                    QString kind)
 {
-    std::optional<QString> message;
-    std::optional<models::BigReaction> accepted;
-    try {
-        const auto api = self->_registry().read(serviceApiProvider);
-        const Json answer = co_await api->togetherBigReaction(sessionId, kind);
-        accepted = models::BigReaction::fromJson(answer);
-    } catch (const ApiException& e) {
-        if (!e.status())
-            message = QStringLiteral("Big reactions need a connection");
-        else if (*e.status() == 429)
-            message = QStringLiteral("One big moment at a time \U0001F604");
-        else if (*e.status() == 403)
-            message = QStringLiteral("The host muted reactions");
-    }
-    if (!self || self->m_disposed)
+    const auto parsed = models::parseBigReactionKind(Json(kind.toStdString()));
+    if (!parsed)
         co_return;
-    if (accepted) {
-        self->m_bigs << *accepted;
-        self->_changed();
-    }
-    if (message)
+    const auto api = self->_registry().read(serviceApiProvider);
+    const std::optional<QString> message =
+        co_await sendBigReaction(api, sessionId, *parsed, &self->m_big);
+    if (self && !self->m_disposed && message)
         self->_toast(*message, QStringLiteral("celebration"));
 }
 
@@ -446,13 +454,6 @@ void PlayerTogether::menuPick(const QString& id)
 }
 
 // ---- clearing my reactions on the title ----------------------------------
-
-namespace {
-QString reactionCount(qint64 n)
-{
-    return n == 1 ? QStringLiteral("1 reaction") : QString::number(n) + QStringLiteral(" reactions");
-}
-} // namespace
 
 void PlayerTogether::_loadSummary()
 {

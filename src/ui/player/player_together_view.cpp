@@ -147,7 +147,7 @@ QVariantList PlayerTogether::seatList() const
 QVariantList PlayerTogether::floatsValue() const
 {
     QVariantList out;
-    for (const FloatingReaction& f : m_floats)
+    for (const FloatingReaction& f : m_floatModel.reactions())
         out << QVariantMap{{QStringLiteral("emoji"), f.emoji},
                            {QStringLiteral("name"), f.user.name()},
                            {QStringLiteral("caption"), f.caption},
@@ -158,7 +158,7 @@ QVariantList PlayerTogether::floatsValue() const
 QVariantList PlayerTogether::bigsValue() const
 {
     QVariantList out;
-    for (const models::BigReaction& b : m_bigs)
+    for (const models::BigReaction& b : m_big.taken())
         out << QVariantMap{{QStringLiteral("kind"), b.kindWire()},
                            {QStringLiteral("emoji"), models::emoji(b.kind)},
                            {QStringLiteral("name"), b.user.name()},
