@@ -17,6 +17,8 @@
 #include "unit/player/player_rig.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -560,6 +562,66 @@ TEST_F(TogetherPlayerPair, ThreeWatchTheFilmToItsEndCardsGuessTheYearAndOneClose
     EXPECT_GE(wrap.elapsed(), PlayerTogether::kWrapMs - 50);
     for (PairSeat* p : {&olive, &sam, &ada})
         EXPECT_EQ(p->router->calls, QStringList{"pop"}) << p->name.toStdString();
+}
+
+// A film long enough for a credits point: 1300 s at one frame a second,
+// made in seconds, owned by every seat in place of the demo film's file.
+QString longFilm(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("long-film.mkv"));
+    QProcess ff;
+    ff.start(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+              QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("color=c=gray:size=64x36:rate=1:duration=1300"),
+              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+              QStringLiteral("30"), path});
+    if (!ff.waitForFinished(120'000) || ff.exitCode() != 0)
+        return {};
+    return path;
+}
+
+TEST_F(TogetherPlayerPair, SkippingTheCreditsOfALongFilmOpensTheCardsOnEveryScreen)
+{
+    QTemporaryDir dir;
+    const QString film = longFilm(dir);
+    ASSERT_FALSE(film.isEmpty()) << "ffmpeg made no film";
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    for (PairSeat* p : {&olive, &sam}) {
+        p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
+        DownloadJob& j = p->engine->list.back();
+        j.destPath = film;
+        j.file.durationS = 1300;
+        j.file.size = QFileInfo(film).size();
+    }
+    const QString id = start(Json{{"title_id", kPairFilm},
+                                  {"start_in_ms", 8000},
+                                  {"participants", Json::array({joined("sam")})}});
+    ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+    ASSERT_TRUE(pollUntil([&] { return !o->countdownTarget() && olive.screen->playback()->state().playing; },
+                          20000));
+
+    // Before the credits (1300 - 120 = 1180 s) there is no button; past
+    // them it shows, with its own words for a film.
+    EXPECT_FALSE(olive.screen->showSkipCredits());
+    olive.screen->seekTo(1200'000);
+    ASSERT_TRUE(pollUntil([&] { return olive.screen->showSkipCredits(); }, 15000))
+        << olive.screen->positionS();
+    EXPECT_FALSE(o->creditsLabel().isValid());
+
+    // Pressing it tells the server the credits and opens the cards here and,
+    // through the live finale, on the other screen.
+    olive.screen->skipCredits();
+    ASSERT_TRUE(pollUntil([&] { return o->endFlowOpen() && s->endFlowOpen(); }, 10000));
+    EXPECT_EQ(server.control("GET", QStringLiteral("together/") + id).at("finale"), "credits");
+    EXPECT_EQ(sync.count("skip-credits", "together", true), 1);
+    EXPECT_GE(sync.count("end-flow", "why", "finale"), 1);
+    EXPECT_FALSE(olive.screen->showSkipCredits()) << "no button over the cards";
 }
 
 TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
