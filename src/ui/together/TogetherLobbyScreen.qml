@@ -299,15 +299,15 @@ FocusScope {
             anchors.margins: 24
             myId: lobby.myId
         }
-        // 6. The prediction card's place, bottom right, with predictions on.
-        Item {
+        // 6. The prediction card, bottom right, with predictions on.
+        Loader {
             objectName: "lobby-prediction"
-            visible: lobby.predictionsOn
+            active: lobby.predictionsOn
+            visible: active
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 24
-            width: 320
-            height: 1
+            sourceComponent: PredictionCard { userId: lobby.myId }
         }
         // 7. The greeting of a started movie date.
         Loader {
