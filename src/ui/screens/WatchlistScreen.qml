@@ -151,14 +151,15 @@ Item {
                     readonly property real room: header.width - headTitle.width - header.spacing
                     width: room >= actions.implicitWidth ? room : actions.implicitWidth
                     height: actions.implicitHeight
-                    visible: screen.picker !== null
                     Row {
                         id: actions
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         spacing: 12
+                        TonightButton {}
                         PickTonightButton {
                             id: pick
+                            visible: screen.picker !== null
                             entries: screen.entries
                             picker: screen.picker
                         }
