@@ -7,7 +7,10 @@
 #include "account/auth_controller.h"
 #include "api/api_exception.h"
 #include "core/scheduler.h"
+#include "api/ombla_api.h"
 #include "core/time_zones.h"
+#include "services/catalog_entries.h"
+#include "services/catalog_repository.h"
 #include "support/async_test.h"
 #include "support/scoped_tz.h"
 #include "together/movie_dates.h"
@@ -17,6 +20,8 @@
 #include "ui/dates/night_timeline.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -636,6 +641,78 @@ TEST(DateViews, TheBannerHidesOneTitleOfOneNight)
     ASSERT_TRUE(banner.shown()) << "the next title of the night shows again";
     EXPECT_EQ(banner.key(), QStringLiteral("5:13"));
     EXPECT_FALSE(banner.canStart()) << "a title the server has no file of cannot start";
+}
+
+// Answers searches from a script: every title named, or a failure, after a
+// delay on the virtual clock.
+class DtSearchApi final : public HttpOmblaApi
+{
+public:
+    DtSearchApi() : HttpOmblaApi(nullptr) {}
+    std::vector<QString> asked;
+    Json answer = Json{{"items", Json::array()}};
+    std::optional<int> failWith;
+    qint64 delayMs = 0;
+
+    QCoro::Task<Json> search(QString text) override
+    {
+        asked.push_back(text);
+        const Json body = answer;
+        const auto fail = failWith;
+        const qint64 delay = delayMs;
+        co_await ombla::sleep(delay);
+        if (fail)
+            throw ApiException(*fail, QStringLiteral("broke"), QStringLiteral("Broke."));
+        co_return body;
+    }
+};
+
+TEST(DateViews, TheTitleSearchWaitsForTheLastKeyAndKeepsMovies)
+{
+    ScopedVirtualScheduler clock;
+    QTemporaryDir dir;
+    auto api = std::make_shared<DtSearchApi>();
+    reg::Registry registry{{reg::overrideWith(
+        catalogProvider, std::function<std::shared_ptr<CatalogRepository>(reg::Ref&)>(
+                             [&](reg::Ref&) { return CatalogRepository::create(api, dir.path(), nullptr); }))}};
+    api->answer = Json{{"items", Json::array({{{"id", 1}, {"kind", "movie"}, {"name", "Alpha"}},
+                                              {{"id", 3}, {"kind", "show"}, {"name", "Alpha Show"}}})}};
+    auto picker = std::make_unique<TitlePickerController>(&registry);
+    EXPECT_EQ(picker->emptyText(), QStringLiteral("Type a name to find it."));
+    for (const char* typed : {"A", "Al", "Alp"}) {
+        picker->setText(QString::fromLatin1(typed));
+        clock->advance(100);
+    }
+    clock->advance(149);
+    EXPECT_TRUE(api->asked.empty());
+    clock->advance(1);
+    ASSERT_EQ(api->asked, std::vector<QString>({QStringLiteral("Alp")}));
+    ASSERT_EQ(picker->results().size(), 1) << "series are left out";
+    EXPECT_EQ(picker->results()[0].id, 1);
+    // A failed search keeps what is shown.
+    api->failWith = 500;
+    picker->setText(QStringLiteral("Alpha"));
+    clock->advance(250);
+    EXPECT_EQ(picker->results().size(), 1);
+    api->failWith.reset();
+    // Cleared: nothing listed, and after a search that reads as none found.
+    picker->setText(QStringLiteral("  "));
+    clock->advance(250);
+    EXPECT_TRUE(picker->results().isEmpty());
+    EXPECT_EQ(picker->emptyText(), QStringLiteral("No movies found."));
+    // Only series found: no movies.
+    api->answer = Json{{"items", Json::array({{{"id", 3}, {"kind", "show"}, {"name", "Gamma"}}})}};
+    picker->setText(QStringLiteral("Gamma"));
+    clock->advance(250);
+    EXPECT_TRUE(picker->results().isEmpty());
+    // An answer that comes after the dialog closed is dropped.
+    api->delayMs = 1000;
+    picker->setText(QStringLiteral("Late"));
+    clock->advance(250);
+    const auto asked = api->asked.size();
+    picker.reset();
+    clock->advance(2000);
+    EXPECT_EQ(api->asked.size(), asked);
 }
 
 } // namespace
