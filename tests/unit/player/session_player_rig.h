@@ -55,6 +55,13 @@ public:
     {
         co_return models::Reaction::fromJson(co_await body(std::move(s)));
     }
+    QCoro::Task<Json> reactions(qint64 titleId, std::optional<qint64> episodeId,
+                                std::optional<QString> from) override
+    {
+        return body(next("reactions", Json{{"title_id", titleId},
+                                           {"episode_id", episodeId.value_or(0)},
+                                           {"from", from.value_or("").toStdString()}}));
+    }
     QCoro::Task<Json> reactionSummary(std::optional<qint64> titleId) override
     {
         return body(next("summary", Json{{"title_id", titleId.value_or(0)}}));
