@@ -13,6 +13,7 @@
 #include "services/people_entries.h"
 #include "services/people_list.h"
 #include "services/server_caps.h"
+#include "services/together/together_controller.h"
 #include "state/paths_entries.h"
 #include "together/movie_dates.h"
 
@@ -89,6 +90,19 @@ private:
     }
 };
 
+// The watch-together state with only its count of dates started.
+class DatesTestTogether : public TogetherController
+{
+public:
+    TogetherState build(reg::Ref&) override { return TogetherState{}; }
+    void setSeq(qint64 seq)
+    {
+        TogetherState next = state();
+        next.dateStartedSeq = seq;
+        setState(next);
+    }
+};
+
 class DatesTestHooks : public QObject
 {
     Q_OBJECT
@@ -133,6 +147,9 @@ public:
             reg::overrideWith(datesProvider, std::function<std::unique_ptr<DatesNotifier>()>([] {
                                   return std::make_unique<DatesTestDates>();
                               })),
+            reg::overrideWith(togetherProvider, std::function<std::unique_ptr<TogetherController>()>([] {
+                                  return std::make_unique<DatesTestTogether>();
+                              })),
         });
         m_previous = reg::Registry::current();
         reg::Registry::setCurrent(m_registry.get());
@@ -156,6 +173,14 @@ public:
         (*m_clock)->advance(ms);
         m_registry->flush();
         (*m_clock)->runDue();
+    }
+    // The count of dates started as the watch-together state has it (a
+    // rebuilt controller starts again at 0).
+    Q_INVOKABLE void dateStarted(double seq)
+    {
+        m_registry->read(togetherProvider);
+        static_cast<DatesTestTogether&>(m_registry->holder(togetherProvider)).setSeq(static_cast<qint64>(seq));
+        m_registry->flush();
     }
     // What the views asked of the dates holder, as JSON text.
     Q_INVOKABLE QString sent() const { return QString::fromStdString(DatesTestDates::sent.dump()); }

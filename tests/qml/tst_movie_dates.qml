@@ -22,6 +22,10 @@ Item {
         id: timelineComponent
         MovieNightTimeline { snackHost: snack }
     }
+    Component {
+        id: listenerComponent
+        DateStartedListener {}
+    }
 
     readonly property var people: [
         {user: {id: 3, username: "sam", display_name: "Sam"}, timezone: "America/New_York"},
@@ -137,6 +141,24 @@ Item {
             tryCompare(find(body, "night-row-item-11"), "y", 0)
             tryCompare(find(body, "night-row-item-13"), "y", 2 * (96 + 30))
             verify(!find(body, "night-save").visible)
+        }
+
+        function test_eachDateStartOpensTheLobbyOnce() {
+            DatesTestHooks.start(Date.UTC(2026, 10, 14, 19, 0), "[]", "[]", 0)
+            var opened = []
+            var listener = createTemporaryObject(listenerComponent, page,
+                {callback: function() { opened.push("/together?date=1") }})
+            var steps = [
+                {seq: 1, opened: 1},  // a date started a session
+                {seq: 2, opened: 2},  // and another one
+                {seq: 0, opened: 2},  // a rebuilt controller counts from 0 again
+                {seq: 1, opened: 3},  // its first start
+            ]
+            for (var i = 0; i < steps.length; ++i) {
+                DatesTestHooks.dateStarted(steps[i].seq)
+                tryCompare(opened, "length", steps[i].opened, 2000, "after " + steps[i].seq)
+            }
+            compare(opened[0], "/together?date=1")
         }
 
         function test_aGuestOnlyLooks() {
