@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "support/recording_router.h"
@@ -739,6 +740,71 @@ TEST_F(TogetherPlayerPair, ResyncAfterATripAndASoundHeardOnBoth)
         << olive.lowestVolume << " and " << sam.lowestVolume;
     PairSeat::pump(500);
     EXPECT_EQ(olive.sounds->started->size(), 1);
+}
+
+TEST_F(TogetherPlayerPair, BigReactionsShowOnBothAtOneServerTimeAndRefusalsAreTold)
+{
+    PairSeat& olive = seat("olive");
+    PairSeat& sam = seat("sam");
+    const QString id = waitingOnTheFilm(olive, sam);
+    ASSERT_FALSE(id.isEmpty());
+    PlayerTogether* o = olive.open(kPairFilmFile);
+    PlayerTogether* s = sam.open(kPairFilmFile);
+    ASSERT_TRUE(o && s && o->inSession() && s->inSession());
+
+    // The server time at which each screen put its big reaction up.
+    struct Shown
+    {
+        qint64 atMs = 0;
+        qint64 serverNow = 0;
+        int shows = 0;
+    };
+    Shown onOlive, onSam;
+    const auto follow = [](PlayerTogether* t, Shown* into) {
+        QObject::connect(&t->big(), &BigReactionController::changed, t, [t, into] {
+            if (t->big().showing() && t->big().seq() != into->shows) {
+                into->shows = t->big().seq();
+                into->atMs = t->big().current()->atMs;
+                into->serverNow = qint64(t->serverNow());
+            }
+        });
+    };
+    follow(o, &onOlive);
+    follow(s, &onSam);
+
+    o->bigReact(QStringLiteral("confetti"));
+    // One big moment at a time, whoever sends the next.
+    ASSERT_TRUE(pollUntil([&] { return o->big().pending() > 0 || o->big().showing(); }, 10000));
+    s->bigReact(QStringLiteral("hearts"));
+    EXPECT_TRUE(shown(sam, QStringLiteral("One big moment at a time \U0001F604")));
+    ASSERT_TRUE(pollUntil([&] { return onOlive.shows > 0 && onSam.shows > 0; }, 10000));
+    std::printf("big reaction at_ms %lld: olive showed it at %lld, sam at %lld (server clock)\n",
+                (long long)onOlive.atMs, (long long)onOlive.serverNow, (long long)onSam.serverNow);
+    EXPECT_EQ(onOlive.atMs, onSam.atMs);
+    // Neither shows it before its time; a timer may fire a little late.
+    EXPECT_GE(onOlive.serverNow, onOlive.atMs - 20);
+    EXPECT_GE(onSam.serverNow, onSam.atMs - 20);
+    // The sender's own live copy is a repeat: one show each.
+    PairSeat::pump(1500);
+    EXPECT_EQ(onOlive.shows, 1);
+    EXPECT_EQ(onSam.shows, 1);
+
+    // Muted by the host: refused before anything is sent.
+    detach([](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
+        co_await api->togetherSettings(sid, Json{{"reactions", "muted"}});
+    }(olive.client->api(), id),
+           QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return s->session() && models::groupSession::settings(*s->session()).reactionsMuted;
+        },
+        10000));
+    PairSeat::pump(3100);
+    const int shows = onSam.shows;
+    s->bigReact(QStringLiteral("spotlight"));
+    EXPECT_TRUE(shown(sam, QStringLiteral("The host muted reactions")));
+    PairSeat::pump(2000);
+    EXPECT_EQ(onSam.shows, shows);
 }
 
 TEST_F(TogetherPlayerPair, SeriesNextEpisodeThroughTheLobbyTheEndAndTheSeasonsEnd)
