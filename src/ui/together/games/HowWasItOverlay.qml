@@ -84,6 +84,16 @@ Item {
                 maximumLength: 140
                 horizontalAlignment: Text.AlignHCenter
                 placeholderText: "One line about it (optional)"
+                placeholderTextColor: "#80FFFFFF"
+                color: "white"
+                font.pixelSize: 16
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: 12
+                    color: "#1AFFFFFF"
+                    border.width: 1
+                    border.color: "#33FFFFFF"
+                }
                 text: root.note
                 onTextChanged: root.note = text
                 onAccepted: root.submit()

@@ -87,6 +87,16 @@ Rectangle {
                         objectName: "prediction-field"
                         width: parent.width - sealButton.width - 8
                         placeholderText: "e.g. The dog survives 🐶"
+                        placeholderTextColor: "#80FFFFFF"
+                        color: "white"
+                        font.pixelSize: 14
+                        background: Rectangle {
+                            implicitHeight: 40
+                            radius: 10
+                            color: "#1AFFFFFF"
+                            border.width: 1
+                            border.color: "#33FFFFFF"
+                        }
                         maximumLength: 200
                         enabled: root.editing
                         onAccepted: root.seal()
@@ -217,6 +227,15 @@ Rectangle {
                     flat: true
                     text: "Edit"
                     onClicked: root.edit(root.mine)
+                    contentItem: Text {
+                        text: "Edit"
+                        textFormat: Text.PlainText
+                        color: "#FF6FF0D2"
+                        font.pixelSize: 14
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
         }

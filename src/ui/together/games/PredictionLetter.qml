@@ -70,7 +70,7 @@ Item {
             visible: root.crowned
             anchors.horizontalCenter: parent.horizontalCenter
             property real drop: 0
-            y: -40 - height - 40 * (1 - drop)
+            y: -40 - 40 * (1 - drop)
             text: "👑"
             textFormat: Text.PlainText
             font.pixelSize: 40

@@ -47,6 +47,8 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, root.letters.length * 336)
                 spacing: 36
+                // Room for the crowns above the letters.
+                topPadding: 48
                 // Counted, not listed: a new view (a verdict coming in)
                 // updates the letters without making them again.
                 Repeater {

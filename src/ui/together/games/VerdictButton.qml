@@ -27,6 +27,7 @@ Item {
         anchors.centerIn: parent
         text: GameLook.verdictEmoji(root.verdict)
         textFormat: Text.PlainText
+        color: "white"
         font.pixelSize: 24
         scale: root.selected ? 1.2 : 1
         Behavior on scale { NumberAnimation { duration: 200 } }

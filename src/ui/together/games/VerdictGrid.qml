@@ -93,6 +93,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: line.prediction.verdict ? GameLook.verdictEmoji(line.prediction.verdict) : ""
                             textFormat: Text.PlainText
+                            color: "white"
                             font.pixelSize: 20
                         }
                     }
