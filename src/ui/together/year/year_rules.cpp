@@ -2,6 +2,7 @@
 
 #include "api/models/group_words.h"
 #include "core/json.h"
+#include "ui/together/games/game_views.h"
 
 #include <QJSValue>
 
@@ -87,19 +88,11 @@ int racingDigit(int digit, double spin)
     return (digit + int(std::floor(spin * 37))) % 10;
 }
 
-QString leaderNamesOf(const QList<models::UserRef>& people, std::optional<qint64> myId)
-{
-    QStringList names;
-    for (const models::UserRef& u : people)
-        names << yearRulesPersonName(u, myId);
-    return models::groupNames(names);
-}
-
 QString yearWaitingLine(const QList<models::UserRef>& others, std::optional<qint64> myId)
 {
     // The others are named as themselves: the user is not among them.
     (void)myId;
-    const QString names = leaderNamesOf(others, std::nullopt);
+    const QString names = leaderNames(others, std::nullopt);
     return names.isEmpty() ? QStringLiteral("Waiting…")
                            : QStringLiteral("Waiting for ") + names + QStringLiteral("…");
 }
@@ -135,7 +128,7 @@ QString yearHeadline(const models::YearReveal& reveal, std::optional<qint64> myI
     if (yearGroupGame(reveal)) {
         const QList<models::UserRef> tied = yearTiedLeaders(reveal);
         if (!tied.isEmpty()) {
-            const QString names = leaderNamesOf(tied, myId);
+            const QString names = leaderNames(tied, myId);
             if (miss == 0)
                 return names + QStringLiteral(" nailed it! 🎯");
             const bool plural = tied.size() > 1 || (myId && tied.first().id == *myId);

@@ -35,9 +35,6 @@ double spinAmount(double t, int position);
 // The digit a spinning reel shows: racing ahead, slower as the spin ends.
 int racingDigit(int digit, double spin);
 
-// People's names as one line: "You" for the user, "Someone" for an empty
-// name, joined "A, B & C", at most three and then "& 2 more".
-QString leaderNamesOf(const QList<models::UserRef>& people, std::optional<qint64> myId);
 // "Waiting for Ana & Sam…", or "Waiting…" with nobody else.
 QString yearWaitingLine(const QList<models::UserRef>& others, std::optional<qint64> myId);
 

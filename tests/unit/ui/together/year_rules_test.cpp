@@ -1,6 +1,7 @@
 // The guess-the-year views' rules: stepping the reels, the spin-in, the
 // waiting line, the reveal's headline and the podium's places.
 
+#include "ui/together/games/game_views.h"
 #include "ui/together/year/year_rules.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,9 @@ TEST(YearRules, WaitingLineNamesTheOthers)
     EXPECT_EQ(yearWaitingLine({yearPerson(2, "Ana")}, kMe), QStringLiteral("Waiting for Ana…"));
     EXPECT_EQ(yearWaitingLine({yearPerson(2, "Ana"), yearPerson(3, "")}, kMe),
               QStringLiteral("Waiting for Ana & Someone…"));
-    EXPECT_EQ(leaderNamesOf({yearPerson(kMe, "Olive")}, kMe), QStringLiteral("You"));
+    EXPECT_EQ(leaderNames({yearPerson(kMe, "Olive")}, kMe), QStringLiteral("You"));
     EXPECT_EQ(
-        leaderNamesOf(
+        leaderNames(
             {yearPerson(2, "A"), yearPerson(3, "B"), yearPerson(4, "C"), yearPerson(5, "D")}, kMe),
         QStringLiteral("A, B, C & 1 more"));
 }
