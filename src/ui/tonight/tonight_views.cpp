@@ -119,7 +119,6 @@ void TonightWatch::setMood(const QString& wire)
     m_mood = next;
     subscribe();
     Q_EMIT moodChanged();
-    Q_EMIT changed();
 }
 
 void TonightWatch::setExclude(qint64 id)
@@ -127,7 +126,10 @@ void TonightWatch::setExclude(qint64 id)
     if (id == m_exclude)
         return;
     m_exclude = id;
-    Q_EMIT changed();
+    if (m_started)
+        recompute();
+    else
+        Q_EMIT changed();
 }
 
 void TonightWatch::subscribe()
@@ -138,7 +140,7 @@ void TonightWatch::subscribe()
     m_started = true;
     // The new member first, so the old one is released only after.
     std::vector<reg::Subscription> next;
-    const auto again = [this](const auto&, const auto&) { Q_EMIT changed(); };
+    const auto again = [this](const auto&, const auto&) { later(); };
     next.push_back(r->listen(tonightProvider(TonightQuery{m_mood, std::nullopt}), again));
     next.push_back(r->listen(tonightWithProvider, again));
     next.push_back(r->listen(peopleProvider, again));
@@ -147,6 +149,32 @@ void TonightWatch::subscribe()
     next.push_back(r->listen(groupWordsProvider, again));
     next.push_back(r->listen(myDownloadedTitlesProvider, again));
     m_subs = std::move(next);
+    recompute();
+}
+
+void TonightWatch::later()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_pending = false;
+            recompute();
+        },
+        Qt::QueuedConnection);
+}
+
+void TonightWatch::recompute()
+{
+    m_status = computeStatus();
+    m_picks = computePicks();
+    m_grid = computeGrid();
+    m_bedtime = computeBedtime();
+    m_with = computeWith();
+    m_withIndex = computeWithIndex(m_with);
+    Q_EMIT changed();
 }
 
 qint64 TonightWatch::me() const
@@ -181,7 +209,7 @@ reg::AsyncValue<models::Tonight> TonightWatch::tonight() const
     });
 }
 
-QString TonightWatch::status() const
+QString TonightWatch::computeStatus() const
 {
     const auto t = tonight();
     if (t.hasError() && !t.value)
@@ -191,7 +219,7 @@ QString TonightWatch::status() const
     return QStringLiteral("loaded");
 }
 
-QVariantList TonightWatch::picks() const
+QVariantList TonightWatch::computePicks() const
 {
     QVariantList out;
     const auto t = tonight();
@@ -213,7 +241,7 @@ QVariantList TonightWatch::picks() const
     return out;
 }
 
-QVariantList TonightWatch::gridPicks() const
+QVariantList TonightWatch::computeGrid() const
 {
     QVariantList out;
     auto* r = registry();
@@ -231,7 +259,7 @@ QVariantList TonightWatch::gridPicks() const
     return out;
 }
 
-QString TonightWatch::bedtime() const
+QString TonightWatch::computeBedtime() const
 {
     const auto t = tonight();
     if (!t.value || t.isLoading())
@@ -239,7 +267,7 @@ QString TonightWatch::bedtime() const
     return models::bedtimeLine(*t.value, me()).value_or(QString());
 }
 
-QVariantList TonightWatch::withEntries() const
+QVariantList TonightWatch::computeWith() const
 {
     QVariantList out;
     auto* r = registry();
@@ -260,9 +288,8 @@ QVariantList TonightWatch::withEntries() const
     return out;
 }
 
-int TonightWatch::withIndex() const
+int TonightWatch::computeWithIndex(const QVariantList& entries) const
 {
-    const QVariantList entries = withEntries();
     auto* r = registry();
     if (entries.isEmpty() || !r)
         return -1;

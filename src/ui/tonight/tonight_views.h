@@ -81,12 +81,12 @@ public:
     QString mood() const;
     void setMood(const QString& wire);
     void setExclude(qint64 id);
-    QString status() const;
-    QVariantList picks() const;
-    QVariantList gridPicks() const;
-    QString bedtime() const;
-    QVariantList withEntries() const;
-    int withIndex() const;
+    QString status() const { return m_status; }
+    QVariantList picks() const { return m_picks; }
+    QVariantList gridPicks() const { return m_grid; }
+    QString bedtime() const { return m_bedtime; }
+    QVariantList withEntries() const { return m_with; }
+    int withIndex() const { return m_withIndex; }
 
     // The drop-down's choice: a user id, or undefined for everyone.
     Q_INVOKABLE void chooseWith(const QVariant& userId);
@@ -101,12 +101,29 @@ private:
     qint64 me() const;
     QList<qint64> others() const;
     reg::AsyncValue<models::Tonight> tonight() const;
+    // What the views read is worked out once per change, after the change
+    // has settled, so a binding never reads the registry while it updates.
+    void later();
+    void recompute();
+    QString computeStatus() const;
+    QVariantList computePicks() const;
+    QVariantList computeGrid() const;
+    QString computeBedtime() const;
+    QVariantList computeWith() const;
+    int computeWithIndex(const QVariantList& entries) const;
 
     reg::Registry* m_registry = nullptr;
     std::optional<models::Mood> m_mood;
     qint64 m_exclude = 0;
     std::vector<reg::Subscription> m_subs;
     bool m_started = false;
+    bool m_pending = false;
+    QString m_status = QStringLiteral("loading");
+    QVariantList m_picks;
+    QVariantList m_grid;
+    QString m_bedtime;
+    QVariantList m_with;
+    int m_withIndex = -1;
 };
 
 // Creates the session for a picked audience: lobbyWanted() when it was
