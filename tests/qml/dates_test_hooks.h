@@ -103,6 +103,14 @@ public:
     }
 };
 
+// The invitation to show, set by the test.
+class DatesTestInvite : public DateInviteNotifier
+{
+public:
+    std::optional<models::MovieDate> build(reg::Ref&) override { return std::nullopt; }
+    void put(std::optional<models::MovieDate> date) { setState(std::move(date)); }
+};
+
 class DatesTestHooks : public QObject
 {
     Q_OBJECT
@@ -147,6 +155,9 @@ public:
             reg::overrideWith(datesProvider, std::function<std::unique_ptr<DatesNotifier>()>([] {
                                   return std::make_unique<DatesTestDates>();
                               })),
+            reg::overrideWith(dateInviteProvider, std::function<std::unique_ptr<DateInviteNotifier>()>([] {
+                                  return std::make_unique<DatesTestInvite>();
+                              })),
             reg::overrideWith(togetherProvider, std::function<std::unique_ptr<TogetherController>()>([] {
                                   return std::make_unique<DatesTestTogether>();
                               })),
@@ -180,6 +191,13 @@ public:
     {
         m_registry->read(togetherProvider);
         static_cast<DatesTestTogether&>(m_registry->holder(togetherProvider)).setSeq(static_cast<qint64>(seq));
+        m_registry->flush();
+    }
+    // Shows the held date of that index as the invitation.
+    Q_INVOKABLE void invite(int index)
+    {
+        m_registry->read(dateInviteProvider);
+        static_cast<DatesTestInvite&>(m_registry->holder(dateInviteProvider)).put(DatesTestDates::held.value(index));
         m_registry->flush();
     }
     // What the views asked of the dates holder, as JSON text.

@@ -23,6 +23,10 @@ Item {
         MovieNightTimeline { snackHost: snack }
     }
     Component {
+        id: toastComponent
+        DateInviteToast { x: 1000; y: 80 }
+    }
+    Component {
         id: listenerComponent
         DateStartedListener {}
     }
@@ -159,6 +163,31 @@ Item {
                 tryCompare(opened, "length", steps[i].opened, 2000, "after " + steps[i].seq)
             }
             compare(opened[0], "/together?date=1")
+        }
+
+        function test_theToastSlidesInAndLaterPutsItOff() {
+            var invite = page.night(3, "proposed")
+            invite.guests = [{user: {id: 1, username: "olive"}, response: "pending"}]
+            invite.created_by = {id: 3, username: "sam", display_name: "Sam"}
+            DatesTestHooks.start(Date.UTC(2026, 10, 14, 12, 0), JSON.stringify(page.people),
+                                 JSON.stringify([invite]), 3)
+            var toast = createTemporaryObject(toastComponent, page)
+            compare(toast.objectName, "no-date-toast")
+            DatesTestHooks.invite(0)
+            compare(toast.objectName, "date-toast-7")
+            var box = find(toast, "date-toast-box")
+            tryCompare(box, "opacity", 1, 2000)
+            compare(box.x, 0)
+            mouseClick(find(toast, "toast-later"))
+            compare(toast.objectName, "no-date-toast")
+            tryCompare(box, "visible", false, 2000)
+            compare(sent().length, 0, "Later answers nothing")
+            DatesTestHooks.invite(0)
+            tryCompare(box, "opacity", 1, 2000)
+            mouseClick(find(toast, "toast-accept"))
+            tryCompare(toast, "objectName", "no-date-toast")
+            compare(sent()[0].op, "respond")
+            compare(sent()[0].yes, true)
         }
 
         function test_aGuestOnlyLooks() {
