@@ -104,11 +104,6 @@ public:
     void open();
     void dismiss();
     QCoro::Task<void> submit(QString note, double stars);
-    // The earlier argument order, kept for callers not moved over yet.
-    QCoro::Task<void> submit(double stars, std::optional<QString> note)
-    {
-        return submit(note.value_or(QString()), stars);
-    }
     void onLiveEvent(const LiveEvent& event);
 
     // The overlay's way to submit.

@@ -492,7 +492,7 @@ TEST(SessionPlayer, EndStepLimitsFollowThePhase)
         Joined j;
         j.rig.player()->change({.completed = true});
         j.rig.clock->runDue();
-        detach(j.rig.registry->holder(sessionRatingProvider).submit(4, std::nullopt), "test");
+        detach(j.rig.registry->holder(sessionRatingProvider).submit(QString(), 4), "test");
         j.rig.clock->runDue();
         ASSERT_EQ(j.t->phase(EndStepKind::rating), EndPhase::waiting);
         // The new phase gets its full time at once, not at the next tick.
