@@ -613,6 +613,24 @@ TEST(DateViews, CountdownsOnTheTickingClock)
     clock->advance(5000);
 }
 
+TEST(DateViews, AChangedDateReplacesItsHeldCopyAndAddsNothing)
+{
+    DtRig rig("2026-11-14T12:00:00Z");
+    const auto a = dtDate({{"id", 1}}), b = dtDate({{"id", 2}});
+    rig.put({a, b});
+    auto changed = b;
+    changed.status = models::DateStatus::cancelled;
+    auto stranger = a;
+    stranger.id = 99;
+    auto& dates = rig.registry.holder(datesProvider);
+    dates._replace(changed);
+    dates._replace(stranger);
+    const auto held = *rig.registry.read(datesProvider).value;
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(held[0], a);
+    EXPECT_EQ(held[1].status, models::DateStatus::cancelled);
+}
+
 TEST(DateViews, TheBannerHidesOneTitleOfOneNight)
 {
     DtRig rig("2026-11-14T20:00:00Z");
