@@ -21,7 +21,7 @@ Item {
     objectName: "guess-year-card"
     implicitWidth: shownBlock ? shownBlock.implicitWidth : 0
     implicitHeight: shownBlock ? shownBlock.implicitHeight : 0
-    readonly property Item shownBlock: blocks.item
+    readonly property Item shownBlock: slots.count === 2 && slots.itemAt(front) ? slots.itemAt(front).item : null
 
     EntryWatch {
         id: watch
@@ -116,14 +116,36 @@ Item {
         }
     }
 
-    // The block of the stage fades in over 350 ms.
-    Loader {
-        id: blocks
-        anchors.centerIn: parent
-        sourceComponent: root.stage === "open" ? openBlock
-                       : root.stage === "waiting" ? waitingBlock
-                       : root.stage === "revealed" ? revealedBlock : null
-        onLoaded: { item.opacity = 0; fadeIn.restart() }
-        NumberAnimation { id: fadeIn; target: blocks.item; property: "opacity"; from: 0; to: 1; duration: 350 }
+    // Two slots take turns, so a new stage's block fades in over the last
+    // one as that fades out (350 ms). A slot given a stage again makes its
+    // block anew: a picker that comes back spins in again.
+    property var slotStages: ["", ""]
+    property int front: 0
+    onStageChanged: _show()
+    Component.onCompleted: _show()
+    function _show() {
+        if (slotStages[front] === stage)
+            return
+        const next = 1 - front
+        slotStages = next === 0 ? ["", slotStages[1]] : [slotStages[0], ""]
+        slotStages = next === 0 ? [stage, slotStages[1]] : [slotStages[0], stage]
+        front = next
+    }
+    function blockFor(name) {
+        return name === "open" ? openBlock : name === "waiting" ? waitingBlock
+             : name === "revealed" ? revealedBlock : null
+    }
+    Repeater {
+        id: slots
+        model: 2
+        delegate: Loader {
+            required property int index
+            readonly property bool isFront: root.front === index
+            anchors.centerIn: parent
+            active: root.slotStages[index] !== "" && (isFront || opacity > 0)
+            sourceComponent: root.blockFor(root.slotStages[index])
+            opacity: isFront ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 350 } }
+        }
     }
 }
