@@ -27,6 +27,14 @@ Item {
         DateInviteToast { x: 1000; y: 80 }
     }
     Component {
+        id: nextDateComponent
+        Item {
+            property alias card: card
+            EntryWatch { id: next; entry: "nextDateProvider" }
+            NextDateCard { id: card; date: next.hasValue && next.value ? next.value : null; snackHost: snack }
+        }
+    }
+    Component {
         id: listenerComponent
         DateStartedListener {}
     }
@@ -188,6 +196,28 @@ Item {
             tryCompare(toast, "objectName", "no-date-toast")
             compare(sent()[0].op, "respond")
             compare(sent()[0].yes, true)
+        }
+
+        function test_theNextDateCardOfTheScope() {
+            var later = page.night(1, "confirmed")
+            var soon = page.night(3, "proposed")
+            soon.id = 8
+            soon.starts_at = new Date(Date.UTC(2026, 10, 14, 12, 30)).toISOString()
+            soon.items = [page.item(21, "Soon", Date.UTC(2026, 10, 14, 12, 30), 90)]
+            soon.guests = [{user: {id: 1, username: "olive"}, response: "pending"}]
+            DatesTestHooks.start(Date.UTC(2026, 10, 14, 12, 0), JSON.stringify(page.people),
+                                 JSON.stringify([later, soon]), 3)
+            var host = createTemporaryObject(nextDateComponent, page)
+            var card = host.card
+            tryCompare(card, "objectName", "next-date-8")
+            compare(find(card, "date-countdown").text, "in 30 min")
+            verify(find(card, "date-accept").visible, "a guest who has not answered")
+            verify(!find(card, "date-lineup").visible, "a guest's plain date has no line-up button")
+            mouseClick(find(card, "date-accept"))
+            tryCompare(snack, "text", "It's a date ❤️")
+            compare(sent()[0].op, "respond")
+            DatesTestHooks.advance(60000)
+            compare(find(card, "date-countdown").text, "in 29 min")
         }
 
         function test_aGuestOnlyLooks() {
