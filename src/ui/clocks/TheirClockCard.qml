@@ -11,6 +11,13 @@ Item {
     id: card
     property var person: null
     property real cardWidth: 340
+    // What draws the night sky: the twinkling stars unless the card is
+    // given another layer.
+    property Component nightSky: starsLayer
+    Component {
+        id: starsLayer
+        TwinklingStars {}
+    }
     // The compare dialog and the downloads list rise above the page.
     signal compare(var person)
     signal showDownloads(var person)
@@ -54,9 +61,11 @@ Item {
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: sky.width; height: sky.height; radius: 10 }
         }
-        TwinklingStars {
+        // Made only at night, so a day card runs no star animation at all.
+        Loader {
             anchors.fill: parent
-            visible: card.face.phase === "night"
+            active: card.face.phase === "night"
+            sourceComponent: card.nightSky
         }
         ClockSun {
             objectName: "clock-sun"
