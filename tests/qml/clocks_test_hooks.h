@@ -36,6 +36,7 @@ struct ClocksWorld
     QList<models::Person> people;
     QList<qint64> pinned;
     QString deviceZone;
+    int placeSaves = 0;
 };
 inline ClocksWorld& clocksWorld()
 {
@@ -76,6 +77,15 @@ public:
     }
 };
 
+// The server's answers to a city: blank clears it, "Atlantis" is nowhere.
+inline QCoro::Task<std::optional<QString>> clocksTestSavePlace(std::optional<QString> city)
+{
+    ++clocksWorld().placeSaves;
+    if (city && city->trimmed() == QStringLiteral("Atlantis"))
+        co_return QStringLiteral("We couldn't find Atlantis.");
+    co_return std::nullopt;
+}
+
 class ClocksTestHooks : public QObject
 {
     Q_OBJECT
@@ -92,6 +102,7 @@ public:
         cw.people.clear();
         for (const Json& p : w.value("people", Json::array()))
             cw.people.push_back(models::Person::fromJson(p));
+        cw.placeSaves = 0;
         cw.pinned.clear();
         for (const Json& id : w.value("pinned", Json::array()))
             cw.pinned.push_back(id.get<qint64>());
@@ -107,6 +118,7 @@ public:
             reg::overrideValue(circleSwitcherVisibleProvider, w.value("switcher", false)),
             reg::overrideValue(streakNudgeProvider, false),
             reg::overrideValue(streakProvider, reg::AsyncValue<models::Streak>::data({})),
+            reg::overrideValue(placeSaverProvider, PlaceSaver(clocksTestSavePlace)),
             reg::overrideValue(deviceTimezoneProvider,
                                std::shared_ptr<DeviceTimezone>(std::make_shared<ClocksTestDevice>())),
             reg::overrideWith(peopleProvider, std::function<std::unique_ptr<PeopleNotifier>()>([] {
@@ -143,6 +155,7 @@ public:
         m_registry->flush();
         (*m_clock)->runDue();
     }
+    Q_INVOKABLE int placeSaves() const { return clocksWorld().placeSaves; }
     Q_INVOKABLE double wallMs() const { return double((*m_clock)->wallMs()); }
 
 private:

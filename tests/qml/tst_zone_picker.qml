@@ -5,7 +5,7 @@ import OmblaTest
 
 // The time-zone setting and its picker: the row's texts and buttons, the
 // search by words in any order, the zones left out, and a pick that fails
-// without a connection.
+// without a connection; and the city row beside it.
 Item {
     id: page
     width: 1000
@@ -14,6 +14,11 @@ Item {
     Component {
         id: settingComponent
         TimeZoneSetting { width: page.width }
+    }
+
+    Component {
+        id: cityComponent
+        CitySetting { width: page.width }
     }
 
     TestCase {
@@ -77,6 +82,30 @@ Item {
             compare(row.error, "You're offline. Try again once you're connected.")
             verify(find(row, "place-line-error").visible)
             verify(find(row, "timezone-change").enabled)
+        }
+
+        function test_city_row() {
+            ClocksTestHooks.start({user: {id: 1, username: "olive", city: "Zagreb"}})
+            var row = createTemporaryObject(cityComponent, page)
+            var field = find(row, "city-field")
+            compare(field.text, "Zagreb")
+            // Blank clears the city and counts as saved.
+            field.text = "  "
+            mouseClick(find(row, "city-save"))
+            tryVerify(function() { return find(row, "city-saved").visible })
+            compare(ClocksTestHooks.placeSaves(), 1)
+            verify(!find(row, "city-error").visible)
+            // A place the server cannot find shows its sentence instead.
+            field.text = "Atlantis"
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(find(row, "city-error"), "text", "We couldn't find Atlantis.")
+            verify(find(row, "city-error").visible)
+            verify(!find(row, "city-saved").visible)
+            // Typing clears the sentence.
+            keyClick(Qt.Key_S)
+            verify(!find(row, "city-error").visible)
+            compare(find(row, "city-save").text, "Save")
         }
     }
 }
