@@ -71,7 +71,13 @@ Popup {
             width: parent.width
             leftPadding: 34
             placeholderText: people.hint
+            placeholderTextColor: "#FF857B77"
             color: "white"
+            background: Rectangle {
+                radius: 8
+                color: "#14FFFFFF"
+                border.color: search.activeFocus ? "#66FFFFFF" : "#33FFFFFF"
+            }
             text: people.query
             onTextEdited: people.query = text
             Keys.onReturnPressed: people.enter()
@@ -155,6 +161,7 @@ Popup {
                 text: modelData.user.name
                 checked: modelData.picked
                 onToggled: people.toggle(modelData.id)
+                background: Rectangle { color: parent.hovered ? "#14FFFFFF" : "transparent"; radius: 8 }
                 contentItem: Row {
                     spacing: 12
                     UserAvatar {
@@ -261,6 +268,13 @@ Popup {
                 flat: true
                 text: "Cancel"
                 onClicked: dialog.close()
+                contentItem: Text {
+                    text: cancel.text
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 15
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             PrimaryButton {
                 id: invite
@@ -322,10 +336,18 @@ Popup {
                 anchors.right: parent.right
                 spacing: 10
                 Button {
+                    id: back
                     objectName: "audience-strangers-back"
                     flat: true
                     text: "Go back"
                     onClicked: strangers.close()
+                    contentItem: Text {
+                        text: back.text
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 15
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
                 AccentButton {
                     objectName: "audience-strangers-ok"

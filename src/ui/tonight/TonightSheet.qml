@@ -109,7 +109,17 @@ Popup {
                 textRole: "label"
                 currentIndex: tonight.withIndex
                 onActivated: function(index) { tonight.chooseWith(tonight.withEntries[index].value) }
-                popup.background: Rectangle { color: Theme.surface; radius: 8; border.color: "#33FFFFFF" }
+                background: Rectangle { color: "#14FFFFFF"; radius: 8 }
+                contentItem: Text {
+                    leftPadding: 12
+                    text: withBox.displayText
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 15
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+                popup.background: Rectangle { color: Theme.surfaceHigh; radius: 8; border.color: "#33FFFFFF" }
             }
         }
         MoodPicker {
