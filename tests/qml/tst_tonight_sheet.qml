@@ -220,5 +220,25 @@ Item {
             mouseClick(find(grid, "switch-2"))
             compare(picked, [2])
         }
+
+        function test_a_refused_start_shows_the_server_words_and_no_lobby() {
+            var cases = [
+                { status: 503, message: "Sessions are paused for maintenance.",
+                  text: "Sessions are paused for maintenance." },
+            ]
+            for (var i = 0; i < cases.length; ++i) {
+                PeopleTestHooks.start(["social.v1"], true)
+                PeopleTestHooks.failNext("POST", "/api/together", cases[i].status, cases[i].message)
+                openSheet()
+                tryVerify(function() { return floating("tonight-together-2") !== null }, 10000)
+                mouseClick(floating("tonight-together-2"))
+                tryVerify(function() { return shown("audience-person-3") }, 15000)
+                mouseClick(floating("audience-person-3"))
+                mouseClick(floating("audience-invite"))
+                tryCompare(snack, "text", cases[i].text, 15000)
+                compare(stubRouter.pushed, [])
+                cleanup()
+            }
+        }
     }
 }
