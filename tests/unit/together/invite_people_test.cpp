@@ -108,5 +108,34 @@ TEST(InvitePeople, SearchText)
             << c.name;
 }
 
+TEST(InvitePeople, StrangerPairsTakeOnlyPairsOfTwoUsers)
+{
+    const Json answer = Json::parse(R"({"strangers": [
+        [{"id": 2, "display_name": "Ada"}, {"id": 5, "display_name": "Juno"}],
+        [{"id": 2, "display_name": "Ada"}],
+        [{"id": 2}, {"id": 3}, {"id": 4}],
+        [{"id": 3, "display_name": "Sam"}, 7],
+        "Ada and Sam",
+        [{"id": 3, "display_name": "Sam"}, {"id": 6}]
+    ]})");
+    EXPECT_EQ(strangerPairs(answer),
+              (QStringList{QStringLiteral("Ada and Juno"), QStringLiteral("Sam and ")}));
+    EXPECT_TRUE(strangerPairs(Json::parse(R"({"strangers": {"a": 1}})")).isEmpty());
+    EXPECT_TRUE(strangerPairs(Json::array()).isEmpty());
+}
+
+TEST(InvitePeople, TheCircleGoesOnlyWithAllItsOthers)
+{
+    Circle club = circleOf({refOf(1, QStringLiteral("Me")), refOf(2, QStringLiteral("Ada")),
+                            refOf(3, QStringLiteral("Sam"))});
+    club.id = 12;
+    EXPECT_EQ(circleChipPick(club, 1, {3}), (QList<qint64>{2})) << "who must update is left out";
+    EXPECT_EQ(audienceFor({3, 2}, club, 1).circleId, 12) << "any order";
+    EXPECT_FALSE(audienceFor({2}, club, 1).circleId);
+    EXPECT_FALSE(audienceFor({2, 3, 5}, club, 1).circleId);
+    EXPECT_FALSE(audienceFor({2, 3}, std::nullopt, 1).circleId);
+    EXPECT_EQ(audienceFor({3, 2}, club, 1).userIds, (QList<qint64>{3, 2}));
+}
+
 } // namespace
 } // namespace ombla::test
