@@ -53,6 +53,8 @@ TestCase {
         }
     }
     EntryWatch { id: prefs; entry: "soundboardPrefsProvider" }
+    Component { id: controlsComponent; ReactionControlsButton { titleId: 12 } }
+    Component { id: tileComponent; ClearAllReactionsTile { width: 600 } }
 
     function init() {
         reacted = []
@@ -124,5 +126,16 @@ TestCase {
         prefs.holder.setMode("off")
         shown(grid, "soundboard-muted-note")
         prefs.holder.setMode("on")
+    }
+
+    // This test's user has no server that can clear reactions.
+    function test_without_clearing_on_the_server_neither_control_takes_space() {
+        var button = createTemporaryObject(controlsComponent, tc)
+        var tile = createTemporaryObject(tileComponent, tc)
+        waitForRendering(tc)
+        verify(!button.visible)
+        compare(button.width, 0)
+        verify(!tile.visible)
+        compare(tile.implicitHeight, 0)
     }
 }
