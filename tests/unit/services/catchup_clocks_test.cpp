@@ -2,6 +2,7 @@
 // who can be, the catch-up items shown (and hidden for a week across a
 // restart), the titles ready for everyone and the hide button's words.
 
+#include "account/auth_controller.h"
 #include "core/scheduler.h"
 #include "services/catchup_entries.h"
 #include "services/clock_people.h"
@@ -9,6 +10,7 @@
 #include "services/people_list.h"
 #include "state/paths_entries.h"
 #include "support/qt_text.h"
+#include "ui/clocks/catchup_rules.h"
 
 #include <QTemporaryDir>
 
@@ -198,6 +200,70 @@ TEST(Catchup, HideLabelsReadyForEveryoneAndCardsPerRow)
                                              {1700, 5}, {2199, 5}, {2200, 6}};
     for (const auto& [width, want] : perRow)
         EXPECT_EQ(catchupCardsPerRow(width), want) << width;
+}
+
+} // namespace catchup_clocks_test
+
+namespace catchup_clocks_test {
+
+class SignedInAsOne : public AuthController
+{
+public:
+    AuthState build(reg::Ref&) override
+    {
+        AuthState s;
+        s.token = QStringLiteral("t");
+        s.user = models::User::fromJson(Json{{"id", 1}, {"username", "olive"}});
+        return s;
+    }
+};
+
+TEST(Catchup, TogetherStartsWhenSomeoneElseIsOnlineElseItPlansADate)
+{
+    struct Case
+    {
+        const char* name;
+        QList<std::pair<qint64, bool>> online;
+        bool want;
+    };
+    const Case cases[] = {
+        {"everyone else offline", {{2, false}, {3, false}}, false},
+        {"only the user online", {{1, true}, {2, false}}, false},
+        {"someone else online", {{2, false}, {3, true}}, true},
+        {"nobody at all", {}, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        CountingPeople::people.clear();
+        for (const auto& [id, on] : c.online) {
+            models::Person p = someone(id);
+            p.online = on;
+            CountingPeople::people.push_back(p);
+        }
+        reg::Registry registry({
+            reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
+            reg::overrideWith(peopleProvider, std::function<std::unique_ptr<PeopleNotifier>()>(
+                                                  [] { return std::make_unique<CountingPeople>(); })),
+            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                                [] { return std::make_unique<SignedInAsOne>(); })),
+        });
+        reg::Registry* previous = reg::Registry::current();
+        reg::Registry::setCurrent(&registry);
+        CatchupRules rules;
+        EXPECT_EQ(rules.someoneElseOnline(), c.want) << c.name;
+        // The card's words for the signed-in user.
+        models::CatchupItem withNext = item(5, 2, 1);
+        models::EpisodeLite next;
+        next.id = 502;
+        next.episodeNumber = 2;
+        withNext.togetherNext = next;
+        const QVariantMap look = rules.card(QVariant::fromValue(withNext));
+        EXPECT_EQ(s(look.value(QStringLiteral("togetherLabel")).toString()), "Watch E2 together");
+        EXPECT_EQ(s(look.value(QStringLiteral("hideLabel")).toString()), "I'll catch up");
+        EXPECT_FALSE(rules.card(QVariant::fromValue(item(5, 2))).contains(
+            QStringLiteral("togetherLabel")));
+        reg::Registry::setCurrent(previous);
+    }
 }
 
 } // namespace catchup_clocks_test
