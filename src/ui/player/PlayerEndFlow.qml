@@ -15,10 +15,22 @@ FocusScope {
     // The game view of each step, by the step's name; each is made when its
     // step shows and destroyed once the next one has faded in.
     property Component ratingView: Component {
-        PlainStepView { step: "rating" }
+        HowWasItOverlay {
+            width: area.width
+            height: area.height
+            title: root.session && root.session.session && root.session.session.title
+                   ? root.session.session.title.name : ""
+            people: root.session ? root.session.othersJoined : []
+            myId: root.session && root.session.myId !== undefined ? root.session.myId : 0
+        }
     }
     property Component predictionsView: Component {
-        PlainStepView { step: "predictions" }
+        PredictionsReveal {
+            width: area.width
+            height: area.height
+            userId: root.session && root.session.myId !== undefined ? root.session.myId : 0
+            stagger: 900
+        }
     }
     property Component yearView: Component {
         GuessYearCard {
