@@ -185,8 +185,7 @@ int main(int argc, char** argv)
     const double ratio = plain.cpu > 0 ? stars.cpu / plain.cpu : 0;
     std::printf("night cards in %s over %.1f s a side: one rectangle %.3f s CPU (%d frames), "
                 "stars %.3f s CPU (%d frames); ratio %.2fx (target 1.5x)\n",
-                qPrintable(zone), seconds, plain.cpu, plain.frames, stars.cpu, stars.frames,
-                ratio);
+                qPrintable(zone), seconds, plain.cpu, plain.frames, stars.cpu, stars.frames, ratio);
     ombla::reg::Registry::setCurrent(nullptr);
     root.reset();
     return 0;

@@ -9,7 +9,6 @@
 #include "services/group_scope_entry.h"
 #include "services/people_list.h"
 
-
 namespace ombla {
 
 namespace {

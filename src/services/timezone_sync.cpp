@@ -40,7 +40,8 @@ const QString TimezoneSync::kOffline =
 const QString TimezoneSync::kTooOld =
     QStringLiteral("This server is too old to change your time zone here.");
 const QString TimezoneSync::kFailed = QStringLiteral("Couldn't change it.");
-const QString TimezoneSync::kNoDeviceZone = QStringLiteral("Couldn't tell this computer's time zone.");
+const QString TimezoneSync::kNoDeviceZone =
+    QStringLiteral("Couldn't tell this computer's time zone.");
 
 std::optional<QString> validZone(const QString& name)
 {
@@ -129,7 +130,8 @@ QCoro::Task<void> TimezoneSync::sync()
     if (!alive)
         co_return;
     const Json& got = json::member(answer, "timezone");
-    const bool applied = got.is_string() && QString::fromStdString(got.get<std::string>()) == *device;
+    const bool applied =
+        got.is_string() && QString::fromStdString(got.get<std::string>()) == *device;
     appLog().info(kTimezoneLog, QStringLiteral("time zone sent"),
                   Json{{"from", user.timezone.toStdString()},
                        {"to", device->toStdString()},
@@ -189,8 +191,8 @@ void TimezoneSync::_apply(const Json& answer, const std::optional<QString>& sent
     Json doc = state.user->toJson();
     doc["timezone"] = zone;
     const Json& source = json::member(answer, "timezone_source");
-    doc["timezone_source"] = source.is_string() ? source
-                                                : Json(state.user->timezoneSource().toStdString());
+    doc["timezone_source"] =
+        source.is_string() ? source : Json(state.user->timezoneSource().toStdString());
     auth.setUser(models::User::fromJson(doc));
 }
 

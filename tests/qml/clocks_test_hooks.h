@@ -119,18 +119,16 @@ public:
             reg::overrideValue(streakNudgeProvider, false),
             reg::overrideValue(streakProvider, reg::AsyncValue<models::Streak>::data({})),
             reg::overrideValue(placeSaverProvider, PlaceSaver(clocksTestSavePlace)),
-            reg::overrideValue(deviceTimezoneProvider,
-                               std::shared_ptr<DeviceTimezone>(std::make_shared<ClocksTestDevice>())),
+            reg::overrideValue(deviceTimezoneProvider, std::shared_ptr<DeviceTimezone>(
+                                                           std::make_shared<ClocksTestDevice>())),
             reg::overrideWith(peopleProvider, std::function<std::unique_ptr<PeopleNotifier>()>([] {
                                   return std::make_unique<ClocksTestPeople>();
                               })),
             reg::overrideWith(homeClocksProvider,
-                              std::function<std::unique_ptr<HomeClocksNotifier>()>([] {
-                                  return std::make_unique<ClocksTestPins>();
-                              })),
-            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
-                                  return std::make_unique<ClocksTestAuth>();
-                              })),
+                              std::function<std::unique_ptr<HomeClocksNotifier>()>(
+                                  [] { return std::make_unique<ClocksTestPins>(); })),
+            reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
+                                                [] { return std::make_unique<ClocksTestAuth>(); })),
         });
         // Anything that asks the server gets no answer.
         m_registry->holder(prefsProvider).update([](const AppPrefs& p) {

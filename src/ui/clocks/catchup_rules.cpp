@@ -30,9 +30,9 @@ QVariantMap CatchupRules::card(const QVariant& item) const
     QVariantMap out{{QStringLiteral("line"), models::catchupLine(c, me)},
                     {QStringLiteral("hideLabel"), catchupHideLabel(c, me)}};
     if (c.togetherNext) {
-        out.insert(QStringLiteral("togetherLabel"), QStringLiteral("Watch E") +
-                                                         QString::number(c.togetherNext->episodeNumber) +
-                                                         QStringLiteral(" together"));
+        out.insert(QStringLiteral("togetherLabel"),
+                   QStringLiteral("Watch E") + QString::number(c.togetherNext->episodeNumber) +
+                       QStringLiteral(" together"));
         if (c.togetherNext->still)
             out.insert(QStringLiteral("still"), *c.togetherNext->still);
     }
@@ -58,8 +58,8 @@ bool CatchupRules::someoneElseOnline() const
 void CatchupRules::hide(const QVariant& item) const
 {
     if (auto* r = reg::Registry::current())
-        r->holder(funPrefsProvider).hideForAWeek(
-            catchupHideKey(item.value<models::CatchupItem>().title.id));
+        r->holder(funPrefsProvider)
+            .hideForAWeek(catchupHideKey(item.value<models::CatchupItem>().title.id));
 }
 
 int CatchupRules::cardsPerRow(double rowWidth) const

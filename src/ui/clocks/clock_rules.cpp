@@ -1,9 +1,9 @@
 #include "ui/clocks/clock_rules.h"
 
+#include "account/auth_controller.h"
 #include "api/models/fun_models.h"
 #include "core/seeded_random.h"
 #include "registry/registry.h"
-#include "account/auth_controller.h"
 #include "services/home_clocks.h"
 #include "services/people_entries.h"
 #include "services/server_caps.h"
@@ -120,7 +120,8 @@ std::optional<QString> downloadsLine(const models::Person& person)
     if (n <= 0)
         return std::nullopt;
     return QStringLiteral("📥 ") + person.name() + QStringLiteral(" has ") + QString::number(n) +
-           (n == 1 ? QStringLiteral(" movie ready offline") : QStringLiteral(" movies ready offline"));
+           (n == 1 ? QStringLiteral(" movie ready offline")
+                   : QStringLiteral(" movies ready offline"));
 }
 
 QString clockCompareLine(const models::Person& person, const QDateTime& now, bool heart)
@@ -247,8 +248,8 @@ TimeZoneTexts timeZoneTexts(const QString& zone, const QString& source, const QS
                  QStringLiteral("; updating).");
     t.subtitle = status + QStringLiteral(" Your clock and movie date times use it.");
     if (manual && !detected.isEmpty() && detected != zone)
-        t.elsewhere = QStringLiteral("This computer is in ") + QString(detected).replace(u'_', u' ') +
-                      u'.';
+        t.elsewhere =
+            QStringLiteral("This computer is in ") + QString(detected).replace(u'_', u' ') + u'.';
     t.followButton = manual;
     return t;
 }
@@ -336,8 +337,8 @@ QVariantMap ClockRules::card(const QVariant& person, double nowMs) const
                     {QStringLiteral("place"), placeOf(p)},
                     {QStringLiteral("name"), p.name()},
                     {QStringLiteral("weekday"), dayClockLabel(wall).section(u' ', 0, 0)}};
-    out.insert(QStringLiteral("weather"), weatherLabel(p.weather) ? QVariant(*weatherLabel(p.weather))
-                                                                  : QVariant());
+    out.insert(QStringLiteral("weather"),
+               weatherLabel(p.weather) ? QVariant(*weatherLabel(p.weather)) : QVariant());
     const auto downloads = downloadsLine(p);
     out.insert(QStringLiteral("downloads"), downloads ? QVariant(*downloads) : QVariant());
     return out;
@@ -504,7 +505,8 @@ QString ClockRules::myCity() const
 bool ClockRules::placeSwitchShown(const QVariant& caps) const
 {
     const auto set = caps.value<QSet<QString>>();
-    return set.contains(QStringLiteral("privacy.place")) && !set.contains(QStringLiteral("privacy.v2"));
+    return set.contains(QStringLiteral("privacy.place")) &&
+           !set.contains(QStringLiteral("privacy.v2"));
 }
 
 QVariantList ClockRules::list(const QVariant& value) const

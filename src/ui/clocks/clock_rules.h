@@ -80,7 +80,7 @@ TimeZoneTexts timeZoneTexts(const QString& zone, const QString& source, const QS
                             const QDateTime& now);
 
 // Card widths of the couple strip for the available width.
-double wideCardWidth(double available);  // group strip, next date: 520
+double wideCardWidth(double available);   // group strip, next date: 520
 double narrowCardWidth(double available); // clock cards, streak nudge: 340
 
 // What the couple strip on home shows and how wide its cards are.

@@ -7,11 +7,11 @@
 #include "core/app_log.h"
 #include "core/prefs_store.h"
 #include "integration/api/server_client_kit.h"
+#include "integration/live/live_kit.h"
 #include "services/timezone_sync.h"
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
-#include "integration/live/live_kit.h"
 
 #include <QTemporaryDir>
 
@@ -66,8 +66,8 @@ struct TzWorld
     {
         auto& auth = registry->holder(authProvider);
         const auto meSeen = server.requests(QStringLiteral("/api/auth/me")).size();
-        Pending<std::optional<QString>> p(auth.login(QString::fromLatin1(name),
-                                                     QString::fromLatin1(password)));
+        Pending<std::optional<QString>> p(
+            auth.login(QString::fromLatin1(name), QString::fromLatin1(password)));
         ASSERT_TRUE(until([&]() { return p.done; }));
         ASSERT_FALSE(p.value && *p.value) << p.value->value_or(QString()).toStdString();
         // The user document the sign-in fetches after its answer.
@@ -133,24 +133,55 @@ TEST(TimezoneSyncServer, AutomaticRunsFollowTheirRules)
         int wantWarnings;
     };
     const Case cases[] = {
-        {"a zone picked by hand stays", "Asia/Tokyo", {{"timezone_source", "manual"}}, Json::object(),
-         Json::array(), "Europe/Zagreb", "manual", 0, 0},
+        {"a zone picked by hand stays",
+         "Asia/Tokyo",
+         {{"timezone_source", "manual"}},
+         Json::object(),
+         Json::array(),
+         "Europe/Zagreb",
+         "manual",
+         0,
+         0},
         {"the same zone sends nothing", "Europe/Zagreb", Json::object(), Json::object(),
          Json::array(), "Europe/Zagreb", "auto", 0, 0},
         {"another zone is sent and taken", "Asia/Tokyo", Json::object(), Json::object(),
          Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}), "Asia/Tokyo", "auto", 1,
          0},
-        {"the server's answer wins", "Asia/Tokyo", Json::object(), {{"answer", "Europe/Paris"}},
-         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}), "Europe/Paris", "auto", 1,
+        {"the server's answer wins",
+         "Asia/Tokyo",
+         Json::object(),
+         {{"answer", "Europe/Paris"}},
+         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}),
+         "Europe/Paris",
+         "auto",
+         1,
          0},
-        {"an answer without a zone changes nothing here", "Asia/Tokyo", Json::object(),
-         {{"omit", {"timezone"}}}, Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}),
-         "Europe/Zagreb", "auto", 1, 0},
-        {"an answer without a source keeps the user's", "Asia/Tokyo", Json::object(),
+        {"an answer without a zone changes nothing here",
+         "Asia/Tokyo",
+         Json::object(),
+         {{"omit", {"timezone"}}},
+         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}),
+         "Europe/Zagreb",
+         "auto",
+         1,
+         0},
+        {"an answer without a source keeps the user's",
+         "Asia/Tokyo",
+         Json::object(),
          {{"omit", {"timezone_source"}}},
-         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}), "Asia/Tokyo", "auto", 1, 0},
-        {"a server without the route is quiet", "Asia/Tokyo", Json::object(), {{"off", true}},
-         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}), "Europe/Zagreb", "auto", 0,
+         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}),
+         "Asia/Tokyo",
+         "auto",
+         1,
+         0},
+        {"a server without the route is quiet",
+         "Asia/Tokyo",
+         Json::object(),
+         {{"off", true}},
+         Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}}}),
+         "Europe/Zagreb",
+         "auto",
+         0,
          0},
         {"an unknown device zone sends nothing", "Etc/Unknown", Json::object(), Json::object(),
          Json::array(), "Europe/Zagreb", "auto", 0, 0},
@@ -232,12 +263,22 @@ TEST(TimezoneSyncServer, PickingByHandAndFollowingTheDevice)
         {"following the device", true, "Asia/Tokyo", Json::object(), std::nullopt,
          Json::array({{{"timezone", "Asia/Tokyo"}, {"source", "auto"}, {"follow_device", true}}}),
          "Asia/Tokyo", "auto"},
-        {"by hand on an old server", false, "Asia/Tokyo", {{"off", true}}, TimezoneSync::kTooOld,
-         Json::array({{{"timezone", "Asia/Kolkata"}, {"source", "manual"}}}), "Europe/Zagreb",
+        {"by hand on an old server",
+         false,
+         "Asia/Tokyo",
+         {{"off", true}},
+         TimezoneSync::kTooOld,
+         Json::array({{{"timezone", "Asia/Kolkata"}, {"source", "manual"}}}),
+         "Europe/Zagreb",
          "auto"},
-        {"by hand, the answer without its source", false, "Asia/Tokyo",
-         {{"omit", {"timezone_source"}}}, std::nullopt,
-         Json::array({{{"timezone", "Asia/Kolkata"}, {"source", "manual"}}}), "Asia/Kolkata", "auto"},
+        {"by hand, the answer without its source",
+         false,
+         "Asia/Tokyo",
+         {{"omit", {"timezone_source"}}},
+         std::nullopt,
+         Json::array({{{"timezone", "Asia/Kolkata"}, {"source", "manual"}}}),
+         "Asia/Kolkata",
+         "auto"},
         {"following a device that cannot tell", true, "Etc/Unknown", Json::object(),
          TimezoneSync::kNoDeviceZone, Json::array(), "Europe/Zagreb", "auto"},
     };
@@ -248,8 +289,8 @@ TEST(TimezoneSyncServer, PickingByHandAndFollowingTheDevice)
         w.signIn("olive", "olive-pw");
         w.device->zone = QString::fromLatin1(c.device);
         TimezoneSync sync(w.registry.get());
-        const auto got = w.run(c.follow ? sync.followDevice()
-                                        : sync.setManual(QStringLiteral("Asia/Kolkata")));
+        const auto got =
+            w.run(c.follow ? sync.followDevice() : sync.setManual(QStringLiteral("Asia/Kolkata")));
         EXPECT_EQ(got, c.want);
         EXPECT_EQ(w.puts(), c.wantSent);
         EXPECT_EQ(w.user().timezone, c.wantZone);
@@ -337,11 +378,12 @@ TEST(TimezoneSyncServer, AnAnswerForTheAccountSignedOutMeanwhileIsDropped)
         w.signIn("olive", "olive-pw");
         w.server.next({{"path", kTimezone.toStdString()}, {"method", "PUT"}, {"gate", "held"}});
         TimezoneSync sync(w.registry.get());
-        Pending<std::optional<QString>> manual(byHand ? sync.setManual(QStringLiteral("Asia/Kolkata"))
-                                                      : [](TimezoneSync* s) -> QCoro::Task<std::optional<QString>> {
-                                                            co_await s->sync();
-                                                            co_return std::nullopt;
-                                                        }(&sync));
+        Pending<std::optional<QString>> manual(
+            byHand ? sync.setManual(QStringLiteral("Asia/Kolkata"))
+                   : [](TimezoneSync* s) -> QCoro::Task<std::optional<QString>> {
+                co_await s->sync();
+                co_return std::nullopt;
+            }(&sync));
         ASSERT_NO_THROW(w.server.waitForRequest(kTimezone));
         w.signIn("ada", "ada-pw");
         ASSERT_EQ(w.user().username, QStringLiteral("ada"));

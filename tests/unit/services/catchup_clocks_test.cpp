@@ -91,9 +91,8 @@ TEST(ClockPeople, ReadsNoPeopleListWhileNothingIsPinnedAndKeepsThePins)
         reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
         reg::overrideWith(peopleProvider, std::function<std::unique_ptr<PeopleNotifier>()>(
                                               [] { return std::make_unique<CountingPeople>(); })),
-        reg::overrideWith(homeClocksProvider,
-                          std::function<std::unique_ptr<HomeClocksNotifier>()>(
-                              [] { return std::make_unique<FixedClocks>(); })),
+        reg::overrideWith(homeClocksProvider, std::function<std::unique_ptr<HomeClocksNotifier>()>(
+                                                  [] { return std::make_unique<FixedClocks>(); })),
     });
     EXPECT_TRUE(registry.read(clockPeopleProvider).isEmpty());
     EXPECT_EQ(CountingPeople::builds, 0);
@@ -176,7 +175,8 @@ TEST(Catchup, HideLabelsReadyForEveryoneAndCardsPerRow)
     for (const auto& [behind, want] : labels)
         EXPECT_EQ(s(catchupHideLabel(item(5, 1, behind), 1)), want);
     models::CatchupItem nameless = item(5, 1, 1);
-    EXPECT_EQ(s(catchupHideLabel(nameless, 2)), "Let olive catch up") << "the username without a name";
+    EXPECT_EQ(s(catchupHideLabel(nameless, 2)), "Let olive catch up")
+        << "the username without a name";
 
     const QList<qint64> mine = {4, 7, 9};
     struct Ready
@@ -196,7 +196,7 @@ TEST(Catchup, HideLabelsReadyForEveryoneAndCardsPerRow)
     for (const Ready& c : ready)
         EXPECT_EQ(readyForBoth(mine, c.people), c.want) << c.name;
 
-    const std::pair<double, int> perRow[] = {{599, 1}, {600, 3}, {1349, 3}, {1350, 4},
+    const std::pair<double, int> perRow[] = {{599, 1},  {600, 3},  {1349, 3}, {1350, 4},
                                              {1700, 5}, {2199, 5}, {2200, 6}};
     for (const auto& [width, want] : perRow)
         EXPECT_EQ(catchupCardsPerRow(width), want) << width;
@@ -242,8 +242,9 @@ TEST(Catchup, TogetherStartsWhenSomeoneElseIsOnlineElseItPlansADate)
         }
         reg::Registry registry({
             reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
-            reg::overrideWith(peopleProvider, std::function<std::unique_ptr<PeopleNotifier>()>(
-                                                  [] { return std::make_unique<CountingPeople>(); })),
+            reg::overrideWith(peopleProvider, std::function<std::unique_ptr<PeopleNotifier>()>([] {
+                                  return std::make_unique<CountingPeople>();
+                              })),
             reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
                                                 [] { return std::make_unique<SignedInAsOne>(); })),
         });
@@ -260,8 +261,8 @@ TEST(Catchup, TogetherStartsWhenSomeoneElseIsOnlineElseItPlansADate)
         const QVariantMap look = rules.card(QVariant::fromValue(withNext));
         EXPECT_EQ(s(look.value(QStringLiteral("togetherLabel")).toString()), "Watch E2 together");
         EXPECT_EQ(s(look.value(QStringLiteral("hideLabel")).toString()), "I'll catch up");
-        EXPECT_FALSE(rules.card(QVariant::fromValue(item(5, 2))).contains(
-            QStringLiteral("togetherLabel")));
+        EXPECT_FALSE(
+            rules.card(QVariant::fromValue(item(5, 2))).contains(QStringLiteral("togetherLabel")));
         reg::Registry::setCurrent(previous);
     }
 }

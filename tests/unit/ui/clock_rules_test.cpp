@@ -50,22 +50,22 @@ TEST(ClockRules, OtherPeoplesClocksFromBerlin)
         // March 15: New York on summer time, Berlin still on winter time.
         {at(2026, 3, 15, 12, 0), "America/New_York", "8:00 AM", "day", false, "Nia is 5 h behind",
          "UTC-4"},
-        {at(2026, 3, 15, 12, 0), "America/St_Johns", "9:30 AM", "day", false,
-         "Nia is 3.5 h behind", "UTC-2:30"},
+        {at(2026, 3, 15, 12, 0), "America/St_Johns", "9:30 AM", "day", false, "Nia is 3.5 h behind",
+         "UTC-2:30"},
         {at(2026, 3, 15, 12, 0), "Asia/Kolkata", "5:30 PM", "dusk", false, "Nia is 4.5 h ahead",
          "UTC+5:30"},
-        {at(2026, 3, 15, 12, 0), "Asia/Kathmandu", "5:45 PM", "dusk", false,
-         "Nia is 4.75 h ahead", "UTC+5:45"},
+        {at(2026, 3, 15, 12, 0), "Asia/Kathmandu", "5:45 PM", "dusk", false, "Nia is 4.75 h ahead",
+         "UTC+5:45"},
         {at(2026, 3, 15, 12, 0), "Australia/Lord_Howe", "11:00 PM", "night", true,
          "Nia is 10 h ahead", "UTC+11"},
         {at(2026, 3, 15, 12, 0), "Pacific/Chatham", "1:45 AM", "night", true,
          "Nia is 12.75 h ahead", "UTC+13:45"},
         {at(2026, 3, 15, 12, 0), kUnknown, "12:00 PM", "day", false, "Mars/Olympus", ""},
         // Europe's change night: 00:30 UTC is 1:30 in Berlin, 01:30 UTC is 3:30.
-        {at(2026, 3, 29, 0, 30), "America/New_York", "8:30 PM", "night", false,
-         "Nia is 5 h behind", "UTC-4"},
-        {at(2026, 3, 29, 1, 30), "America/New_York", "9:30 PM", "night", false,
-         "Nia is 6 h behind", "UTC-4"},
+        {at(2026, 3, 29, 0, 30), "America/New_York", "8:30 PM", "night", false, "Nia is 5 h behind",
+         "UTC-4"},
+        {at(2026, 3, 29, 1, 30), "America/New_York", "9:30 PM", "night", false, "Nia is 6 h behind",
+         "UTC-4"},
         {at(2026, 3, 29, 1, 30), "America/St_Johns", "11:00 PM", "night", true,
          "Nia is 4.5 h behind", "UTC-2:30"},
         {at(2026, 3, 29, 0, 30), "Asia/Kolkata", "6:00 AM", "dawn", true, "Nia is 4.5 h ahead",
@@ -81,12 +81,12 @@ TEST(ClockRules, OtherPeoplesClocksFromBerlin)
         {at(2026, 4, 4, 15, 15), "Pacific/Chatham", "4:00 AM", "night", true,
          "Nia is 10.75 h ahead", "UTC+12:45"},
         // November: everyone north on winter time, the south on summer time.
-        {at(2026, 11, 15, 12, 0), "America/New_York", "7:00 AM", "dawn", false,
-         "Nia is 6 h behind", "UTC-5"},
+        {at(2026, 11, 15, 12, 0), "America/New_York", "7:00 AM", "dawn", false, "Nia is 6 h behind",
+         "UTC-5"},
         {at(2026, 11, 15, 12, 0), "America/St_Johns", "8:30 AM", "day", false,
          "Nia is 4.5 h behind", "UTC-3:30"},
-        {at(2026, 11, 15, 12, 0), "Asia/Kathmandu", "5:45 PM", "dusk", false,
-         "Nia is 4.75 h ahead", "UTC+5:45"},
+        {at(2026, 11, 15, 12, 0), "Asia/Kathmandu", "5:45 PM", "dusk", false, "Nia is 4.75 h ahead",
+         "UTC+5:45"},
         {at(2026, 11, 15, 12, 0), "Australia/Lord_Howe", "11:00 PM", "night", true,
          "Nia is 10 h ahead", "UTC+11"},
         {at(2026, 11, 15, 12, 0), "Pacific/Chatham", "1:45 AM", "night", true,
@@ -98,7 +98,8 @@ TEST(ClockRules, OtherPeoplesClocksFromBerlin)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " at " + s(c.now.toString(Qt::ISODate)));
         const models::Person p = person(c.zone);
-        const QVariantMap card = rules.card(QVariant::fromValue(p), double(c.now.toMSecsSinceEpoch()));
+        const QVariantMap card =
+            rules.card(QVariant::fromValue(p), double(c.now.toMSecsSinceEpoch()));
         EXPECT_EQ(s(card["time"].toString()), c.time);
         EXPECT_EQ(s(card["phase"].toString()), c.phase);
         EXPECT_EQ(card["asleep"].toBool(), c.asleep);
@@ -109,8 +110,9 @@ TEST(ClockRules, OtherPeoplesClocksFromBerlin)
     }
 
     // The strip over all seven people.
-    const char* everyone[] = {"America/New_York", "America/St_Johns", "Asia/Kolkata",
-                              "Asia/Kathmandu", "Australia/Lord_Howe", "Pacific/Chatham", kUnknown};
+    const char* everyone[] = {
+        "America/New_York",    "America/St_Johns", "Asia/Kolkata", "Asia/Kathmandu",
+        "Australia/Lord_Howe", "Pacific/Chatham",  kUnknown};
     QList<models::Person> seven;
     for (const char* z : everyone)
         seven.push_back(person(z));
@@ -159,7 +161,7 @@ TEST(ClockRules, TheCardsOtherLines)
 TEST(ClockRules, DayPhasesAsleepHoursWeatherAndRounding)
 {
     const std::pair<int, const char*> phases[] = {
-        {4, "night"}, {5, "dawn"}, {7, "dawn"}, {8, "day"}, {16, "day"},
+        {4, "night"}, {5, "dawn"},  {7, "dawn"},   {8, "day"},   {16, "day"},
         {17, "dusk"}, {19, "dusk"}, {20, "night"}, {0, "night"}, {23, "night"},
     };
     for (const auto& [hour, want] : phases)
@@ -169,8 +171,8 @@ TEST(ClockRules, DayPhasesAsleepHoursWeatherAndRounding)
 
     // Their wall clock, and the group strip's counts: the user is awake.
     const std::pair<QTime, bool> asleep[] = {
-        {QTime(22, 59), false}, {QTime(23, 0), true}, {QTime(6, 59), true}, {QTime(7, 0), false},
-        {QTime(23, 30), true},
+        {QTime(22, 59), false}, {QTime(23, 0), true},  {QTime(6, 59), true},
+        {QTime(7, 0), false},   {QTime(23, 30), true},
     };
     for (const auto& [time, want] : asleep)
         EXPECT_EQ(probablyAsleep(WallTime{QDate(2026, 1, 1), time}), want) << s(time.toString());
@@ -186,10 +188,11 @@ TEST(ClockRules, DayPhasesAsleepHoursWeatherAndRounding)
         const char* emoji;
     };
     const Weather weather[] = {
-        {0, true, "☀️"},   {0, false, "🌙"},  {1, true, "🌤️"}, {2, false, "☁️"}, {3, true, "☁️"},
-        {45, true, "🌫️"},  {48, false, "🌫️"}, {51, true, "🌦️"}, {57, true, "🌦️"}, {80, true, "🌦️"},
-        {82, false, "🌦️"}, {61, true, "🌧️"},  {67, true, "🌧️"}, {71, true, "❄️"},  {77, true, "❄️"},
-        {85, true, "🌨️"},  {86, true, "🌨️"},  {90, true, "🌡️"}, {58, true, "🌡️"}, {95, true, "⛈️"},
+        {0, true, "☀️"},   {0, false, "🌙"},       {1, true, "🌤️"},   {2, false, "☁️"},
+        {3, true, "☁️"},   {45, true, "🌫️"}, {48, false, "🌫️"}, {51, true, "🌦️"},
+        {57, true, "🌦️"}, {80, true, "🌦️"}, {82, false, "🌦️"}, {61, true, "🌧️"},
+        {67, true, "🌧️"}, {71, true, "❄️"},  {77, true, "❄️"},   {85, true, "🌨️"},
+        {86, true, "🌨️"}, {90, true, "🌡️"}, {58, true, "🌡️"},  {95, true, "⛈️"},
         {99, false, "⛈️"},
     };
     for (const Weather& w : weather)
@@ -218,20 +221,23 @@ TEST(ClockRules, ZonePickerAndSettingTexts)
     sorted.sort();
     EXPECT_EQ(zones, sorted);
     for (const char* search : {"new york", "york new", "  NEW   york "})
-        EXPECT_TRUE(filterZones(zones, QString::fromUtf8(search)).contains(
-            QStringLiteral("America/New_York")))
+        EXPECT_TRUE(filterZones(zones, QString::fromUtf8(search))
+                        .contains(QStringLiteral("America/New_York")))
             << search;
-    EXPECT_FALSE(filterZones(zones, QStringLiteral("new york")).contains(
-        QStringLiteral("America/Denver")));
+    EXPECT_FALSE(
+        filterZones(zones, QStringLiteral("new york")).contains(QStringLiteral("America/Denver")));
     EXPECT_EQ(filterZones(zones, QStringLiteral("")), zones);
     EXPECT_TRUE(filterZones(zones, QStringLiteral("no such place")).isEmpty());
 
     const QDateTime winter = at(2026, 1, 10, 12, 0);
     const QDateTime summer = at(2026, 7, 10, 12, 0);
     const std::tuple<const char*, QDateTime, const char*> offsets[] = {
-        {"Europe/Berlin", summer, "UTC+2"},  {"America/St_Johns", winter, "UTC-3:30"},
-        {"Asia/Kathmandu", summer, "UTC+5:45"}, {"Europe/London", winter, "UTC+0"},
-        {"UTC", winter, "UTC+0"},            {kUnknown, winter, ""},
+        {"Europe/Berlin", summer, "UTC+2"},
+        {"America/St_Johns", winter, "UTC-3:30"},
+        {"Asia/Kathmandu", summer, "UTC+5:45"},
+        {"Europe/London", winter, "UTC+0"},
+        {"UTC", winter, "UTC+0"},
+        {kUnknown, winter, ""},
     };
     for (const auto& [zone, when, want] : offsets)
         EXPECT_EQ(s(utcOffsetLabel(QString::fromLatin1(zone), when)), want) << zone;
@@ -263,9 +269,9 @@ TEST(ClockRules, ZonePickerAndSettingTexts)
     };
     for (const Setting& c : settings) {
         SCOPED_TRACE(c.zone);
-        const TimeZoneTexts t = timeZoneTexts(QString::fromLatin1(c.zone),
-                                              QString::fromLatin1(c.source),
-                                              QString::fromLatin1(c.detected), winter);
+        const TimeZoneTexts t =
+            timeZoneTexts(QString::fromLatin1(c.zone), QString::fromLatin1(c.source),
+                          QString::fromLatin1(c.detected), winter);
         EXPECT_EQ(s(t.title), c.title);
         EXPECT_EQ(s(t.subtitle), c.subtitle);
         EXPECT_EQ(t.elsewhere ? std::optional<std::string>(s(*t.elsewhere)) : std::nullopt,
@@ -322,24 +328,51 @@ TEST(ClockRules, TheCoupleStripsComposition)
          {.shown = true, .switcher = true, .wideWidth = 520, .narrowWidth = 340}},
         {"someone shares a place, nothing pinned: the clocks button",
          {.people = 2, .candidates = 1, .available = 1200},
-         {.shown = true, .tonight = true, .clockButton = true, .wideWidth = 520, .narrowWidth = 340}},
+         {.shown = true,
+          .tonight = true,
+          .clockButton = true,
+          .wideWidth = 520,
+          .narrowWidth = 340}},
         {"two pinned: two cards",
          {.people = 3, .clockPeople = 2, .candidates = 3, .available = 1200},
-         {.shown = true, .tonight = true, .clockButton = true, .clockCards = 2, .wideWidth = 520,
+         {.shown = true,
+          .tonight = true,
+          .clockButton = true,
+          .clockCards = 2,
+          .wideWidth = 520,
           .narrowWidth = 340}},
         {"three pinned: the group strip instead",
          {.people = 3, .clockPeople = 3, .candidates = 3, .available = 1200},
-         {.shown = true, .tonight = true, .clockButton = true, .groupStrip = true, .wideWidth = 520,
+         {.shown = true,
+          .tonight = true,
+          .clockButton = true,
+          .groupStrip = true,
+          .wideWidth = 520,
           .narrowWidth = 340}},
         {"530 wide with a date and the nudge",
-         {.people = 1, .nextDate = true, .clockPeople = 3, .candidates = 3, .nudge = true,
+         {.people = 1,
+          .nextDate = true,
+          .clockPeople = 3,
+          .candidates = 3,
+          .nudge = true,
           .available = 530},
-         {.shown = true, .tonight = true, .clockButton = true, .groupStrip = true, .nextDate = true,
-          .nudge = true, .wideWidth = 530, .narrowWidth = 340}},
+         {.shown = true,
+          .tonight = true,
+          .clockButton = true,
+          .groupStrip = true,
+          .nextDate = true,
+          .nudge = true,
+          .wideWidth = 530,
+          .narrowWidth = 340}},
         {"350 wide: every card as wide as the page",
          {.people = 1, .nextDate = true, .clockPeople = 1, .candidates = 1, .available = 350},
-         {.shown = true, .tonight = true, .clockButton = true, .clockCards = 1, .nextDate = true,
-          .wideWidth = 350, .narrowWidth = 350}},
+         {.shown = true,
+          .tonight = true,
+          .clockButton = true,
+          .clockCards = 1,
+          .nextDate = true,
+          .wideWidth = 350,
+          .narrowWidth = 350}},
         {"a date alone",
          {.nextDate = true, .available = 1200},
          {.shown = true, .nextDate = true, .wideWidth = 520, .narrowWidth = 340}},
