@@ -72,6 +72,32 @@ Item {
         // Rows and chips are made anew at every change: look them up each time.
         function row(id) { return floating("audience-person-" + id) }
         function chip(id) { return floating("audience-circle-" + id) }
+        // A change lays the dialog out again on a later frame, so a row or
+        // chip may be missing or still moving for a moment on a busy machine
+        // (a press at a chip's old place lands on the row below it): wait
+        // until it stands still first.
+        function tap(lookUp, id) {
+            var last = null
+            var stillFor = 0
+            tryVerify(function() {
+                var item = lookUp(id)
+                if (item === null || !item.visible)
+                    return false
+                var at = item.mapToItem(page, 0, 0)
+                stillFor = last !== null && at.x === last.x && at.y === last.y ? stillFor + 1 : 0
+                last = at
+                if (stillFor < 3)
+                    wait(50)
+                return stillFor >= 3
+            }, 10000, "there is something to tap, standing still")
+            mouseClick(lookUp(id))
+        }
+        // The picker's state after a tap, once its rows show it.
+        function settles(check, what) {
+            tryVerify(function() {
+                try { return check() } catch (e) { return false }
+            }, 10000, what)
+        }
         function ticked(ids) {
             for (var i = 0; i < ids.length; ++i)
                 if (!row(ids[i]) || !row(ids[i]).checked)
@@ -123,27 +149,27 @@ Item {
                   },
                   run: function() {
                       tryVerify(function() { return ticked([3]) })
-                      mouseClick(row(3))
-                      verify(!row(3).checked)
+                      tap(row, 3)
+                      settles(function() { return !row(3).checked }, "!row(3).checked")
                       // People loading late rebuild the list; the tick stays off.
                       PeopleTestHooks.bump()
                       wait(200)
-                      verify(!row(3).checked)
+                      settles(function() { return !row(3).checked }, "!row(3).checked")
                   } },
                 { tag: "a circle chip ticks its others, a second tap unticks them",
                   run: function() {
-                      mouseClick(chip(12))
+                      tap(chip, 12)
                       tryVerify(function() { return ticked([2, 3]) && chip(12).selected })
                       verify(!row(5).checked)
                       compare(floating("audience-footer").text, "Sam & Ada")
-                      mouseClick(chip(12))
-                      verify(!row(2).checked && !row(3).checked && !chip(12).selected)
+                      tap(chip, 12)
+                      settles(function() { return !row(2).checked && !row(3).checked && !chip(12).selected }, "!row(2).checked && !row(3).checked && !chip(12).selected")
                       // One more person leaves the chip unselected and the circle out.
-                      mouseClick(chip(12))
-                      mouseClick(row(5))
-                      verify(!chip(12).selected)
-                      mouseClick(row(5))
-                      verify(chip(12).selected)
+                      tap(chip, 12)
+                      tap(row, 5)
+                      settles(function() { return !chip(12).selected }, "!chip(12).selected")
+                      tap(row, 5)
+                      settles(function() { return chip(12).selected }, "chip(12).selected")
                       mouseClick(floating("audience-invite"))
                       tryVerify(function() { return answers.length === 1 })
                       compare(lastAnswer().circleId, 12)
@@ -151,8 +177,8 @@ Item {
                   } },
                 { tag: "strangers: Go back keeps the dialog and the picks",
                   run: function() {
-                      mouseClick(row(2))
-                      mouseClick(row(5))
+                      tap(row, 2)
+                      tap(row, 5)
                       mouseClick(floating("audience-invite"))
                       tryVerify(function() { return shown("audience-strangers-text") }, 10000)
                       compare(floating("audience-strangers-text").text,
@@ -167,9 +193,9 @@ Item {
                   } },
                 { tag: "strangers: Invite anyway closes with the picks",
                   run: function() {
-                      mouseClick(row(3))
-                      mouseClick(row(5))
-                      mouseClick(row(2))
+                      tap(row, 3)
+                      tap(row, 5)
+                      tap(row, 2)
                       mouseClick(floating("audience-invite"))
                       tryVerify(function() { return shown("audience-strangers-text") }, 10000)
                       compare(floating("audience-strangers-text").text,
@@ -181,7 +207,7 @@ Item {
                   } },
                 { tag: "one person never asks about strangers",
                   run: function() {
-                      mouseClick(row(5))
+                      tap(row, 5)
                       mouseClick(floating("audience-invite"))
                       tryVerify(function() { return answers.length === 1 })
                       compare(PeopleTestHooks.requests("/api/together/check").length, 0)
@@ -192,7 +218,7 @@ Item {
                       compare(floating("audience-search").placeholderText, "Type a name")
                       type("zz")
                       PeopleTestHooks.advance(300)
-                      tryCompare(floating("audience-no-match"), "text", "No one by that name.")
+                      tryVerify(function() { var f = floating("audience-no-match"); return f !== null && f.text === "No one by that name." }, 10000, "audience-no-match")
                       verify(!floating("audience-request").visible)
                       wait(100)
                       compare(searches(), [])
@@ -218,8 +244,8 @@ Item {
                       PeopleTestHooks.control("POST", "user", { username: "juno", update_needed: true })
                   },
                   run: function() {
-                      tryCompare(floating("audience-update-5"), "text", "Juno Park needs to update Ombla")
-                      mouseClick(row(5))
+                      tryVerify(function() { var f = floating("audience-update-5"); return f !== null && f.text === "Juno Park needs to update Ombla" }, 10000, "audience-update-5")
+                      tap(row, 5)
                       verify(!row(5).checked)
                       type("ju")
                       keyClick(Qt.Key_Return)
@@ -234,7 +260,7 @@ Item {
                       verify(picker.opened, "nothing picked: Enter does nothing")
                       type("sa")
                       keyClick(Qt.Key_Return)
-                      verify(ticked([3]))
+                      settles(function() { return ticked([3]) }, "ticked([3])")
                       compare(field.text, "")
                       verify(field.activeFocus)
                       keyClick(Qt.Key_Return)
@@ -256,13 +282,13 @@ Item {
                 PeopleTestHooks.control("POST", "user", { username: "ada", update_needed: true })
             })
             tryVerify(function() { return floating("audience-update-2") !== null })
-            mouseClick(chip(12))
-            verify(ticked([3]))
-            verify(!row(2).checked)
-            verify(chip(12).selected)
-            mouseClick(chip(12))
-            verify(!row(3).checked)
-            mouseClick(chip(12))
+            tap(chip, 12)
+            settles(function() { return ticked([3]) }, "ticked([3])")
+            settles(function() { return !row(2).checked }, "!row(2).checked")
+            settles(function() { return chip(12).selected }, "chip(12).selected")
+            tap(chip, 12)
+            settles(function() { return !row(3).checked }, "!row(3).checked")
+            tap(chip, 12)
             mouseClick(floating("audience-invite"))
             tryVerify(function() { return answers.length === 1 })
             // Ada is left out, so this is a plain pick of Sam.
@@ -283,7 +309,7 @@ Item {
             tryVerify(function() { return searches().length === 1 })
             type(" x")
             PeopleTestHooks.advance(300)
-            tryCompare(floating("audience-no-match"), "text", "No one by that name.", 10000)
+            tryVerify(function() { var f = floating("audience-no-match"); return f !== null && f.text === "No one by that name." }, 10000, "audience-no-match")
             tryVerify(function() {
                 var all = PeopleTestHooks.requests("/api/people/search")
                 return all.length === 2 && all[0].status === 200
@@ -298,7 +324,7 @@ Item {
             tryVerify(function() { return searches().length === 3 })
             tryVerify(function() { return floating("audience-request").visible })
             mouseClick(floating("audience-request"))
-            tryCompare(floating("audience-request-reply"), "text", "Asked Remy.")
+            tryVerify(function() { var f = floating("audience-request-reply"); return f !== null && f.text === "Asked Remy." }, 10000, "audience-request-reply")
             verify(!floating("audience-request").visible)
             // He accepts while the dialog is open; the next search finds him.
             var incoming = peer("tok-remy", "GET", "/api/connections/requests").body.incoming

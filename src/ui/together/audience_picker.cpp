@@ -118,7 +118,7 @@ void AudiencePickerModel::recompute()
     }
     m_knownEmpty = known.isEmpty();
     // The one-time preselection: a user who knows one person means them.
-    if (!m_seeded && !known.isEmpty()) {
+    if (!m_seeded && m_me != 0 && !known.isEmpty()) {
         m_seeded = true;
         if (known.size() == 1 && !m_picked.contains(known.first().id))
             m_picked.append(known.first().id);
@@ -130,7 +130,7 @@ void AudiencePickerModel::checkLoaded()
     if (!m_waiting)
         return;
     const bool circlesPending = m_circlesLoading && m_circles.isEmpty();
-    if (circlesPending || (m_social && m_connectionsLoading))
+    if (m_me == 0 || circlesPending || (m_social && m_connectionsLoading))
         return;
     m_waiting = false;
     m_ready = true;
@@ -210,7 +210,10 @@ QVariantList AudiencePickerModel::chips() const
 
 QString AudiencePickerModel::body() const
 {
-    if (m_candidates.empty() && (m_circlesLoading || (m_social && m_connectionsLoading)))
+    // Until the signed-in user is known their own entry cannot be told from
+    // the others' (a circle's chip would pick them too).
+    if (m_me == 0 ||
+        (m_candidates.empty() && (m_circlesLoading || (m_social && m_connectionsLoading))))
         return QStringLiteral("spinner");
     if (!m_candidates.empty() || requestShown() || m_reply)
         return QStringLiteral("list");
