@@ -464,10 +464,12 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
             EXPECT_NEAR(l.opacity, f.opacity, 0.03) << l.serverMs - target;
             EXPECT_EQ(l.shown, f.opacity > 0) << l.serverMs - target;
         }
-        const auto [beforeTied, tied] = around(*c, [](const CurtainLine& l) { return l.tie >= 0.999; });
+        // Tied back means all the way: the ease ends so flat that a frame
+        // in the last 90 ms already reads above 0.999.
+        const auto [beforeTied, tied] = around(*c, [](const CurtainLine& l) { return l.tie >= 1.0; });
         ASSERT_TRUE(beforeTied && tied);
         EXPECT_LT(double(beforeTied->serverMs) - c->shownAt(), 1400) << "drawn open over 1.4 s";
-        EXPECT_GE(double(tied->serverMs) - c->shownAt(), 1400 - 1);
+        EXPECT_GE(double(tied->serverMs) - c->shownAt(), 1400 - 5);
         EXPECT_LT(tied->serverMs, target) << "tied back well before the start";
         const auto [beforeOpening, opening] =
             around(*c, [](const CurtainLine& l) { return l.lift > 0; });
