@@ -15,15 +15,17 @@ Item {
 
     function together(item, startNow) {
         if (startNow) {
-            // The title page holds the watch-together start.
-            if (row.router)
-                row.router.push("/title/" + item.title.id)
+            starter.start(row, item.title.id,
+                          item.togetherNext !== undefined && item.togetherNext !== null
+                              ? item.togetherNext.id : undefined)
             return
         }
         planner.title = item.title
         planner.episode = item.togetherNext !== undefined ? item.togetherNext : null
         planner.open()
     }
+
+    WatchTogetherStarter { id: starter }
 
     ContentRow {
         id: content
