@@ -10,6 +10,7 @@
 #include "services/people_list.h"
 #include "services/server_caps.h"
 #include "together/movie_dates.h"
+#include "ui/plan_choices.h"
 
 #include <QStringList>
 #include <QTime>
@@ -268,23 +269,14 @@ void PlanSheetController::chooseTime(int minutes)
 
 void PlanSheetController::setGuest(qint64 userId, bool chosen)
 {
-    QList<qint64> guests = m_guests.value_or(QList<qint64>());
-    if (chosen == guests.contains(userId))
-        return;
-    if (chosen)
-        guests.push_back(userId);
-    else
-        guests.removeAll(userId);
-    m_guests = guests;
-    Q_EMIT changed();
+    if (chooseGuest(m_guests, userId, chosen))
+        Q_EMIT changed();
 }
 
 void PlanSheetController::addTitle(const QVariant& card)
 {
-    if (!card.canConvert<models::TitleCard>() || m_extras.size() >= kMaxExtraTitles)
-        return;
-    m_extras.push_back(card.value<models::TitleCard>());
-    Q_EMIT changed();
+    if (addExtraTitle(m_extras, card, kMaxExtraTitles))
+        Q_EMIT changed();
 }
 
 void PlanSheetController::removeTitle(qint64 titleId)
