@@ -7,7 +7,7 @@
 // leaves that session's predictions alone.
 #include "services/together/session_games.h"
 #include "support/async_test.h"
-#include "support/together_pair.h"
+#include "support/together_trio.h"
 
 #include <gtest/gtest.h>
 
@@ -57,50 +57,21 @@ std::shared_ptr<SealedCall> sealWith(TogetherClient& c, QString text)
     return call;
 }
 
-class SealedGamesTrio : public ::testing::Test
+class SealedGamesTrio : public TogetherTrio
 {
 protected:
-    std::unique_ptr<TestServer> server = std::make_unique<TestServer>();
-    std::vector<std::unique_ptr<TogetherClient>> clients;
-    TogetherClient* olive = nullptr;
-    TogetherClient* ada = nullptr;
-    TogetherClient* sam = nullptr;
-
-    void SetUp() override
+    void prepare(TogetherClient& c) override
     {
-        for (const char* name : {"olive", "ada", "sam"}) {
-            clients.push_back(std::make_unique<TogetherClient>(*server, QString::fromLatin1(name),
-                                                               0, 0, QString()));
-            ASSERT_TRUE(clients.back()->open()) << name;
-            ratingOf(*clients.back());
-            predictionsOf(*clients.back());
-        }
-        olive = clients[0].get();
-        ada = clients[1].get();
-        sam = clients[2].get();
+        ratingOf(c);
+        predictionsOf(c);
     }
-    void TearDown() override { clients.clear(); }
 
     // A film session of all three at status, seen by every client's games.
     QString startSession(const char* status)
     {
-        const Json s = server->control(
-            "POST", QStringLiteral("together/session"),
-            Json{{"host", "olive"},
-                 {"status", status},
-                 {"participants", Json::array({{{"user", "ada"}}, {{"user", "sam"}}})}});
-        const QString id = QString::fromStdString(s.at("id").get<std::string>());
-        const bool seen = pollUntil(
-            [&]() {
-                for (auto& c : clients)
-                    if (ratingOf(*c).state().sessionId != id ||
-                        predictionsOf(*c).state().sessionId != id)
-                        return false;
-                return true;
-            },
-            10000);
-        EXPECT_TRUE(seen) << "every client's games in the session";
-        return id;
+        return startTrioSession(status, [](TogetherClient& c, const QString& id) {
+            return ratingOf(c).state().sessionId == id && predictionsOf(c).state().sessionId == id;
+        });
     }
     bool allSee(const std::function<bool(const PredictionsState&)>& pred)
     {

@@ -5,7 +5,7 @@
 // picker; a new session starts every game over.
 #include "services/together/session_games.h"
 #include "support/async_test.h"
-#include "support/together_pair.h"
+#include "support/together_trio.h"
 
 #include <gtest/gtest.h>
 
@@ -42,49 +42,18 @@ std::shared_ptr<TrioGuess> guessWith(TogetherClient& c, qint64 year)
     return g;
 }
 
-class YearGameTrio : public ::testing::Test
+class YearGameTrio : public TogetherTrio
 {
 protected:
-    std::unique_ptr<TestServer> server = std::make_unique<TestServer>();
-    std::vector<std::unique_ptr<TogetherClient>> clients;
-    TogetherClient* olive = nullptr;
-    TogetherClient* ada = nullptr;
-    TogetherClient* sam = nullptr;
-
-    void SetUp() override
-    {
-        for (const char* name : {"olive", "ada", "sam"}) {
-            clients.push_back(std::make_unique<TogetherClient>(*server, QString::fromLatin1(name),
-                                                               0, 0, QString()));
-            ASSERT_TRUE(clients.back()->open()) << name;
-            // The game listens to the live channel from its first reading on.
-            yearOf(*clients.back());
-        }
-        olive = clients[0].get();
-        ada = clients[1].get();
-        sam = clients[2].get();
-    }
-    void TearDown() override { clients.clear(); }
+    // The game listens to the live channel from its first reading on.
+    void prepare(TogetherClient& c) override { yearOf(c); }
 
     // A film session of all three (title 1, from 2020), seen by each client.
     QString startSession()
     {
-        const Json s = server->control(
-            "POST", QStringLiteral("together/session"),
-            Json{{"host", "olive"},
-                 {"status", "playing"},
-                 {"participants", Json::array({{{"user", "ada"}}, {{"user", "sam"}}})}});
-        const QString id = QString::fromStdString(s.at("id").get<std::string>());
-        const bool seen = pollUntil(
-            [&]() {
-                for (auto& c : clients)
-                    if (c->state().sessionId() != id)
-                        return false;
-                return true;
-            },
-            10000);
-        EXPECT_TRUE(seen) << "every client in the session";
-        return id;
+        return startTrioSession("playing", [](TogetherClient& c, const QString& id) {
+            return c.state().sessionId() == id;
+        });
     }
 };
 
