@@ -92,7 +92,9 @@ TestCase {
         tryVerify(function() { return button && button.visible && find(button, "ready-content").children[1].text === "I'm ready" })
         tryCompare(find(button, "ready-pill"), "width", 260)
         compare(LobbyTestHooks.calls("ready"), 0, "ready with the file already: nothing to report")
-        LobbyTestHooks.answerReady(600, true)
+        // Held long enough that the taps below and the look's check all
+        // come before the answer, also on a busy machine.
+        LobbyTestHooks.answerReady(4000, true)
         mouseClick(button)
         compare(LobbyTestHooks.calls("ready"), 1)
         verify(!button.active, "no action while the toggle is on its way")
@@ -100,7 +102,7 @@ TestCase {
         mouseClick(button)
         compare(LobbyTestHooks.calls("ready"), 1)
         verify(find(button, "ready-pill").width === 260, "the look waits for the answer")
-        tryVerify(function() { return button.active }, 5000)
+        tryVerify(function() { return button.active }, 15000)
         compare(snack().text, "Couldn't reach Ombla. Try again.")
         verify(snack().visible)
     }
