@@ -30,7 +30,11 @@ ScreenKeepAwake::~ScreenKeepAwake()
     // its cookie would arrive after us and the screen stayed awake for as
     // long as the app runs.
     if (m_inhibiting && m_bus.isConnected()) {
-        auto* watcher = new QDBusPendingCallWatcher(*m_inhibiting);
+        // Its answer has not been handled yet (that would have cleared it),
+        // so the watcher's finished signal is still to come.
+        QDBusPendingCallWatcher* watcher = m_inhibiting;
+        watcher->setParent(nullptr);
+        QObject::disconnect(watcher, nullptr, this, nullptr);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                          [bus = m_bus](QDBusPendingCallWatcher* w) {
                              w->deleteLater();
@@ -72,12 +76,12 @@ void ScreenKeepAwake::_apply()
     auto* watcher = new QDBusPendingCallWatcher(pending, this);
     const bool inhibiting = m_wanted;
     if (inhibiting)
-        m_inhibiting = pending;
+        m_inhibiting = watcher;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, inhibiting](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 m_pending = false;
-                m_inhibiting.reset();
+                m_inhibiting.clear();
                 if (inhibiting) {
                     QDBusPendingReply<uint> reply = *w;
                     if (reply.isValid())

@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
@@ -32,8 +34,11 @@ private:
     QDBusConnection m_bus;
     bool m_wanted = false;
     bool m_pending = false;
-    // The Inhibit call still waiting for its cookie, if one is.
-    std::optional<QDBusPendingCall> m_inhibiting;
+    // The watcher of the Inhibit call still waiting for its cookie, if one
+    // is. The destructor hands it over rather than watching the call anew:
+    // a second watcher added after the reply reached the bus thread is
+    // never told, so the hold and the watcher would both be left behind.
+    QPointer<QDBusPendingCallWatcher> m_inhibiting;
     std::optional<uint> m_cookie;
 };
 

@@ -300,6 +300,32 @@ TEST(KeepAwake, AHoldStillBeingGrantedIsLetGoWhenItsOwnerGoes)
     bus.unregisterService("org.freedesktop.ScreenSaver");
 }
 
+// The answer has come and been handed on once, to the watcher of the call,
+// but that watcher has not run yet when the owner goes: a watcher made only
+// then is never told, so the hold must be let go through the one that asked.
+TEST(KeepAwake, AHoldAnsweredButNotYetHandledIsLetGoWhenItsOwnerGoes)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || qEnvironmentVariableIsEmpty("OMBLA_PRIVATE_BUS"))
+        GTEST_SKIP() << "runs inside its own D-Bus session";
+    FakeScreenSaver saver;
+    ASSERT_TRUE(bus.registerService("org.freedesktop.ScreenSaver"));
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/ScreenSaver", &saver,
+                                   QDBusConnection::ExportAllSlots));
+    {
+        ScreenKeepAwake keepAwake(bus);
+        keepAwake.setWanted(true);
+        // One pass over the events posted so far: the call's answer is
+        // handed on, and what that posts waits for the next pass.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_FALSE(keepAwake.holding());
+    }
+    EXPECT_TRUE(waitUntil([&] { return saver.calls.size() == 2; })) << saver.calls.size();
+    EXPECT_EQ(saver.calls.value(1), "UnInhibit 42");
+    bus.unregisterObject("/org/freedesktop/ScreenSaver");
+    bus.unregisterService("org.freedesktop.ScreenSaver");
+}
+
 TEST(BackgroundPause, OnlyHiddenOrSuspendedCountsAsAway)
 {
     EXPECT_FALSE(MpvVideoItem::isAway(Qt::ApplicationActive));
