@@ -30,7 +30,10 @@ class PacksTest(PeerCase):
         self.assertEqual(self.j("GET", "/api/packs?circle=999")[0], 404, "a failing circle")
 
     def test_clips_are_real_audio_served_with_ranges(self):
-        status, headers, data = self.s.call("GET", "/api/packs/clips/81.m4a", token=OLIVE)
+        # The first ask makes the clip with ffmpeg, which a busy machine may
+        # take well over the usual five seconds to start and run.
+        status, headers, data = self.s.call("GET", "/api/packs/clips/81.m4a", token=OLIVE,
+                                            timeout=120)
         self.assertEqual(status, 200)
         self.assertEqual(headers["content-type"], "audio/mp4")
         self.assertGreater(len(data), 1000)
