@@ -1,12 +1,12 @@
 #include "growth/device_link_handler.h"
 
-#include "account/api_entries.h"
 #include "account/auth_controller.h"
-#include "api/models/model_reading.h"
 #include "core/app_log.h"
 #include "growth/link_dialogs.h"
 #include "nav/router_provider.h"
 #include "state/prefs_entries.h"
+#include "tv/remote_controller.h"
+#include "tv/tv_api.h"
 
 namespace ombla {
 
@@ -14,11 +14,11 @@ namespace {
 
 const QString kDeviceLinkHandlerLog = QStringLiteral("links");
 
-QCoro::Task<QString> pairOnServer(std::shared_ptr<OmblaApi> api, QString code)
+QCoro::Task<qint64> pairOnServer(std::shared_ptr<TvApi> api, QString code)
 {
     auto pairing = api->remotePair(std::move(code));
-    const Json answer = co_await std::move(pairing);
-    co_return models::reading::printedText(json::member(answer, "device_id")).value_or(QString());
+    const RemotePairing tv = co_await std::move(pairing);
+    co_return tv.deviceId;
 }
 
 } // namespace
@@ -37,8 +37,10 @@ std::shared_ptr<DeviceLinkHost> buildDeviceLinkHost(reg::Ref& ref)
     host->approve = [r](LinkApproveArgs args) {
         return r->holder(linkDialogsProvider).showApprove(std::move(args));
     };
-    host->remotePair = [r](QString code) { return pairOnServer(r->read(apiProvider), code); };
-    host->paired = [r](QString) {
+    host->remotePair = [r](QString code) { return pairOnServer(r->read(tvApiProvider), code); };
+    host->paired = [r](qint64 deviceId) {
+        r->invalidate(remotePairingsProvider);
+        r->holder(remoteControllerProvider).pick(deviceId);
         if (Router* router = r->read(routerProvider))
             router->push(QStringLiteral("/remote"));
     };
@@ -94,7 +96,7 @@ QCoro::Task<void> dispatchDeviceLink(std::shared_ptr<DeviceLinkHost> host, Devic
         co_return;
     }
     const auto* remote = link.as<RemotePairRequest>();
-    QString deviceId;
+    qint64 deviceId = 0;
     bool failed = false;
     try {
         auto pairing = host->remotePair(remote->code);

@@ -27,9 +27,10 @@ struct DeviceLinkHost
     std::function<QCoro::Task<bool>(LinkApproveArgs)> approve;
     // Pairs with the TV showing the code on this app's server; the paired
     // TV's device id.
-    std::function<QCoro::Task<QString>(QString code)> remotePair;
-    // After a pairing: the remote-control screen for that TV.
-    std::function<void(QString deviceId)> paired;
+    std::function<QCoro::Task<qint64>(QString code)> remotePair;
+    // After a pairing: the pairings fetched again, that TV chosen and the
+    // remote-control screen shown.
+    std::function<void(qint64 deviceId)> paired;
 };
 
 std::shared_ptr<DeviceLinkHost> buildDeviceLinkHost(reg::Ref& ref);

@@ -60,6 +60,12 @@ QString sharedUserAgent(const std::shared_ptr<http::HttpClient>& client)
 
 } // namespace
 
+bool deliveredIn(const Json& answer)
+{
+    const Json& d = json::member(answer, "delivered");
+    return !(d.is_boolean() && !d.get<bool>());
+}
+
 RemotePairing RemotePairing::fromJson(const Json& object)
 {
     const Json& o = json::objectOrEmpty(object);
@@ -130,10 +136,7 @@ QCoro::Task<bool> TvApi::remoteCommand(qint64 tvId, Json command)
                       Request::withJson("POST",
                                         QStringLiteral("/api/remote/") + QString::number(tvId),
                                         std::move(command)),
-                      [](const Json& body) {
-                          const Json& d = json::member(body, "delivered");
-                          return !(d.is_boolean() && !d.get<bool>());
-                      });
+                      deliveredIn);
 }
 
 QCoro::Task<RemotePairings> TvApi::remotePairings()

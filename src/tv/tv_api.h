@@ -76,6 +76,10 @@ struct RemoteCode
     QDateTime expiresAt;
 };
 
+// A relay's answer: delivered unless it says "delivered": false (no body
+// and no member count as delivered).
+bool deliveredIn(const Json& answer);
+
 class TvApi
 {
 public:

@@ -550,7 +550,7 @@ void TvRootState::_start()
         });
     }
     m_idle = Timer::periodic(kIdleCheckMs, [this]() { _checkIdle(); });
-    m_remote->start([this](TvAction a) { _action(a); });
+    m_remote->start([this](TvAction a) { _action(a); }, [this]() { return window(); });
     m_couch->start();
     m_invites->start();
     _syncMediaKeys();

@@ -5,7 +5,7 @@
 #include "core/async.h"
 #include "core/scheduler.h"
 #include "registry/registry.h"
-#include "updates/app_lifecycle.h"
+#include "state/app_lifecycle.h"
 #include "updates/update_entries.h"
 #include "updates/update_installer.h"
 #include "updates/update_state.h"

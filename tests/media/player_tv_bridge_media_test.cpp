@@ -3,12 +3,15 @@
 // side-car subtitles beside episode 5. The status map before and after
 // the file opens, tracks and volume from afar, the TV track menu and the
 // question before stopping, what the bridge does with hostile numbers, and
-// the next episode's bridge taking over the entry.
+// the next episode's bridge taking over the entry, and a remote's relayed
+// commands reaching the player through the bridge.
 #include "integration/api/server_client_kit.h"
 #include "media_support.h"
 #include "nav/router.h"
+#include "nav/router_provider.h"
 #include "state/prefs_entries.h"
 #include "tv/tv_player.h"
+#include "tv/tv_remote.h"
 #include "unit/player/player_rig.h"
 
 #include <QDir>
@@ -52,6 +55,7 @@ protected:
                                std::shared_ptr<WindowControl>(std::make_shared<RecordingWindow>())),
             reg::overrideValue(eventQueueProvider, queue),
             reg::overrideValue(playbackFactoryProvider, nullPlaybackFactory()),
+            reg::overrideValue(routerProvider, &router),
         });
         add(kFilm, QStringLiteral("Harbour"), std::nullopt, "");
         add(kPilot, QStringLiteral("Signal Lane"), 5, "Pilot");
@@ -326,6 +330,37 @@ TEST_F(PlayerTvBridgeMedia, TheNextEpisodeKeepsItsOwnBridge)
     ASSERT_TRUE(waitUntil([&] { return std::abs(positionS(*sixth) - 100) < 2; }));
     sixth->tvBridge()->handle(TvAction::next);
     ASSERT_TRUE(waitUntil([&] { return positionS(*sixth) >= 109; })) << positionS(*sixth);
+}
+
+TEST_F(PlayerTvBridgeMedia, RelayedCommandsReachThePlayer)
+{
+    auto film = open(kFilm);
+    ASSERT_TRUE(ready(*film));
+    TvRemote remote(registry.get());
+    const Json first = remote.currentState();
+    EXPECT_EQ(first["screen"], "player");
+    EXPECT_EQ(first["now_playing"]["media_file_id"], kFilm);
+    EXPECT_NEAR(first["duration_s"].get<double>(), 1300, 1);
+
+    remote.handle(Json{{"action", "seek"}, {"position_s", 600}});
+    ASSERT_TRUE(waitUntil([&] { return std::abs(positionS(*film) - 600) < 3; }));
+    remote.handle(Json{{"action", "seek"}, {"delta_s", -100}});
+    ASSERT_TRUE(waitUntil([&] { return std::abs(positionS(*film) - 500) < 3; }));
+    remote.handle(Json{{"action", "pause"}});
+    ASSERT_TRUE(waitUntil([&] { return !state(*film).playing; }));
+    EXPECT_EQ(remote.currentState()["paused"], true);
+    remote.handle(Json{{"action", "toggle"}});
+    ASSERT_TRUE(waitUntil([&] { return state(*film).playing; }));
+    remote.handle(Json{{"action", "volume"}, {"level", 40}});
+    ASSERT_TRUE(waitUntil([&] { return std::abs(state(*film).volume - 40) < 0.01; }));
+    remote.handle(Json{{"action", "volume"}, {"delta", -10}, {"delta_s", -10}});
+    ASSERT_TRUE(waitUntil([&] { return std::abs(state(*film).volume - 30) < 0.01; }));
+
+    // Another file while this one plays: the player leaves for a page of
+    // its own and the new file opens from there.
+    remote.handle(Json{{"action", "play"}, {"media_file_id", kPilot}});
+    ASSERT_TRUE(waitUntil([&] { return router.location() == QString("/play/405"); }));
+    EXPECT_EQ(router.depth(), 2) << "under the TV's home";
 }
 
 } // namespace

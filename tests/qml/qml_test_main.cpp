@@ -7,8 +7,8 @@
 #include "catalog_test_hooks.h"
 #include "chat_test_hooks.h"
 #include "clocks_test_hooks.h"
-#include "dates_test_hooks.h"
 #include "core/scheduler.h"
+#include "dates_test_hooks.h"
 #include "downloads_test_hooks.h"
 #include "games_test_hooks.h"
 #include "import_test_hooks.h"
@@ -20,6 +20,7 @@
 #include "player_test_hooks.h"
 #include "profile_test_hooks.h"
 #include "registry/registry.h"
+#include "remote_test_hooks.h"
 #include "schedule_test_hooks.h"
 #include "server_screen_hooks.h"
 #include "session_view_hooks.h"
@@ -118,6 +119,7 @@ public Q_SLOTS:
         ombla::test::registerSessionViewHooks();
         ombla::test::registerShotHooks();
         ombla::test::registerProfileTestHooks();
+        ombla::test::registerRemoteTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerDatesTestHooks();
         ombla::test::registerSignInTestHooks();
@@ -186,6 +188,7 @@ int main(int argc, char** argv)
 #include "moc_player_session_test_hooks.cpp"
 #include "moc_player_test_hooks.cpp"
 #include "moc_profile_test_hooks.cpp"
+#include "moc_remote_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"
 #include "moc_server_screen_hooks.cpp"
 #include "moc_session_view_hooks.cpp"

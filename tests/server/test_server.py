@@ -514,11 +514,6 @@ class LinkSignInTest(PeerCase):
         self.assertEqual(self.s.json("POST", "/api/auth/link/poll", poll)[0], 410)
         self.assertEqual(self.s.json("GET", "/api/auth/link/" + start["code"], token="tok-sam")[0], 404)
 
-    def test_remote_pair(self):
-        st, body = self.s.json("POST", "/api/remote/pair", {"code": "AB12"}, token="tok-sam")
-        self.assertEqual((st, body["device_id"]), (200, "tv-ab12"))
-        self.assertEqual(self.s.json("POST", "/api/remote/pair", {"code": "A"}, token="tok-sam")[0], 404)
-
     def test_remote_pairing_round(self):
         """A TV's code pairs a remote; each side sees the other; commands need the pairing."""
         def login(name, uid):
@@ -527,10 +522,10 @@ class LinkSignInTest(PeerCase):
             return b["token"]
         tv, phone = login("olive", "den-tv"), login("olive", "phone")
         st, c = self.s.json("POST", "/api/remote/code", token=tv)
-        self.assertEqual((st, len(c["code"])), (200, 6))
+        self.assertEqual((st, len(c["code"]), c["code"].isdigit()), (200, 6, True))
         self.assertRegex(c["expires_at"], r"Z$")
         st, paired = self.s.json("POST", "/api/remote/pair", {"code": c["code"]}, token=phone)
-        self.assertEqual(list(paired)[:2], ["pairing_id", "tv"])
+        self.assertEqual(list(paired), ["pairing_id", "tv"])
         self.assertEqual((st, paired["tv"]["name"], paired["tv"]["online"]), (200, "den-tv", False))
         _, mine = self.s.json("GET", "/api/remote/pairings", token=phone)
         self.assertEqual([(p["pairing_id"], p["name"]) for p in mine["tvs"]], [(paired["pairing_id"], "den-tv")])
@@ -546,8 +541,8 @@ class LinkSignInTest(PeerCase):
         self.assertEqual(self.s.json("DELETE", path, token="tok-sam")[0], 404)
         self.assertEqual(self.s.json("DELETE", path, token=tv)[0], 200)
         self.assertEqual(self.s.json("GET", "/api/remote/pairings", token=phone)[1]["tvs"], [])
-        self.assertEqual(self.s.json("POST", "/api/remote/pair", {"code": c["code"]}, token=phone)[1]["device_id"],
-                         "tv-" + c["code"].lower(), "a used code is only the fake TV's")
+        self.assertEqual(self.s.json("POST", "/api/remote/pair", {"code": c["code"]}, token=phone)[0], 404,
+                         "a code pairs once")
 
     def test_couch_seats_and_invites(self):
         s = self.s.ctl("POST", "together/session", {"host": "olive", "participants": [{"user": "ada"}]})

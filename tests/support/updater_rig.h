@@ -7,11 +7,11 @@
 #include "api/api_exception.h"
 #include "core/scheduler.h"
 #include "downloads/download_engine.h"
+#include "state/app_lifecycle.h"
 #include "state/device_entry.h"
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
-#include "updates/app_lifecycle.h"
 #include "updates/quit_hook.h"
 #include "updates/updater_state.h"
 

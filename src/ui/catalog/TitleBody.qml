@@ -156,6 +156,10 @@ Flickable {
                         file: page.main ? page.main.file : null
                         episode: page.main && page.main.episode ? page.main.episode : null
                     }
+                    PlayOnTvButton {
+                        detail: page.detail
+                        file: page.main ? page.main.file : null
+                    }
                 }
                 PlayFromBoxButton {
                     detail: page.detail

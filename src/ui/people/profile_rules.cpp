@@ -11,11 +11,8 @@ namespace ombla {
 const QSet<QString>& builtProfileTargets()
 {
     static const QSet<QString> built = {
-        QStringLiteral("people"),
-        QStringLiteral("trips"),
-        QStringLiteral("admin"),
-        QStringLiteral("badges"),
-        QStringLiteral("tv"),
+        QStringLiteral("people"), QStringLiteral("trips"), QStringLiteral("admin"),
+        QStringLiteral("badges"), QStringLiteral("tv"),    QStringLiteral("remote"),
     };
     return built;
 }

@@ -1,4 +1,4 @@
-"""Code sign-in (a new device shows a code, a signed-in one approves it) and remote pairing."""
+"""Code sign-in: a new device shows a code, a signed-in one approves it."""
 
 import secrets
 import threading
@@ -85,22 +85,8 @@ def approve(ctx):
     return json_response({"ok": True})
 
 
-def remote_pair(ctx):
-    """A code a TV asked for (POST /api/remote/code) pairs with that TV; any other code of 4 to 12
-    letters and digits pairs with the TV "tv-<code in lower case>"."""
-    code = ctx.json.get("code")
-    if not isinstance(code, str) or not (4 <= len(code) <= 12) or not code.isalnum():
-        return error(404, "not_found", "No TV shows that code.")
-    from .api_remote import pair_with_code
-    paired = pair_with_code(ctx, code)
-    if paired is not None:
-        return paired
-    return json_response({"device_id": "tv-" + code.lower(), "name": "Living room TV"})
-
-
 def register(r):
     r.add("POST", "/api/auth/link/start", start)
     r.add("POST", "/api/auth/link/poll", poll)
     r.add("POST", "/api/auth/link/approve", approve)
     r.add("GET", "/api/auth/link/<code>", lookup)
-    r.add("POST", "/api/remote/pair", remote_pair)

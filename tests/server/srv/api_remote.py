@@ -1,19 +1,20 @@
 """The TV side of the API: pairing codes, pairings between a TV and its remotes, commands and state
-reports, couch reports, couch seats of a session and a couch profile's open invitations.
+reports relayed between them, couch reports, couch seats of a session and a couch profile's open
+invitations.
 
 A device is the sign-in's device (the one its login registered); a preset fixture token gets a device
-of its own on first use. Commands and reports are kept per device for the record; relaying them to
-the other side is not done here."""
+of its own on first use. One account may hold several devices, each with its own live streams: events
+for a device go to the streams of every token of that device."""
 
 import threading
 import time
 
 from .http import error, json_response
+from .live import frame
 from .util import iso_utc
 from .views import user_json
 
 CODE_LIFETIME_S = 600
-CODE_LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"
 
 _lock = threading.Lock()
 _state = {"generation": None}
@@ -24,7 +25,7 @@ def _remote(app):
     if _state["generation"] != app.generation:
         _state.clear()
         _state.update(generation=app.generation, codes={}, pairings={}, count=0, commands=[],
-                      states=[], couch=[])
+                      states=[], couch=[], tv_seen={}, forced={})
     return _state
 
 
@@ -43,56 +44,101 @@ def device_of(ctx):
     return did
 
 
-def _device_name(w, did):
+def device_name(w, did):
     with w.lock:
         d = w.devices.get(did) or {}
     name = d.get("name")
     return name if isinstance(name, str) and name else "Ombla"
 
 
-def _online(app, did):
-    tokens = {s["token"] for s in app.hub.list()}
+def _tokens_of(app, did):
     w = app.world
     with w.lock:
-        return any(w.tokens.get(t, {}).get("device_id") == did for t in tokens)
+        return [t for t, rec in w.tokens.items() if rec.get("device_id") == did]
+
+
+def online(app, did):
+    """The device has an open live stream."""
+    tokens = set(_tokens_of(app, did))
+    return any(s["token"] in tokens for s in app.hub.list())
+
+
+def push_device(app, did, event, data):
+    """Sends one event to every open stream of the device; the number of streams it reached."""
+    item = frame(event, data)
+    return sum(app.hub.push(item, token=t) for t in _tokens_of(app, did))
 
 
 def _pairing_view(app, p, other):
     w = app.world
     by = w.users.get(p["paired_by"])
-    return {"pairing_id": p["id"], "device_id": other, "name": _device_name(w, other),
-            "online": _online(app, other),
+    return {"pairing_id": p["id"], "device_id": other, "name": device_name(w, other),
+            "online": online(app, other),
             "paired_by": {"display_name": by.get("display_name") or by.get("username")} if by else None}
 
 
+def seen_tv_mode(app, did, on):
+    """What the device last said of TV mode: the tv_mode of a heartbeat's now_playing, or a state
+    report (only a TV in TV mode sends one). A heartbeat with nothing playing says nothing of it."""
+    with _lock:
+        _remote(app)["tv_seen"][did] = bool(on)
+
+
+def _delivered(app, did):
+    with _lock:
+        st = _remote(app)
+        forced = st["forced"].get(did)
+        in_tv = st["tv_seen"].get(did, False)
+    if forced is not None:
+        return forced
+    return in_tv and online(app, did)
+
+
+def _new_code(st):
+    """Six digits no open code uses."""
+    while True:
+        st["count"] += 1
+        text = "%06d" % ((271828 + st["count"] * 7919) % 1000000)
+        if text not in st["codes"]:
+            return text
+
+
 def code(ctx):
+    did = device_of(ctx)
     with _lock:
         st = _remote(ctx.app)
-        st["count"] += 1
-        n = st["count"]
-        text = "".join(CODE_LETTERS[(n * 7919 + i * 104729) % len(CODE_LETTERS)] for i in range(6))
-        st["codes"][text] = {"device_id": device_of(ctx), "user_id": ctx.user["id"],
+        # One open code per TV: asking again replaces it.
+        for k in [k for k, rec in st["codes"].items() if rec["device_id"] == did]:
+            del st["codes"][k]
+        text = _new_code(st)
+        st["codes"][text] = {"device_id": did, "user_id": ctx.user["id"],
                              "expires": time.time() + CODE_LIFETIME_S}
     return json_response({"code": text, "expires_at": iso_utc(time.time() + CODE_LIFETIME_S)})
 
 
-def pair_with_code(ctx, text):
-    """The answer of POST /api/remote/pair for a code a TV showed, or None for any other code."""
+def pair(ctx):
+    """POST /api/remote/pair {code}: the code a TV shows, blanks allowed ("123 456"), pairs the calling
+    device as a remote of that TV, once."""
+    raw = ctx.json.get("code")
+    text = "".join(raw.split()) if isinstance(raw, str) else ""
     me = device_of(ctx)
     with _lock:
         st = _remote(ctx.app)
-        rec = st["codes"].get(text.upper())
+        rec = st["codes"].get(text)
         if rec is None or rec["expires"] < time.time():
-            return None
-        del st["codes"][text.upper()]
+            return error(404, "not_found", "No TV shows that code. Show a new code on the TV.")
+        del st["codes"][text]
         st["count"] += 1
         p = {"id": st["count"], "tv": rec["device_id"], "remote": me, "paired_by": ctx.user["id"],
              "tv_user": rec["user_id"], "remote_user": ctx.user["id"]}
         st["pairings"][p["id"]] = p
     view = _pairing_view(ctx.app, p, p["tv"])
     tv = {k: view[k] for k in ("device_id", "name", "online")}
-    return json_response({"pairing_id": p["id"], "tv": tv, "device_id": tv["device_id"],
-                          "name": tv["name"]})
+    event = {"pairing_id": p["id"], "remote": {"device_id": me, "name": device_name(ctx.world, me)},
+             "tv": tv}
+    for did in {p["tv"], me}:
+        push_device(ctx.app, did, "remote_paired", event)
+    return json_response({"pairing_id": p["id"], "tv": tv})
 
 
 def pairings(ctx):
@@ -113,10 +159,14 @@ def unpair(ctx, pid):
         if p is None or me not in (p["tv"], p["remote"]):
             return error(404, "not_found", "That pairing isn't known.")
         del st["pairings"][p["id"]]
+    for did in {p["tv"], p["remote"]}:
+        push_device(ctx.app, did, "remote_unpaired", {"pairing_id": p["id"]})
     return json_response({"ok": True})
 
 
 def command(ctx, tv_id):
+    """Relays the command to the TV's streams as `remote`; delivered: the TV has a stream and is in
+    TV mode (or what a test forced)."""
     me = device_of(ctx)
     if not tv_id.isdigit():
         return error(404, "not_found", "Nothing here.")
@@ -128,14 +178,43 @@ def command(ctx, tv_id):
             st["commands"].append({"tv": tv, "remote": me, "command": ctx.json})
     if not paired:
         return error(404, "not_paired", "This device isn't paired with that TV.")
-    return json_response({"delivered": _online(ctx.app, tv)})
+    push_device(ctx.app, tv, "remote", ctx.json)
+    return json_response({"delivered": _delivered(ctx.app, tv)})
 
 
 def state(ctx):
+    """Relays the TV's report to its paired remotes as `remote_state`, with `tv` {device_id}."""
     me = device_of(ctx)
+    report = ctx.json if isinstance(ctx.json, dict) else {}
     with _lock:
-        _remote(ctx.app)["states"].append({"tv": me, "state": ctx.json})
+        st = _remote(ctx.app)
+        st["states"].append({"tv": me, "state": report})
+        st["tv_seen"][me] = True
+        remotes = {p["remote"] for p in st["pairings"].values() if p["tv"] == me}
+    data = dict(report)
+    data["tv"] = {"device_id": me}
+    for did in remotes:
+        push_device(ctx.app, did, "remote_state", data)
     return json_response({"ok": True})
+
+
+def control(app, ctx):
+    """/__test/remote: GET the codes, pairings, commands and reports; POST {"delivered": {device id:
+    true, false or null}} forces (or, with null, stops forcing) what commands to that device answer."""
+    with _lock:
+        st = _remote(app)
+        if ctx.method == "POST":
+            for k, v in (ctx.json.get("delivered") or {}).items():
+                if v is None:
+                    st["forced"].pop(int(k), None)
+                else:
+                    st["forced"][int(k)] = bool(v)
+        return json_response({
+            "codes": [{"code": k, "device_id": r["device_id"]} for k, r in st["codes"].items()],
+            "pairings": list(st["pairings"].values()), "commands": list(st["commands"]),
+            "states": list(st["states"]),
+            "tv_seen": {str(k): v for k, v in st["tv_seen"].items()},
+            "forced": {str(k): v for k, v in st["forced"].items()}})
 
 
 def couch_report(ctx):
@@ -178,6 +257,7 @@ def invites(ctx):
 def register(r):
     # The named routes before the TV id one, which would take them otherwise.
     r.add("POST", "/api/remote/code", code)
+    r.add("POST", "/api/remote/pair", pair)
     r.add("GET", "/api/remote/pairings", pairings)
     r.add("DELETE", "/api/remote/pairings/<pid>", unpair)
     r.add("POST", "/api/remote/state", state)

@@ -118,6 +118,8 @@ def heartbeat(ctx):
         w.heartbeats.append({"user_id": ctx.user["id"], "device_id": dev, "body": ctx.json, "at": iso_utc()})
         push = [p for p in w.push_queue if p.get("device_id") in (None, dev) and not p.get("acked")]
         passes = list(w.trip_passes.get(ctx.user["id"], []))
+    from .api_companion import on_heartbeat
+    on_heartbeat(ctx, ctx.json)
     from .api_requests import auto_queue
     return json_response({"server_time": iso_utc(), "push_queue": [{"id": p["id"], "media_file_id": p["media_file_id"]}
                                                                    for p in push],

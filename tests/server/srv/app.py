@@ -129,13 +129,14 @@ class ServerApp:
         api_people.register(self.router)
         api_watch.register(self.router)
         api_trips.register(self.router)
-        # Code sign-in, remote pairing and the fake TV of the device-link rendezvous.
+        # Code sign-in and the fake TV of the device-link rendezvous.
         from . import api_links, fake_tv
         api_links.register(self.router)
         fake_tv.register(self.router)
-        # The TV side: pairing codes and pairings, commands, reports and couch seats.
-        from . import api_remote
+        # The TV side: pairing codes and pairings, commands, reports and couch seats; the companion.
+        from . import api_companion, api_remote
         api_remote.register(self.router)
+        api_companion.register(self.router)
         from . import api_streaming
         self.streaming = api_streaming.Streaming()
         api_streaming.register(self.router)

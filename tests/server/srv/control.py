@@ -123,6 +123,9 @@ def _route(app, ctx):
     if p.startswith("/__test/together/") and m == "GET":
         from .api_together import control_state
         return control_state(app, p[len("/__test/together/"):])
+    if p == "/__test/remote":
+        from .api_remote import control as remote_control
+        return remote_control(app, ctx)
     if p == "/__test/live/close":
         target = _target(app, b)
         if target is None:

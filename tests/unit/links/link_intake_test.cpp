@@ -48,19 +48,19 @@ struct FakeApp
     std::vector<LinkApproveArgs> approvals;
     std::vector<QString> pairCodes;
     std::optional<ApiException> pairFailure;
-    std::vector<QString> paired;
+    std::vector<qint64> paired;
 
     static QCoro::Task<bool> approve(FakeApp* a, LinkApproveArgs args)
     {
         a->approvals.push_back(std::move(args));
         co_return true;
     }
-    static QCoro::Task<QString> pair(FakeApp* a, QString code)
+    static QCoro::Task<qint64> pair(FakeApp* a, QString code)
     {
         a->pairCodes.push_back(code);
         if (a->pairFailure)
             throw *a->pairFailure;
-        co_return QStringLiteral("tv-9");
+        co_return 9;
     }
     std::shared_ptr<DeviceLinkHost> host()
     {
@@ -74,7 +74,7 @@ struct FakeApp
         };
         h->approve = [this](LinkApproveArgs args) { return approve(this, std::move(args)); };
         h->remotePair = [this](QString c) { return pair(this, c); };
-        h->paired = [this](QString id) { paired.push_back(id); };
+        h->paired = [this](qint64 id) { paired.push_back(id); };
         return h;
     }
 };
@@ -223,7 +223,7 @@ TEST(DeviceLinkDispatch, EachKindOpensWhatItNeeds)
                          QStringLiteral("ombla://remote?server=https://cabin.example&code=TV42"));
         f.settle();
         EXPECT_EQ(f.app.pairCodes, std::vector<QString>{QStringLiteral("TV42")});
-        EXPECT_EQ(f.app.paired, std::vector<QString>{QStringLiteral("tv-9")});
+        EXPECT_EQ(f.app.paired, std::vector<qint64>{9});
         EXPECT_TRUE(f.app.snacks.empty());
     }
 }

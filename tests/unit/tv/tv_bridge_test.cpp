@@ -1,10 +1,11 @@
 // The bridge's mapping of TV input onto the player's fourteen actions, the
 // phone remote's and the companion's commands, and the TV dialogs the
 // player waits on.
-#include "tv/tv_remote.h"
+#include "companion/companion_start.h"
 #include "support/async_test.h"
 #include "support/wait_until.h"
 #include "tv/tv_player.h"
+#include "tv/tv_remote.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ TEST(TvBridge, CompanionCommands)
         {{{"action", "track"}, {"kind", "audio"}, {"value", "2"}}, true, {"track audio 2"}},
         {{{"action", "track"}, {"kind", "sub"}}, true, {"track sub none"}},
         {{{"action", "track"}, {"value", "2"}}, false, {}},
+        {{{"action", "track"}, {"kind", "sub"}, {"value", 2}}, false, {}},
         {{{"action", "reboot"}}, false, {}},
         {Json::array(), false, {}},
     };
@@ -142,22 +144,23 @@ TEST(TvBridge, CompanionCommands)
 TEST(TvBridge, RemoteCommandsGoToTheOpenPlayerAndItsStatusJoinsTheReport)
 {
     reg::Registry registry;
-    TvRemote remote(&registry, [] { return QStringLiteral("player"); });
+    TvRemote remote(&registry);
     remote.handle({{"action", "toggle"}});
-    EXPECT_EQ(remote.currentState(), Json({{"profile", nullptr}, {"screen", "player"}}))
+    EXPECT_EQ(remote.currentState(), Json({{"profile", nullptr}, {"screen", "home"}}))
         << "no player open";
 
     LoggedBridge b;
     registry.holder(tvPlayerProvider).set(b.bridge);
     const std::vector<std::pair<Json, QStringList>> cases = {
         {{{"action", "play"}}, {"play"}},
-        {{{"action", "play"}, {"media_file_id", 9}}, {}},
+        {{{"action", "play"}, {"media_file_id", "9"}}, {"play"}},
         {{{"action", "pause"}}, {"pause"}},
         {{{"action", "toggle"}}, {"playPause"}},
         {{{"action", "seek"}, {"delta_s", 30}, {"position_s", 5}}, {"skip 30", "seek 5"}},
         {{{"action", "seek"}, {"delta_s", "30"}}, {}},
         {{{"action", "track"}, {"kind", "sub"}, {"value", "3"}}, {"track sub 3"}},
         {{{"action", "track"}, {"kind", 1}}, {}},
+        {{{"action", "track"}, {"kind", "sub"}, {"value", 3}}, {}},
         {{{"action", "volume"}, {"delta", -5}}, {"volume -5 none"}},
         {{{"action", "volume"}}, {"volume none none"}},
     };

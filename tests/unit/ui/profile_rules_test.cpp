@@ -204,15 +204,16 @@ TEST(ProfileRules, MenuEntriesInOrder)
 
 TEST(ProfileRules, PlacesStillToComeAreLeftOut)
 {
-    // Until their pages exist the profile offers only the people, badges
-    // and trips pages; the menu has the admin panel and TV mode.
+    // Until their pages exist the profile offers only the people, badges,
+    // trips and remote pages; the menu has the admin panel and TV mode.
     const ProfileFacts everything{.signedIn = true,
                                   .social = true,
                                   .recapYear = true,
                                   .tripsAvailable = true,
                                   .admin = true,
                                   .remoteSupported = true};
-    EXPECT_EQ(rowIds(profileExtras(everything)), (QStringList{"people", "badges", "trips"}));
+    EXPECT_EQ(rowIds(profileExtras(everything)),
+              (QStringList{"people", "badges", "trips", "remote"}));
     QStringList menu;
     for (const AccountMenuEntry& e : accountMenuEntries(true, std::nullopt))
         menu << e.value;

@@ -12,8 +12,8 @@
 
 namespace ombla {
 
-// The app's lifecycle as the updater needs it: the last reported state and
-// the return to the foreground.
+// The app's lifecycle as the updater and the companion need it: the last
+// reported state and the return to the foreground.
 class AppLifecycle
 {
 public:

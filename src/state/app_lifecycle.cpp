@@ -1,4 +1,4 @@
-#include "updates/app_lifecycle.h"
+#include "state/app_lifecycle.h"
 
 #include <QGuiApplication>
 
