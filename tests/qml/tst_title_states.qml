@@ -25,7 +25,8 @@ Item {
     }
     QtObject {
         id: fakeRouter
-        function push(l) {}
+        property var pushed: []
+        function push(l) { pushed = pushed.concat([l]) }
         function go(l) {}
         function canPop() { return false }
         function pop() {}
@@ -48,7 +49,10 @@ Item {
         name: "TitleStates"
         when: windowShown
 
-        function init() { ServerScreenHooks.start() }
+        function init() {
+            ServerScreenHooks.start()
+            fakeRouter.pushed = []
+        }
         function cleanup() {
             for (var i = stage.children.length - 1; i >= 0; --i)
                 stage.children[i].destroy()
@@ -109,6 +113,53 @@ Item {
             downloaded.hovered = true
             verify(find(downloaded, "episode-play-layer") !== null, "a downloaded row plays on hover")
             compare(find(started, "episode-play-layer"), null, "a row not downloaded has no play layer")
+            // A tap beside the buttons plays only a downloaded episode; the
+            // rows are first scrolled into the window.
+            tryVerify(function() { return s.body.grownUp }, 15000)
+            s.body.contentY = started.mapToItem(s.body.contentItem, 0, 0).y - 200
+            tryVerify(function() { return downloaded.mapToItem(page, 0, 0).y + downloaded.height < page.height },
+                      5000, "both rows in the window")
+            mouseClick(started, started.width / 2, started.height / 2)
+            compare(fakeRouter.pushed, [])
+            mouseClick(downloaded, downloaded.width / 2, downloaded.height / 2)
+            compare(fakeRouter.pushed, ["/play/32"])
+        }
+
+        // The page opens on the season of next_up, not on the first one
+        // numbered above 0: here the episode to continue is the first of
+        // season 2.
+        function test_aSeriesOpensOnTheSeasonOfItsNextEpisode() {
+            var file = function(id) { return {id: id, size: 1000000, duration_s: 1800} }
+            ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/3", sticky: true, patch: {
+                seasons: [
+                    {id: 31, season_number: 1, episodes: [
+                        {id: 301, season_number: 1, episode_number: 1, name: "First", file: file(31)}]},
+                    {id: 32, season_number: 2, episodes: [
+                        {id: 302, season_number: 2, episode_number: 1, name: "Second", file: file(32)}]}],
+                next_up: {media_file_id: 32, position_s: 300,
+                          episode: {id: 302, season_number: 2, episode_number: 1, name: "Second"}}}}))
+            var s = open(3)
+            tryVerify(function() { return find(s, "title-next-episode") !== null }, 15000)
+            compare(find(s, "title-next-episode").text, "Continue: S02E01 · Second")
+            tryVerify(function() { return find(s, "episode-row-302") !== null }, 15000)
+            compare(find(s, "episode-row-301"), null)
+            compare(find(s, "title-season").currentValue, 2)
+        }
+
+        // Rate glides the page until the rating box's top stands at a fifth
+        // of the view (or as far as the page goes).
+        function test_rateBringsTheRatingBoxToAFifthOfTheView() {
+            var s = open(3)
+            tryVerify(function() { var r = find(s, "extra-rate"); return r !== null && r.visible }, 15000)
+            var body = s.body
+            tryVerify(function() { return body.grownUp }, 15000)
+            var box = find(s, "rate-and-reveal")
+            var goal = Math.min(box.mapToItem(body.contentItem, 0, 0).y - 0.2 * body.height,
+                                body.contentHeight - body.height)
+            verify(goal > 100, "the box starts below the first screen's fifth")
+            mouseClick(find(s, "extra-rate"))
+            verify(body.contentY < goal - 1, "it glides, no jump")
+            tryVerify(function() { return Math.abs(body.contentY - goal) < 0.5 }, 5000)
         }
 
         function test_tryAgainKeepsTheErrorViewUntilTheAnswer() {

@@ -55,6 +55,21 @@ Flickable {
     // Where a row's action tells what it did; something with show(text).
     property var snacks: null
 
+    // The rate button brings the rating box in with its top at a fifth of
+    // the view, gliding there rather than jumping.
+    function scrollToRating() {
+        var y = rateSection.mapToItem(page.contentItem, 0, 0).y - 0.2 * page.height
+        toRating.to = Math.max(0, Math.min(y, page.contentHeight - page.height))
+        toRating.restart()
+    }
+    NumberAnimation {
+        id: toRating
+        target: page
+        property: "contentY"
+        duration: 500
+        easing.type: Easing.OutCubic
+    }
+
     function close() {
         if (!router)
             return
@@ -204,10 +219,7 @@ Flickable {
             TitleExtrasRow {
                 detail: page.detail
                 episode: page.main ? page.main.episode : null
-                rate: titleRatings.hasView ? function() {
-                    var y = rateSection.mapToItem(page.contentItem, 0, 0).y - 96
-                    page.contentY = Math.max(0, Math.min(y, page.contentHeight - page.height))
-                } : null
+                rate: titleRatings.hasView ? page.scrollToRating : null
             }
             Row {
                 objectName: "title-start-now"
