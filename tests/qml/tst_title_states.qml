@@ -143,7 +143,9 @@ Item {
             compare(find(s, "title-next-episode").text, "Continue: S02E01 · Second")
             tryVerify(function() { return find(s, "episode-row-302") !== null }, 15000)
             compare(find(s, "episode-row-301"), null)
-            compare(find(s, "title-season").currentValue, 2)
+            var menu = find(s, "title-season")
+            compare(menu.currentValue, 2)
+            verify(menu.background.height >= 36, "the menu's box holds its text: " + menu.background.height)
         }
 
         // Rate glides the page until the rating box's top stands at a fifth

@@ -52,6 +52,7 @@ Column {
             ComboBox {
                 id: menu
                 objectName: "title-season"
+                anchors.verticalCenter: parent.verticalCenter
                 width: 260
                 model: section.detail ? section.detail.seasons.map(function(s) {
                     return { label: TitleRules.seasonMenuText(s), value: s.seasonNumber }
@@ -59,7 +60,10 @@ Column {
                 textRole: "label"
                 valueRole: "value"
                 currentIndex: section.seasonIndex
+                // The box sets the menu's height: the style's own is sized
+                // for its underline and squashed this box to a sliver.
                 background: Rectangle {
+                    implicitHeight: 40
                     color: "#FF141414"
                     border.color: "#FF555555"
                     border.width: 1
