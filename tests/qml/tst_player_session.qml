@@ -411,6 +411,22 @@ TestCase {
         tryVerify(function() { return PlayerSessionTestHooks.calls("finale") === 1 })
     }
 
+    // The pointer rests where it pressed; the step's time still runs out,
+    // and only moving it gives the step its full time again.
+    function test_a_resting_pointer_leaves_the_step_time_running() {
+        var screen = openSession()
+        PlayerSessionTestHooks.complete()
+        var flow = null
+        tryVerify(function() { flow = find(screen, "end-flow"); return flow !== null && flow.visible })
+        tryVerify(function() { return find(flow, "end-step-rating") !== null })
+        var text = find(flow, "end-next-text")
+        mouseMove(flow, flow.width / 2, flow.height / 2)
+        tryVerify(function() { return /^Finish · 4[0-3]$/.test(text.text) }, 10000,
+                  "the seconds count down under a still pointer: " + text.text)
+        mouseMove(flow, flow.width / 2 + 30, flow.height / 2)
+        tryVerify(function() { return text.text === "Finish · 45" })
+    }
+
     function test_someone_elses_done_brings_the_wrap_card_with_their_name() {
         var screen = openSession()
         PlayerSessionTestHooks.live("finale", {session_id: "s1", action: "done", user: {id: 2, display_name: "<b>Ana</b>"}})

@@ -164,8 +164,19 @@ FocusScope {
         // Presses and hovering anywhere over the cards give the step its
         // full time again; both pass on to the views below (the press is
         // left unaccepted, the hover handler sits on the cards themselves).
+        // A pointer resting over the cards is handed a hover again on every
+        // frame the scene changes (the pill's line shrinks each tick), so
+        // only a hover at a new place counts, or the time never runs out.
         HoverHandler {
-            onPointChanged: if (root.flow) root.flow.activity()
+            property point last: Qt.point(-1, -1)
+            onPointChanged: {
+                const p = point.scenePosition
+                if (p.x === last.x && p.y === last.y)
+                    return
+                last = p
+                if (root.flow)
+                    root.flow.activity()
+            }
         }
         MouseArea {
             anchors.fill: parent
