@@ -334,6 +334,39 @@ TEST(BackgroundPause, OnlyHiddenOrSuspendedCountsAsAway)
     EXPECT_TRUE(MpvVideoItem::isAway(Qt::ApplicationSuspended));
 }
 
+// The app going to the background pauses a film watched alone; a view told
+// not to (the player in a session) plays on. Both views hear the one change;
+// once the lone one has paused, a round trip on the other shows it playing.
+TEST(BackgroundPause, AloneTheFilmPausesInASessionItPlaysOn)
+{
+    auto alone = nullPlayer(clip("tracks.mkv"));
+    QQuickItem aloneHost;
+    std::unique_ptr<QQuickItem> aloneView(alone->buildVideo(SubtitleStyle{}, &aloneHost));
+    ASSERT_TRUE(waitUntil([&] { return alone->state().duration > 0ms; }));
+    // One start at a time: libmpv's start is not asked twice at once here.
+    auto together = nullPlayer(clip("tracks.mkv"));
+    QQuickItem togetherHost;
+    std::unique_ptr<QQuickItem> togetherView(together->buildVideo(SubtitleStyle{}, &togetherHost));
+    togetherView->setProperty("pauseInBackground", false);
+    ASSERT_TRUE(waitUntil([&] { return together->state().duration > 0ms; }));
+    run(alone->play());
+    run(together->play());
+    ASSERT_TRUE(waitUntil([&] { return alone->state().playing && together->state().playing; }));
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    run(alone->setVolume(30));
+    ASSERT_TRUE(waitUntil([&] { return alone->state().volume == 30; }));
+    EXPECT_TRUE(alone->state().playing) << "another window in front is not away";
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    ASSERT_TRUE(waitUntil([&] { return !alone->state().playing; }));
+    run(together->setVolume(40));
+    ASSERT_TRUE(waitUntil([&] { return together->state().volume == 40; }));
+    EXPECT_TRUE(together->state().playing);
+    alone->dispose();
+    together->dispose();
+}
+
 } // namespace
 
 #include "video_view_test.moc"
