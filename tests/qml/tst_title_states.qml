@@ -164,9 +164,17 @@ Item {
             tryVerify(function() { return Math.abs(body.contentY - goal) < 0.5 }, 5000)
         }
 
-        function test_tryAgainKeepsTheErrorViewUntilTheAnswer() {
-            ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", status: 500,
-                                                              body: {error: "boom"}}))
+        // Without a download, a title the server no longer has and a failing
+        // server both give the error view.
+        function test_tryAgainKeepsTheErrorViewUntilTheAnswer_data() {
+            return [
+                {tag: "gone from the server", status: 404, body: {error: "not_found", message: "gone"}},
+                {tag: "a server error", status: 500, body: {error: "boom"}},
+            ]
+        }
+        function test_tryAgainKeepsTheErrorViewUntilTheAnswer(data) {
+            ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", status: data.status,
+                                                              body: data.body}))
             var s = open(1)
             tryVerify(function() { return find(s, "title-error") !== null }, 15000)
             ServerScreenHooks.control("next", JSON.stringify({path: "/api/titles/1", gate: "title"}))
