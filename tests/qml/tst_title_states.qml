@@ -26,10 +26,13 @@ Item {
     QtObject {
         id: fakeRouter
         property var pushed: []
+        property var went: []
+        property bool poppable: false
+        property int pops: 0
         function push(l) { pushed = pushed.concat([l]) }
-        function go(l) {}
-        function canPop() { return false }
-        function pop() {}
+        function go(l) { went = went.concat([l]) }
+        function canPop() { return poppable }
+        function pop() { ++pops }
     }
     Item { id: stage; anchors.fill: parent }
     Item { id: overlay; anchors.fill: parent; z: 10 }
@@ -52,6 +55,9 @@ Item {
         function init() {
             ServerScreenHooks.start()
             fakeRouter.pushed = []
+            fakeRouter.went = []
+            fakeRouter.poppable = false
+            fakeRouter.pops = 0
         }
         function cleanup() {
             for (var i = stage.children.length - 1; i >= 0; --i)
@@ -206,6 +212,23 @@ Item {
             tryVerify(function() { return find(s, "title-overview") !== null }, 15000)
             verify(find(s, "title-error") === null)
             compare(find(s, "not-on-server"), null)
+        }
+
+        // Close goes back where the router can, else to the home page.
+        function test_closeGoesBackOrHome_data() {
+            return [
+                {tag: "opened over another page", poppable: true, pops: 1, went: []},
+                {tag: "opened first", poppable: false, pops: 0, went: ["/"]},
+            ]
+        }
+        function test_closeGoesBackOrHome(data) {
+            fakeRouter.poppable = data.poppable
+            var s = open(1)
+            var close = null
+            tryVerify(function() { close = find(s, "title-close"); return close !== null }, 15000)
+            mouseClick(close)
+            compare(fakeRouter.pops, data.pops)
+            compare(fakeRouter.went, data.went)
         }
 
         function test_aPageOpenedFromItsRouteAsksForNoOtherTitle() {
