@@ -1,5 +1,6 @@
 #include "app/qml_setup.h"
 
+#include "growth/qr_image.h"
 #include "ui/art_view.h"
 #include "ui/downloads/import_picker.h"
 
@@ -15,6 +16,8 @@ void prepareQmlEngine(QQmlEngine& engine)
     // Artwork through the process-wide disk cache: "image://art/...".
     engine.addImageProvider(QStringLiteral("art"), new ArtImageProvider);
     engine.addImageProvider(QStringLiteral("artplaceholder"), new ArtPlaceholderProvider);
+    // Invite QR codes: "image://qr/...".
+    engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider);
     // The import's system file dialogs are made in this engine.
     setImportPickerEngine(&engine);
 }

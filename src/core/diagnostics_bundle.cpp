@@ -183,6 +183,11 @@ void setSaveLocationPicker(SaveLocationPicker p)
     picker() = std::move(p);
 }
 
+SaveLocationPicker saveLocationPicker()
+{
+    return picker();
+}
+
 void setSaveBytesToFile(SaveBytes save)
 {
     saveOverride() = std::move(save);
@@ -200,11 +205,28 @@ QCoro::Task<bool> saveBytesToFile(QString suggestedName, QByteArray bytes)
     co_return ok;
 }
 
+QCoro::Task<bool> saveBytesToFile(QString title, QString suggestedName, QByteArray bytes)
+{
+    if (saveOverride()) {
+        auto saving = saveOverride()(std::move(suggestedName), std::move(bytes));
+        const bool ok = co_await std::move(saving);
+        co_return ok;
+    }
+    auto saving = _saveWithPicker(std::move(title), std::move(suggestedName), std::move(bytes));
+    const bool ok = co_await std::move(saving);
+    co_return ok;
+}
+
 QCoro::Task<bool> _saveWithPicker(QString suggestedName, QByteArray bytes)
+{
+    return _saveWithPicker(QStringLiteral("Save logs"), std::move(suggestedName), std::move(bytes));
+}
+
+QCoro::Task<bool> _saveWithPicker(QString title, QString suggestedName, QByteArray bytes)
 {
     if (!picker())
         co_return false;
-    auto asking = picker()(QStringLiteral("Save logs"), suggestedName);
+    auto asking = picker()(std::move(title), std::move(suggestedName));
     const std::optional<QString> path = co_await std::move(asking);
     if (!path || path->isEmpty())
         co_return false;

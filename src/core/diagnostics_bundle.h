@@ -47,16 +47,22 @@ QCoro::Task<std::optional<QString>> deviceTimezoneName();
 using SaveLocationPicker =
     std::function<QCoro::Task<std::optional<QString>>(QString title, QString suggestedName)>;
 void setSaveLocationPicker(SaveLocationPicker picker);
+// The picker installed now (empty when none), so a view that installs its
+// own for a while can put the earlier one back.
+SaveLocationPicker saveLocationPicker();
 
 // Asks for a place and writes the bytes there in one step (a file already
 // there is replaced whole); false when cancelled, and the write's error
 // thrown when writing failed.
 QCoro::Task<bool> saveBytesToFile(QString suggestedName, QByteArray bytes);
+// The same with the dialog's own title ("Save logs" above).
+QCoro::Task<bool> saveBytesToFile(QString title, QString suggestedName, QByteArray bytes);
 // Replaces saveBytesToFile (tests); an empty function restores the default.
 using SaveBytes = std::function<QCoro::Task<bool>(QString suggestedName, QByteArray bytes)>;
 void setSaveBytesToFile(SaveBytes save);
 
 // The default of saveBytesToFile.
 QCoro::Task<bool> _saveWithPicker(QString suggestedName, QByteArray bytes);
+QCoro::Task<bool> _saveWithPicker(QString title, QString suggestedName, QByteArray bytes);
 
 } // namespace ombla::diagnostics

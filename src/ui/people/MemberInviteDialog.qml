@@ -44,6 +44,18 @@ Popup {
     Overlay.modal: Rectangle { color: "#B3000000" }
     background: Rectangle { color: Theme.surface; radius: 12 }
 
+    Component {
+        id: shareCard
+        InviteShareCard {
+            readonly property var face: ShareCards.inviteShare(PeopleRules.inviteLink(dialog.invite),
+                                                               dialog.invite.code, share.checked)
+            link: face.link
+            code: face.code
+            inviter: face.inviter
+            server: face.server
+        }
+    }
+
     contentItem: Column {
         spacing: 14
         Text {
@@ -173,6 +185,13 @@ Popup {
             Row {
                 anchors.right: parent.right
                 spacing: 8
+                Button {
+                    objectName: "member-invite-card"
+                    visible: !parent.parent.awaiting
+                    flat: true
+                    text: "Share card"
+                    onClicked: ShareCards.show(dialog.parent, shareCard, "ombla-invite.png", "Share your invite")
+                }
                 Button {
                     objectName: "member-invite-copy"
                     visible: !parent.parent.awaiting

@@ -101,7 +101,8 @@ DiagnosticsSeams withDefaults(DiagnosticsSeams s)
             return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
         };
     if (!s.save)
-        s.save = diagnostics::saveBytesToFile;
+        s.save =
+            static_cast<QCoro::Task<bool> (*)(QString, QByteArray)>(diagnostics::saveBytesToFile);
     return s;
 }
 
