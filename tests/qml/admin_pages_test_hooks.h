@@ -11,6 +11,7 @@
 #include "api/models/device_models.h"
 #include "api/ombla_api.h"
 #include "api/server_client.h"
+#include "core/async.h"
 #include "core/json.h"
 #include "core/scheduler.h"
 #include "integration/support/test_server.h"
@@ -33,14 +34,18 @@ namespace ombla::test {
 class AdminPagesAuth : public AuthController
 {
 public:
+    AdminPagesAuth(QString token, Json user) : m_token(std::move(token)), m_user(std::move(user)) {}
     AuthState build(reg::Ref&) override
     {
         AuthState s;
-        s.token = QStringLiteral("tok-olive");
-        s.user = models::User::fromJson(
-            Json{{"id", 1}, {"username", "olive"}, {"display_name", "Olive"}, {"role", "owner"}});
+        s.token = m_token;
+        s.user = models::User::fromJson(m_user);
         return s;
     }
+
+private:
+    QString m_token;
+    Json m_user;
 };
 
 class AdminPagesTestHooks : public QObject
@@ -53,7 +58,16 @@ public:
     // channel connecting.
     Q_INVOKABLE void start()
     {
+        startAs(QStringLiteral("tok-olive"), QVariantMap{{"id", 1},
+                                                         {"username", "olive"},
+                                                         {"display_name", "Olive"},
+                                                         {"role", "owner"}});
+    }
+    // The same, signed in with another fixture token as that user.
+    Q_INVOKABLE void startAs(const QString& token, const QVariant& user)
+    {
         stop();
+        m_token = token;
         if (!m_server)
             m_server = std::make_unique<TestServer>();
         m_server->reset();
@@ -70,7 +84,7 @@ public:
         m_pump.start();
         m_client = createServerClient(
             QStringLiteral("1.4.0; linux"), [this]() { return m_base; },
-            []() -> std::optional<QString> { return QStringLiteral("tok-olive"); },
+            [token]() -> std::optional<QString> { return token; },
             QStringLiteral("Ombla/1.4.0 (linux)"), {});
         auto api = std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(m_client));
         AppPrefs prefs;
@@ -80,7 +94,10 @@ public:
             reg::overrideValue(prefsProvider, prefs),
             reg::overrideValue(apiProvider, api),
             reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
-                                                [] { return std::make_unique<AdminPagesAuth>(); })),
+                                                [token, user = json::fromVariant(user)] {
+                                                    return std::make_unique<AdminPagesAuth>(token,
+                                                                                            user);
+                                                })),
         });
         m_previous = reg::Registry::current();
         reg::Registry::setCurrent(m_registry.get());
@@ -93,9 +110,32 @@ public:
         reg::Registry::setCurrent(m_previous);
         m_pump.stop();
         m_registry.reset();
+        m_otherApi.reset();
+        m_other.reset();
         m_client.reset();
         m_clock.reset();
         m_dir.reset();
+    }
+    // Another app, signed in with a fixture token that has no admin
+    // rights, asks for an account for someone else.
+    Q_INVOKABLE void askToJoinFrom(const QString& token, const QString& name,
+                                   const QString& username)
+    {
+        m_other = createServerClient(
+            QStringLiteral("1.4.0; linux"), [this]() { return m_base; },
+            [token]() -> std::optional<QString> { return token; },
+            QStringLiteral("Ombla/1.4.0 (linux)"), {});
+        m_otherApi = std::make_shared<HttpOmblaApi>(m_other);
+        detach(m_otherApi->requestAccess(QString(), QString(), name,
+                                         QStringLiteral("their-password"), username),
+               QStringLiteral("test"));
+    }
+    // Where the signed-in account keeps its cached reactions.
+    Q_INVOKABLE QString reactionsCacheDir() const
+    {
+        return m_registry ? m_registry->read(accountPathsProvider).catalogCacheDir() +
+                                QStringLiteral("/reactions")
+                          : QString();
     }
     // The app cannot reach the server any more.
     Q_INVOKABLE void goOffline() { m_base = QStringLiteral("http://127.0.0.1:1"); }
@@ -114,12 +154,12 @@ public:
         if (m_server)
             m_server->next(json::fromVariant(rule));
     }
-    // Whether olive's live stream is open on the server.
+    // Whether the signed-in user's live stream is open on the server.
     Q_INVOKABLE bool liveOpen()
     {
         const Json live = m_server->control("GET", QStringLiteral("live"), Json());
         for (const Json& s : json::member(live, "streams"))
-            if (json::member(s, "user_id") == 1)
+            if (json::member(s, "token") == m_token.toStdString())
                 return true;
         return false;
     }
@@ -146,9 +186,12 @@ private:
     std::unique_ptr<TestServer> m_server;
     QTimer m_pump;
     QString m_base;
+    QString m_token;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScopedVirtualScheduler> m_clock;
     std::shared_ptr<http::HttpClient> m_client;
+    std::shared_ptr<http::HttpClient> m_other;
+    std::shared_ptr<OmblaApi> m_otherApi;
     std::unique_ptr<reg::Registry> m_registry;
     reg::Registry* m_previous = nullptr;
 };

@@ -3,6 +3,7 @@
 Run from this folder: python3 -m unittest test_admin -v
 """
 
+import time
 import unittest
 
 from peer import PeerCase
@@ -87,6 +88,81 @@ class AdminRoutesTest(PeerCase):
         for token in ("tok-sam", "tok-gus"):
             with self.subTest(token=token):
                 self.assertEqual(self.s.call("GET", "/api/admin/invites", token=token)[0], 403)
+
+
+class AdminPeopleTest(PeerCase):
+    def get(self, path):
+        status, body = self.s.json("GET", path, token=OWNER)
+        self.assertEqual(status, 200, path)
+        return body
+
+    def test_users_carry_devices_last_seen_and_circles(self):
+        self.s.ctl("POST", "admin", {"devices": [
+            {"id": 8, "user_id": 3, "name": "Tab", "last_seen_ago_s": 60},
+            {"id": 9, "user_id": 3, "name": "Phone", "last_seen_ago_s": 7200},
+            {"id": 10, "user_id": 3, "name": "Old", "revoked": True, "last_seen_ago_s": 30}]})
+        self.s.ctl("POST", "user", {"username": "sam", "invite_policy": "ask"})
+        rows = {u["username"]: u for u in self.get("/api/admin/users")["items"]}
+        sam = rows["sam"]
+        self.assertEqual(sam["device_count"], 2)  # the removed one does not count
+        self.assertRegex(sam["last_seen"], r"^\d{4}-")
+        self.assertEqual(sam["invite_policy"], "ask")
+        self.assertEqual([c["id"] for c in sam["circles"]], [12])
+        self.assertNotIn("last_seen", rows["gus"])
+        status, body = self.s.json("PATCH", "/api/admin/users/3", {"label": None, "city": None}, OWNER)
+        self.assertEqual((status, "label" in body["user"]), (200, False))
+
+    def test_created_invite_joins_and_member_invites_list_with_it(self):
+        status, inv = self.s.json("POST", "/api/admin/invites", {"role": "guest", "display_name": "Kit"}, OWNER)
+        self.assertEqual((status, inv["status"], inv["created_by"]["id"]), (201, "pending", 1))
+        self.assertEqual(inv["url"], "ombla://invite/" + inv["code"])
+        self.assertTrue(inv["expires_at"].endswith("Z"))
+        for body in ({"role": "owner"}, {"role": "member", "display_name": "  "},
+                     {"role": "member", "share_host": False}):
+            with self.subTest(body=body):
+                self.assertEqual(self.s.json("POST", "/api/admin/invites", body, OWNER)[0], 400)
+        status, joined = self.s.json("POST", "/api/auth/join", {"code": inv["code"], "username": "kit",
+                                                                "password": "kit-password"})
+        self.assertEqual((status, joined["user"]["role"]), (200, "guest"))
+        self.s.json("POST", "/api/invites", {"display_name": "Bo"}, "tok-sam")
+        codes = [i["code"] for i in self.get("/api/admin/invites")["items"]]
+        self.assertEqual(codes[0], "ADMIN-INV-1")
+        self.assertTrue(any(c.startswith("MEM-") for c in codes))
+
+    def test_an_access_request_reaches_the_admins_stream(self):
+        c = self.s.conn(timeout=3)
+        c.request("GET", "/api/live", headers={"authorization": "Bearer " + OWNER})
+        r = c.getresponse()
+        end = time.monotonic() + 3
+        while not any(s["token"] == OWNER for s in self.s.ctl("GET", "live")["streams"]):
+            self.assertLess(time.monotonic(), end)
+            time.sleep(0.02)
+        self.s.json("POST", "/api/access-requests", {"name": "Io", "username": "io", "password": "io-pw"})
+        buf = b""
+        end = time.monotonic() + 3
+        while b"event: account_request\n" not in buf:
+            self.assertLess(time.monotonic(), end, buf)
+            buf += r.read1(65536)
+        r.close()
+        c.close()
+        names = [a["username"] for a in self.get("/api/admin/access-requests")["items"]]
+        self.assertEqual(names, ["rae", "io"])
+
+    def test_connections_audit_and_a_bare_clear(self):
+        summary = {row["user"]["id"]: row for row in self.get("/api/admin/connections")["items"]}
+        self.assertEqual((summary[1]["connections"], summary[4]["connections"]), (2, 0))
+        self.s.json("POST", "/api/admin/connections", {"a": 3, "b": 4, "mode": "introduce", "override": False},
+                    OWNER)
+        sam = self.get("/api/admin/connections?user_id=3")
+        self.assertEqual(sorted(c["user"]["id"] for c in sam["connections"]), [1, 2])
+        self.assertEqual([(q["from"]["id"], q["introduced_by"]["id"]) for q in sam["requests"]], [(3, 1), (4, 1)])
+        self.assertEqual(self.s.call("DELETE", "/api/admin/connections/3/2", token=OWNER)[0], 204)
+        self.assertEqual([e["action"] for e in self.get("/api/admin/audit")["items"]],
+                         ["disconnect", "introduce", "connect"])
+        self.s.ctl("POST", "admin_people", {"clear_answer": "bare"})
+        status, body = self.s.json("DELETE", "/api/admin/reactions?title_id=1", None, OWNER)
+        self.assertEqual((status, body), (200, {}))
+        self.assertEqual(self.get("/api/admin/reactions/counts")["total"], 1)
 
 
 class AdminOverviewTest(PeerCase):

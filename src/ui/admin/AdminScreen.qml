@@ -179,6 +179,7 @@ Item {
                 // entries afresh and starts at the top.
                 active: screen.admin
                 sourceComponent: screen.shownPage === "travelBox" ? travelBoxPage
+                                 : screen.shownPage === "people" ? peoplePage
                                  : screen.shownPage === "requests" ? requestsPage
                                  : screen.shownPage === "devices" ? devicesPage
                                  : overviewPage
@@ -192,8 +193,10 @@ Item {
     }
     // Opens the invite dialog; `closed` runs once it has closed.
     function _invite(closed) {
-        inviteDialog.afterClose = closed
-        inviteDialog.open()
+        var d = inviteDialog.createObject(screen, { host: screen })
+        if (typeof closed === "function")
+            d.closed.connect(closed)
+        d.open()
     }
 
     Component {
@@ -202,6 +205,10 @@ Item {
             goTo: screen._go
             inviteAction: screen._invite
         }
+    }
+    Component {
+        id: peoplePage
+        PeoplePage { inviteAction: screen._invite }
     }
     Component {
         id: requestsPage
@@ -216,16 +223,9 @@ Item {
         TravelBoxPage {}
     }
 
-    InviteDialog {
+    Component {
         id: inviteDialog
-        property var afterClose: null
-        anchors.centerIn: parent
-        onClosed: {
-            var done = afterClose
-            afterClose = null
-            if (typeof done === "function")
-                done()
-        }
+        InviteDialog {}
     }
 
     AdminSnackHost {

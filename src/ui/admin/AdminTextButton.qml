@@ -8,6 +8,8 @@ Item {
     property string label: ""
     property string icon: ""
     property bool enabled_: true
+    // The label's colour: the accent, or red for a step that deletes.
+    property color tint: Theme.accent
     signal clicked()
 
     implicitWidth: row.implicitWidth + 16
@@ -29,14 +31,14 @@ Item {
             visible: root.icon !== ""
             name: root.icon
             size: 18
-            color: Theme.accent
+            color: root.tint
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             objectName: "text-button-label"
             text: root.label
             textFormat: Text.PlainText
-            color: Theme.accent
+            color: root.tint
             font.pixelSize: 14
             font.weight: 600
             anchors.verticalCenter: parent.verticalCenter

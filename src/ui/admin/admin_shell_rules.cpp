@@ -69,8 +69,9 @@ QString adminScrollKey(AdminPage page, std::optional<qint64> titleId)
 
 std::span<const AdminPage> adminBuiltPages()
 {
-    static constexpr AdminPage kBuilt[] = {AdminPage::Overview, AdminPage::Requests,
-                                           AdminPage::Devices, AdminPage::TravelBox};
+    static constexpr AdminPage kBuilt[] = {AdminPage::Overview, AdminPage::People,
+                                           AdminPage::Requests, AdminPage::Devices,
+                                           AdminPage::TravelBox};
     return kBuilt;
 }
 

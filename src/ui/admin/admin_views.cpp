@@ -10,78 +10,15 @@
 #include "ui/admin/admin_device_rules.h"
 #include "ui/admin/admin_kit.h"
 #include "ui/admin/admin_overview_rules.h"
+#include "ui/admin/admin_qml_values.h"
 
 #include <QJSValue>
 
 namespace ombla {
 
+using namespace adminqml;
+
 namespace {
-
-QDateTime wallNow()
-{
-    return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs());
-}
-
-template <typename T> QVariantList variantList(const QList<T>& items)
-{
-    QVariantList out;
-    out.reserve(items.size());
-    for (const auto& item : items)
-        out << QVariant::fromValue(item);
-    return out;
-}
-
-// A list the views hand back: the entry's own list, or its items one by
-// one once QML has made it an array.
-template <typename T> QList<T> listOf(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<T>>())
-        return value.value<QList<T>>();
-    QVariant v = value;
-    if (v.metaType() == QMetaType::fromType<QJSValue>())
-        v = v.value<QJSValue>().toVariant();
-    QList<T> out;
-    for (const QVariant& item : v.toList())
-        if (item.metaType() == QMetaType::fromType<T>())
-            out << item.value<T>();
-    return out;
-}
-
-template <typename T> std::optional<T> optionalOf(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.value<T>();
-}
-
-std::optional<QString> optionalText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
-
-reg::Registry* registry()
-{
-    return reg::Registry::current();
-}
-
-std::shared_ptr<OmblaApi> api()
-{
-    auto* r = registry();
-    return r ? r->read(apiProvider) : nullptr;
-}
-
-QCoro::Task<QVariant> asVariant(QCoro::Task<bool> task)
-{
-    const bool ok = co_await std::move(task);
-    co_return QVariant(ok);
-}
-
-QCoro::Task<QVariant> refused()
-{
-    co_return QVariant(false);
-}
 
 void invalidateAll(std::initializer_list<void (*)(reg::Registry&)> steps)
 {

@@ -12,7 +12,7 @@ Item {
     property var route: ({})
     property var router: null
     // Opens the invite dialog; tests replace it.
-    property var showInvite: function() { inviteDialog.open() }
+    property var showInvite: function() { inviteDialog.createObject(screen, { host: screen }).open() }
     readonly property alias page: page
 
     readonly property color muted: "#FFB8AFAA"
@@ -83,10 +83,12 @@ Item {
         }
     }
 
-    InviteDialog {
+    Component {
         id: inviteDialog
-        anchors.centerIn: parent
+        InviteDialog {}
     }
+    AdminSnackHost { onMessage: function(text) { snack.show(text) } }
+    SnackHost { id: snack }
 
     // ---- pieces ----------------------------------------------------------------------
 

@@ -79,15 +79,30 @@ def access_request(ctx):
         return error(403, "access_requests_off", "This server doesn't take access requests.")
     if not _text(b.get("name")) or not _text(b.get("username")) or not _text(b.get("password")):
         return error(400, "bad_request", "Fill in your name, a username and a password.")
+    from .api_admin_people import tell_admins
+    from .api_admin_state import state as admin_state
+    admin_state(ctx)  # the seeded requests come first
     with w.lock:
         rid = w.next_id()
         w.access_requests.append({"id": rid, "name": b["name"], "username": b["username"],
                                   "email": b.get("email"), "message": b.get("message"),
                                   "created_at": iso_utc()})
+    tell_admins(ctx, "account_request", {"kind": "access", "id": rid})
     return json_response({"ok": True, "id": rid}, 201)
 
 
 def forgot(ctx):
+    """Where admins reset passwords, a known name or e-mail becomes a request for them."""
+    w = ctx.world
+    wanted = (_text(ctx.json.get("username_or_email")) or "").lower()
+    user = None
+    if w.server.get("password_reset") == "admin" and wanted:
+        with w.lock:
+            user = next((u for u in w.users.values() if wanted in (u.get("username", "").lower(),
+                                                                   (u.get("email") or "").lower())), None)
+    if user is not None:
+        from .api_admin_people import ask_for_reset
+        ask_for_reset(ctx, user)
     return json_response({"ok": True})
 
 

@@ -8,13 +8,14 @@ from .http import error, json_response
 from .util import iso_utc
 
 SEED = {
-    "invites": [{"id": 501, "code": "ADMIN-INV-1", "role": "member", "display_name": "Nell",
-                 "status": "pending_approval", "created_at": "2024-02-01T00:00:00.000Z"}],
+    # A member's invite waiting for an admin (created_by_id is answered as the user created_by).
+    "invites": [{"id": 501, "code": "ADMIN-INV-1", "url": "ombla://invite/ADMIN-INV-1", "role": "member",
+                 "display_name": "Nell", "status": "pending", "awaiting_approval": True, "created_by_id": 3,
+                 "created_at": "2024-02-01T00:00:00.000Z", "expires_at": "2099-02-08T00:00:00.000Z"}],
     "access_requests": [{"id": 601, "name": "Rae", "username": "rae", "email": "rae@example.org",
                          "status": "pending", "created_at": "2024-02-02T00:00:00.000Z"}],
     "password_resets": [{"id": 701, "user_id": 3, "username": "sam", "created_at": "2024-02-03T00:00:00.000Z"}],
     "devices": [{"id": 801, "user_id": 3, "name": "Sam's laptop", "platform": "linux", "app_version": "1.4.0"}],
-    "links": [{"a": 1, "b": 2, "since": "2024-01-05T00:00:00.000Z"}],
     "audit": [{"id": 1, "action": "connect", "actor_id": 1, "a": 1, "b": 2, "at": "2024-01-05T00:00:00.000Z"}],
     "reactions": [{"user_id": 3, "title_id": 1, "emoji": "\U0001F602"}, {"user_id": 3, "title_id": 2, "emoji": "\U0001F631"},
                   {"user_id": 2, "title_id": 1, "emoji": "\U0001F44F"}],
@@ -45,6 +46,7 @@ SEED = {
         {"id": 72, "name": "grin", "shortcode": "grin", "sort": 1}]}},
     "avatar_packs": {"ap-cats": {"id": "ap-cats", "name": "Cats", "avatars": [{"id": "av-1", "file_name": "tabby.png"}]}},
     "tray": [],
+    "clear_answer": "deleted",
     "circle_trays": {},
     # What the overview and the devices pages show beyond the world's own counts
     # (api_admin_overview.py); None lets the route work it out from the world.

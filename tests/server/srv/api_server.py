@@ -7,7 +7,6 @@ import time
 from .http import Response, error, json_response
 from .live import CLOSE, frame
 from .util import drop_none, iso_utc, now_ms
-from .views import user_json
 
 
 def server_time(ctx):
@@ -161,21 +160,6 @@ def log_report(ctx):
     return json_response({"id": rid})
 
 
-def admin_users(ctx):
-    w = ctx.world
-    with w.lock:
-        items = []
-        for u in w.users.values():
-            row = user_json(u)
-            row["devices"] = sum(1 for d in w.devices.values() if d["user_id"] == u["id"])
-            items.append(row)
-    return json_response({"items": items})
-
-
-def admin_access_requests(ctx):
-    return json_response({"items": ctx.world.access_requests})
-
-
 def register(r):
     r.add("GET", "/api/time", server_time)
     r.add("GET", "/api/server/info", server_info)
@@ -186,5 +170,3 @@ def register(r):
     r.add("PUT", "/api/devices/me/downloads", put_downloads)
     r.add("POST", "/api/events", post_events)
     r.add("POST", "/api/logs/reports", log_report)
-    r.add("GET", "/api/admin/users", admin_users)
-    r.add("GET", "/api/admin/access-requests", admin_access_requests)

@@ -484,9 +484,32 @@ def _with_requests(world):
 
 
 # What the admin panel shows of the demo: devices (a TV shared by Olive and Sam, one low on disk,
-# one signed out), downloads running, Sam watching, a media share holding removals, and requests
-# from others waiting for an answer. Times are "<name>_ago_s" seconds before each answer.
+# one signed out), downloads running, Sam watching, a media share holding removals, requests from
+# others waiting for an answer, someone asking to join and someone for a new password, members'
+# invites waiting for approval beside Olive's own open invite, the people audit log and reactions.
+# Times are "<name>_ago_s" seconds before each answer.
 DEMO_ADMIN = {
+    "access_requests": [{"id": 611, "name": "Mila Novak", "username": "mila", "email": "mila@example.org",
+                         "message": "Hi! Ada said I could ask. I'd love to join movie nights.",
+                         "created_at": "2026-03-10T09:30:00.000Z"}],
+    "password_resets": [{"id": 711, "user_id": 6, "username": "remy", "created_at": "2026-03-10T08:00:00.000Z"}],
+    "invites": [{"id": 521, "code": "K7Q-4MZ", "url": "ombla://invite/K7Q-4MZ", "role": "member",
+                 "display_name": "Grandma", "status": "pending", "awaiting_approval": False,
+                 "created_by_id": 1, "created_at": "2026-03-08T12:00:00.000Z",
+                 "expires_at": "2030-03-15T12:00:00.000Z"},
+                {"id": 522, "code": "P2W-9XD", "url": "ombla://invite/P2W-9XD", "role": "member",
+                 "display_name": "Theo", "status": "pending", "awaiting_approval": True,
+                 "created_by_id": 3, "created_at": "2026-03-09T16:00:00.000Z",
+                 "expires_at": "2030-03-16T16:00:00.000Z"},
+                {"id": 523, "code": "GUEST-2", "role": "guest", "status": "used", "awaiting_approval": False,
+                 "created_by_id": 2, "created_at": "2026-02-01T10:00:00.000Z"}],
+    "audit": [{"id": 1, "action": "connect", "actor_id": 2, "a": 1, "b": 5, "at": "2026-02-20T18:00:00.000Z"},
+              {"id": 2, "action": "introduce", "actor_id": 2, "a": 6, "b": 1, "at": "2026-03-01T19:30:00.000Z"},
+              {"id": 3, "action": "clear_reactions", "actor_id": 1, "a": 8, "at": "2026-03-05T21:10:00.000Z"},
+              {"id": 4, "action": "disconnect", "actor_id": 1, "a": 3, "b": 8, "at": "2026-03-09T20:00:00.000Z"}],
+    "reactions": [{"user_id": 3, "title_id": 2, "emoji": "\U0001F602"}, {"user_id": 3, "title_id": 2, "emoji": "\U0001F631"},
+                  {"user_id": 3, "title_id": 5, "emoji": "\U0001F44F"}, {"user_id": 2, "title_id": 2, "emoji": "\U0001F525"},
+                  {"user_id": 5, "title_id": 1, "emoji": "\U0001F62D"}],
     "devices": [
         {"id": 901, "user_id": 2, "name": "Ada's MacBook", "platform": "macos", "app_version": "1.4.0",
          "online": True, "last_seen_ago_s": 20, "free_disk_bytes": 412316860416},
@@ -563,14 +586,31 @@ DEMO_OTHER_REQUESTS = [
 ]
 
 
+# What admins see of the demo's people beyond their names: a label, invite policies, request
+# settings, who invited whom and an account that ends.
+DEMO_USER_EXTRAS = {
+    3: {"label": "Olive's partner", "email": "sam@example.org", "invite_policy": "ask",
+        "request_settings": {"can_request": True, "auto_approve": True}},
+    5: {"invited_by": 2, "email": "juno@example.org", "request_settings": {"can_request": False}},
+    6: {"invited_by": 2, "expires_at": "2030-06-30T00:00:00.000Z", "invite_policy": "off"},
+    7: {"label": "Book club"},
+}
+
+
 def _with_admin(world):
-    """Puts the admin panel's demo records into a demo world file."""
+    """Puts the admin panel's demo records and the people's admin-side details into a demo world file."""
 
     def change(data):
-        if data.get("admin") == DEMO_ADMIN:
-            return False
-        data["admin"] = DEMO_ADMIN
-        return True
+        changed = False
+        for u in data.get("users", []):
+            extra = DEMO_USER_EXTRAS.get(u.get("id"), {})
+            if any(u.get(k) != v for k, v in extra.items()):
+                u.update(extra)
+                changed = True
+        if data.get("admin") != DEMO_ADMIN:
+            data["admin"] = DEMO_ADMIN
+            changed = True
+        return changed
 
     return _update_world(world, change)
 
@@ -692,8 +732,8 @@ def ensure(folder, log=print):
     world = _ensure_library(folder, log)
     _with_profile_extras(folder, world)
     _with_requests(world)
-    _with_admin(world)
     _with_social(world)
+    _with_admin(world)  # after the social people, whose admin-side details it adds
     _with_title_talk(world)
     _with_schedule(world)
     _with_together(world)
