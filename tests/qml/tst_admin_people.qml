@@ -444,6 +444,19 @@ TestCase {
         verify(find(sheet, "admin-connection-1"))
     }
 
+    function test_a_section_without_connections_and_its_link_button() {
+        var s = open({ invites: [] }, { caps: social })
+        // Gus knows nobody yet but has a request waiting.
+        AdminPagesTestHooks.control("POST", "social", { seed: { connections: [{ a: 1, b: 2 }],
+                                                                requests: [{ from: 3, to: 4 }] } })
+        var sheet = openPerson(s, 4)
+        verify(waitFor(sheet, "connections-nobody"))
+        compare(waitFor(sheet, "connection-request-501").text, "Sam asked gus to connect")
+        press(waitFor(sheet, "admin-link-with"))
+        compare(waitFor(overlay(), "link-a").displayText, "gus", "the first choice is the person")
+        compare(find(overlay(), "link-b").currentIndex, -1)
+    }
+
     function test_reactions_clear_for_a_person_and_for_a_title() {
         var s = open({ invites: [], reactions: [
             { user_id: 3, title_id: 1, emoji: "😂" }, { user_id: 3, title_id: 2, emoji: "😱" },
