@@ -17,7 +17,11 @@ Item {
 
     RemoteScreenState {
         id: remote
-        onPaired: codeField.text = ""
+        // The keys go to the new TV at once.
+        onPaired: {
+            codeField.text = ""
+            keyArea.forceActiveFocus()
+        }
     }
 
     function back() {
@@ -84,6 +88,13 @@ Item {
         contentHeight: keyArea.height + 48
         clip: true
         ScrollBar.vertical: ScrollBar {}
+
+        // A click beside the fields gives the keys back to the TV.
+        MouseArea {
+            width: scroller.width
+            height: Math.max(scroller.height, scroller.contentHeight)
+            onClicked: keyArea.forceActiveFocus()
+        }
 
         FocusScope {
             id: keyArea
@@ -371,7 +382,10 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: remote.nav(pad.dir)
+            onClicked: {
+                keyArea.forceActiveFocus()
+                remote.nav(pad.dir)
+            }
         }
     }
 

@@ -245,8 +245,8 @@ QCoro::Task<void> RemoteScreenState::_send(Json command)
 void RemoteScreenState::pair(const QString& code)
 {
     // A second request for the same code would fail as used right after
-    // the first one paired.
-    if (m_pairing || !m_registry)
+    // the first one paired; an empty field has no TV to ask for.
+    if (m_pairing || !m_registry || code.trimmed().isEmpty())
         return;
     detach(_pair(code), QStringLiteral("tv"));
 }

@@ -257,6 +257,15 @@ Item {
             compare(fakeRouter.went, ["/trips"])
         }
 
+        function test_remoteRowOnAServerWithTheRemote() {
+            start({capabilities: ["remote.v1"]})
+            var s = createTemporaryObject(screenComponent, stage)
+            tryVerify(function() { return shown(s, "profile-remote") }, 10000)
+            compare(find(s, "profile-remote").title, "Remote")
+            clickOn(s, "profile-remote")
+            compare(fakeRouter.pushed, ["/remote"], "on top of the profile")
+        }
+
         // ---- the privacy rows --------------------------------------------
 
         function choice(rows, key) { return find(rows, key + "-choice") }

@@ -105,6 +105,9 @@ TestCase {
         mouseClick(find(screen, "remote-down"))
         tryCompare(RemoteTestHooks.commands(), "length", 5)
         compare(sent()[4], '41:{"action":"nav","dir":"down"}', "the pad drives the TV picked")
+        keyClick(Qt.Key_Left)
+        tryCompare(RemoteTestHooks.commands(), "length", 6)
+        compare(sent()[5], '41:{"action":"nav","dir":"left"}', "and takes the keys back from the field")
     }
 
     function test_miniPlayerFollowsTheReport() {
@@ -157,6 +160,9 @@ TestCase {
         tryCompare(screen.remoteState, "pairing", false)
         compare(RemoteTestHooks.pairCodes(), ["123456"], "one request however often submitted")
         compare(code.text, "", "the field empties once paired")
+        keyClick(Qt.Key_Down)
+        tryCompare(RemoteTestHooks.commands(), "length", 1)
+        compare(sent()[0], '42:{"action":"nav","dir":"down"}', "the keys go to the new TV at once")
 
         RemoteTestHooks.answerPairing({}, 0)
         mouseClick(code)

@@ -55,6 +55,16 @@ class RemoteRelayTest(PeerCase):
         for e in (tv_live, laptop_live):
             self.assertEqual(e.wait("remote_unpaired")[0], {"pairing_id": pairing["pairing_id"]})
 
+        # By hand: the control lists the devices and gives one a code, as its TV page would.
+        tv_id = pairing["tv"]["device_id"]
+        listed = {d["device_id"]: d for d in self.s.ctl("GET", "remote")["devices"]}
+        self.assertEqual((listed[tv_id]["name"], listed[tv_id]["username"], listed[tv_id]["online"]),
+                         ("den-tv", "olive", True))
+        self.assertEqual(self.s.json("POST", "/__test/remote", {"code_for": 99999})[0], 404)
+        code = self.s.ctl("POST", "remote", {"code_for": tv_id})["code"]
+        st, again = self.s.json("POST", "/api/remote/pair", {"code": code}, token=laptop)
+        self.assertEqual((st, again["tv"]["device_id"]), (200, tv_id))
+
     def test_commands_reach_the_tv_and_reports_its_remotes(self):
         tv, laptop, tv_live, laptop_live, pairing = self.paired()
         tv_id = pairing["tv"]["device_id"]

@@ -11,6 +11,7 @@
 #include "services/server_caps.h"
 #include "services/streak_entry.h"
 #include "travel/trips_entries.h"
+#include "tv/tv_api.h"
 #include "ui/admin/admin_shell.h"
 
 namespace ombla {
@@ -100,6 +101,8 @@ ProfileState::ProfileState(QObject* parent) : ProfileUserState(parent)
             follow(r->listen(tripsProvider, again));
             follow(r->listen(permissionsProvider, again));
         }
+        if (_built("remote"))
+            follow(r->listen(remoteSupportedProvider, again));
     }
     refresh();
 }
@@ -165,6 +168,8 @@ void ProfileState::refresh()
         for (const models::Trip& t : trips.value.value_or(QList<models::Trip>{}))
             m_facts.joinedTrip = m_facts.joinedTrip || t.me.status != u"declined";
     }
+    if (_built("remote"))
+        m_facts.remoteSupported = r->read(remoteSupportedProvider);
     Q_EMIT changed();
 }
 

@@ -103,16 +103,21 @@ def _new_code(st):
             return text
 
 
+def _issue_code(app, did, user_id):
+    """A fresh code for the device (the caller holds _lock)."""
+    st = _remote(app)
+    # One open code per TV: asking again replaces it.
+    for k in [k for k, rec in st["codes"].items() if rec["device_id"] == did]:
+        del st["codes"][k]
+    text = _new_code(st)
+    st["codes"][text] = {"device_id": did, "user_id": user_id, "expires": time.time() + CODE_LIFETIME_S}
+    return text
+
+
 def code(ctx):
     did = device_of(ctx)
     with _lock:
-        st = _remote(ctx.app)
-        # One open code per TV: asking again replaces it.
-        for k in [k for k, rec in st["codes"].items() if rec["device_id"] == did]:
-            del st["codes"][k]
-        text = _new_code(st)
-        st["codes"][text] = {"device_id": did, "user_id": ctx.user["id"],
-                             "expires": time.time() + CODE_LIFETIME_S}
+        text = _issue_code(ctx.app, did, ctx.user["id"])
     return json_response({"code": text, "expires_at": iso_utc(time.time() + CODE_LIFETIME_S)})
 
 
@@ -199,17 +204,34 @@ def state(ctx):
 
 
 def control(app, ctx):
-    """/__test/remote: GET the codes, pairings, commands and reports; POST {"delivered": {device id:
-    true, false or null}} forces (or, with null, stops forcing) what commands to that device answer."""
+    """/__test/remote: GET the devices, codes, pairings, commands and reports; POST {"delivered":
+    {device id: true, false or null}} forces (or, with null, stops forcing) what commands to that
+    device answer, and POST {"code_for": device id} gives that device a code, as if it showed one
+    (the answer's "code"): the way to pair by hand while no TV page shows its code."""
+    w = app.world
+    with w.lock:
+        devices = sorted(w.devices.values(), key=lambda d: d["id"])
+        users = {u["id"]: u.get("username") for u in w.users.values()}
+    listed = [{"device_id": d["id"], "name": d.get("name") or "Ombla",
+               "username": users.get(d.get("user_id")), "online": online(app, d["id"])}
+              for d in devices]
+    owners = {d["id"]: d.get("user_id") for d in devices}
     with _lock:
         st = _remote(app)
+        issued = None
         if ctx.method == "POST":
             for k, v in (ctx.json.get("delivered") or {}).items():
                 if v is None:
                     st["forced"].pop(int(k), None)
                 else:
                     st["forced"][int(k)] = bool(v)
+            target = ctx.json.get("code_for")
+            if target is not None:
+                if not isinstance(target, int) or isinstance(target, bool) or target not in owners:
+                    return error(404, "not_found", "No such device.")
+                issued = _issue_code(app, target, owners[target])
         return json_response({
+            "code": issued, "devices": listed,
             "codes": [{"code": k, "device_id": r["device_id"]} for k, r in st["codes"].items()],
             "pairings": list(st["pairings"].values()), "commands": list(st["commands"]),
             "states": list(st["states"]),
