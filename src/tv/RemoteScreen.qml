@@ -20,7 +20,7 @@ Item {
         // The keys go to the new TV at once.
         onPaired: {
             codeField.text = ""
-            keyArea.forceActiveFocus()
+            screen.takeKeys()
         }
     }
 
@@ -31,6 +31,14 @@ Item {
             router.pop()
         else
             router.go("/")
+    }
+
+    // The fields sit inside the key area's focus scope, so the scope's own
+    // focus would hand the keys straight back to the field last focused.
+    function takeKeys() {
+        typeField.focus = false
+        codeField.focus = false
+        keyArea.forceActiveFocus()
     }
 
     // Keys typed into one of the fields edit it; the TV gets them from the
@@ -46,7 +54,7 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: keyArea.forceActiveFocus()
+        onClicked: screen.takeKeys()
     }
 
     Row {
@@ -93,7 +101,7 @@ Item {
         MouseArea {
             width: scroller.width
             height: Math.max(scroller.height, scroller.contentHeight)
-            onClicked: keyArea.forceActiveFocus()
+            onClicked: screen.takeKeys()
         }
 
         FocusScope {
@@ -258,6 +266,7 @@ Item {
                     width: parent.width
                     icon: "keyboard"
                     TextField {
+                        id: typeField
                         objectName: "remote-type"
                         anchors.fill: parent
                         leftPadding: 44
@@ -383,7 +392,7 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: {
-                keyArea.forceActiveFocus()
+                screen.takeKeys()
                 remote.nav(pad.dir)
             }
         }
