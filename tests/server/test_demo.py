@@ -3,6 +3,7 @@
 Run from this folder: python3 -m unittest test_demo -v
 """
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -83,6 +84,25 @@ class DemoTest(unittest.TestCase):
         s = Peer("--demo", self.dir)
         s.stop()
         self.assertEqual(stamp, {p: os.path.getmtime(os.path.join(self.dir, "media", p)) for p in stamp})
+        # Servers of tests run side by side start on one folder whose world needs its later parts
+        # written again: every one of them comes up, and the world stays whole.
+        world = os.path.join(self.dir, "world.json")
+        with open(world, encoding="utf-8") as f:
+            data = json.load(f)
+        for key in ("schedule", "server"):
+            data.pop(key, None)
+        with open(world, "w", encoding="utf-8") as f:
+            json.dump(data, f)
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            starts = [pool.submit(Peer, "--demo", self.dir) for _ in range(8)]
+        failures = [f.exception() for f in starts if f.exception()]
+        for f in starts:
+            if not f.exception():
+                f.result().stop()
+        self.assertEqual(failures, [])
+        with open(world, encoding="utf-8") as f:
+            data = json.load(f)
+        self.assertEqual((data["server"]["together_start_ms"], bool(data["schedule"])), (10000, True))
 
 
 if __name__ == "__main__":

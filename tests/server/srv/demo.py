@@ -5,6 +5,7 @@ next one; world.json is written last and names the generator version.
 """
 
 import concurrent.futures
+import fcntl
 import hashlib
 import glob
 import json
@@ -729,6 +730,15 @@ def _with_places(world):
 
 
 def ensure(folder, log=print):
+    # Test servers start side by side on one demo folder: one of them makes or updates the world
+    # while the others wait, so none reads a half-made library or replaces a file another is writing.
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, ".ensure.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return _ensure_locked(folder, log)
+
+
+def _ensure_locked(folder, log):
     world = _ensure_library(folder, log)
     _with_profile_extras(folder, world)
     _with_requests(world)
