@@ -3,6 +3,7 @@
 #include "core/scheduler.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <array>
 #include <cmath>
@@ -158,6 +159,21 @@ QString shortDate(const QDateTime& date)
     if (!day.isValid())
         return {};
     return QString::number(day.day()) + u' ' + QLatin1String(months[day.month() - 1]);
+}
+
+QString longDate(const QDateTime& date, const QLocale& locale)
+{
+    const QDate day = date.toLocalTime().date();
+    if (!day.isValid())
+        return {};
+    // Qt has no date skeletons; its long pattern is the weekday plus the
+    // year, full month and day, so the weekday and the separators beside it
+    // are taken out of that pattern.
+    static const QRegularExpression weekday(
+        QStringLiteral("[\\s,\u060C\uFF0C\u3001]*(?<!d)d{3,4}(?!d)[\\s,\u060C\uFF0C\u3001]*"));
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    pattern.replace(weekday, QStringLiteral(" "));
+    return locale.toString(day, pattern.trimmed());
 }
 
 QString formatCountdown(const QDateTime& at, std::optional<QDateTime> now)

@@ -47,6 +47,9 @@ QString formatDateBadge(const QDateTime& date);
 QString monthDay(const QDateTime& date);
 // "29 Nov": the day of the month and the English short month, in local time.
 QString shortDate(const QDateTime& date);
+// The locale's long date without its weekday, in local time: "December 15,
+// 2026" in American English, "15. Dezember 2026" in German.
+QString longDate(const QDateTime& date, const QLocale& locale = QLocale());
 // "Out now", "in 59 min", "in 2 h 5m", "in 1 day 6 h", "in 2 days"; now
 // defaults to the scheduler's wall clock.
 QString formatCountdown(const QDateTime& at, std::optional<QDateTime> now = {});

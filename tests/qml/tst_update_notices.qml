@@ -277,6 +277,34 @@ TestCase {
         verify(scene.overlay.snack.visible)
     }
 
+    function test_sheet_header_data() {
+        return [
+            { tag: "beta with a date", channel: "beta", createdAt: "2026-12-15T12:00:00Z", beta: true, dated: true },
+            { tag: "beta without a date", channel: "beta", beta: true, dated: false },
+            { tag: "stable without a date", channel: "stable", beta: false, dated: false },
+        ]
+    }
+
+    // The line under the title: the long date without its weekday, and the
+    // badge for a beta release.
+    function test_sheet_header(data) {
+        var fields = { channel: data.channel }
+        if (data.createdAt)
+            fields.createdAt = data.createdAt
+        ready(fields)
+        UpdateActions.showWhatsNew(scene.pill.model.release, false)
+        var sheet = waitOpen("whats-new-sheet")
+        compare(child(sheet.contentItem, "whats-new-beta").visible, data.beta)
+        var date = child(sheet.contentItem, "whats-new-date")
+        compare(date.visible, data.dated)
+        if (data.dated) {
+            verify(date.text.indexOf("2026") >= 0, date.text)
+            verify(date.text.indexOf("15") >= 0, date.text)
+            // 15 December 2026 is a Tuesday; the sheet leaves the weekday out.
+            verify(date.text.indexOf(Qt.locale().dayName(2)) < 0, date.text)
+        }
+    }
+
     function test_settings_rows_supported_data() {
         return [
             { tag: "37 %", state: { phase: "downloading", version: "1.5.0", size: 91226112, progress: 0.37 },

@@ -191,7 +191,8 @@ public:
     }
     // Fields: phase, version, notes, size, progress, mandatory, critical,
     // sinceHours (mandatory since that many hours ago), installOnQuit,
-    // installing, message, hint, justUpdated, justUpdatedNotes, channel.
+    // installing, message, hint, justUpdated, justUpdatedNotes, channel,
+    // createdAt (ISO 8601).
     Q_INVOKABLE void publish(const QVariantMap& f)
     {
         UpdateState s;
@@ -205,6 +206,8 @@ public:
             r.notes = f.value("notes").toString();
             r.size = f.value("size", 0).toLongLong();
             r.channel = f.value("channel", "stable").toString();
+            if (f.contains("createdAt"))
+                r.createdAt = QDateTime::fromString(f.value("createdAt").toString(), Qt::ISODate);
             s.release = r;
         }
         s.progress = f.value("progress", 0.0).toDouble();

@@ -66,13 +66,15 @@ Popup {
                     width: parent.width
                     spacing: 8
                     Text {
-                        visible: !!(sheet.release && sheet.release.createdAt)
-                        text: visible ? Qt.formatDate(sheet.release.createdAt, Locale.LongFormat) : ""
+                        objectName: "whats-new-date"
+                        text: sheet.release ? NotesRules.releaseDate(sheet.release.createdAt) : ""
+                        visible: text.length > 0
                         textFormat: Text.PlainText
                         color: "#FFB8AFAA"
                         font.pixelSize: 13
                     }
                     UpdateBadge {
+                        objectName: "whats-new-beta"
                         visible: !!(sheet.release && sheet.release.channel === "beta")
                         text: "Beta"
                     }

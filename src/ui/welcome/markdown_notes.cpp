@@ -1,5 +1,7 @@
 #include "ui/welcome/markdown_notes.h"
 
+#include "core/format.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
@@ -198,6 +200,11 @@ QVariantList NotesRules::markdownBlocks(const QString& text) const
                                   {QStringLiteral("bullet"), b.bullet}});
     }
     return out;
+}
+
+QString NotesRules::releaseDate(const QVariant& createdAt) const
+{
+    return createdAt.isValid() ? longDate(createdAt.toDateTime()) : QString();
 }
 
 } // namespace ombla

@@ -58,6 +58,9 @@ class NotesRules : public QObject
 public:
     // Each block as {kind, html, spaceAbove, fontSize, indent, marker, bullet}.
     Q_INVOKABLE QVariantList markdownBlocks(const QString& text) const;
+    // A release's creation time as the sheet dates it: the long date of the
+    // app's locale without the weekday; empty when the release has none.
+    Q_INVOKABLE QString releaseDate(const QVariant& createdAt) const;
 };
 
 } // namespace ombla

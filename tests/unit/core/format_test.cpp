@@ -168,6 +168,26 @@ TEST(Format, TimeOfDayAndBadgeInTheTimesOwnZone)
     }
 }
 
+TEST(Format, LongDateLeavesOutTheWeekdayWhereverTheLocalePutsIt)
+{
+    ScopedTz tz("Asia/Kathmandu");
+    // 18:30Z is already the next day in Kathmandu.
+    const QDateTime at(QDate(2026, 12, 14), QTime(18, 30), Qt::UTC);
+    const struct
+    {
+        QLocale locale;
+        const char* out;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "December 15, 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "15 December 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "15. Dezember 2026"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "2026年12月15日"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s(longDate(at, c.locale)), c.out) << s(c.locale.name());
+    EXPECT_EQ(s(longDate(QDateTime())), "");
+}
+
 TEST(Format, DayHeadingComparesCalendarDays)
 {
     ScopedTz tz("Asia/Kathmandu");
