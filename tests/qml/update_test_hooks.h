@@ -82,13 +82,23 @@ public:
     void launch(const PreparedUpdate&) const override {}
 };
 
-// Removal's server and keyring steps: the sign-out always works, the
-// stored sign-in can be made to stay.
+// Removal's server and keyring steps: the sign-out always works and signs
+// the user out, the stored sign-in can be made to stay.
 class UpdateTestApi final : public HttpOmblaApi
 {
 public:
-    UpdateTestApi() : HttpOmblaApi(nullptr) {}
-    QCoro::Task<void> logoutAndForgetDevice() override { co_return; }
+    explicit UpdateTestApi(std::function<void()> signedOut)
+        : HttpOmblaApi(nullptr), m_signedOut(std::move(signedOut))
+    {}
+    // As on the server: the sign-in ends, and the app shows the sign-in.
+    QCoro::Task<void> logoutAndForgetDevice() override
+    {
+        m_signedOut();
+        co_return;
+    }
+
+private:
+    std::function<void()> m_signedOut;
 };
 
 class UpdateTestTokens final : public TokenStore
@@ -151,8 +161,12 @@ public:
             reg::overrideValue(deviceInfoProvider, device),
             reg::overrideValue(uninstallHostProvider, host),
             reg::overrideValue(quitHookProvider, std::shared_ptr<QuitHook>(m_quitHook)),
-            reg::overrideValue(apiProvider,
-                               std::shared_ptr<OmblaApi>(std::make_shared<UpdateTestApi>())),
+            reg::overrideValue(
+                apiProvider, std::shared_ptr<OmblaApi>(std::make_shared<UpdateTestApi>([this]() {
+                    if (m_registry)
+                        static_cast<UpdateTestAuth&>(m_registry->holder(authProvider))
+                            .as(QString());
+                }))),
             reg::overrideValue(
                 tokenStoreProvider,
                 std::shared_ptr<TokenStore>(std::make_shared<UpdateTestTokens>(tokenFails))),

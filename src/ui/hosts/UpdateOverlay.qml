@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Ombla
 
 // The outermost of the update views: the app inside, the "updated" toast
-// above everything, and the dialogs the update actions ask for.
+// above everything, and the dialogs the update actions ask for (the
+// removal dialog among them, which must outlive the page that asked).
 Item {
     id: overlay
     default property alias content: inner.data
@@ -46,6 +47,7 @@ Item {
         function onWaitWanted() { overlay.present(waitComponent, {}) }
         function onRestartFailed(message) { snackItem.show(message) }
         function onWhatsNewWanted(release, offerRestart) { overlay.showWhatsNew(release, offerRestart) }
+        function onRemoveAppWanted() { overlay.present(removeComponent, {}) }
     }
 
     Component {
@@ -55,6 +57,10 @@ Item {
     Component {
         id: waitComponent
         UpdateWaitDialog {}
+    }
+    Component {
+        id: removeComponent
+        RemoveAppDialog {}
     }
 
     Rectangle {

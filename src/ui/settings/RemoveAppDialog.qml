@@ -14,14 +14,17 @@ Popup {
     modal: true
     dim: true
     padding: 24
-    closePolicy: model.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
+    // The content is 480 wide; a popup sizes its content to fit itself, so
+    // the width is set here, not on the column.
+    width: 480 + 2 * padding
+    // Once the data is gone the only way on is to quit.
+    closePolicy: model.busy || done ? Popup.NoAutoClose : Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: "#B3000000" }
     background: Rectangle { color: Theme.surface; radius: 12 }
 
     RemoveAppState { id: model }
 
     contentItem: Column {
-        width: 480
         spacing: 14
         Label {
             objectName: "remove-title"

@@ -1,13 +1,12 @@
 import QtQuick
-import QtQuick.Controls
 import Ombla
 
-// The settings page's last entry: removing the app from this computer.
+// The settings page's last entry: removing the app from this computer. The
+// update overlay opens the dialog, so it stays while the removal signs out
+// and the settings page makes way for the sign-in.
 Item {
     id: tile
     implicitHeight: 56
-    // The dialog while it is open (tests look at it).
-    property Popup dialog: null
 
     Item {
         objectName: "remove-app"
@@ -30,23 +29,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: tile.open()
+            onClicked: UpdateActions.showRemoveApp()
         }
-    }
-
-    function open() {
-        const d = dialogComponent.createObject(tile)
-        dialog = d
-        d.closed.connect(function() {
-            if (tile.dialog === d)
-                tile.dialog = null
-            d.destroy()
-        })
-        d.open()
-    }
-
-    Component {
-        id: dialogComponent
-        RemoveAppDialog {}
     }
 }

@@ -36,9 +36,13 @@ public:
     Q_INVOKABLE QVariant updateMenuEntry() const;
     // The menu's selection handler.
     Q_INVOKABLE void menuChosen(const QString& value);
+    // The removal dialog. The overlay holds it, not the settings page: the
+    // removal signs out, which replaces the page while the removal runs.
+    Q_INVOKABLE void showRemoveApp() { Q_EMIT removeAppWanted(); }
 
 Q_SIGNALS:
     void waitWanted();
+    void removeAppWanted();
     void restartFailed(const QString& message);
     void whatsNewWanted(const QVariant& release, bool offerRestart);
 };
