@@ -2,6 +2,7 @@
 
 #include "account/api_entries.h"
 #include "core/token_store.h"
+#include "downloads/download_engine.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
@@ -23,9 +24,14 @@ QCoro::Task<void> clearToken(std::shared_ptr<TokenStore> store)
     co_await std::move(clearing);
 }
 
-QCoro::Task<void> nothingToStop()
+QCoro::Task<void> stopEngine(std::weak_ptr<DownloadEngine> engine)
 {
-    co_return;
+    // Running downloads would otherwise go on writing into the files and
+    // the state folder that removal deletes.
+    if (const auto running = engine.lock()) {
+        auto stopping = running->dispose();
+        co_await std::move(stopping);
+    }
 }
 
 } // namespace
@@ -40,8 +46,8 @@ std::shared_ptr<Uninstaller> buildUninstaller(reg::Ref& ref)
     UninstallSteps steps;
     steps.downloadDir = [downloads]() { return downloads; };
     steps.forgetDevice = [api]() { return forget(api); };
-    // No download engine runs in this build yet.
-    steps.stopDownloads = nothingToStop;
+    std::weak_ptr<DownloadEngine> engine = ref.watch(engineProvider);
+    steps.stopDownloads = [engine]() { return stopEngine(engine); };
     steps.clearToken = [tokens]() { return clearToken(tokens); };
     // The sign-in is the app's only keyring entry until couch profiles
     // exist, and clearing the token store removed it.

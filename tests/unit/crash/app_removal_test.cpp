@@ -5,6 +5,7 @@
 #include "state/paths_entries.h"
 #include "state/uninstall_entry.h"
 #include "support/async_test.h"
+#include "support/list_engine.h"
 #include "updates/app_removal.h"
 
 #include <QDir>
@@ -29,7 +30,25 @@ public:
     }
 };
 
-TEST(AppRemoval, WiredToTheApiTokenStoreAndPrefs)
+// Records when it was stopped against what removal had deleted by then.
+class StopRecordingEngine final : public test::ListEngine
+{
+public:
+    explicit StopRecordingEngine(QString support) : m_support(std::move(support)) {}
+    int stops = 0;
+    bool dataWasThere = false;
+    QCoro::Task<void> dispose() override
+    {
+        ++stops;
+        dataWasThere = QDir(m_support).exists();
+        co_return;
+    }
+
+private:
+    QString m_support;
+};
+
+TEST(AppRemoval, WiredToTheApiTokenStoreEngineAndPrefs)
 {
     QTemporaryDir dir;
     const QString support = dir.path() + "/Ombla/Ombla";
@@ -48,6 +67,7 @@ TEST(AppRemoval, WiredToTheApiTokenStoreAndPrefs)
 
     auto api = std::make_shared<ForgetApi>();
     auto tokens = std::make_shared<MemoryTokenStore>(QStringLiteral("tok"));
+    auto engine = std::make_shared<StopRecordingEngine>(support);
     UninstallHost host;
     host.executable = dir.path() + "/bin/ombla";
     reg::Registry registry({
@@ -55,11 +75,15 @@ TEST(AppRemoval, WiredToTheApiTokenStoreAndPrefs)
         reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api)),
         reg::overrideValue(tokenStoreProvider, std::shared_ptr<TokenStore>(tokens)),
         reg::overrideValue(uninstallHostProvider, host),
+        reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>(engine)),
     });
     auto uninstaller = registry.read(uninstallerProvider);
     EXPECT_EQ(test::run(uninstaller->downloadsSize()), 0);
     EXPECT_EQ(test::run(uninstaller->remove(true, true)), RemovalOutcome::noUninstaller);
     EXPECT_EQ(api->forgets, 1);
+    // The downloads stop before their files and the engine's state go.
+    EXPECT_EQ(engine->stops, 1);
+    EXPECT_TRUE(engine->dataWasThere);
     EXPECT_FALSE(tokens->token());
     EXPECT_FALSE(QDir(support).exists());
     EXPECT_FALSE(QDir(dir.path() + "/Videos").exists());
