@@ -92,7 +92,7 @@ Item {
             onGo: function(location) { shell.go(location) }
             onOpenOnTop: function(location) { if (shell.router) shell.router.push(location) }
         }
-        UpdateBanner { width: parent.width }
+        UpdateBanner { width: parent.width; behind: desktopSlot }
         CompatNotice { width: parent.width; goTo: shell.go }
         OfflineBanner {
             id: offline

@@ -45,34 +45,12 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.60)
     }
 
-    // The blurred view of what lies behind, cut to the panel's shape.
-    Item {
-        id: frost
+    BackdropFrost {
         anchors.fill: panel
-        visible: card.behind !== null
-        layer.enabled: visible
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: frost.width
-                height: frost.height
-                radius: card.radius
-            }
-        }
-        ShaderEffectSource {
-            id: seen
-            anchors.fill: parent
-            visible: false
-            live: true
-            sourceItem: card.behind
-            sourceRect: card.behind ? card.behind.mapFromItem(frost, 0, 0, frost.width,
-                                                             frost.height)
-                                    : Qt.rect(0, 0, 0, 0)
-        }
-        FastBlur {
-            anchors.fill: parent
-            source: seen
-            radius: 64
-        }
+        behind: card.behind
+        moved: card._v
+        radius: card.radius
+        blur: 64
     }
 
     Rectangle {

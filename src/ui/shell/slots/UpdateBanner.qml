@@ -8,6 +8,8 @@ Item {
     id: banner
     objectName: "update-banner-slot"
     readonly property alias model: model
+    // What the card lies over (the shell's page), seen blurred through it.
+    property Item behind: null
     readonly property bool shown: model.bannerKind.length > 0
     // The kind the card shows; kept while a leaving card slides away.
     property string kind: ""
@@ -29,7 +31,7 @@ Item {
     }
     Component.onCompleted: kind = model.bannerKind
 
-    Rectangle {
+    Item {
         id: card
         objectName: banner.shown ? "update-banner" : ""
         width: Math.min(860, banner.width - 32)
@@ -40,10 +42,22 @@ Item {
         visible: opacity > 0
         Behavior on y { NumberAnimation { duration: 420; easing.type: banner.shown ? Easing.OutCubic : Easing.InCubic } }
         Behavior on opacity { NumberAnimation { duration: 420; easing.type: banner.shown ? Easing.OutCubic : Easing.InCubic } }
-        radius: 12
-        color: "#E61C1618"
-        border.width: 1
-        border.color: "#26FFFFFF"
+
+        // A dark frosted panel: the page under it shows through blurred.
+        BackdropFrost {
+            anchors.fill: parent
+            behind: banner.behind
+            moved: card.y + banner.y
+            radius: 12
+            blur: 18
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: banner.behind ? "#C71C1618" : "#E61C1618"
+            border.width: 1
+            border.color: "#26FFFFFF"
+        }
 
         Row {
             id: content
