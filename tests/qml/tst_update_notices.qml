@@ -24,6 +24,7 @@ TestCase {
             property alias pill: pill
             property alias banner: banner
             property alias settings: settings
+            property alias menu: menu
             property bool withContext: true
             UpdateOverlay {
                 id: overlay
@@ -34,7 +35,10 @@ TestCase {
                     anchors.fill: parent
                     Column {
                         width: parent.width
-                        UpdatePill { id: pill; reduceMotion: true }
+                        Row {
+                            UpdatePill { id: pill; reduceMotion: true }
+                            ProfileMenu { id: menu }
+                        }
                         UpdateBanner { id: banner; width: parent.width }
                         UpdateSettingsSection { id: settings; width: 820 }
                     }
@@ -208,6 +212,26 @@ TestCase {
         compare(UpdateActions.updateMenuEntry().label, "Installs 1.5.0 when you quit")
         ready({ installing: true })
         compare(UpdateActions.updateMenuEntry(), undefined)
+    }
+
+    // The account menu places the entry after the profile and its divider,
+    // before Settings, and choosing it restarts or asks to wait.
+    function test_menu_entry_in_the_account_menu() {
+        ready({ version: "1.5.0-with-a-rather-long-build-name-that-does-not-fit" })
+        UpdateTestHooks.setRoute("/together/9")
+        mouseClick(findChild(scene.menu, "profile-menu-button"))
+        tryVerify(function() { return scene.menu.list.opened })
+        // The entries are laid out by the next frame.
+        tryVerify(function() { return scene.menu.list.contentItem.height > 0 })
+        compare(scene.menu.entries[2].value, "update")
+        compare(scene.menu.entries[3].value, "settings")
+        var row = child(scene.menu.list.contentItem, "menu-update")
+        tryVerify(function() { return row.visible && row.height === 48 })
+        var label = child(row, "menu-update-label")
+        compare(label.text, "Restart to update 1.5.0-with-a-rather-long-build-name-that-does-not-fit")
+        verify(label.truncated)
+        mouseClick(row)
+        compare(waitOpen("update-wait-dialog").objectName, "update-wait-dialog")
     }
 
     function test_wait_dialog_data() {

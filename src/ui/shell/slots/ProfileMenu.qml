@@ -107,9 +107,11 @@ Item {
                 delegate: Item {
                     readonly property var entry: modelData
                     readonly property string kind: entry.value === "" ? "divider"
-                                                   : entry.value === "profile" ? "profile" : "plain"
+                                                   : entry.value === "profile" ? "profile"
+                                                   : entry.value === "update" ? "update" : "plain"
                     width: popup.availableWidth
-                    implicitHeight: kind === "divider" ? 9 : kind === "profile" ? 56 : 40
+                    implicitHeight: kind === "divider" ? 9 : kind === "profile" ? 56
+                                  : kind === "update" ? 48 : 40
                     Rectangle {
                         visible: parent.kind === "divider"
                         width: parent.width
@@ -125,8 +127,9 @@ Item {
                         onChosen: menuButton.choose("profile")
                     }
                     Rectangle {
-                        objectName: parent.kind !== "plain" ? "" : entry.value === "tv" ? "menu-tv-mode" : "menu-" + entry.value
-                        visible: parent.kind === "plain"
+                        objectName: parent.kind !== "plain" && parent.kind !== "update" ? ""
+                                    : entry.value === "tv" ? "menu-tv-mode" : "menu-" + entry.value
+                        visible: parent.kind === "plain" || parent.kind === "update"
                         anchors.fill: parent
                         radius: 6
                         color: entryMouse.containsMouse ? "#1FFFFFFF" : "transparent"
@@ -134,9 +137,34 @@ Item {
                         Accessible.name: entry.label
                         MenuRow {
                             x: 12
+                            visible: parent.parent.kind === "plain"
                             anchors.verticalCenter: parent.verticalCenter
                             icon: entry.icon
                             label: entry.label
+                        }
+                        // The ready update: its mark in the update colour and
+                        // one semi-bold line, cut short when long.
+                        Row {
+                            x: 12
+                            width: parent.width - 24
+                            visible: parent.parent.kind === "update"
+                            spacing: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            UpdateArrowIcon {
+                                size: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Label {
+                                objectName: "menu-update-label"
+                                width: parent.width - 32
+                                text: entry.label
+                                textFormat: Text.PlainText
+                                color: "#FFF4EEEB"
+                                font.pixelSize: 14
+                                font.weight: 600
+                                elide: Text.ElideRight
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
                         MouseArea {
                             id: entryMouse

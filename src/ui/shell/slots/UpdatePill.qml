@@ -16,7 +16,6 @@ Item {
     // The sweep's place, 0 to 1; at rest nothing moves and nothing is drawn.
     property real sweep: 0
     readonly property bool hovered: mouse.containsMouse
-    readonly property color updateColor: "#FF6FF0D2"
 
     implicitWidth: shown ? capsule.width : 0
     implicitHeight: shown ? capsule.height : 0
@@ -66,21 +65,9 @@ Item {
             id: row
             anchors.centerIn: parent
             spacing: 6
-            Rectangle {
-                width: 17
-                height: 17
-                radius: 8.5
-                color: "transparent"
-                border.width: 1.6
-                border.color: pill.updateColor
+            UpdateArrowIcon {
+                size: 17
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    anchors.centerIn: parent
-                    text: "\u2191"
-                    color: pill.updateColor
-                    font.pixelSize: 12
-                    font.weight: 800
-                }
             }
             Text {
                 objectName: "update-pill-label"
