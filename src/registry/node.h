@@ -90,6 +90,8 @@ protected:
         // Set for watch(p, selector): recomputes the selected part and says
         // whether it differs from the part seen at the last build.
         std::function<bool()> selectionChanged;
+        // Set for watchAnew(p): a change of p drops the last value.
+        bool dropsValue = false;
     };
 
     Registry* m_registry;
@@ -102,6 +104,9 @@ protected:
     bool m_building = false;
     bool m_disposed = false;
     bool m_overriddenValue = false; // fixed start value: never built
+    // The coming rebuild follows a change of a source watched anew: an
+    // asynchronous entry then loads without showing its last value.
+    bool m_dropValue = false;
     std::uint64_t m_version = 0;
     std::uint64_t m_generation = 0;
     std::exception_ptr m_error;

@@ -312,6 +312,7 @@ void Registry::ensureFresh(NodeBase& node)
                 continue;
             }
             node.m_status = NodeBase::Status::Dirty;
+            node.m_dropValue = dep.dropsValue;
             break;
         }
         if (node.m_status == NodeBase::Status::Check) {
@@ -346,6 +347,7 @@ void Registry::rebuild(NodeBase& node)
     }
     --m_buildDepth;
     node.m_building = false;
+    node.m_dropValue = false;
     {
         auto stale = std::move(node.m_oldDeps);
         node.m_oldDeps.clear();
@@ -404,7 +406,8 @@ void Registry::disposeNode(NodeBase& node)
     node.clearValue();
 }
 
-void Registry::addDependency(NodeBase& dependent, NodeBase& source, std::function<bool()> selection)
+void Registry::addDependency(NodeBase& dependent, NodeBase& source, std::function<bool()> selection,
+                             bool dropsValue)
 {
     for (const auto& dep : dependent.m_deps) {
         if (dep.source.get() == &source)
@@ -417,11 +420,13 @@ void Registry::addDependency(NodeBase& dependent, NodeBase& source, std::functio
             old.erase(it);
             dep.seenVersion = source.m_version;
             dep.selectionChanged = std::move(selection);
+            dep.dropsValue = dropsValue;
             dependent.m_deps.push_back(std::move(dep));
             return;
         }
     }
-    dependent.m_deps.push_back({source.shared_from_this(), source.m_version, std::move(selection)});
+    dependent.m_deps.push_back(
+        {source.shared_from_this(), source.m_version, std::move(selection), dropsValue});
     source.m_dependents.push_back(&dependent);
 }
 

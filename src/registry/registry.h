@@ -66,6 +66,10 @@ public:
 
     // Reads p and rebuilds this entry whenever p changes.
     template <Descriptor P> typename P::Value watch(const P& p);
+    // The same, but a change of p also drops this entry's last value while
+    // it loads again: for what is shown per source, such as one account's
+    // catalog, where a value of the source before is not to be shown.
+    template <Descriptor P> typename P::Value watchAnew(const P& p);
     // Reads the part sel(p) of p; rebuilds only when that part changes.
     template <Descriptor P, typename F>
     auto watch(const P& p, F sel)
@@ -86,6 +90,7 @@ public:
     QCoro::Task<typename P::Data> watchFuture(const P& p);
 
 private:
+    template <Descriptor P> typename P::Value watchEdge(const P& p, bool dropsValue);
     NodeBase* self() const;
     std::weak_ptr<NodeBase> m_node;
     std::uint64_t m_generation = 0;
@@ -671,7 +676,8 @@ private:
     void rebuild(NodeBase& node);
     void disposeBuild(NodeBase& node);
     void disposeNode(NodeBase& node);
-    void addDependency(NodeBase& dependent, NodeBase& source, std::function<bool()> selection);
+    void addDependency(NodeBase& dependent, NodeBase& source, std::function<bool()> selection,
+                       bool dropsValue = false);
     void removeDependencies(NodeBase& node);
     void unlink(NodeBase& node, std::vector<NodeBase::Dep>& deps);
     void runDisposers(NodeBase& node);
@@ -812,6 +818,16 @@ QCoro::Task<typename P::Data> Registry::future(const P& p)
 
 template <Descriptor P> typename P::Value Ref::watch(const P& p)
 {
+    return watchEdge(p, false);
+}
+
+template <Descriptor P> typename P::Value Ref::watchAnew(const P& p)
+{
+    return watchEdge(p, true);
+}
+
+template <Descriptor P> typename P::Value Ref::watchEdge(const P& p, bool dropsValue)
+{
     auto& r = registry();
     NodeBase* me = self();
     auto n = r.node(p);
@@ -826,7 +842,7 @@ template <Descriptor P> typename P::Value Ref::watch(const P& p)
         failure = std::current_exception();
     }
     // Recorded even when the source failed, so its next change retries us.
-    r.addDependency(*me, *n, {});
+    r.addDependency(*me, *n, {}, dropsValue);
     if (failure)
         std::rethrow_exception(failure);
     return n->current();
@@ -919,8 +935,9 @@ template <typename H> bool StateNode<H>::runBuild()
 template <typename T> bool AsyncNode<T>::runBuild()
 {
     Ref ref(this->weak_from_this(), this->m_generation, this->m_registry);
-    // Keep the last value visible while the new one loads.
-    m_value = AsyncValue<T>::loading(m_value.value);
+    // Keep the last value visible while the new one loads, unless a source
+    // watched anew changed.
+    m_value = AsyncValue<T>::loading(this->m_dropValue ? std::nullopt : m_value.value);
     QCoro::Task<T> task = m_builder(ref);
     await(std::move(task), this->weak_from_this(), this->m_generation);
     return true;

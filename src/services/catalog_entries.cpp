@@ -78,7 +78,9 @@ QCoro::Task<models::HomeData> loadHome(reg::Ref ref)
 
 QCoro::Task<models::TitleDetail> loadTitleDetail(reg::Ref ref, qint64 titleId)
 {
-    auto catalog = ref.watch(catalogProvider);
+    // Another account's or the travel box's catalog: the page of the one
+    // before is not shown meanwhile, the page loads as if for the first time.
+    auto catalog = ref.watchAnew(catalogProvider);
     ref.watch(titlePagesEpochProvider);
     // Read, not watched: a download finishing does not reload an open page.
     const std::vector<DownloadJob> completed = ref.read(downloadsProvider).completed();

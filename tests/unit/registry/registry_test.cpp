@@ -355,6 +355,40 @@ TEST_F(RegistryTest, AsyncEntryKeepsLastValueAcrossReloadAndFailure)
                                                 "error:9"}));
 }
 
+// The square of one counter plus another: the first watched anew, as a
+// title page watches its account's catalog.
+const StateProvider<Counter> secondCounterProvider("testSecondCounterProvider");
+QCoro::Task<int> slowSquarePlus(Ref ref)
+{
+    const int c = ref.watchAnew(counterProvider);
+    const int d = ref.watch(secondCounterProvider);
+    co_await ombla::sleep(1000);
+    co_return c* c + d;
+}
+const AsyncProvider<int> squarePlusProvider("testSquarePlusProvider", slowSquarePlus);
+
+TEST_F(RegistryTest, AChangeOfASourceWatchedAnewDropsTheLastValueOnlyForThatReload)
+{
+    Registry r;
+    std::vector<std::string> states;
+    auto sub = r.listen(
+        squarePlusProvider,
+        [&](const auto&, const AsyncValue<int>& v) {
+            states.push_back(std::string(v.isLoading() ? "loading" : "data") + ":" +
+                             (v.hasValue() ? std::to_string(*v.value) : "-"));
+        },
+        true);
+    clock->advance(1000);
+    r.holder(secondCounterProvider).set(2); // watched plainly: the value stays
+    clock->advance(1000);
+    r.holder(counterProvider).set(3); // watched anew: loads as if first
+    clock->advance(1000);
+    r.invalidate(squarePlusProvider); // asked again: the value stays
+    clock->advance(1000);
+    EXPECT_EQ(states, (std::vector<std::string>{"loading:-", "data:2", "loading:2", "data:3",
+                                                "loading:-", "data:11", "loading:11", "data:11"}));
+}
+
 TEST_F(RegistryTest, SupersededAsyncBuildIsDropped)
 {
     Registry r;
