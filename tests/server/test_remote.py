@@ -7,32 +7,14 @@ Run from this folder: python3 -m unittest test_remote -v
 import time
 import unittest
 
-from peer import PeerCase
-from test_together import Events
+from test_together import StreamsCase
 
 
-class RemoteRelayTest(PeerCase):
-    def setUp(self):
-        super().setUp()
-        self.streams = []
-
-    def tearDown(self):
-        for e in self.streams:
-            e.close()
-
+class RemoteRelayTest(StreamsCase):
     def login(self, name, uid):
         _, b = self.s.json("POST", "/api/auth/login", {"username": name, "password": name + "-pw",
                                                         "device": {"device_uid": uid, "name": uid}})
         return b["token"]
-
-    def live(self, token):
-        e = Events(self.s, token)
-        self.streams.append(e)
-        end = time.monotonic() + 3
-        while not any(x["token"] == token for x in self.s.ctl("GET", "live")["streams"]):
-            self.assertLess(time.monotonic(), end)
-            time.sleep(0.02)
-        return e
 
     def paired(self):
         """Olive's TV and laptop, each with a live stream, the laptop paired as the TV's remote."""

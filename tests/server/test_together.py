@@ -44,13 +44,11 @@ class Events:
         self.c.close()
 
 
-class TogetherTest(PeerCase):
-    def j(self, method, path, body=None, token=OLIVE):
-        return self.s.json(method, path, body, token)
+class StreamsCase(PeerCase):
+    """A PeerCase whose tests open live streams; each is closed after its test."""
 
     def setUp(self):
         super().setUp()
-        self.s.ctl("POST", "clock", {"skew_ms": SKEW_MS})
         self.streams = []
 
     def tearDown(self):
@@ -58,6 +56,7 @@ class TogetherTest(PeerCase):
             e.close()
 
     def live(self, token):
+        """A stream of that token's, once the server counts it (bounded wait)."""
         e = Events(self.s, token)
         self.streams.append(e)
         end = time.monotonic() + 3
@@ -65,6 +64,15 @@ class TogetherTest(PeerCase):
             self.assertLess(time.monotonic(), end)
             time.sleep(0.02)
         return e
+
+
+class TogetherTest(StreamsCase):
+    def j(self, method, path, body=None, token=OLIVE):
+        return self.s.json(method, path, body, token)
+
+    def setUp(self):
+        super().setUp()
+        self.s.ctl("POST", "clock", {"skew_ms": SKEW_MS})
 
     def session(self, **extra):
         body = {"host": "olive", "participants": [{"user": "sam", "state": "joined", "ready": True}],
