@@ -245,8 +245,9 @@ QCoro::Task<void> RemoteScreenState::_send(Json command)
 void RemoteScreenState::pair(const QString& code)
 {
     // A second request for the same code would fail as used right after
-    // the first one paired; an empty field has no TV to ask for.
-    if (m_pairing || !m_registry || code.trimmed().isEmpty())
+    // the first one paired. The code goes as typed: the server says what
+    // is wrong with it.
+    if (m_pairing || !m_registry)
         return;
     detach(_pair(code), QStringLiteral("tv"));
 }

@@ -260,10 +260,6 @@ TEST(RemoteScreen, PairingOnceHoweverOftenSubmitted)
     EXPECT_EQ(kit.screen.error(), QStringLiteral("No TV shows that code."));
     EXPECT_FALSE(kit.screen.pairing());
     EXPECT_EQ(kit.pairedCount, 1) << "the field keeps what was typed";
-
-    kit.screen.pair(QStringLiteral(" "));
-    kit.settleSends();
-    EXPECT_EQ(kit.api->pairCodes.size(), 2u) << "an empty field asks no TV";
 }
 
 } // namespace
