@@ -1,7 +1,6 @@
-"""Watch history, the group a group-scoped request is about, and yearly recaps."""
+"""Watch history and the group a group-scoped request is about (yearly recaps: api_recap.py)."""
 
-from .http import error, json_response
-from .views import user_json
+from .http import json_response
 
 
 def group_of(ctx):
@@ -48,38 +47,5 @@ def post_watch_history(ctx):
     return json_response({"ok": True}, 201)
 
 
-def recap_years(ctx):
-    years = sorted({int(r["year"]) for r in ctx.world.recaps}, reverse=True)
-    return json_response({"years": years})
-
-
-def recap(ctx):
-    w = ctx.world
-    year = ctx.q_int("year", 0)
-    found = next((r for r in w.recaps if int(r["year"]) == year), None)
-    if found is None:
-        return error(404, "not_found", "There's no recap for that year.")
-    group = group_of(ctx)
-    if group is None:
-        return error(404, "not_found", "No such circle.")
-    kind, ids = group
-    with w.lock:
-        people = []
-        for p in found.get("people", []):
-            uid = int(p.get("user_id", 0))
-            if uid in ids and uid in w.users:
-                row = {k: v for k, v in p.items() if k != "user_id"}
-                row["user"] = user_json(w.users[uid])
-                people.append(row)
-        body = {k: v for k, v in found.items() if k not in ("people", "year")}
-        body.update({"year": year, "people": people,
-                     "group": {"kind": kind, "people": [user_json(w.users[u]) for u in ids if u in w.users]}})
-        if kind == "circle":
-            body["group"]["circle_id"] = int(ctx.q("circle"))
-    return json_response(body)
-
-
 def register(r):
     r.add("POST", "/api/watch-history", post_watch_history)
-    r.add("GET", "/api/recap/years", recap_years)
-    r.add("GET", "/api/recap", recap)

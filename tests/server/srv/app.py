@@ -128,6 +128,8 @@ class ServerApp:
         api_requests.register(self.router)
         api_people.register(self.router)
         api_watch.register(self.router)
+        from . import api_recap
+        api_recap.register(self.router)
         api_trips.register(self.router)
         # Code sign-in and the fake TV of the device-link rendezvous.
         from . import api_links, fake_tv

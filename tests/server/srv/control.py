@@ -143,6 +143,9 @@ def _route(app, ctx):
     if p == "/__test/admin_people":
         from .api_admin_people import control as people_control
         return people_control(app, b)
+    if p == "/__test/recaps":
+        from .api_recap import control as recaps_control
+        return recaps_control(app, b)
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)

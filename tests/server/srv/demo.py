@@ -749,7 +749,20 @@ def _ensure_locked(folder, log):
     _with_together(world)
     _with_places(world)
     _with_dates(world)
+    _with_recaps(world)
     return world
+
+
+def _with_recaps(world):
+    """Lets the demo world compute the recaps of this year and the last from its library."""
+
+    def change(data):
+        if data.get("recap_demo") is True:
+            return False
+        data["recap_demo"] = True
+        return True
+
+    return _update_world(world, change)
 
 
 # From everyone ready to a demo session's first start: long enough for the start's intro, which

@@ -194,6 +194,8 @@ class World:
             self.circles = {int(c["id"]): c for c in raw.get("circles", [])}
             self.social_seed = raw.get("social")
             self.recaps = [dict(r) for r in raw.get("recaps", [])]
+            # Recaps of this year and the last computed from the library (api_recap.py).
+            self.recap_demo = bool(raw.get("recap_demo"))
             # What people did lately (api_profile.py) and the weekly streaks by user.
             self.feed_seed = [dict(i) for i in raw.get("feed", [])]
             self.streaks_seed = [dict(s) for s in raw.get("streaks", [])]
