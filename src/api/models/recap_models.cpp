@@ -43,7 +43,9 @@ std::optional<RecapDay> RecapDay::fromJson(const Json& value)
     const auto date = f.dateTime("date");
     if (!date)
         return std::nullopt;
-    return RecapDay{*date, _whole(f, "minutes")};
+    const std::string& text = json::member(value, "date").get_ref<const std::string&>();
+    const QDate day = QDate::fromString(QString::fromStdString(text.substr(0, 10)), Qt::ISODate);
+    return RecapDay{*date, day.isValid() ? day : date->date(), _whole(f, "minutes")};
 }
 
 std::optional<RecapFirst> RecapFirst::fromJson(const Json& value)

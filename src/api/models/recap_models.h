@@ -26,9 +26,13 @@ struct RecapDay
 {
     Q_GADGET
     Q_PROPERTY(QDateTime date MEMBER date)
+    Q_PROPERTY(QDate day MEMBER day)
     Q_PROPERTY(qint64 minutes MEMBER minutes)
 public:
     QDateTime date;
+    // The calendar day as the server wrote it, in the server's own zone:
+    // `date` is the same instant in UTC and may fall on the next day.
+    QDate day;
     qint64 minutes = 0;
 
     // None unless an object whose "date" is a date-time.
