@@ -248,6 +248,16 @@ Item {
             compare(sent("GET", "/api/streak").length, 0, "nothing asked with the flag off")
         }
 
+        function test_recapRowOpensTheStoryOnTop() {
+            // The fixture's server has recaps of 2027 and 2028.
+            start({capabilities: []})
+            var s = createTemporaryObject(screenComponent, stage)
+            tryVerify(function() { return shown(s, "profile-recap") }, 10000)
+            compare(find(s, "profile-recap").title, "Our Year")
+            clickOn(s, "profile-recap")
+            compare(fakeRouter.pushed, ["/recap"])
+        }
+
         function test_tripsRowForAnAdminOnAServerWithTrips() {
             start({capabilities: ["satellite.v1"]})
             var s = createTemporaryObject(screenComponent, stage)

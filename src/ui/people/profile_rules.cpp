@@ -12,7 +12,8 @@ const QSet<QString>& builtProfileTargets()
 {
     static const QSet<QString> built = {
         QStringLiteral("people"), QStringLiteral("trips"), QStringLiteral("admin"),
-        QStringLiteral("badges"), QStringLiteral("tv"),    QStringLiteral("remote"),
+        QStringLiteral("badges"), QStringLiteral("recap"), QStringLiteral("tv"),
+        QStringLiteral("remote"),
     };
     return built;
 }

@@ -30,6 +30,11 @@ Item {
     EntryWatch { id: switcher; entry: "circleSwitcherVisibleProvider" }
     EntryWatch { id: readyForBoth; entry: "readyForBothProvider" }
     EntryWatch { id: catchup; entry: "visibleCatchupProvider" }
+    // The years with a recap: the banner offers one of them by the date,
+    // and stays through a reload of the list.
+    EntryWatch { id: recapYears; entry: "recapYearsProvider" }
+    readonly property var recapYear: recapYears.hasValue
+                                     ? RecapBannerRules.year(recapYears.value) : undefined
     // Coming back online loads the page again (the offline library asks for
     // it); like a reload the user asked for, what is shown stays meanwhile.
     EntryWatch { id: online; entry: "onlineProvider" }
@@ -88,6 +93,7 @@ Item {
                                                 switcher.hasValue && switcher.value === true),
         readyForBoth: ClockRules.list(readyForBoth.value).length > 0,
         catchup: ClockRules.list(catchup.value).length > 0,
+        recapYear: screen.recapYear,
         completedDownloads: completedDownloads,
         fromYourPeople: HomeRules.feedItems(feed.value).length > 0,
         ourList: ourList.length > 0,
@@ -239,6 +245,7 @@ Item {
                     active: screen.personal.indexOf(modelData) >= 0
                     visible: active
                     sourceComponent: modelData === "CoupleHomeStrip" ? coupleStrip
+                                   : modelData === "RecapBanner" ? recapBanner
                                    : modelData === "ReadyForBothRow" ? readyForBothRow
                                    : modelData === "CatchupRow" ? catchupRow
                                    : modelData === "DownloadedRow" ? downloadedRow
@@ -255,6 +262,19 @@ Item {
             pageWidth: scroll.width
             router: screen.router
             snackHost: snack
+        }
+    }
+    Component {
+        id: recapBanner
+        Item {
+            implicitHeight: banner.height
+            RecapBanner {
+                id: banner
+                x: Theme.pageGutter(scroll.width)
+                width: scroll.width - 2 * x
+                year: screen.recapYear !== undefined ? screen.recapYear : 0
+                router: screen.router
+            }
         }
     }
     Component {
