@@ -6,6 +6,7 @@
 #include "core/first_within.h"
 #include "playback/playback_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ombla {
@@ -45,19 +46,26 @@ void MovieDucker::_set(double volume)
         detach(m_playback->setVolume(volume), kComponent);
 }
 
-bool MovieDucker::_isMine(double volume) const
+bool MovieDucker::_reportedMine(double volume)
 {
-    return (m_lastSet && _near(volume, *m_lastSet)) ||
-           (m_beforeLastSet && _near(volume, *m_beforeLastSet));
+    const auto it = std::find_if(m_unreported.begin(), m_unreported.end(),
+                                 [volume](double v) { return _near(v, volume); });
+    if (it == m_unreported.end())
+        return false;
+    m_unreported.erase(m_unreported.begin(), it);
+    return true;
 }
 
 void MovieDucker::duck(std::chrono::milliseconds clip)
 {
     if (!m_base) {
         const double v = _volume();
-        m_base = v;
-        m_ducked = v * kFactor;
-        _glide(kDuckMs, v, v * kFactor);
+        // During (or just after) a glide back the player shows a step on the
+        // way; the volume to return to is where that glide goes.
+        const double base = _reportedMine(v) ? m_to : v;
+        m_base = base;
+        m_ducked = base * kFactor;
+        _glide(kDuckMs, v, base * kFactor);
     }
     const qint64 target = m_nowMs() + clip.count() + kHoldMs;
     if (m_restoreAt >= target && m_restoreTimer.isActive())
@@ -73,8 +81,6 @@ void MovieDucker::_glide(qint64 ms, double from, double to)
     m_step = 0;
     m_from = from;
     m_to = to;
-    m_lastSet.reset();
-    m_beforeLastSet.reset();
     _step();
     if (m_step < m_steps && m_step > 0)
         m_glideTimer = Timer::periodic(kStepMs, [this] { _step(); });
@@ -83,16 +89,20 @@ void MovieDucker::_glide(qint64 ms, double from, double to)
 void MovieDucker::_step()
 {
     const double current = _volume();
-    if (m_lastSet && !_isMine(current)) {
+    if (m_unreported.empty()) {
+        m_unreported.push_back(current);
+    } else if (!_reportedMine(current)) {
         m_glideTimer.cancel(); // the user moved the volume: leave it
+        m_unreported.clear();
         m_step = m_steps;
         return;
     }
     ++m_step;
     const double e = double(m_step) / m_steps;
     const double v = m_from + (m_to - m_from) * e * e * (3 - 2 * e);
-    m_beforeLastSet = m_lastSet ? m_lastSet : std::optional<double>(current);
-    m_lastSet = v;
+    m_unreported.push_back(v);
+    if (m_unreported.size() > kMaxUnreported)
+        m_unreported.pop_front(); // a player that never reports
     _set(v);
     if (m_step >= m_steps)
         m_glideTimer.cancel();
@@ -107,11 +117,15 @@ void MovieDucker::restore()
     if (!base || !ducked)
         return;
     const double c = _volume();
-    if ((m_lastSet && _isMine(c)) || _near(c, *ducked) || _near(c, *base)) {
+    const bool reported = _reportedMine(c);
+    if (reported || _near(c, *ducked) || _near(c, *base)) {
+        if (!reported)
+            m_unreported.clear(); // start the glide back from what it shows
         _glide(kRestoreMs, c, *base);
         return;
     }
     m_glideTimer.cancel(); // the user chose a new volume during the duck
+    m_unreported.clear();
 }
 
 void MovieDucker::dispose()
@@ -124,7 +138,9 @@ void MovieDucker::dispose()
     if (!base || !ducked)
         return;
     const double v = _volume();
-    if ((m_lastSet && _isMine(v)) || _near(v, *ducked))
+    const bool mine = _reportedMine(v) || _near(v, *ducked);
+    m_unreported.clear();
+    if (mine)
         _set(*base);
 }
 
@@ -134,6 +150,7 @@ void MovieDucker::forget()
     m_glideTimer.cancel();
     m_base.reset();
     m_ducked.reset();
+    m_unreported.clear();
     m_restoreAt = 0;
 }
 

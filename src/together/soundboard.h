@@ -58,16 +58,20 @@ private:
     void _set(double volume);
     void _glide(qint64 ms, double from, double to);
     void _step();
-    bool _isMine(double volume) const;
+    // Whether volume is one this ducker set (or started from) that the
+    // player may still report; forgets the ones it reported before it.
+    bool _reportedMine(double volume);
 
     QPointer<PlaybackController> m_playback;
     std::function<qint64()> m_nowMs;
     std::optional<double> m_base;
     std::optional<double> m_ducked;
-    std::optional<double> m_lastSet;
-    // The volume just before lastSet: a player that has not reported the
-    // new volume yet still shows it, which is no move of the user's.
-    std::optional<double> m_beforeLastSet;
+    // The volumes set, oldest first, from the last one the player reported.
+    // A loaded player reports several steps late; reports come in order, so
+    // once it shows one of these the older ones can no longer appear, and a
+    // volume not among them is the user's.
+    std::deque<double> m_unreported;
+    static constexpr std::size_t kMaxUnreported = 40;
     qint64 m_restoreAt = 0;
     Timer m_restoreTimer;
     Timer m_glideTimer;

@@ -9,6 +9,7 @@
 #include "together/soundboard.h"
 
 #include <deque>
+#include <list>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,15 @@ namespace {
 
 constexpr qint64 kServerStart = 1'800'000'000'000;
 
-// A film player whose volume follows every command at once.
+// A film player whose volume follows every command, at once or, like a
+// loaded player, reportMs later and in order.
 class VolumePlayer final : public PlaybackController
 {
 public:
     std::vector<double> volumes;
-    void userSets(double v) { set(state().copyWith({.volume = v})); }
+    qint64 reportMs = 0;
+    std::list<Timer> reports;
+    void userSets(double v) { _report(v); }
     QQuickItem* buildVideo(const SubtitleStyle&, QQuickItem*) override { return nullptr; }
     QCoro::Task<void> seek(Millis) override { co_return; }
     QCoro::Task<void> play() override { co_return; }
@@ -35,13 +39,24 @@ public:
     QCoro::Task<void> setVolume(double v) override
     {
         volumes.push_back(v);
-        set(state().copyWith({.volume = v}));
+        _report(v);
         co_return;
     }
     QCoro::Task<void> toggleMute() override { co_return; }
     QCoro::Task<void> addExternalSubtitle(TrackOption) override { co_return; }
     QCoro::Task<void> setRate(double) override { co_return; }
     void dispose() override {}
+
+private:
+    void _report(double v)
+    {
+        if (reportMs == 0) {
+            set(state().copyWith({.volume = v}));
+            return;
+        }
+        reports.push_back(
+            Timer::singleShot(reportMs, [this, v] { set(state().copyWith({.volume = v})); }));
+    }
 };
 
 struct Played
@@ -441,6 +456,57 @@ TEST(MovieDucker, TheUsersVolumeWinsDuringADuck)
         b.clock->advance(3000);
         EXPECT_EQ(b.film.volumes.size(), before) << dragAt << ": nothing overrides the drag";
         EXPECT_DOUBLE_EQ(b.film.state().volume, 40) << dragAt;
+    }
+}
+
+TEST(MovieDucker, APlayerReportingStepsLateStillGlidesAllTheWayAndTheUserStillWins)
+{
+    // The player shows each volume 100 ms (three steps) after it was set.
+    for (qint64 dragAt : {-1, 45, 500, 1300}) { // no drag, gliding down, held, gliding back
+        Board b;
+        b.film.reportMs = 100;
+        MovieDucker& ducker = b.board->ducker();
+        ducker.duck(std::chrono::milliseconds(1000)); // back from 1150 ms
+        if (dragAt < 0) {
+            b.clock->advance(3000);
+            ASSERT_EQ(b.film.volumes.size(), 4u + 13u) << "every step of both glides";
+            EXPECT_NEAR(b.film.volumes[3], 73.564, 0.001);
+            EXPECT_DOUBLE_EQ(b.film.state().volume, 100);
+            EXPECT_FALSE(ducker.baseVolume());
+            continue;
+        }
+        // A drag of the user's over 300 ms; the ducker sees it one report
+        // later and sends nothing more from the next step on.
+        b.clock->advance(dragAt);
+        b.film.userSets(40);
+        b.clock->advance(100 + MovieDucker::kStepMs);
+        const std::size_t sent = b.film.volumes.size();
+        b.film.userSets(45);
+        b.clock->advance(170);
+        b.film.userSets(50);
+        b.clock->advance(3000);
+        EXPECT_EQ(b.film.volumes.size(), sent) << dragAt;
+        EXPECT_LT(sent, 4u + 13u) << dragAt;
+        EXPECT_DOUBLE_EQ(b.film.state().volume, 50) << dragAt;
+    }
+}
+
+TEST(MovieDucker, AClipDuringTheGlideBackReturnsToTheFullVolume)
+{
+    for (qint64 reportMs : {0, 100}) {
+        Board b;
+        b.film.reportMs = reportMs;
+        MovieDucker& ducker = b.board->ducker();
+        ducker.duck(std::chrono::milliseconds(500));
+        b.clock->advance(500 + 150 + 200); // halfway up
+        ASSERT_GT(b.film.volumes.back(), 80) << reportMs;
+        ASSERT_LT(b.film.volumes.back(), 99) << reportMs;
+        ducker.duck(std::chrono::milliseconds(500));
+        EXPECT_EQ(ducker.baseVolume(), std::optional<double>(100)) << reportMs;
+        b.clock->advance(500);
+        EXPECT_NEAR(b.film.volumes.back(), 73.564, 0.001) << reportMs;
+        b.clock->advance(2000);
+        EXPECT_DOUBLE_EQ(b.film.state().volume, 100) << reportMs;
     }
 }
 
