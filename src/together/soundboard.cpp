@@ -222,10 +222,15 @@ void SoundboardController::handle(const Json& data, const QString& sessionId, bo
     if (sender && sender->id != m_in.myId.value_or(-1) && !fromMe && m_in.onSeat)
         m_in.onSeat(sender->id, item->emojiIcon.value_or(QStringLiteral("🔊")));
 
+    if (!m_in.allowed() || !m_in.prefs().plays(*item))
+        return;
     const qint64 lateness = m_in.serverNow() - at;
-    if (m_in.allowed() && m_in.prefs().plays(*item) && lateness <= kMaxLateMs &&
-        -lateness <= kMaxAheadMs)
-        detach(_schedule(QPointer<SoundboardController>(this), *item, at), kComponent);
+    if (lateness > kMaxLateMs || -lateness > kMaxAheadMs) {
+        appLog().info(kComponent, QStringLiteral("clip out of time, skipped"),
+                      Json{{"item", itemId->toStdString()}, {"late_ms", lateness}});
+        return;
+    }
+    detach(_schedule(QPointer<SoundboardController>(this), *item, at), kComponent);
 }
 
 QCoro::Task<void> SoundboardController::_schedule(QPointer<SoundboardController> self,
@@ -250,11 +255,19 @@ QCoro::Task<void> SoundboardController::_schedule(QPointer<SoundboardController>
                       Json{{"item", item.id.toStdString()}});
         co_return;
     }
-    if (!*prepared || !self || self->m_disposed)
+    if (!self || self->m_disposed)
         co_return;
+    if (!*prepared) {
+        appLog().info(kComponent, QStringLiteral("clip did not load, skipped"),
+                      Json{{"item", item.id.toStdString()}});
+        co_return;
+    }
     const qint64 wait = at - self->m_in.serverNow();
-    if (-wait > kMaxLateMs)
-        co_return; // too late by now
+    if (-wait > kMaxLateMs) {
+        appLog().info(kComponent, QStringLiteral("clip loaded too late, skipped"),
+                      Json{{"item", item.id.toStdString()}, {"late_ms", -wait}});
+        co_return;
+    }
     auto sound = *prepared;
     SoundboardController* raw = self.data();
     auto& slot = raw->m_pending.emplace_back();
