@@ -43,7 +43,11 @@ def inject(app, b):
     elif "raw" in b:
         item = b["raw"].encode("utf-8")
     elif "event" in b or "data" in b or "data_text" in b:
-        item = frame(b.get("event"), b.get("data"), b.get("data_text"))
+        data = b.get("data")
+        if "at_ms_from_now" in b and isinstance(data, dict):
+            # Stamped on the session clock as it goes out, so its lateness is the test's own.
+            data = dict(data, at_ms=app.together.clock_ms() + int(b["at_ms_from_now"]))
+        item = frame(b.get("event"), data, b.get("data_text"))
     else:
         return error(400, "bad_request", "Give event and data, data_text, raw or chunks.")
     return json_response({"delivered": app.hub.push(item, **target)})
