@@ -309,6 +309,8 @@ STREAMING_CAPABILITIES = ["stream.v1"]
 PEER_CAPABILITIES = ["peers.v1"]
 # TV mode's server side: the remote control, couch profiles and seats, TV invitations, the companion.
 TV_CAPABILITIES = ["remote.v1", "profiles.v1", "couch_seats.v1", "tv_invites.v1", "companion.v1"]
+# Taking back one's reactions and hiding other people's on a title.
+REACTION_CAPABILITIES = ["reactions.clear", "reactions.hide"]
 
 
 # Olive's people: Ada (a friend she calls "bestie"), Sam (her partner) and Juno (muted) are
@@ -349,7 +351,7 @@ def _with_social(world):
     def change(data):
         caps = data.setdefault("server", {}).setdefault("capabilities", [])
         missing = [c for c in SOCIAL_CAPABILITIES + STREAMING_CAPABILITIES + PEER_CAPABILITIES
-                   + TV_CAPABILITIES
+                   + TV_CAPABILITIES + REACTION_CAPABILITIES
                    if c not in caps]
         caps.extend(missing)
         users = data.setdefault("users", [])
