@@ -19,6 +19,7 @@
 #include "player_session_test_hooks.h"
 #include "player_test_hooks.h"
 #include "profile_test_hooks.h"
+#include "reaction_menu_test_hooks.h"
 #include "recap_test_hooks.h"
 #include "registry/registry.h"
 #include "remote_test_hooks.h"
@@ -121,6 +122,7 @@ public Q_SLOTS:
         ombla::test::registerSessionViewHooks();
         ombla::test::registerShotHooks();
         ombla::test::registerProfileTestHooks();
+        ombla::test::registerReactionMenuTestHooks();
         ombla::test::registerRemoteTestHooks();
         ombla::test::registerRecapTestHooks();
         ombla::test::registerScheduleTestHooks();
@@ -192,6 +194,7 @@ int main(int argc, char** argv)
 #include "moc_player_session_test_hooks.cpp"
 #include "moc_player_test_hooks.cpp"
 #include "moc_profile_test_hooks.cpp"
+#include "moc_reaction_menu_test_hooks.cpp"
 #include "moc_recap_test_hooks.cpp"
 #include "moc_remote_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"

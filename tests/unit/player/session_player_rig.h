@@ -70,6 +70,10 @@ public:
     {
         return deleted(next("clear", Json{{"title_id", titleId.value_or(0)}}));
     }
+    QCoro::Task<void> setReactionsHidden(qint64 titleId, bool hidden) override
+    {
+        return none(next("hide", Json{{"title_id", titleId}, {"hide", hidden}}));
+    }
     static QCoro::Task<qint64> deleted(TogetherAnswer s)
     {
         co_return (co_await body(std::move(s))).value("deleted", qint64(0));
