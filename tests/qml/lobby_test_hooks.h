@@ -7,9 +7,9 @@
 
 #include "player_session_test_hooks.h"
 #include "services/feature_flags.h"
+#include "services/together/session_toasts.h"
 #include "streaming/lobby_streamer.h"
 #include "streaming/together_stream_api.h"
-#include "services/together/session_toasts.h"
 
 namespace ombla::test {
 
@@ -139,6 +139,19 @@ public:
         return {};
     }
     Q_INVOKABLE void failStartNow(bool fail) { m_stream->failStart = fail; }
+    // The next answer of op (a JSON object as a map).
+    Q_INVOKABLE void answer(const QString& op, const QVariantMap& body)
+    {
+        m_api->queue(
+            op.toStdString(),
+            TogetherAnswer{Json::parse(QJsonDocument::fromVariant(body).toJson().toStdString())});
+    }
+    // A live event as the server pushes it.
+    Q_INVOKABLE void live(const QString& type, const QVariantMap& data)
+    {
+        m_channel->events().add(
+            LiveEvent{type, Json::parse(QJsonDocument::fromVariant(data).toJson().toStdString())});
+    }
 
     // A couch seat as the session's model reads it from the server's JSON.
     Q_INVOKABLE QVariant couch(const QVariantMap& data) const

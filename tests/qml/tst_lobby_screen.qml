@@ -5,8 +5,8 @@ import OmblaTest
 
 // The lobby screen over a scripted session: the ready button while a
 // toggle is in flight, the host's answers to a slow streamer, the empty
-// view, the date greeting, the seats and the link, and Escape in and out
-// of the chat field.
+// view, the date greeting, the seats and the link, Escape in and out of
+// the chat field, and the prediction card in its corner.
 TestCase {
     id: tc
     name: "LobbyScreen"
@@ -49,8 +49,8 @@ TestCase {
             s[k] = more[k]
         return s
     }
-    function open(me, withCopy, people, args) {
-        LobbyTestHooks.start(me, withCopy)
+    function open(me, withCopy, people, args, predictions) {
+        LobbyTestHooks.start(me, withCopy, predictions !== false)
         if (people)
             LobbyTestHooks.session(session(1, people, {}))
         router.calls = []
@@ -85,6 +85,18 @@ TestCase {
         return null
     }
     function snack() { return find(screen, "snack-host") }
+    // Every text shown under item, visible or not.
+    function texts(item, out) {
+        out = out || []
+        if (!item)
+            return out
+        if (typeof item.text === "string" && item.text !== "")
+            out.push(item.text)
+        var kids = item.children || []
+        for (var i = 0; i < kids.length; ++i)
+            texts(kids[i], out)
+        return out
+    }
 
     function test_ready_ignores_taps_while_a_toggle_is_in_flight() {
         open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)])
@@ -138,6 +150,50 @@ TestCase {
         verify(!find(screen, "start-now").visible)
         verify(find(screen, "lobby-needs-file").visible, "no copy: the download box")
         verify(!find(screen, "ready-button").visible)
+    }
+
+    // The card in the lobby's corner: the others' seals by name and never
+    // their texts, even one a server let slip; my own sealed with its Edit.
+    function test_the_prediction_card_shows_who_sealed_and_no_one_elses_text() {
+        var three = [person(1, "Olive", "joined", true, true), person(2, "Ada", "joined", true, true),
+                     person(3, "Sam", "joined", true, true)]
+        open(1, true, three)
+        var corner = find(screen, "lobby-prediction")
+        verify(corner.visible)
+        compare(corner.x + corner.width, screen.width - 24, "bottom right")
+        compare(corner.y + corner.height, screen.height - 24)
+        tryVerify(function() { var m = find(corner, "predict-make"); return m && m.opacity === 1 })
+        var ada = { id: "p2", user: { id: 2, display_name: "Ada" }, locked: false }
+        var sam = { id: "p3", user: { id: 3, display_name: "Sam" }, locked: false, text: "Sam's secret" }
+        LobbyTestHooks.live("predictions", { session_id: "s1", items: [ada, sam] })
+        tryVerify(function() { return find(corner, "other-sealed-2") && find(corner, "other-sealed-3") })
+        compare(find(corner, "other-sealed-2").children[1].text, "Ada sealed theirs ✉️")
+        compare(find(corner, "other-sealed-3").children[1].text, "Sam sealed theirs ✉️")
+
+        mouseClick(find(corner, "predict-make"))
+        var field = find(corner, "prediction-field")
+        tryVerify(function() { return field.activeFocus })
+        var typed = "The dog survives"
+        for (var i = 0; i < typed.length; ++i)
+            keyClick(typed[i])
+        compare(field.text, typed)
+        var mine = { id: "p1", user: { id: 1, display_name: "Olive" }, locked: false, text: "The dog survives" }
+        LobbyTestHooks.answer("predict", { session_id: "s1", items: [ada, sam, mine] })
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return find(corner, "predict-sealed").opacity === 1 })
+        compare(LobbyTestHooks.calls("predict"), 1)
+        compare(find(corner, "predict-sealed-line").text, "Your guess stays secret until the end.")
+        verify(find(corner, "prediction-edit").visible)
+        verify(!find(corner, "other-sealed-1"), "my own is not among the others")
+        verify(texts(corner).indexOf("Sam's secret") < 0, "another person's text never shows")
+    }
+
+    function test_no_prediction_card_without_the_feature() {
+        open(1, true, [person(1, "Olive", "joined", true, true), person(3, "Sam", "joined", true, true)],
+             {}, false)
+        var corner = find(screen, "lobby-prediction")
+        verify(!corner.visible)
+        verify(!find(corner, "predict-make"))
     }
 
     function test_without_a_session_the_empty_view() {
