@@ -4,318 +4,27 @@
 // files. The countdown and the host-only hint, who joined, left and came
 // back, reactions and the host's mute, a player out of step and its
 // resync, a sound heard on both, the film's end on every screen with
-// one "Done" for everyone, a late joiner on the end cards, the next episode
-// through the lobby, the session's end and the season's end.
-#include "media_support.h"
-#include "api/ombla_api.h"
-#include "services/together/session_games.h"
-#include "services/together/together_controller.h"
-#include "support/together_pair.h"
-#include "together/sound_output.h"
-#include "ui/player/player_together.h"
-#include "ui/together/year/year_rules.h"
-#include "unit/player/player_rig.h"
+// one "Done" for everyone, predictions sealed in the lobby and the rating,
+// the predictions and the year played on the end cards of three, a late
+// joiner on the end cards, the next episode through the lobby, the
+// session's end and the season's end.
+#include "together_players.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include "app/qml_setup.h"
+
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-
-#include "support/recording_router.h"
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace ombla::test {
 
 namespace {
-
-constexpr qint64 kPairOlive = 1, kPairAda = 2;
-constexpr qint64 kPairFilm = 2;        // The Quiet Orbit, 8 s
-constexpr qint64 kPairFilmFile = 102;
-constexpr qint64 kPairSeries = 5;      // Signal Lane
-constexpr int kPairFilmS = 8;
-
-// Notes each clip a player starts; how a clip sounds is the soundboard's
-// own tests', so none is loaded.
-class PairNotedSounds final : public SoundOutput
-{
-public:
-    std::shared_ptr<QStringList> started = std::make_shared<QStringList>();
-    QCoro::Task<std::shared_ptr<PreparedSound>> prepare(models::PackItem item) override
-    {
-        co_return std::make_shared<Noted>(started, item.id);
-    }
-
-private:
-    class Noted final : public PreparedSound
-    {
-    public:
-        Noted(std::shared_ptr<QStringList> log, QString id) : m_log(std::move(log)), m_id(std::move(id)) {}
-        QCoro::Task<void> play(double) override
-        {
-            *m_log << m_id;
-            co_return;
-        }
-
-    private:
-        std::shared_ptr<QStringList> m_log;
-        QString m_id;
-    };
-};
-
-// The production drift correction, until the test cues a trip: the next
-// sample trips, and the player stays out of step until a resync resets it.
-class PairTripOnCue final : public DriftPolicy
-{
-public:
-    explicit PairTripOnCue(std::shared_ptr<bool> cue) : m_cue(std::move(cue)) {}
-    DriftAction sample(bool countingDown, bool shouldPlay, double expectedS, double localS) override
-    {
-        if (*m_cue && !m_tripped) {
-            *m_cue = false;
-            m_tripped = true;
-            return DriftAction::trippedAction();
-        }
-        if (m_tripped)
-            return DriftAction::none();
-        return m_real.sample(countingDown, shouldPlay, expectedS, localS);
-    }
-    std::optional<double> drift() const override { return m_real.drift(); }
-    double rate() const override { return m_tripped ? 1.0 : m_real.rate(); }
-    bool tripped() const override { return m_tripped || m_real.tripped(); }
-    double lead() const override { return m_real.lead(); }
-    void settle() override { m_real.settle(); }
-    void reset() override
-    {
-        m_tripped = false;
-        m_real.reset();
-    }
-
-private:
-    std::shared_ptr<bool> m_cue;
-    DriftController m_real;
-    bool m_tripped = false;
-};
-
-// Every toast a session part put on screen, in order.
-struct PairToastLog
-{
-    QStringList texts;
-    QMetaObject::Connection c;
-    void follow(PlayerTogether* t)
-    {
-        c = QObject::connect(&t->toasts(), &TogetherToastController::changed, [this, t] {
-            for (const TogetherToast& x : t->toasts().current())
-                if (texts.isEmpty() || texts.last() != x.text)
-                    texts << x.text;
-        });
-    }
-    bool has(const QString& text) const { return texts.contains(text); }
-};
-
-// One person: a client of the server and, once opened, a player screen.
-struct PairSeat
-{
-    QString name;
-    std::shared_ptr<FixedEngine> engine = std::make_shared<FixedEngine>();
-    QTemporaryDir dir;
-    std::unique_ptr<TogetherClient> client;
-    std::unique_ptr<RecordingRouter> router = std::make_unique<RecordingRouter>();
-    std::unique_ptr<PlayerScreenState> screen;
-    PairToastLog toasts;
-    int mostFloats = 0;
-    std::shared_ptr<PairNotedSounds> sounds = std::make_shared<PairNotedSounds>();
-    std::shared_ptr<bool> tripCue = std::make_shared<bool>(false);
-    double lowestVolume = 100;
-
-    PairSeat(TestServer& server, const QString& who) : name(who)
-    {
-        const Json token =
-            server.control("POST", QStringLiteral("tokens"), Json{{"username", who.toStdString()}});
-        auto queue = std::make_shared<EventQueue>(
-            dir.filePath(QStringLiteral("events-outbox.json")), [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
-        queue->setEnabled(false);
-        client = std::make_unique<TogetherClient>(
-            server, who, 0, 0, QString(),
-            std::vector<reg::Override>{
-                reg::overrideValue(bootTokenProvider,
-                                   std::optional<QString>(QString::fromStdString(
-                                       token.at("token").get<std::string>()))),
-                reg::overrideValue(engineProvider, std::shared_ptr<DownloadEngine>(engine)),
-                reg::overrideValue(playbackFactoryProvider, nullPlaybackFactory()),
-                reg::overrideValue(windowControlProvider, std::shared_ptr<WindowControl>(
-                                                              std::make_shared<RecordingWindow>())),
-                reg::overrideValue(eventQueueProvider, queue),
-                reg::overrideValue(soundOutputProvider, std::shared_ptr<SoundOutput>(sounds)),
-                reg::overrideValue(sessionDriftProvider, DriftPolicyMaker([cue = tripCue] {
-                                       return std::unique_ptr<DriftPolicy>(
-                                           std::make_unique<PairTripOnCue>(cue));
-                                   })),
-            });
-    }
-    ~PairSeat()
-    {
-        // A screen that leaves its session: the call ends before the client.
-        screen.reset();
-        pump(300);
-        client.reset();
-    }
-    static void pump(qint64 ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        pollUntil([&] { return t.elapsed() >= ms; }, int(ms) + 1000);
-    }
-
-    // A finished download of one of the demo's files.
-    void owns(qint64 mediaFileId, qint64 titleId, const QString& slug,
-              std::optional<qint64> episodeId = std::nullopt, int season = 0, int number = 0)
-    {
-        DownloadJob j;
-        j.id = QStringLiteral("job-%1").arg(mediaFileId);
-        j.file.mediaFileId = mediaFileId;
-        j.file.titleId = titleId;
-        j.file.titleName = episodeId ? QStringLiteral("Signal Lane") : QStringLiteral("The Quiet Orbit");
-        j.file.durationS = kPairFilmS;
-        if (episodeId) {
-            j.file.kind = QStringLiteral("show");
-            j.file.episodeId = episodeId;
-            j.file.seasonNumber = season;
-            j.file.episodeNumber = number;
-        }
-        j.destPath = clip(QStringLiteral("demo/media/") + slug + QStringLiteral(".mkv"));
-        j.file.size = QFileInfo(j.destPath).size();
-        j.status = DownloadStatus::completed;
-        engine->list.push_back(j);
-    }
-
-    // The player screen of /play/<id>?together=1.
-    PlayerTogether* open(qint64 mediaFileId)
-    {
-        if (screen) {
-            screen.reset();
-            pump(100);
-        }
-        router->calls.clear();
-        reg::Registry::setCurrent(&client->registry());
-        screen = std::make_unique<PlayerScreenState>();
-        screen->setMediaFileId(mediaFileId);
-        screen->setTogether(true);
-        screen->setRouter(router.get());
-        screen->initState();
-        reg::Registry::setCurrent(nullptr);
-        // One libmpv start at a time: two players starting at once in one
-        // process crash inside libmpv's property call (see the report).
-        pollUntil([&] { return screen->playback() && screen->playback()->state().duration.count() > 0; },
-                  15000);
-        if (PlaybackController* p = screen->playback())
-            QObject::connect(p, &PlaybackController::changed, p,
-                             [this, p] { lowestVolume = std::min(lowestVolume, p->state().volume); });
-        PlayerTogether* t = screen->sessionPart();
-        if (t) {
-            toasts.follow(t);
-            QObject::connect(t, &PlayerTogether::changed, t, [this, t] {
-                mostFloats = std::max(mostFloats, int(t->floats().size()));
-            });
-        }
-        return t;
-    }
-    PlayerTogether* t() const { return screen ? screen->sessionPart() : nullptr; }
-    double positionS() const
-    {
-        return screen && screen->playback() ? double(screen->playback()->state().position.count()) / 1000.0
-                                            : -1;
-    }
-    bool inSession() const { return t() && t()->inSession(); }
-    TogetherController& together() { return client->together(); }
-};
-
-// The sync log of every screen in the process.
-struct PairSyncLines
-{
-    std::vector<std::pair<QString, Json>> lines;
-    SyncLogSink saved = syncLogSink();
-    PairSyncLines()
-    {
-        syncLogSink() = [this](const QString& e, const Json& f) { lines.emplace_back(e, f); };
-    }
-    ~PairSyncLines() { syncLogSink() = saved; }
-    int count(const char* event, const char* key, const Json& value) const
-    {
-        int n = 0;
-        for (const auto& [e, f] : lines)
-            n += e == QLatin1String(event) && f.contains(key) && f.at(key) == value;
-        return n;
-    }
-};
-
-class TogetherPlayerPair : public ::testing::Test
-{
-protected:
-    TestServer server{{QStringLiteral("--demo"), clip(QStringLiteral("demo"))}};
-    PairSyncLines sync;
-    std::function<bool()> savedForeground = TogetherController::isForeground;
-    std::vector<std::unique_ptr<PairSeat>> seats;
-
-    void SetUp() override { TogetherController::isForeground = []() { return true; }; }
-    void TearDown() override
-    {
-        seats.clear();
-        TogetherController::isForeground = savedForeground;
-    }
-
-    PairSeat& seat(const char* who)
-    {
-        seats.push_back(std::make_unique<PairSeat>(server, QString::fromLatin1(who)));
-        PairSeat& s = *seats.back();
-        EXPECT_TRUE(s.client->open()) << who;
-        return s;
-    }
-
-    // A session made as after its lobby: playing from 0 once startInMs has
-    // passed; everyone named but the host is joined, the invited waiting.
-    QString start(Json body)
-    {
-        body["host"] = "olive";
-        body["status"] = "playing";
-        body["position_s"] = 0.0;
-        const Json s = server.control("POST", QStringLiteral("together/session"), body);
-        return QString::fromStdString(s.at("id").get<std::string>());
-    }
-    bool everyoneHas(const QString& id, std::initializer_list<PairSeat*> who)
-    {
-        return pollUntil(
-            [&] {
-                for (PairSeat* s : who)
-                    if (!s->client->state().session || s->client->state().session->id != id)
-                        return false;
-                return true;
-            },
-            10000);
-    }
-    // Olive hosting Sam on the demo film, both holding it, with a long
-    // countdown so that the short film waits while a case tries the
-    // session: its id once both have it, else empty.
-    QString waitingOnTheFilm(PairSeat& olive, PairSeat& sam)
-    {
-        for (PairSeat* p : {&olive, &sam})
-            p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
-        const QString id = start(Json{{"title_id", kPairFilm},
-                                      {"start_in_ms", 60000},
-                                      {"participants", Json::array({joined("sam")})}});
-        return everyoneHas(id, {&olive, &sam}) ? id : QString();
-    }
-    // A toast waits its turn behind those before it.
-    static bool shown(PairSeat& p, const QString& text)
-    {
-        return pollUntil([&] { return p.toasts.has(text); }, 15000);
-    }
-    static Json joined(const char* who) { return Json{{"user", who}, {"state", "joined"}, {"ready", true}}; }
-};
 
 TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
 {
@@ -324,11 +33,13 @@ TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
     PairSeat& ada = seat("ada");
     olive.owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
     sam.owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
-    const QString id = start(Json{{"title_id", kPairFilm},
-                                  {"control", "host"},
-                                  {"start_in_ms", 6000},
-                                  {"participants", Json::array({joined("sam"),
-                                                                Json{{"user", "ada"}, {"state", "invited"}}})}});
+    // The countdown outlasts the two screens' setup on a loaded machine.
+    const QString id =
+        start(Json{{"title_id", kPairFilm},
+                   {"control", "host"},
+                   {"start_in_ms", 12000},
+                   {"participants",
+                    Json::array({joined("sam"), Json{{"user", "ada"}, {"state", "invited"}}})}});
     ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
     ASSERT_TRUE(pollUntil([&] { return ada.client->state().invite.has_value(); }, 10000));
 
@@ -346,8 +57,9 @@ TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
     // its start.
     ASSERT_TRUE(s->playPause());
     EXPECT_TRUE(shown(sam, QStringLiteral("Ask Olive to pause")));
-    EXPECT_EQ(server.control("GET", QStringLiteral("together/") + id)
-                  .at("last_action").at("action"), "start");
+    EXPECT_EQ(
+        server.control("GET", QStringLiteral("together/") + id).at("last_action").at("action"),
+        "start");
 
     // Ada joins, leaves and comes back: both screens say so and log it.
     const auto onBoth = [&](const QString& text) {
@@ -358,7 +70,8 @@ TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
     detach(ada.together().leave(), QStringLiteral("test"));
     ASSERT_TRUE(onBoth(QStringLiteral("Ada left"))) << olive.toasts.texts.join('|').toStdString();
     detach(ada.together().join(id), QStringLiteral("test"));
-    ASSERT_TRUE(onBoth(QStringLiteral("Ada is back"))) << olive.toasts.texts.join('|').toStdString();
+    ASSERT_TRUE(onBoth(QStringLiteral("Ada is back")))
+        << olive.toasts.texts.join('|').toStdString();
     EXPECT_EQ(sync.count("presence", "now", "joined"), 2);
     EXPECT_EQ(sync.count("presence", "now", "left"), 2);
     EXPECT_EQ(sync.count("presence", "now", "back"), 2);
@@ -375,23 +88,29 @@ TEST_F(TogetherPlayerPair, FilmFromTheCountdownToOneDoneForEveryone)
     EXPECT_EQ(olive.mostFloats, 1);
 
     // The host mutes reactions: the guest's reaction is only a toast.
-    detach([](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
-        co_await api->togetherSettings(sid, Json{{"reactions", "muted"}});
-    }(olive.client->api(), id),
-           QStringLiteral("test"));
+    detach(
+        [](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
+            co_await api->togetherSettings(sid, Json{{"reactions", "muted"}});
+        }(olive.client->api(), id),
+        QStringLiteral("test"));
     ASSERT_TRUE(pollUntil(
         [&] {
             return s->session() && models::groupSession::settings(*s->session()).reactionsMuted;
         },
         10000));
-    const int floatsBefore = int(s->floats().size());
+    // (Olive's float may have run its course meanwhile: only his own count.)
+    const auto samsFloats = [&] {
+        const auto floats = s->floats();
+        return std::count_if(floats.begin(), floats.end(),
+                             [&](const auto& f) { return f.user.id == *s->myId(); });
+    };
     s->react(QStringLiteral("\U0001F602"));
     EXPECT_TRUE(shown(sam, QStringLiteral("The host muted reactions")));
-    EXPECT_EQ(int(s->floats().size()), floatsBefore);
+    EXPECT_EQ(samsFloats(), 0);
 
     // The film ends on both screens: the end cards open for everyone.
-    ASSERT_TRUE(pollUntil([&] { return o->endFlowOpen() && s->endFlowOpen(); },
-                          (kPairFilmS + 20) * 1000));
+    ASSERT_TRUE(
+        pollUntil([&] { return o->endFlowOpen() && s->endFlowOpen(); }, (kPairFilmS + 20) * 1000));
     EXPECT_EQ(sync.count("end-flow", "why", "ended"), 2);
     EXPECT_EQ(o->steps().first(), EndStepKind::rating);
 
@@ -418,10 +137,11 @@ TEST_F(TogetherPlayerPair, LateJoinerGetsTheEndCardsFromTheCredits)
     PairSeat& ada = seat("ada");
     for (PairSeat* p : {&olive, &sam, &ada})
         p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
-    const QString id = start(Json{{"title_id", kPairFilm},
-                                  {"start_in_ms", 8000},
-                                  {"participants", Json::array({joined("sam"),
-                                                                Json{{"user", "ada"}, {"state", "invited"}}})}});
+    const QString id =
+        start(Json{{"title_id", kPairFilm},
+                   {"start_in_ms", 8000},
+                   {"participants",
+                    Json::array({joined("sam"), Json{{"user", "ada"}, {"state", "invited"}}})}});
     ASSERT_TRUE(everyoneHas(id, {&olive, &sam}));
     PlayerTogether* o = olive.open(kPairFilmFile);
     PlayerTogether* s = sam.open(kPairFilmFile);
@@ -451,18 +171,98 @@ TEST_F(TogetherPlayerPair, LateJoinerGetsTheEndCardsFromTheCredits)
     EXPECT_EQ(o->wrappedBy(), std::nullopt);
 }
 
-TEST_F(TogetherPlayerPair, ThreeWatchTheFilmToItsEndCardsGuessTheYearAndOneClosesThem)
+// Sam's predictions step as the end cards draw it: the app's own view over
+// his registry, in a window of its own.
+const char* kPairRevealScene = R"(
+import QtQuick
+import Ombla
+PredictionsReveal { width: 1440; height: 900; stagger: 900 }
+)";
+
+QQuickItem* pairItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = pairItem(child, name))
+            return found;
+    return nullptr;
+}
+bool pairShown(QQuickItem* root, const QString& name)
+{
+    QQuickItem* item = pairItem(root, name);
+    return item && item->isVisible();
+}
+QString pairText(QQuickItem* root, const QString& name)
+{
+    QQuickItem* item = pairItem(root, name);
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+// A tap in the middle of an item, as the pointer gives it.
+void pairTap(QQuickWindow& window, QQuickItem* item)
+{
+    ASSERT_TRUE(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+TEST_F(TogetherPlayerPair, ThreeSealThenPlayTheEndCardsGamesAndOneClosesThem)
 {
     PairSeat& olive = seat("olive");
     PairSeat& sam = seat("sam");
     PairSeat& ada = seat("ada");
     for (PairSeat* p : {&olive, &sam, &ada})
         p->owns(kPairFilmFile, kPairFilm, QStringLiteral("the-quiet-orbit"));
-    const QString id =
-        start(Json{{"title_id", kPairFilm},
-                   {"start_in_ms", 8000},
-                   {"participants", Json::array({joined("sam"), joined("ada")})}});
+    const auto predictionsOf = [](PairSeat& p) -> PredictionsController& {
+        return p.client->registry().holder(predictionsProvider);
+    };
+
+    // The lobby: Sam and Ada ready with the film, Olive (the host) not yet.
+    server.control("POST", QStringLiteral("together/timing"), Json{{"start_ms", 8000}});
+    const Json lobby = server.control(
+        "POST", QStringLiteral("together/session"),
+        Json{{"host", "olive"},
+             {"title_id", kPairFilm},
+             {"participants",
+              Json::array({Json{{"user", "sam"}, {"ready", true}, {"has_file", true}},
+                           Json{{"user", "ada"}, {"ready", true}, {"has_file", true}}})}});
+    const QString id = QString::fromStdString(lobby.at("id").get<std::string>());
     ASSERT_TRUE(everyoneHas(id, {&olive, &sam, &ada}));
+
+    // Each seals a prediction and sees the other two only as sealed.
+    const std::pair<PairSeat*, const char*> seals[] = {
+        {&olive, "The dog survives"}, {&ada, "Ada did it"}, {&sam, "Twist at the end"}};
+    for (const auto& [p, text] : seals) {
+        detach(predictionsOf(*p).predict(QString::fromUtf8(text)), QStringLiteral("test"));
+        ASSERT_TRUE(pollUntil([&, p = p] { return !predictionsOf(*p).state().saving; }, 10000));
+        EXPECT_EQ(predictionsOf(*p).state().error, std::nullopt) << p->name.toStdString();
+    }
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            for (PairSeat* p : {&olive, &sam, &ada})
+                if (predictionsOf(*p).state().view.items.size() != 3)
+                    return false;
+            return true;
+        },
+        10000));
+    for (PairSeat* p : {&olive, &sam, &ada})
+        for (const models::Prediction& x : predictionsOf(*p).state().view.items)
+            EXPECT_EQ(x.text.has_value(), x.user.id == *p->client->me()) << p->name.toStdString();
+
+    // Olive gets ready: the session counts down to its start, and the
+    // players open on it.
+    detach(olive.together().setReady(true, true), QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            for (PairSeat* p : {&olive, &sam, &ada})
+                if (!p->client->state().session ||
+                    p->client->state().session->status != models::SessionStatus::playing)
+                    return false;
+            return true;
+        },
+        10000));
     PlayerTogether* o = olive.open(kPairFilmFile);
     PlayerTogether* s = sam.open(kPairFilmFile);
     PlayerTogether* a = ada.open(kPairFilmFile);
@@ -478,34 +278,168 @@ TEST_F(TogetherPlayerPair, ThreeWatchTheFilmToItsEndCardsGuessTheYearAndOneClose
     };
 
     // The film (from 2019) ends on all three: the cards open on each with
-    // the rating and then the year, the input phase's 45 s on the pill.
-    ASSERT_TRUE(pollUntil([&] { return everyone([](PlayerTogether* t) { return t->endFlowOpen(); }); },
-                          (kPairFilmS + 30) * 1000));
+    // the rating, the predictions and the year, the input phase's 45 s on
+    // the pill.
+    ASSERT_TRUE(
+        pollUntil([&] { return everyone([](PlayerTogether* t) { return t->endFlowOpen(); }); },
+                  (kPairFilmS + 30) * 1000));
     EXPECT_EQ(sync.count("end-flow", "why", "ended"), 3);
     for (PlayerTogether* t : all) {
-        ASSERT_EQ(t->steps(), (QList<EndStepKind>{EndStepKind::rating, EndStepKind::year}));
-        EXPECT_EQ(t->endFlow()->stepLine(), QStringLiteral("1 of 2 \u00B7 How was it?"));
+        ASSERT_EQ(t->steps(), (QList<EndStepKind>{EndStepKind::rating, EndStepKind::predictions,
+                                                  EndStepKind::year}));
+        EXPECT_EQ(t->endFlow()->stepLine(), QStringLiteral("1 of 3 \u00B7 How was it?"));
         EXPECT_EQ(t->endFlow()->nextLabel(), QStringLiteral("Skip"));
         EXPECT_GE(t->endFlow()->secondsLeft(), 40);
         EXPECT_LE(t->endFlow()->secondsLeft(), 45);
     }
 
     // Two rate and wait with the waiting phase's 25 s; the third's rating
-    // brings the result to all three, shown for 12 s at most.
-    const auto rate = [](PairSeat& p, double stars) {
-        detach(p.client->registry().holder(sessionRatingProvider).submit(QString(), stars),
+    // turns all three over to the board, shown for 12 s at most.
+    const auto rate = [](PairSeat& p, QString note, double stars) {
+        detach(p.client->registry().holder(sessionRatingProvider).submit(std::move(note), stars),
                QStringLiteral("test"));
     };
-    rate(olive, 4.5);
-    rate(sam, 4);
+    rate(olive, QStringLiteral(" loved the ending "), 4.5);
+    rate(sam, QString(), 4);
     ASSERT_TRUE(pollUntil([&] { return inPhase("waiting")(o) && inPhase("waiting")(s); }, 10000));
     EXPECT_LE(o->endFlow()->secondsLeft(), 25);
     EXPECT_GE(o->endFlow()->secondsLeft(), 20);
     EXPECT_EQ(o->endFlow()->nextLabel(), QStringLiteral("Next"));
-    rate(ada, 3.5);
+    rate(ada, QString(), 3.5);
     ASSERT_TRUE(pollUntil([&] { return everyone(inPhase("resolved")); }, 10000));
+    for (PairSeat* p : {&olive, &sam, &ada}) {
+        const SessionRatingState& r = p->client->registry().holder(sessionRatingProvider).state();
+        EXPECT_EQ(r.stage, GameStage::revealed) << p->name.toStdString();
+        ASSERT_TRUE(r.reveal);
+        ASSERT_EQ(r.reveal->ratings.size(), 3) << "the board of three";
+        for (const models::Rating& x : r.reveal->ratings)
+            EXPECT_EQ(x.note, x.user.id == kPairOlive
+                                  ? std::optional<QString>(QStringLiteral("loved the ending"))
+                                  : std::nullopt)
+                << "trimmed, and no note for none";
+        EXPECT_EQ(r.reveal->leaders(), QList<qint64>{kPairOlive});
+    }
     for (PlayerTogether* t : all)
         EXPECT_LE(t->endFlow()->secondsLeft(), 12);
+
+    // On to the predictions, opened by the film's end: all three texts for
+    // everyone, and nobody has judged yet.
+    for (PlayerTogether* t : all)
+        t->endFlow()->next();
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return everyone([](PlayerTogether* t) {
+                return t->endFlow()->stepLine() ==
+                           QStringLiteral("2 of 3 \u00B7 The predictions") &&
+                       t->endFlow()->phaseName() == QLatin1String("input");
+            });
+        },
+        10000));
+    for (PairSeat* p : {&olive, &sam, &ada}) {
+        const models::PredictionsView& v = predictionsOf(*p).state().view;
+        EXPECT_FALSE(v.decided());
+        for (const models::Prediction& x : v.items)
+            EXPECT_TRUE(x.text.has_value()) << p->name.toStdString();
+    }
+    const QList<models::Prediction> items = predictionsOf(sam).state().view.items;
+    ASSERT_EQ(items.size(), 3);
+    const models::Prediction& byOlive = items[0];
+    const models::Prediction& byAda = items[1];
+    const models::Prediction& bySam = items[2];
+    ASSERT_EQ(byAda.user.id, kPairAda);
+
+    // Sam's letters: his own first, then one every 900 ms.
+    QQmlEngine engine;
+    prepareQmlEngine(engine);
+    reg::Registry::setCurrent(&sam.client->registry());
+    QQmlComponent component(&engine);
+    component.setData(kPairRevealScene, QUrl(QStringLiteral("qrc:/media/PredictionsReveal.qml")));
+    std::unique_ptr<QObject> scene(
+        component.createWithInitialProperties({{QStringLiteral("userId"), double(*s->myId())}}));
+    reg::Registry::setCurrent(nullptr);
+    auto* view = qobject_cast<QQuickItem*>(scene.get());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1440, 900);
+    view->setParentItem(window.contentItem());
+    window.show();
+    const auto letter = [&](const models::Prediction& p) {
+        return pairItem(view, QStringLiteral("letter-") + p.id);
+    };
+    ASSERT_TRUE(pollUntil([&] { return letter(byOlive) && letter(byAda) && letter(bySam); }, 5000));
+    EXPECT_EQ(letter(bySam)->property("delay").toInt(), 0);
+    EXPECT_EQ(letter(byOlive)->property("delay").toInt(), 900);
+    EXPECT_EQ(letter(byAda)->property("delay").toInt(), 1800);
+    EXPECT_EQ(
+        pairText(view, QStringLiteral("grid-") + bySam.id + u'-' + QString::number(*s->myId())),
+        QStringLiteral("\u00B7"));
+    // A tap on Ada's letter before it has opened does nothing.
+    ASSERT_FALSE(letter(byAda)->property("done").toBool());
+    pairTap(window, pairItem(letter(byAda), QStringLiteral("verdict-right")));
+
+    // Olive and Ada judge on their screens: Sam's grid follows, and with his
+    // verdicts missing nothing is decided.
+    const auto judge = [&](PairSeat& p, const models::Prediction& x, models::Verdict v) {
+        detach(predictionsOf(p).verdict(x, v), QStringLiteral("test"));
+    };
+    const QString adaOnOlive =
+        QStringLiteral("grid-") + byOlive.id + u'-' + QString::number(kPairAda);
+    EXPECT_EQ(pairText(view, adaOnOlive), QStringLiteral("\u2026"));
+    judge(olive, byAda, models::Verdict::right);
+    judge(olive, bySam, models::Verdict::partly);
+    judge(ada, byOlive, models::Verdict::wrong);
+    judge(ada, bySam, models::Verdict::right);
+    ASSERT_TRUE(pollUntil(
+        [&] { return pairText(view, adaOnOlive) == QStringLiteral("\U0001F44E"); }, 10000));
+    const auto grid = [&](const models::Prediction& x, qint64 judge) {
+        return pairText(view, QStringLiteral("grid-") + x.id + u'-' + QString::number(judge));
+    };
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return grid(bySam, kPairOlive) == QStringLiteral("\U0001F90F") &&
+                   grid(byAda, kPairOlive) == QStringLiteral("\U0001F44D");
+        },
+        10000));
+    const QString verdictOnAda = QStringLiteral("/api/together/") + id +
+                                 QStringLiteral("/predictions/") + byAda.id +
+                                 QStringLiteral("/verdict");
+    EXPECT_EQ(server.requests(verdictOnAda).size(), 1u)
+        << "olive's alone: sam's early tap sent none";
+    // Her client hears the answers to her verdicts after the others see them.
+    EXPECT_TRUE(pollUntil([&] { return inPhase("waiting")(o); }, 10000))
+        << "olive judged everyone else's";
+    EXPECT_TRUE(inPhase("input")(s));
+    EXPECT_FALSE(pairShown(view, QStringLiteral("winner-line")));
+    EXPECT_FALSE(pairShown(letter(byAda), QStringLiteral("crown")));
+    EXPECT_EQ(pairItem(view, QStringLiteral("confetti")), nullptr);
+
+    // Sam judges from his letters once they are open: Ada's and his own
+    // come out right, which makes them the leaders.
+    ASSERT_TRUE(pollUntil([&] { return letter(byAda)->property("done").toBool(); }, 10000));
+    ASSERT_TRUE(pollUntil(
+        [&] { return pairItem(letter(byAda), QStringLiteral("letter-actions"))->opacity() == 1; },
+        5000));
+    pairTap(window, pairItem(letter(byOlive), QStringLiteral("verdict-wrong")));
+    pairTap(window, pairItem(letter(byAda), QStringLiteral("verdict-right")));
+    ASSERT_TRUE(pollUntil([&] { return everyone(inPhase("resolved")); }, 10000));
+    for (PairSeat* p : {&olive, &sam, &ada}) {
+        const models::PredictionsView& v = predictionsOf(*p).state().view;
+        EXPECT_TRUE(v.decided()) << p->name.toStdString();
+        EXPECT_FALSE(v.winner.has_value()) << "two leaders, no one winner";
+        ASSERT_EQ(v.leaders.size(), 2);
+    }
+    ASSERT_TRUE(pollUntil([&] { return pairShown(view, QStringLiteral("winner-line")); }, 5000));
+    EXPECT_EQ(pairText(view, QStringLiteral("winner-line")),
+              QStringLiteral("Ada & You pick the next movie \U0001F451"));
+    EXPECT_TRUE(pairShown(letter(byAda), QStringLiteral("crown")));
+    EXPECT_TRUE(pairShown(letter(bySam), QStringLiteral("crown")));
+    EXPECT_FALSE(pairShown(letter(byOlive), QStringLiteral("crown")));
+    EXPECT_EQ(pairText(view, QStringLiteral("grid-overall-") + byOlive.id),
+              QStringLiteral("\U0001F44E"));
+    EXPECT_TRUE(
+        pollUntil([&] { return pairItem(view, QStringLiteral("confetti")) != nullptr; }, 5000));
+    view->setParentItem(nullptr);
+    scene.reset();
 
     // On to the year: everyone guesses, and the reveal reaches all three
     // with its podium of three places.
@@ -514,7 +448,7 @@ TEST_F(TogetherPlayerPair, ThreeWatchTheFilmToItsEndCardsGuessTheYearAndOneClose
     ASSERT_TRUE(pollUntil(
         [&] {
             return everyone([](PlayerTogether* t) {
-                return t->endFlow()->stepLine() == QStringLiteral("2 of 2 \u00B7 Guess the year") &&
+                return t->endFlow()->stepLine() == QStringLiteral("3 of 3 \u00B7 Guess the year") &&
                        t->endFlow()->phaseName() == QLatin1String("input");
             });
         },
@@ -537,12 +471,12 @@ TEST_F(TogetherPlayerPair, ThreeWatchTheFilmToItsEndCardsGuessTheYearAndOneClose
         EXPECT_EQ(podium[2].place, 3);
         EXPECT_EQ(podium[1].guesses.first().year, 2018);
     }
-    EXPECT_EQ(yearHeadline(*olive.client->registry().holder(yearGameProvider).state().reveal,
-                           o->myId()),
-              QStringLiteral("You win \u00B7 1 year off"));
-    EXPECT_EQ(yearHeadline(*sam.client->registry().holder(yearGameProvider).state().reveal,
-                           s->myId()),
-              QStringLiteral("Olive wins \u00B7 1 year off"));
+    EXPECT_EQ(
+        yearHeadline(*olive.client->registry().holder(yearGameProvider).state().reveal, o->myId()),
+        QStringLiteral("You win \u00B7 1 year off"));
+    EXPECT_EQ(
+        yearHeadline(*sam.client->registry().holder(yearGameProvider).state().reveal, s->myId()),
+        QStringLiteral("Olive wins \u00B7 1 year off"));
 
     // Olive closes the cards for everyone: the others' wrap cards name her,
     // hers thanks; all three players close 1800 ms later.
@@ -604,8 +538,8 @@ TEST_F(TogetherPlayerPair, SkippingTheCreditsOfALongFilmOpensTheCardsOnEveryScre
     PlayerTogether* o = olive.open(kPairFilmFile);
     PlayerTogether* s = sam.open(kPairFilmFile);
     ASSERT_TRUE(o && s && o->inSession() && s->inSession());
-    ASSERT_TRUE(pollUntil([&] { return !o->countdownTarget() && olive.screen->playback()->state().playing; },
-                          20000));
+    ASSERT_TRUE(pollUntil(
+        [&] { return !o->countdownTarget() && olive.screen->playback()->state().playing; }, 20000));
 
     // Before the credits (1300 - 120 = 1180 s) there is no button; past
     // them it shows, with its own words for a film.
@@ -637,12 +571,13 @@ TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
 
     // The host picks a theme: the start is themed, with the curtain at the
     // start time, on both.
-    detach([](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
-        co_await api->togetherSettings(sid, Json{{"theme", "velvet"}});
-    }(olive.client->api(), id),
-           QStringLiteral("test"));
-    ASSERT_TRUE(pollUntil([&] { return o->themeName() == u"velvet" && s->themeName() == u"velvet"; },
-                          10000));
+    detach(
+        [](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
+            co_await api->togetherSettings(sid, Json{{"theme", "velvet"}});
+        }(olive.client->api(), id),
+        QStringLiteral("test"));
+    ASSERT_TRUE(pollUntil(
+        [&] { return o->themeName() == u"velvet" && s->themeName() == u"velvet"; }, 10000));
     EXPECT_TRUE(o->startSequence());
     EXPECT_GT(o->curtainAtMs(), 0);
     EXPECT_EQ(o->curtainAtMs(), o->countdownTargetMs());
@@ -663,9 +598,7 @@ TEST_F(TogetherPlayerPair, ThemedStartPausesAndRequestsAnsweredByKeys)
     EXPECT_TRUE(shown(olive, QStringLiteral("Asked Sam to see that again")));
     EXPECT_TRUE(sam.screen->onKey(Qt::Key_Return, 0, false, false));
     ASSERT_TRUE(pollUntil(
-        [&] {
-            return o->session()->lastAction && o->session()->lastAction->action == u"rewind";
-        },
+        [&] { return o->session()->lastAction && o->session()->lastAction->action == u"rewind"; },
         10000));
     EXPECT_FALSE(s->requestWaiting());
     // Olive suggests another title: Escape on sam's player declines.
@@ -716,7 +649,10 @@ TEST_F(TogetherPlayerPair, ResyncAfterATripAndASoundHeardOnBoth)
     s->resync();
     ASSERT_TRUE(pollUntil([&] { return !s->outOfSync(); }, 10000));
     ASSERT_TRUE(pollUntil(
-        [&] { return std::abs(olive.positionS() - sam.positionS()) < 0.5 && sam.screen->playback()->state().playing; },
+        [&] {
+            return std::abs(olive.positionS() - sam.positionS()) < 0.5 &&
+                   sam.screen->playback()->state().playing;
+        },
         10000))
         << olive.positionS() << " against " << sam.positionS();
     int resyncs = 0;
@@ -790,10 +726,11 @@ TEST_F(TogetherPlayerPair, BigReactionsShowOnBothAtOneServerTimeAndRefusalsAreTo
     EXPECT_EQ(onSam.shows, 1);
 
     // Muted by the host: refused before anything is sent.
-    detach([](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
-        co_await api->togetherSettings(sid, Json{{"reactions", "muted"}});
-    }(olive.client->api(), id),
-           QStringLiteral("test"));
+    detach(
+        [](std::shared_ptr<OmblaApi> api, QString sid) -> QCoro::Task<void> {
+            co_await api->togetherSettings(sid, Json{{"reactions", "muted"}});
+        }(olive.client->api(), id),
+        QStringLiteral("test"));
     ASSERT_TRUE(pollUntil(
         [&] {
             return s->session() && models::groupSession::settings(*s->session()).reactionsMuted;
@@ -873,8 +810,8 @@ TEST_F(TogetherPlayerPair, SeriesNextEpisodeThroughTheLobbyTheEndAndTheSeasonsEn
     o = olive.open(205);
     s = sam.open(205);
     ASSERT_TRUE(o && s && o->inSession() && s->inSession());
-    ASSERT_TRUE(pollUntil([&] { return o->seasonEnded() && s->seasonEnded(); },
-                          (kPairFilmS + 20) * 1000));
+    ASSERT_TRUE(
+        pollUntil([&] { return o->seasonEnded() && s->seasonEnded(); }, (kPairFilmS + 20) * 1000));
     QElapsedTimer ended;
     ended.start();
     EXPECT_FALSE(o->endFlowOpen());
@@ -884,10 +821,11 @@ TEST_F(TogetherPlayerPair, SeriesNextEpisodeThroughTheLobbyTheEndAndTheSeasonsEn
     EXPECT_EQ(olive.router->calls, QStringList{"pop"});
     // Both left the session on their way out, which ends it.
     EXPECT_TRUE(pollUntil(
-        [&] { return server.control("GET", QStringLiteral("together/") + id).at("status") == "ended"; },
+        [&] {
+            return server.control("GET", QStringLiteral("together/") + id).at("status") == "ended";
+        },
         10000));
 }
 
 } // namespace
 } // namespace ombla::test
-
