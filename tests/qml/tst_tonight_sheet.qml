@@ -88,6 +88,11 @@ Item {
             var all = PeopleTestHooks.requests("/api/tonight")
             return all.length ? all[all.length - 1].query : null
         }
+        function asked(query) {
+            return PeopleTestHooks.requests("/api/tonight").filter(function(r) {
+                return r.query === query
+            }).length
+        }
         function openSheet() {
             if (!button)
                 button = buttonComponent.createObject(host)
@@ -129,6 +134,14 @@ Item {
             verify(floating("mood-any").selected)
             compare(floating("tonight-with").currentText, "Everyone you see")
             tryVerify(function() { return floating("tonight-picks").visible }, 10000)
+            // Closed and opened again as it was: the suggestions are fetched
+            // anew, not kept from the last opening.
+            var before = asked("")
+            closeSheet()
+            // The registry's queued work lets the closed sheet's entry go.
+            PeopleTestHooks.advance(0)
+            openSheet()
+            tryVerify(function() { return asked("") === before + 1 }, 10000, "Anything fetched again")
         }
 
         function test_without_social_features_no_drop_down() {

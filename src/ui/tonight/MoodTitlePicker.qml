@@ -15,7 +15,8 @@ Item {
     TonightWatch {
         id: tonight
         excludeTitleId: root.excludeTitleId !== undefined && root.excludeTitleId !== null ? root.excludeTitleId : 0
-        Component.onCompleted: mood = ""
+        // Each showing starts with "Anything".
+        active: root.visible
     }
 
     MoodPicker {

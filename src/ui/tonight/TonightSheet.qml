@@ -30,14 +30,13 @@ Popup {
             color: Theme.surface
         }
     }
-    onAboutToShow: {
-        _router = CardRules.lookUp(opener ? opener : sheet, "router")
-        tonight.mood = ""
-    }
+    onAboutToShow: _router = CardRules.lookUp(opener ? opener : sheet, "router")
     // The item that opened the sheet: where its router and snack bar are.
     property Item opener: null
 
-    TonightWatch { id: tonight }
+    // Reads the suggestions only while the sheet shows, so every opening
+    // starts with "Anything" and fetches it again.
+    TonightWatch { id: tonight; active: sheet.visible }
 
     function _openTitle(titleId) {
         var router = _router

@@ -111,13 +111,56 @@ QString TonightWatch::mood() const
     return m_mood ? models::wireName(*m_mood) : QString();
 }
 
+void TonightWatch::componentComplete()
+{
+    m_complete = true;
+    if (m_active && !m_started)
+        subscribe();
+}
+
+void TonightWatch::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active) {
+        // Shown again: any mood, and a fresh read of its member.
+        const bool moodWas = m_mood.has_value();
+        m_mood.reset();
+        if (m_complete)
+            subscribe();
+        if (moodWas)
+            Q_EMIT moodChanged();
+    } else {
+        release();
+    }
+    Q_EMIT activeChanged();
+}
+
+void TonightWatch::release()
+{
+    // Dropping the subscriptions lets the registry release the member, so
+    // the next read fetches anew.
+    m_subs.clear();
+    m_started = false;
+    m_pending = false;
+    m_status = QStringLiteral("loading");
+    m_picks.clear();
+    m_grid.clear();
+    m_bedtime.clear();
+    m_with.clear();
+    m_withIndex = -1;
+    Q_EMIT changed();
+}
+
 void TonightWatch::setMood(const QString& wire)
 {
     const auto next = models::moodFromName(wire);
-    if (next == m_mood && m_started)
+    if (next == m_mood && (m_started || !m_active))
         return;
     m_mood = next;
-    subscribe();
+    if (m_active)
+        subscribe();
     Q_EMIT moodChanged();
 }
 
@@ -135,7 +178,7 @@ void TonightWatch::setExclude(qint64 id)
 void TonightWatch::subscribe()
 {
     auto* r = registry();
-    if (!r)
+    if (!r || !m_active)
         return;
     m_started = true;
     // The new member first, so the old one is released only after.
@@ -160,6 +203,8 @@ void TonightWatch::later()
     QMetaObject::invokeMethod(
         this,
         [this]() {
+            if (!m_pending)
+                return;
             m_pending = false;
             recompute();
         },

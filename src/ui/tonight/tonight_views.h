@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -52,11 +53,15 @@ public:
     Q_INVOKABLE QVariantList moods() const;
 };
 
-// One member of the suggestions, kept alive while this object reads it.
-class TonightWatch : public QObject
+// One member of the suggestions, kept alive while this object reads it:
+// only while `active` (the view that shows it is shown), so a view shown
+// again fetches again, and each time it starts over with any mood.
+class TonightWatch : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     // A mood's wire name, or "" for any mood.
     Q_PROPERTY(QString mood READ mood WRITE setMood NOTIFY moodChanged)
     // A title left out of the grid (the one playing), 0 for none.
@@ -77,7 +82,11 @@ class TonightWatch : public QObject
 public:
     explicit TonightWatch(QObject* parent = nullptr);
     void setRegistry(reg::Registry* registry) { m_registry = registry; }
+    void classBegin() override {}
+    void componentComplete() override;
 
+    bool active() const { return m_active; }
+    void setActive(bool active);
     QString mood() const;
     void setMood(const QString& wire);
     void setExclude(qint64 id);
@@ -92,12 +101,14 @@ public:
     Q_INVOKABLE void chooseWith(const QVariant& userId);
 
 Q_SIGNALS:
+    void activeChanged();
     void moodChanged();
     void changed();
 
 private:
     reg::Registry* registry() const;
     void subscribe();
+    void release();
     qint64 me() const;
     QList<qint64> others() const;
     reg::AsyncValue<models::Tonight> tonight() const;
@@ -116,6 +127,8 @@ private:
     std::optional<models::Mood> m_mood;
     qint64 m_exclude = 0;
     std::vector<reg::Subscription> m_subs;
+    bool m_active = true;
+    bool m_complete = false;
     bool m_started = false;
     bool m_pending = false;
     QString m_status = QStringLiteral("loading");
