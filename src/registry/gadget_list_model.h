@@ -3,6 +3,10 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaProperty>
+#include <QSet>
+
+#include <type_traits>
+#include <utility>
 
 namespace ombla::reg {
 
@@ -38,11 +42,12 @@ private:
 };
 
 // The one list model views scroll: a list of Q_GADGET values.
-template<typename T>
-class GadgetListModel : public GadgetListModelBase
+template <typename T> class GadgetListModel : public GadgetListModelBase
 {
 public:
-    explicit GadgetListModel(QObject* parent = nullptr) : GadgetListModelBase(T::staticMetaObject, parent) {}
+    explicit GadgetListModel(QObject* parent = nullptr)
+        : GadgetListModelBase(T::staticMetaObject, parent)
+    {}
 
     const QList<T>& items() const { return m_items; }
     void setItems(QList<T> next)
@@ -64,6 +69,59 @@ public:
         beginResetModel();
         m_items = std::move(next);
         endResetModel();
+        announce(oldSize, newSize, {});
+    }
+
+    // Applies a new list row by row, matching rows by `key`: rows that left
+    // are removed, new ones inserted and moved ones moved, so a view keeps
+    // its scroll position and the delegates of rows that stay (a list that
+    // a filter narrows, a row that changes its mark). Never a reset.
+    template <typename KeyOf> void setItems(QList<T> next, KeyOf keyOf)
+    {
+        const int oldSize = static_cast<int>(m_items.size());
+        using Key = std::decay_t<decltype(keyOf(std::declval<const T&>()))>;
+        QSet<Key> wanted;
+        for (const T& item : next)
+            wanted.insert(keyOf(item));
+        for (int i = static_cast<int>(m_items.size()) - 1; i >= 0; --i) {
+            if (!wanted.contains(keyOf(m_items[i]))) {
+                beginRemoveRows({}, i, i);
+                m_items.removeAt(i);
+                endRemoveRows();
+            }
+        }
+        for (int i = 0; i < static_cast<int>(next.size()); ++i) {
+            const Key key = keyOf(next[i]);
+            int at = -1;
+            for (int j = i; j < static_cast<int>(m_items.size()); ++j) {
+                if (keyOf(m_items[j]) == key) {
+                    at = j;
+                    break;
+                }
+            }
+            if (at < 0) {
+                beginInsertRows({}, i, i);
+                m_items.insert(i, next[i]);
+                endInsertRows();
+                continue;
+            }
+            if (at != i) {
+                beginMoveRows({}, at, at, {}, i);
+                m_items.move(at, i);
+                endMoveRows();
+            }
+            if (!(m_items[i] == next[i])) {
+                m_items[i] = next[i];
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+        }
+        // Rows left over by a key that came twice.
+        const int newSize = static_cast<int>(next.size());
+        if (m_items.size() > newSize) {
+            beginRemoveRows({}, newSize, static_cast<int>(m_items.size()) - 1);
+            m_items.resize(newSize);
+            endRemoveRows();
+        }
         announce(oldSize, newSize, {});
     }
 

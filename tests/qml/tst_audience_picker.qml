@@ -69,7 +69,8 @@ Item {
             tryVerify(function() { return picker.opened }, 15000, "the picker opens")
             return picker
         }
-        // Rows and chips are made anew at every change: look them up each time.
+        // Chips are made anew at every change, rows when they enter the
+        // list: look them up each time.
         function row(id) { return floating("audience-person-" + id) }
         function chip(id) { return floating("audience-circle-" + id) }
         // A change lays the dialog out again on a later frame, so a row or
@@ -294,6 +295,34 @@ Item {
             // Ada is left out, so this is a plain pick of Sam.
             compare(lastAnswer().userIds, [3])
             compare(lastAnswer().circleId, undefined)
+        }
+
+        function test_a_scrolled_list_stays_where_it_is() {
+            var users = [], connections = []
+            for (var i = 0; i < 14; ++i) {
+                users.push({ id: 40 + i, username: "guest" + (10 + i), display_name: "Guest " + (10 + i) })
+                connections.push({ a: 1, b: 40 + i })
+            }
+            open(undefined, function() {
+                PeopleTestHooks.control("POST", "social", { seed: { connections: connections },
+                                                            users: users, circles: [] })
+            })
+            var list = floating("audience-list")
+            tryVerify(function() { return list.count === 14 && list.contentHeight > list.height + 100 },
+                      10000, "a list taller than the dialog")
+            list.positionViewAtEnd()
+            var bottom = list.contentY
+            verify(bottom > 100)
+            var last = row(53)
+            tap(row, 53)
+            settles(function() { return ticked([53]) }, "ticked([53])")
+            compare(list.contentY, bottom, "a tick keeps the list where it was")
+            verify(row(53) === last, "and the row the same")
+            // The people loading again change nothing either.
+            PeopleTestHooks.bump()
+            wait(200)
+            compare(list.contentY, bottom)
+            verify(row(53).checked)
         }
 
         function test_a_late_answer_is_dropped_and_found_people_stay() {

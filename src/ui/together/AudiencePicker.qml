@@ -147,6 +147,7 @@ Popup {
         }
         ListView {
             id: list
+            objectName: "audience-list"
             visible: people.body === "list"
             width: parent.width
             height: Math.min(contentHeight, 360)

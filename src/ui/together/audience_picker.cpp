@@ -37,7 +37,11 @@ bool sameIds(const QList<qint64>& a, const QList<qint64>& b)
 
 } // namespace
 
-AudiencePickerModel::AudiencePickerModel(QObject* parent) : QObject(parent) {}
+AudiencePickerModel::AudiencePickerModel(QObject* parent) : QObject(parent)
+{
+    connect(this, &AudiencePickerModel::changed, this,
+            [this]() { m_rows.setItems(rows(), [](const AudienceRow& r) { return r.id; }); });
+}
 
 AudiencePickerModel::~AudiencePickerModel() = default;
 
@@ -176,20 +180,17 @@ bool AudiencePickerModel::searchShown() const
     return m_candidates.size() > 1 || m_social;
 }
 
-QVariantList AudiencePickerModel::rows() const
+QList<AudienceRow> AudiencePickerModel::rows() const
 {
-    QVariantList out;
+    QList<AudienceRow> out;
     for (const auto& c : m_candidates) {
         if (!matchesInviteQuery(c.user, usernameOf(c.user.id), m_query))
             continue;
         const bool old = m_needsUpdate.contains(c.user.id);
         out.append(
-            QVariantMap{{QStringLiteral("id"), c.user.id},
-                        {QStringLiteral("user"), QVariant::fromValue(c.user)},
-                        {QStringLiteral("line"),
-                         old ? c.user.name() + QStringLiteral(" needs to update Ombla") : c.line},
-                        {QStringLiteral("picked"), m_picked.contains(c.user.id)},
-                        {QStringLiteral("needsUpdate"), old}});
+            AudienceRow{c.user.id, c.user,
+                        old ? c.user.name() + QStringLiteral(" needs to update Ombla") : c.line,
+                        m_picked.contains(c.user.id), old});
     }
     return out;
 }

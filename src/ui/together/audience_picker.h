@@ -12,6 +12,7 @@
 #include "api/models/together_models.h"
 #include "core/json.h"
 #include "core/scheduler.h"
+#include "registry/gadget_list_model.h"
 #include "registry/registry.h"
 #include "services/together/together_controller.h"
 
@@ -30,6 +31,24 @@
 
 namespace ombla {
 
+// One person's row of the picker.
+struct AudienceRow
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 id MEMBER id)
+    Q_PROPERTY(ombla::models::UserRef user MEMBER user)
+    Q_PROPERTY(QString line MEMBER line)
+    Q_PROPERTY(bool picked MEMBER picked)
+    Q_PROPERTY(bool needsUpdate MEMBER needsUpdate)
+public:
+    qint64 id = 0;
+    models::UserRef user;
+    QString line;
+    bool picked = false;
+    bool needsUpdate = false;
+    bool operator==(const AudienceRow&) const = default;
+};
+
 class AudiencePickerModel : public QObject
 {
     Q_OBJECT
@@ -40,8 +59,9 @@ class AudiencePickerModel : public QObject
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
     Q_PROPERTY(bool searchShown READ searchShown NOTIFY changed)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    // [{id, user, line, picked, needsUpdate}] of the people the query lets through.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // AudienceRow of the people the query lets through; rows are matched by
+    // person, so a change never sends a scrolled list back to its top.
+    Q_PROPERTY(QAbstractItemModel* rows READ rowModel CONSTANT)
     // [{id, label, selected}]
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     // "spinner", "list" or "empty".
@@ -68,7 +88,8 @@ public:
     bool searchShown() const;
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    QVariantList rows() const;
+    QList<AudienceRow> rows() const;
+    QAbstractItemModel* rowModel() { return &m_rows; }
     QVariantList chips() const;
     QString body() const;
     QString emptyText() const;
@@ -126,6 +147,7 @@ private:
 
     reg::Registry* m_registry = nullptr;
     std::vector<reg::Subscription> m_subs;
+    reg::GadgetListModel<AudienceRow> m_rows;
     quint64 m_generation = 0;
     bool m_waiting = false;
     bool m_ready = false;
