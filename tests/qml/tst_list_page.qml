@@ -21,7 +21,7 @@ Item {
     QtObject {
         id: fakePicker
         property var opened: []
-        function open(entries) { opened = opened.concat([entries.length]) }
+        function show(entries) { opened = opened.concat([entries.length]) }
     }
     Item { id: stage; anchors.fill: parent }
 

@@ -8,7 +8,7 @@ Rectangle {
     id: button
     objectName: "pick-tonight"
     property var entries: []
-    // Something with open(entries): the tonight picker.
+    // Something with show(entries): the tonight picker.
     property var picker: null
     readonly property bool live: entries.length > 0
     readonly property bool hovered: mouse.containsMouse
@@ -58,6 +58,6 @@ Rectangle {
         hoverEnabled: true
         enabled: button.live
         cursorShape: button.live ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: if (button.picker) button.picker.open(button.entries)
+        onClicked: if (button.picker) button.picker.show(button.entries)
     }
 }

@@ -64,25 +64,33 @@ std::optional<models::WatchState> fileWatchState(reg::Ref& ref, qint64 mediaFile
                      [mediaFileId](const WatchMap& map) { return map.get(mediaFileId); });
 }
 
+QCoro::Task<bool> queuePrimaryFile(reg::Registry* registry, qint64 titleId)
+{
+    auto loading = registry->future(titleDetailProvider(titleId));
+    const models::TitleDetail detail = co_await std::move(loading);
+    const auto file = detail.primaryFile();
+    if (!file)
+        co_return false;
+    const auto actions = registry->read(downloadActionsProvider);
+    if (!actions)
+        throw std::runtime_error("downloads are not available");
+    actions->download(detail, *file);
+    co_return true;
+}
+
 QCoro::Task<std::optional<SnackMessage>> downloadFilm(reg::Registry* registry,
                                                       models::TitleCard card)
 {
     const SnackMessage failed{QStringLiteral("Couldn't start the download. Are you online?"), 4000};
     try {
-        auto loading = registry->future(titleDetailProvider(card.id));
-        const models::TitleDetail detail = co_await std::move(loading);
-        const auto file = detail.primaryFile();
-        if (!file) {
+        auto queueing = queuePrimaryFile(registry, card.id);
+        if (!co_await std::move(queueing)) {
             if (!registry->read(onlineProvider))
                 co_return SnackMessage{
                     QStringLiteral("You're offline. Connect to the internet to download this."),
                     4000};
             co_return std::nullopt;
         }
-        const auto actions = registry->read(downloadActionsProvider);
-        if (!actions)
-            co_return failed;
-        actions->download(detail, *file);
         co_return SnackMessage{downloadQueuedMessage(registry->read(onlineProvider), card.name), 0};
     } catch (const std::exception& e) {
         appLog().warn(kCardsLog, QStringLiteral("download from a card failed"),

@@ -25,6 +25,10 @@ struct SnackMessage
     bool operator==(const SnackMessage&) const = default;
 };
 
+// Queues the primary file of the title's page (its tallest video): false
+// when the title has no file; a failure on the way throws.
+QCoro::Task<bool> queuePrimaryFile(reg::Registry* registry, qint64 titleId);
+
 // The popover's download of a film: the title page, its main file, the
 // queueing and the notice. A failure at any step is the one fixed sentence;
 // a film without files says so only while offline.

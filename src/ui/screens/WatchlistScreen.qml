@@ -13,8 +13,8 @@ Item {
     property Item snackHost: snack
     // The top bar takes its backdrop once the page is scrolled.
     readonly property Flickable pageFlickable: scroll
-    // The tonight picker, with open(entries); its buttons wait for it.
-    property var picker: null
+    // The tonight picker, with show(entries).
+    property var picker: tonightPicker
 
     EntryWatch { id: watchlist; entry: "watchlistProvider" }
     EntryWatch { id: words; entry: "groupWordsProvider" }
@@ -253,5 +253,6 @@ Item {
         }
     }
 
+    TonightPicker { id: tonightPicker; opener: screen }
     SnackHost { id: snack }
 }

@@ -107,11 +107,89 @@ ReelAction reelAction(const models::TitleCard& title, const std::vector<Download
     return {QStringLiteral("download"), QStringLiteral("Download"), QString()};
 }
 
-QString reelDownloadFailureText(bool noPrimaryFile, std::optional<int> status)
+QString reelDownloadFailureText(PickDownloadFailure why)
 {
-    if (noPrimaryFile || !status)
-        return QStringLiteral("You're offline. Connect to the internet to download this.");
-    return QStringLiteral("Couldn't start the download. Please try again.");
+    if (why == PickDownloadFailure::other)
+        return QStringLiteral("Couldn't start the download. Please try again.");
+    return QStringLiteral("You're offline. Connect to the internet to download this.");
+}
+
+ReelGeometry reelGeometry(double areaWidth, double areaHeight)
+{
+    ReelGeometry g;
+    g.posterHeight = std::max(0.0, std::min(0.86 * areaHeight, 440.0));
+    g.posterWidth = g.posterHeight * 2.0 / 3.0;
+    g.spacing = 0.82 * g.posterWidth;
+    g.reach = g.spacing > 0 ? int(std::ceil(areaWidth / 2.0 / g.spacing)) : 0;
+    return g;
+}
+
+int reelWindowSize(int reach)
+{
+    return 2 * std::max(reach, 0) + 4;
+}
+
+qint64 reelSlotFor(int k, double position, int reach)
+{
+    const qint64 n = reelWindowSize(reach);
+    const qint64 first = qint64(std::floor(position)) - (std::max(reach, 0) + 1);
+    return first + (((qint64(k) - first) % n) + n) % n;
+}
+
+ReelSlotLook reelSlotLook(double f, double spacing, bool landed, double pop)
+{
+    ReelSlotLook l;
+    const double g = std::abs(f);
+    l.pick = landed && g < 0.01;
+    l.scale = (1.0 - 0.16 * std::min(g, 2.5)) * (l.pick ? 1.0 + 0.06 * pop : 1.0);
+    l.offset = f * spacing * (1.0 - 0.05 * std::min(g, 3.0));
+    l.angle = std::clamp(-0.3 * f, -0.85, 0.85) * 180.0 / M_PI;
+    l.opacity = std::clamp(1.0 - 0.3 * g, 0.12, 1.0);
+    l.glow = l.pick ? pop : 0.0;
+    l.dimmed = landed && !l.pick;
+    l.z = -g;
+    return l;
+}
+
+double reelPop(double flourish, bool landed)
+{
+    if (!landed)
+        return 0.0;
+    const double s = std::sin(std::min(flourish * 1.6, 1.0) * M_PI / 2.0);
+    // The usual cubic ease-out.
+    return 1.0 - std::pow(1.0 - std::clamp(s, 0.0, 1.0), 3.0);
+}
+
+double reelBlur(double velocity)
+{
+    const double sigma = std::min(velocity * 0.55, 10.0);
+    return sigma > 0.4 ? sigma : 0.0;
+}
+
+double reelPointerSwing(double position, double velocity)
+{
+    const double within = position - std::floor(position);
+    return -std::sin(within * M_PI) * 0.45 * std::min(velocity / 2.0, 1.0);
+}
+
+ReelParticlePlace reelParticlePlace(const ReelParticle& p, double t, double posterHeight)
+{
+    ReelParticlePlace out;
+    if (t <= 0.0 || t >= 1.0)
+        return out;
+    const double local = std::clamp((t - p.delay) / (1.0 - p.delay), 0.0, 1.0);
+    if (local <= 0.0)
+        return out;
+    const double e = 1.0 - std::pow(1.0 - local, 3.0);
+    const double distance = 1.25 * posterHeight * p.speed * e;
+    out.shown = true;
+    out.alpha = local >= 0.7 ? std::clamp(1.0 - (local - 0.7) / 0.3, 0.0, 1.0) : 1.0;
+    out.x = std::cos(p.angle) * distance;
+    out.y = std::sin(p.angle) * distance + 0.9 * posterHeight * local * local;
+    out.turn = p.spin * local;
+    return out;
 }
 
 } // namespace ombla
+
+#include "moc_tonight_reel.cpp"

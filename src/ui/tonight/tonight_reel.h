@@ -10,6 +10,7 @@
 #include "downloads/download_job.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -74,8 +75,93 @@ struct ReelAction
 // its progress, a show chooses episodes, else a download.
 ReelAction reelAction(const models::TitleCard& title, const std::vector<DownloadJob>& jobs);
 
+// Why the landed pick's download did not start.
+enum class PickDownloadFailure {
+    noPrimaryFile,
+    // The server could not be reached (a failure without a status).
+    unreachable,
+    // The server answered with a failure, or queueing it failed here.
+    other,
+};
 // The snack bar of a failed download from the landed pick: no primary file
 // or no answer at all reads as offline, anything else asks to try again.
-QString reelDownloadFailureText(bool noPrimaryFile, std::optional<int> status);
+QString reelDownloadFailureText(PickDownloadFailure why);
+
+// ---- laying the reel out --------------------------------------------------------------
+
+// The posters' size in an area of the reel and how far apart they stand;
+// `reach` is how many slots fill half the area's width.
+struct ReelGeometry
+{
+    Q_GADGET
+    Q_PROPERTY(double posterHeight MEMBER posterHeight)
+    Q_PROPERTY(double posterWidth MEMBER posterWidth)
+    Q_PROPERTY(double spacing MEMBER spacing)
+    Q_PROPERTY(int reach MEMBER reach)
+public:
+    double posterHeight = 0;
+    double posterWidth = 0;
+    double spacing = 0;
+    int reach = 0;
+    bool operator==(const ReelGeometry&) const = default;
+};
+ReelGeometry reelGeometry(double areaWidth, double areaHeight);
+
+// The slots that can be seen: reach + 1 beyond the left edge to reach + 2
+// beyond the right, 2 × reach + 4 of them.
+int reelWindowSize(int reach);
+// The whole slot the k-th of the window's views shows at that position.
+// Views take the slots round-robin, so a view keeps its slot (and poster)
+// while the reel moves and only the one that leaves at one edge comes
+// back at the other.
+qint64 reelSlotFor(int k, double position, int reach);
+
+// One poster's look at signed offset f (slots) from the centre.
+struct ReelSlotLook
+{
+    Q_GADGET
+    Q_PROPERTY(double scale MEMBER scale)
+    Q_PROPERTY(double offset MEMBER offset)
+    Q_PROPERTY(double angle MEMBER angle)
+    Q_PROPERTY(double opacity MEMBER opacity)
+    Q_PROPERTY(double glow MEMBER glow)
+    Q_PROPERTY(bool pick MEMBER pick)
+    Q_PROPERTY(bool dimmed MEMBER dimmed)
+    Q_PROPERTY(double z MEMBER z)
+public:
+    double scale = 1;
+    // Pixels from the centre.
+    double offset = 0;
+    // Degrees about the vertical axis.
+    double angle = 0;
+    double opacity = 1;
+    double glow = 0;
+    bool pick = false;
+    bool dimmed = false;
+    // Farther from the centre lies lower.
+    double z = 0;
+    bool operator==(const ReelSlotLook&) const = default;
+};
+// `pop` is the landing's pop (reelPop), `landed` whether a pick has landed.
+ReelSlotLook reelSlotLook(double f, double spacing, bool landed, double pop);
+
+// The landed poster's pop at flourish progress t: up to 1 after 62.5 %.
+double reelPop(double flourish, bool landed);
+// The horizontal motion blur's sigma at that speed; none at or below 0.4.
+double reelBlur(double velocity);
+// The pointer's swing (radians) as each poster passes it.
+double reelPointerSwing(double position, double velocity);
+
+// Where one piece of confetti is at flourish progress t, from the centre of
+// the reel area: none before its delay; with its alpha and turn.
+struct ReelParticlePlace
+{
+    bool shown = false;
+    double x = 0;
+    double y = 0;
+    double alpha = 1;
+    double turn = 0;
+};
+ReelParticlePlace reelParticlePlace(const ReelParticle& p, double t, double posterHeight);
 
 } // namespace ombla

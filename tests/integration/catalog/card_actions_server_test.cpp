@@ -4,8 +4,8 @@
 
 #include "account/api_entries.h"
 #include "account/auth_controller.h"
+#include "integration/catalog/olive_signed_in.h"
 #include "integration/live/live_kit.h"
-#include "services/group_scope_entry.h"
 #include "services/group_scope_entry.h"
 #include "services/watchlist.h"
 #include "state/app_entries.h"
@@ -20,21 +20,6 @@
 namespace ombla::test {
 namespace {
 
-class CardsSignedIn : public AuthController
-{
-public:
-    AuthState build(reg::Ref&) override
-    {
-        AuthState s;
-        s.token = QStringLiteral("tok-olive");
-        models::User u;
-        u.id = 1;
-        u.username = QStringLiteral("olive");
-        s.user = u;
-        return s;
-    }
-};
-
 struct CardsWorld
 {
     explicit CardsWorld(models::GroupScope scope)
@@ -43,7 +28,7 @@ struct CardsWorld
                reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api)),
                reg::overrideValue(groupScopeProvider, scope),
                reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>([] {
-                                     return std::make_unique<CardsSignedIn>();
+                                     return std::make_unique<OliveSignedIn>();
                                  }))})
     {}
 

@@ -157,10 +157,118 @@ TEST(TonightReel, DownloadFailureSentences)
 {
     const QString offline =
         QStringLiteral("You're offline. Connect to the internet to download this.");
-    EXPECT_EQ(reelDownloadFailureText(true, std::nullopt), offline);
-    EXPECT_EQ(reelDownloadFailureText(false, std::nullopt), offline);
-    EXPECT_EQ(reelDownloadFailureText(false, 507),
+    EXPECT_EQ(reelDownloadFailureText(PickDownloadFailure::noPrimaryFile), offline);
+    EXPECT_EQ(reelDownloadFailureText(PickDownloadFailure::unreachable), offline);
+    EXPECT_EQ(reelDownloadFailureText(PickDownloadFailure::other),
               QStringLiteral("Couldn't start the download. Please try again."));
+}
+
+TEST(TonightReel, OnlyTheVisibleSlotsAndEachKeepsItsView)
+{
+    const ReelGeometry g = reelGeometry(1280, 566);
+    EXPECT_DOUBLE_EQ(g.posterHeight, 440) << "at most 440 px";
+    EXPECT_DOUBLE_EQ(g.spacing, 0.82 * 440 * 2 / 3);
+    EXPECT_EQ(g.reach, int(std::ceil(640 / g.spacing)));
+    EXPECT_DOUBLE_EQ(reelGeometry(1280, 300).posterHeight, 0.86 * 300);
+
+    const int reach = g.reach;
+    const int n = reelWindowSize(reach);
+    const auto windowSlots = [&](double position) {
+        std::vector<qint64> out;
+        for (int k = 0; k < n; ++k)
+            out.push_back(reelSlotFor(k, position, reach));
+        return out;
+    };
+    for (double position : {0.0, 0.4, 7.99, 57.0, -3.5}) {
+        auto shown = windowSlots(position);
+        std::sort(shown.begin(), shown.end());
+        const qint64 first = qint64(std::floor(position)) - (reach + 1);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(shown[i], first + i) << "slot " << i << " at " << position;
+    }
+    // Sliding within a slot moves no view; a whole slot moves one view from
+    // the left edge to the right.
+    EXPECT_EQ(windowSlots(12.1), windowSlots(12.9));
+    const auto before = windowSlots(12.5);
+    const auto after = windowSlots(13.5);
+    int moved = 0;
+    for (int k = 0; k < n; ++k) {
+        if (before[k] != after[k]) {
+            ++moved;
+            EXPECT_EQ(before[k], 12 - (reach + 1));
+            EXPECT_EQ(after[k], 13 + reach + 2);
+        }
+    }
+    EXPECT_EQ(moved, 1);
+}
+
+TEST(TonightReel, PostersTurnShrinkAndFadeAwayFromTheCentre)
+{
+    const double s = 200;
+    struct Case
+    {
+        double f;
+        bool landed;
+        double pop;
+        ReelSlotLook look;
+    };
+    const auto look = [](double scale, double offset, double angleRad, double opacity, double glow,
+                         bool pick, bool dimmed, double z) {
+        return ReelSlotLook{scale, offset, angleRad * 180 / M_PI, opacity, glow, pick, dimmed, z};
+    };
+    const std::vector<Case> cases{
+        {0, false, 0, look(1, 0, 0, 1, 0, false, false, 0)},
+        {0, true, 0.5, look(1.03, 0, 0, 1, 0.5, true, false, 0)},
+        {1, false, 0, look(0.84, 190, -0.3, 0.7, 0, false, false, -1)},
+        {-1, true, 1, look(0.84, -190, 0.3, 0.7, 0, false, true, -1)},
+        // Far out: the turn, the shrink, the crowding and the fade stop.
+        {4, false, 0, look(0.6, 4 * s * 0.85, -0.85, 0.12, 0, false, false, -4)},
+    };
+    for (const Case& c : cases) {
+        const ReelSlotLook got = reelSlotLook(c.f, s, c.landed, c.pop);
+        EXPECT_NEAR(got.scale, c.look.scale, 1e-9) << c.f;
+        EXPECT_NEAR(got.offset, c.look.offset, 1e-9) << c.f;
+        EXPECT_NEAR(got.angle, c.look.angle, 1e-9) << c.f;
+        EXPECT_NEAR(got.opacity, c.look.opacity, 1e-9) << c.f;
+        EXPECT_EQ(got.glow, c.look.glow) << c.f;
+        EXPECT_EQ(got.pick, c.look.pick) << c.f;
+        EXPECT_EQ(got.dimmed, c.look.dimmed) << c.f;
+        EXPECT_EQ(got.z, c.look.z) << c.f;
+    }
+    EXPECT_FALSE(reelSlotLook(0.02, s, true, 1).pick) << "only the slot on the pointer";
+
+    EXPECT_EQ(reelPop(1, false), 0);
+    EXPECT_EQ(reelPop(0, true), 0);
+    EXPECT_DOUBLE_EQ(reelPop(0.625, true), 1);
+    EXPECT_DOUBLE_EQ(reelPop(0.9, true), 1) << "and stays";
+    EXPECT_LT(reelPop(0.3, true), 1);
+
+    EXPECT_EQ(reelBlur(0.7), 0) << "sigma 0.385: too little to blur";
+    EXPECT_DOUBLE_EQ(reelBlur(2), 1.1);
+    EXPECT_EQ(reelBlur(60), 10);
+    EXPECT_EQ(reelPointerSwing(12, 30), 0) << "at rest on a poster";
+    EXPECT_DOUBLE_EQ(reelPointerSwing(12.5, 30), -0.45);
+    EXPECT_DOUBLE_EQ(reelPointerSwing(12.5, 1), -0.225);
+}
+
+TEST(TonightReel, ConfettiFliesOutFallsAndFades)
+{
+    ReelParticle p;
+    p.angle = -M_PI / 2;
+    p.speed = 1;
+    p.spin = 4;
+    p.delay = 0.1;
+    const double h = 400;
+    EXPECT_FALSE(reelParticlePlace(p, 0.05, h).shown) << "before its delay";
+    EXPECT_FALSE(reelParticlePlace(p, 1, h).shown) << "the burst is over";
+    const auto mid = reelParticlePlace(p, 0.55, h);
+    ASSERT_TRUE(mid.shown);
+    EXPECT_NEAR(mid.x, 0, 1e-9);
+    // Half way through its own time: 7/8 of the way up, a quarter of the fall.
+    EXPECT_NEAR(mid.y, -1.25 * h * 0.875 + 0.9 * h * 0.25, 1e-9);
+    EXPECT_EQ(mid.alpha, 1);
+    EXPECT_NEAR(mid.turn, 2, 1e-9);
+    EXPECT_NEAR(reelParticlePlace(p, 0.1 + 0.9 * 0.85, h).alpha, 0.5, 1e-9);
 }
 
 } // namespace
