@@ -124,7 +124,7 @@ Item {
             var strip = floating("tonight-reel-strip")
             compare(strip.children.length - 1, TonightReelRules.windowSize(TonightReelRules.geometry(
                 floating("tonight-reel").width, floating("tonight-reel").height).reach))
-            verify(strip.layer.enabled, "blurred while fast")
+            verify(floating("tonight-reel-motion").visible, "blurred while fast")
 
             var pointer = floating("tonight-reel-pointer")
             tryVerify(function() { return pointer.paints > 0 })
@@ -138,7 +138,7 @@ Item {
             land(reel)
             compare(reel.landed, target)
             compare(reel.position, Math.round(reel.position))
-            verify(!strip.layer.enabled, "still: no blur")
+            verify(!floating("tonight-reel-motion").visible, "still: no blur")
             tryVerify(function() { return shown("tonight-pick-" + (100 + target)) })
             compare(floating("tonight-pick-name").text, "Film " + (100 + target))
             compare(floating("tonight-who-wants").text, "You added this")

@@ -232,7 +232,7 @@ Popup {
                 }
 
                 // The strip reaches past the gutters to the window's edges,
-                // so its blur layer holds the outer posters too.
+                // so its motion blur holds the outer posters too.
                 Item {
                     id: strip
                     objectName: "tonight-reel-strip"
@@ -240,18 +240,6 @@ Popup {
                     x: -page.gutter
                     width: area.width + 2 * page.gutter
                     height: area.height
-                    // Blurred at half the size: a moving blur hides the
-                    // lost detail, and it is a quarter of the work.
-                    layer.enabled: area.blur > 0
-                    layer.smooth: true
-                    layer.textureSize: Qt.size(width / 2, height / 2)
-                    // A line of even weights as wide as a Gaussian of that
-                    // sigma: sigma times the square root of 12.
-                    layer.effect: DirectionalBlur {
-                        angle: 0
-                        length: area.blur * 3.464
-                        samples: 12
-                    }
 
                     Repeater {
                         model: reelState.poolSize > 0 ? TonightReelRules.windowSize(area.geo.reach) : 0
@@ -298,6 +286,12 @@ Popup {
                     }
                 }
 
+                // Blurred along the reel while it runs fast.
+                TonightReelBlur {
+                    objectName: "tonight-reel-motion"
+                    source: strip
+                    sigma: area.blur
+                }
                 TonightReelPointer {
                     id: pointer
                     objectName: "tonight-reel-pointer"
