@@ -57,20 +57,6 @@ DeviceInfo deviceOf(const QString& name, const QString& version)
     return d;
 }
 
-// The item of that name among the visual children, at any depth (a list's
-// rows are not the list's QObject children).
-QQuickItem* itemNamed(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = itemNamed(child, name))
-            return found;
-    return nullptr;
-}
-
 // Everyone given joins the host's session; its id, or empty.
 QString gather(TogetherClient& host, const std::vector<TogetherClient*>& guests)
 {

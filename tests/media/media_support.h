@@ -6,12 +6,27 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQuickItem>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 namespace ombla::test {
+
+// The item of that name among the visual children, at any depth (a list's
+// rows are not the list's QObject children).
+inline QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
 
 // The folder of clips the media fixture made.
 inline QString clip(const QString& name)

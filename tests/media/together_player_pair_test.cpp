@@ -179,25 +179,14 @@ import Ombla
 PredictionsReveal { width: 1440; height: 900; stagger: 900 }
 )";
 
-QQuickItem* pairItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = pairItem(child, name))
-            return found;
-    return nullptr;
-}
 bool pairShown(QQuickItem* root, const QString& name)
 {
-    QQuickItem* item = pairItem(root, name);
+    QQuickItem* item = itemNamed(root, name);
     return item && item->isVisible();
 }
 QString pairText(QQuickItem* root, const QString& name)
 {
-    QQuickItem* item = pairItem(root, name);
+    QQuickItem* item = itemNamed(root, name);
     return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 // A tap in the middle of an item, as the pointer gives it.
@@ -364,7 +353,7 @@ TEST_F(TogetherPlayerPair, ThreeSealThenPlayTheEndCardsGamesAndOneClosesThem)
     view->setParentItem(window.contentItem());
     window.show();
     const auto letter = [&](const models::Prediction& p) {
-        return pairItem(view, QStringLiteral("letter-") + p.id);
+        return itemNamed(view, QStringLiteral("letter-") + p.id);
     };
     ASSERT_TRUE(pollUntil([&] { return letter(byOlive) && letter(byAda) && letter(bySam); }, 5000));
     EXPECT_EQ(letter(bySam)->property("delay").toInt(), 0);
@@ -375,7 +364,7 @@ TEST_F(TogetherPlayerPair, ThreeSealThenPlayTheEndCardsGamesAndOneClosesThem)
         QStringLiteral("\u00B7"));
     // A tap on Ada's letter before it has opened does nothing.
     ASSERT_FALSE(letter(byAda)->property("done").toBool());
-    pairTap(window, pairItem(letter(byAda), QStringLiteral("verdict-right")));
+    pairTap(window, itemNamed(letter(byAda), QStringLiteral("verdict-right")));
 
     // Olive and Ada judge on their screens: Sam's grid follows, and with his
     // verdicts missing nothing is decided.
@@ -411,16 +400,16 @@ TEST_F(TogetherPlayerPair, ThreeSealThenPlayTheEndCardsGamesAndOneClosesThem)
     EXPECT_TRUE(inPhase("input")(s));
     EXPECT_FALSE(pairShown(view, QStringLiteral("winner-line")));
     EXPECT_FALSE(pairShown(letter(byAda), QStringLiteral("crown")));
-    EXPECT_EQ(pairItem(view, QStringLiteral("confetti")), nullptr);
+    EXPECT_EQ(itemNamed(view, QStringLiteral("confetti")), nullptr);
 
     // Sam judges from his letters once they are open: Ada's and his own
     // come out right, which makes them the leaders.
     ASSERT_TRUE(pollUntil([&] { return letter(byAda)->property("done").toBool(); }, 10000));
     ASSERT_TRUE(pollUntil(
-        [&] { return pairItem(letter(byAda), QStringLiteral("letter-actions"))->opacity() == 1; },
+        [&] { return itemNamed(letter(byAda), QStringLiteral("letter-actions"))->opacity() == 1; },
         5000));
-    pairTap(window, pairItem(letter(byOlive), QStringLiteral("verdict-wrong")));
-    pairTap(window, pairItem(letter(byAda), QStringLiteral("verdict-right")));
+    pairTap(window, itemNamed(letter(byOlive), QStringLiteral("verdict-wrong")));
+    pairTap(window, itemNamed(letter(byAda), QStringLiteral("verdict-right")));
     ASSERT_TRUE(pollUntil([&] { return everyone(inPhase("resolved")); }, 10000));
     for (PairSeat* p : {&olive, &sam, &ada}) {
         const models::PredictionsView& v = predictionsOf(*p).state().view;
@@ -437,7 +426,7 @@ TEST_F(TogetherPlayerPair, ThreeSealThenPlayTheEndCardsGamesAndOneClosesThem)
     EXPECT_EQ(pairText(view, QStringLiteral("grid-overall-") + byOlive.id),
               QStringLiteral("\U0001F44E"));
     EXPECT_TRUE(
-        pollUntil([&] { return pairItem(view, QStringLiteral("confetti")) != nullptr; }, 5000));
+        pollUntil([&] { return itemNamed(view, QStringLiteral("confetti")) != nullptr; }, 5000));
     view->setParentItem(nullptr);
     scene.reset();
 
