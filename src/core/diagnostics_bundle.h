@@ -51,6 +51,9 @@ void setSaveLocationPicker(SaveLocationPicker picker);
 // own for a while can put the earlier one back.
 SaveLocationPicker saveLocationPicker();
 
+// What a log view says when saving logs failed.
+inline constexpr const char* kSaveFailedMessage = "Couldn't save the logs. Please try again.";
+
 // Asks for a place and writes the bytes there in one step (a file already
 // there is replaced whole); false when cancelled, and the write's error
 // thrown when writing failed.

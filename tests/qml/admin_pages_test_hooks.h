@@ -54,14 +54,19 @@ class AdminPagesTestHooks : public QObject
 public:
     ~AdminPagesTestHooks() override { stop(); }
 
-    // A fresh world and a registry signed in as olive, with its live
-    // channel connecting.
-    Q_INVOKABLE void start()
+    // A fresh world and a registry signed in as olive (the owner), or as
+    // "ada" (an admin), with its live channel connecting; `capabilities`
+    // are the server's as the user document lists them.
+    Q_INVOKABLE void start(const QString& user = QStringLiteral("olive"),
+                           const QStringList& capabilities = {})
     {
-        startAs(QStringLiteral("tok-olive"), QVariantMap{{"id", 1},
-                                                         {"username", "olive"},
-                                                         {"display_name", "Olive"},
-                                                         {"role", "owner"}});
+        const bool ada = user == u"ada";
+        startAs(ada ? QStringLiteral("tok-ada") : QStringLiteral("tok-olive"),
+                QVariantMap{{"id", ada ? 2 : 1},
+                            {"username", ada ? "ada" : "olive"},
+                            {"display_name", ada ? "Ada" : "Olive"},
+                            {"role", ada ? "admin" : "owner"},
+                            {"capabilities", capabilities}});
     }
     // The same, signed in with another fixture token as that user.
     Q_INVOKABLE void startAs(const QString& token, const QVariant& user)

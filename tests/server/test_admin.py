@@ -3,8 +3,11 @@
 Run from this folder: python3 -m unittest test_admin -v
 """
 
+import io
+import json
 import time
 import unittest
+import zipfile
 
 from peer import PeerCase
 
@@ -230,3 +233,137 @@ class AdminOverviewTest(PeerCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+ADMIN = "tok-ada"
+
+
+class AdminSettingsTest(PeerCase):
+    def test_writes_keep_to_the_keys_sent_and_keys_stay_secret(self):
+        st, s = self.s.json("GET", "/api/admin/settings", token=OWNER)
+        self.assertEqual(st, 200)
+        self.assertEqual((s["upload_cap_mbps"], s["features"]["games"], s["tmdb_configured"]), (0, True, False))
+        st, s = self.s.json("PUT", "/api/admin/settings", {"tmdb_api_key": " k-123 "}, token=OWNER)
+        self.assertEqual((st, s["tmdb_configured"]), (200, True))
+        self.assertNotIn("k-123", json.dumps(s))
+        self.assertNotIn("k-123", json.dumps(self.s.json("GET", "/api/admin/settings", token=OWNER)[1]))
+        self.assertEqual(self.s.ctl("POST", "settings", {})["api_keys"], {"tmdb_api_key": "k-123"})
+        _, s = self.s.json("PUT", "/api/admin/settings", {"features": {"badges": False}}, token=OWNER)
+        self.assertEqual([k for k, v in s["features"].items() if not v], ["badges"])
+
+    def test_refusals(self):
+        cases = [  # (token, body, status)
+            (OWNER, {"upload_cap_mbps": 3.0}, 400),
+            (OWNER, {"upload_cap_mbps": -1}, 400),
+            (OWNER, {"upload_cap_mbps": 3}, 200),
+            (OWNER, {"uncapped_window": {"start": "1:00", "end": "07:00"}}, 400),
+            (OWNER, {"uncapped_window": None}, 200),
+            (OWNER, {"server_name": None}, 200),
+            (OWNER, {"people_directory": True}, 400),
+            (OWNER, {"features": {"chess": True}}, 400),
+            (OWNER, {"omdb_api_key": "  "}, 400),
+            (OWNER, {"colour": "red"}, 400),
+            (ADMIN, {"access_requests": False}, 403),
+            (ADMIN, {"share_usage_stats": True}, 403),
+            (ADMIN, {"usage_stats_prompt_dismissed": True}, 403),
+            (ADMIN, {"member_invites": False}, 200),
+        ]
+        for token, body, status in cases:
+            with self.subTest(token=token, body=body):
+                self.assertEqual(self.s.json("PUT", "/api/admin/settings", body, token=token)[0], status)
+
+    def test_the_prompt_goes_once_answered(self):
+        for body in ({"usage_stats_prompt_dismissed": True}, {"share_usage_stats": True}):
+            with self.subTest(body=body):
+                self.s.ctl("POST", "settings", {"settings": {"usage_stats_prompt": True}})
+                _, s = self.s.json("PUT", "/api/admin/settings", body, token=OWNER)
+                self.assertIs(s["usage_stats_prompt"], False)
+                self.assertNotIn("usage_stats_prompt_dismissed", s)
+
+    def test_metrics_history_and_preview(self):
+        _, m = self.s.json("GET", "/api/admin/metrics", token=OWNER)
+        self.assertEqual([h["status"] for h in m["history"]], ["sent", "failed"])
+        self.assertEqual(self.s.json("GET", "/api/admin/metrics/preview", token=OWNER)[0], 200)
+        self.s.ctl("POST", "settings", {"preview": None})
+        self.assertEqual(self.s.json("GET", "/api/admin/metrics/preview", token=OWNER)[0], 503)
+
+
+class AdminLogsTest(PeerCase):
+    def page(self, query=""):
+        st, p = self.s.json("GET", "/api/admin/logs" + query, token=OWNER)
+        self.assertEqual(st, 200, query)
+        return p
+
+    def test_pages_filters_and_tail(self):
+        p = self.page("?limit=5")
+        seqs = [l["seq"] for l in p["items"]]
+        self.assertEqual(seqs, sorted(seqs, reverse=True))
+        self.assertEqual((len(seqs), p["has_more"], p["cursor"], p["level"]), (5, True, seqs[0], "info"))
+        self.assertEqual(set(p["items"][0]), {"seq", "time", "level", "component", "msg", "fields"})
+        older = self.page("?limit=5&before=%d" % seqs[-1])
+        self.assertLess(older["items"][0]["seq"], seqs[-1])
+        self.assertEqual({l["level"] for l in self.page("?level=warn")["items"]}, {"warn", "error"})
+        self.assertEqual({l["component"] for l in self.page("?component=auth,scan")["items"]}, {"auth", "scan"})
+        self.assertEqual([l["msg"] for l in self.page("?since=15m&component=auth")["items"]], ["signed in"])
+        self.assertEqual({l["fields"]["session_id"] for l in self.page("?session=ts-1")["items"]}, {"ts-1"})
+        added = self.s.ctl("POST", "logs", {"lines": [{"msg": "one"}, {"msg": "two"},
+                                                      {"msg": "quiet", "level": "debug"}]})["added"]
+        self.assertEqual(len(added), 2, "a debug line is not kept at info")
+        tail = self.page("?after=%d&limit=500" % p["cursor"])
+        self.assertEqual([l["msg"] for l in tail["items"]], ["two", "one"])
+        self.assertEqual((tail["cursor"], tail["has_more"]), (added[-1], False))
+        self.assertEqual(self.page("?after=%d&limit=1" % p["cursor"])["cursor"], added[0])
+
+    def test_requests_become_lines_when_asked(self):
+        self.s.ctl("POST", "logs", {"log_requests": True})
+        self.s.json("GET", "/api/admin/settings", token=OWNER)
+        line = self.page()["items"][0]
+        self.assertEqual((line["component"], line["msg"], line["fields"]["user"]),
+                         ("api", "GET /api/admin/settings 200", "olive"))
+
+    def test_download_and_level(self):
+        st, _, body = self.s.call("GET", "/api/admin/logs/download?format=zip&component=scan", token=OWNER)
+        self.assertEqual(st, 200)
+        with zipfile.ZipFile(io.BytesIO(body)) as z:
+            text = z.read(z.namelist()[0]).decode()
+        self.assertIn("[scan] library scan started", text)
+        self.assertNotIn("[auth]", text)
+        self.assertEqual(self.s.call("GET", "/api/admin/logs/download?format=zip&limit=5", token=OWNER)[0], 400)
+        self.assertEqual(self.s.json("PUT", "/api/admin/logs/level", {"level": "warn"}, token=OWNER),
+                         (200, {"level": "warn"}))
+        self.assertEqual(self.page()["level"], "warn")
+
+
+class AdminReportsTest(PeerCase):
+    def test_an_upload_is_listed_with_its_file(self):
+        body, headers = form(("file", "ombla-diagnostics-20260302-0905.zip", "application/zip", b"PK\x03\x04zz"),
+                             ("note", None, None, b"it froze"))
+        headers["x-ombla-app"] = "1.4.0; linux"
+        self.assertEqual(self.s.call("POST", "/api/logs/reports", body, "tok-sam", headers)[0], 200)
+        _, listing = self.s.json("GET", "/api/admin/logs/reports", token=OWNER)
+        first = listing["items"][0]
+        self.assertEqual((first["user"]["username"], first["note"], first["size"], first["app_version"],
+                          first["platform"]), ("sam", "it froze", 6, "1.4.0", "linux"))
+        st, _, data = self.s.call("GET", "/api/admin/logs/reports/%d/file" % first["id"], token=OWNER)
+        self.assertEqual((st, data), (200, b"PK\x03\x04zz"))
+        self.assertEqual(self.s.call("DELETE", "/api/admin/logs/reports/%d" % first["id"], token=OWNER)[0], 204)
+        self.assertEqual(self.s.call("GET", "/api/admin/logs/reports/%d/file" % first["id"], token=OWNER)[0], 404)
+
+    def test_fixtures(self):
+        names = ["bundle", "dirs", "truncated", "bomb", "liar", "many", "plain", "invalid_utf8", "size:0"]
+        items = self.s.ctl("POST", "reports", {"replace": True, "reports": [
+            {"fixture": n, "user_id": 3, "file_name": n} for n in names]})["items"]
+        sizes = {}
+        for r in items:
+            st, _, data = self.s.call("GET", "/api/admin/logs/reports/%d/file" % r["id"], token=OWNER)
+            self.assertEqual((st, len(data)), (200, r["size"]), r["file_name"])
+            sizes[r["file_name"]] = data
+        with zipfile.ZipFile(io.BytesIO(sizes["bomb"])) as z:
+            self.assertEqual(z.infolist()[0].file_size, 64 * 1024 * 1024)
+        with zipfile.ZipFile(io.BytesIO(sizes["liar"])) as z:
+            self.assertEqual(z.infolist()[0].file_size, 1000)
+        self.assertLess(len(sizes["bomb"]), 1024 * 1024)
+        with zipfile.ZipFile(io.BytesIO(sizes["many"])) as z:
+            self.assertEqual(len(z.namelist()), 10000)
+        self.assertEqual(sizes["size:0"], b"")
+        self.assertEqual(self.s.json("POST", "/__test/reports", {"reports": [{"fixture": "nope"}]})[0], 400)

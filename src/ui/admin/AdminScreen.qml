@@ -178,7 +178,9 @@ Item {
                 // A new page view for every route, so each reads its own
                 // entries afresh and starts at the top.
                 active: screen.admin
-                sourceComponent: screen.shownPage === "travelBox" ? travelBoxPage
+                sourceComponent: screen.shownPage === "settings" ? settingsPage
+                                 : screen.shownPage === "logs" ? logsPage
+                                 : screen.shownPage === "travelBox" ? travelBoxPage
                                  : screen.shownPage === "people" ? peoplePage
                                  : screen.shownPage === "requests" ? requestsPage
                                  : screen.shownPage === "devices" ? devicesPage
@@ -221,6 +223,17 @@ Item {
     Component {
         id: travelBoxPage
         TravelBoxPage {}
+    }
+    Component {
+        id: settingsPage
+        AdminSettingsPage {}
+    }
+    Component {
+        id: logsPage
+        LogsPage {
+            pollMs: 2000
+            viewHeight: pageArea.height
+        }
     }
 
     Component {

@@ -71,7 +71,8 @@ std::span<const AdminPage> adminBuiltPages()
 {
     static constexpr AdminPage kBuilt[] = {AdminPage::Overview, AdminPage::People,
                                            AdminPage::Requests, AdminPage::Devices,
-                                           AdminPage::TravelBox};
+                                           AdminPage::TravelBox, AdminPage::Logs,
+                                           AdminPage::Settings};
     return kBuilt;
 }
 

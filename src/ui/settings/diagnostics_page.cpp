@@ -366,7 +366,7 @@ QCoro::Task<void> DiagnosticsPage::_save(QPointer<DiagnosticsPage> self)
         if (co_await std::move(saving))
             said = QStringLiteral("Logs saved");
     } catch (...) {
-        said = QStringLiteral("Couldn't save the logs. Please try again.");
+        said = QString::fromUtf8(diagnostics::kSaveFailedMessage);
     }
     if (!self)
         co_return;

@@ -1,17 +1,13 @@
 """Administration of the server's configuration: settings, usage reports, integrations and
-request profiles, outgoing mail, the server log and log reports, and the server update."""
+request profiles, outgoing mail and the server update; the server log and log reports are
+api_admin_logs.py's."""
 
-import io
+import copy
 import secrets
-import zipfile
 
+from . import api_admin_logs
 from .api_admin_state import bad, find, no_content, not_found, ok, stamp, state
-from .http import Response, json_response
-
-LOG_LEVELS = ("debug", "info", "warn", "error")
-LOG_KEYS = {"level", "component", "q", "since", "user", "device", "session", "path", "limit", "before", "after"}
-LOG_LINES = [{"seq": i, "level": "info" if i % 3 else "warn", "component": ("api", "scan", "mail")[i % 3],
-              "msg": "line %d" % i, "at": "2024-02-07T00:00:%02d.000Z" % i} for i in range(1, 21)]
+from .http import error, json_response
 
 
 def _int_id(text):
@@ -23,6 +19,66 @@ def _int_id(text):
 
 # settings and usage report -----------------------------------------------------------------------
 
+FEATURES = ("games", "badges", "streaks", "seasonal_rows", "seats", "predictions", "guess_year",
+            "avatar_packs", "soundboard")
+# Written as the key itself; read back only as whether one is set.
+API_KEYS = {"tmdb_api_key": "tmdb_configured", "omdb_api_key": "omdb_configured",
+            "opensubtitles_api_key": "opensubtitles_configured"}
+# Only the owner may change these; another admin gets 403.
+OWNER_ONLY = ("access_requests", "share_usage_stats", "usage_stats_prompt_dismissed")
+FLAGS = ("access_requests", "member_invites", "member_invites_auto_approve",
+         "requests_auto_approve_members", "requests_auto_approve_admins", "share_usage_stats")
+WHOLE = ("upload_cap_mbps", "scan_interval_min")
+TEXTS = ("server_name", "server_icon")
+DEFAULT_SETTINGS = {
+    "upload_cap_mbps": 0, "uncapped_window": None, "scan_interval_min": 60,
+    "server_name": "Ombla Test Server", "server_icon": None, "access_requests": True,
+    "member_invites": True, "member_invites_auto_approve": False, "people_directory": "on",
+    "requests_auto_approve_members": False, "requests_auto_approve_admins": True,
+    "features": {f: True for f in FEATURES}, "tmdb_configured": False, "omdb_configured": False,
+    "opensubtitles_configured": False, "demo": {"enabled": False},
+    "share_usage_stats": False, "usage_stats_prompt": False, "usage_stats_available": True,
+}
+PREVIEW = {"report_version": 1, "server_version": "1.4.0", "platform": "linux-x64",
+           "people": "1-5", "titles": "10-49", "watch_parties_this_week": "0",
+           "features_on": list(FEATURES)}
+
+
+def _whole(v):
+    return isinstance(v, int) and not isinstance(v, bool) and v >= 0
+
+
+def _time_of_day(v):
+    return isinstance(v, str) and len(v) == 5 and v[2] == ":" and v[:2].isdigit() and v[3:].isdigit() \
+        and int(v[:2]) < 24 and int(v[3:]) < 60
+
+
+def _refusal(key, v, owner):
+    """Why one key of a settings write is refused, as (status, message); None when it is fine."""
+    if key in OWNER_ONLY and not owner:
+        return 403, "Only the owner can change this."
+    if key in WHOLE:
+        return None if _whole(v) else (400, "%s is a whole number, 0 or more." % key)
+    if key in FLAGS:
+        return None if isinstance(v, bool) else (400, "%s is true or false." % key)
+    if key in TEXTS:
+        return None if v is None or isinstance(v, str) else (400, "%s is a text or null." % key)
+    if key == "people_directory":
+        return None if v in ("on", "off") else (400, "people_directory is on or off.")
+    if key == "uncapped_window":
+        ok = v is None or (isinstance(v, dict) and set(v) == {"start", "end"}
+                           and _time_of_day(v["start"]) and _time_of_day(v["end"]))
+        return None if ok else (400, "uncapped_window is null or a start and an end like 01:00.")
+    if key == "features":
+        ok = isinstance(v, dict) and v and all(k in FEATURES and isinstance(x, bool) for k, x in v.items())
+        return None if ok else (400, "features maps known feature names to true or false.")
+    if key in API_KEYS:
+        return None if isinstance(v, str) and v.strip() else (400, "%s is the key itself." % key)
+    if key == "usage_stats_prompt_dismissed":
+        return None if v is True else (400, "usage_stats_prompt_dismissed is true.")
+    return 400, "Unknown setting: %s" % key
+
+
 def settings(ctx):
     return json_response(state(ctx).settings)
 
@@ -31,23 +87,61 @@ def put_settings(ctx):
     b = ctx.json
     if not b:
         return bad("Send the settings to change.")
+    owner = ctx.user.get("role") == "owner"
+    for k, v in b.items():
+        refused = _refusal(k, v, owner)
+        if refused:
+            return error(refused[0], "forbidden" if refused[0] == 403 else "bad_request", refused[1])
     st = state(ctx)
     with ctx.world.lock:
+        s = st.settings
         for k, v in b.items():
-            if k == "features" and isinstance(v, dict):
-                st.settings.setdefault("features", {}).update(v)
+            if k == "features":
+                s.setdefault("features", {}).update(v)
+            elif k in API_KEYS:
+                # A key is kept where the settings answer never reaches it.
+                st.api_keys[k] = v.strip()
+                s[API_KEYS[k]] = True
+            elif k == "usage_stats_prompt_dismissed":
+                s["usage_stats_prompt"] = False
             else:
-                st.settings[k] = v
-        return json_response(st.settings)
+                s[k] = v
+                if k == "share_usage_stats":
+                    s["usage_stats_prompt"] = False
+        return json_response(s)
 
 
 def metrics(ctx):
-    return json_response({"items": state(ctx).metrics})
+    return json_response({"enabled": state(ctx).settings.get("share_usage_stats") is True,
+                          "history": state(ctx).metrics})
 
 
 def metrics_preview(ctx):
-    w = ctx.world
-    return json_response({"users": len(w.users), "titles": len(w.titles), "version": w.server["version"]})
+    st = state(ctx)
+    if st.metrics_preview is None:
+        return error(503, "unavailable", "The report can't be made right now.")
+    return json_response(st.metrics_preview)
+
+
+def control(app, b):
+    """POST /__test/settings: `settings` (keys set over the current ones, or all of them with
+    `replace`), `metrics` (the history of sends), `preview` (the preview object; null makes it fail).
+    Answers the settings with the API keys the server holds."""
+    class _Ctx:
+        pass
+    ctx = _Ctx()
+    ctx.world, ctx.app = app.world, app
+    with app.world.lock:
+        st = state(ctx)
+        if "settings" in b:
+            if b.get("replace"):
+                st.settings = {}
+            st.settings.update(copy.deepcopy(b["settings"]))
+        if "metrics" in b:
+            st.metrics = copy.deepcopy(b["metrics"])
+        if "preview" in b:
+            st.metrics_preview = copy.deepcopy(b["preview"])
+        return json_response({"settings": st.settings, "api_keys": st.api_keys})
 
 
 # integrations and request profiles ------------------------------------------------------------
@@ -178,80 +272,6 @@ def notifications(ctx):
     return json_response({"items": mails[-limit:][::-1], "pending": 0})
 
 
-# server log and reports -------------------------------------------------------------------------
-
-def _log_filter(ctx, extra=()):
-    """The lines that match the query, or an error answer for a query the page never sends."""
-    for k, vs in ctx.query.items():
-        if (k not in LOG_KEYS and k not in extra) or any(v == "" for v in vs):
-            return None, bad("Unknown or empty log filter key: %s" % k)
-    lines = LOG_LINES
-    if ctx.q("level"):
-        lines = [l for l in lines if l["level"] == ctx.q("level")]
-    if ctx.q("component"):
-        wanted = set(ctx.q("component").split(","))
-        lines = [l for l in lines if l["component"] in wanted]
-    if ctx.q("q"):
-        lines = [l for l in lines if ctx.q("q") in l["msg"]]
-    if ctx.q("before"):
-        lines = [l for l in lines if l["seq"] < ctx.q_int("before", 0)]
-    if ctx.q("after"):
-        lines = [l for l in lines if l["seq"] > ctx.q_int("after", 0)]
-    return lines, None
-
-
-def logs(ctx):
-    lines, err = _log_filter(ctx)
-    if err:
-        return err
-    lines = lines[-ctx.q_int("limit", 200):]
-    return json_response({"items": lines, "before": lines[0]["seq"] if lines else None,
-                          "after": lines[-1]["seq"] if lines else None})
-
-
-def download_logs(ctx):
-    fmt = ctx.q("format")
-    lines, err = _log_filter(ctx, extra=("format",))
-    if err:
-        return err
-    if fmt != "zip":
-        return bad("format is zip.")
-    buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w") as z:
-        z.writestr("server.log", "".join("%s %s %s\n" % (l["at"], l["level"], l["msg"]) for l in lines))
-    return Response(200, buf.getvalue(), "application/zip")
-
-
-def set_log_level(ctx):
-    level = ctx.json.get("level")
-    if level not in LOG_LEVELS:
-        return bad("Unknown level.")
-    state(ctx).log_level = level
-    return json_response({"level": level})
-
-
-def log_reports(ctx):
-    rows = [{k: v for k, v in r.items() if k != "body"} for r in state(ctx).log_reports]
-    return json_response({"items": rows + list(ctx.world.log_reports)})
-
-
-def log_report_file(ctx, rid):
-    r = find(state(ctx).log_reports, _int_id(rid))
-    if r is None:
-        return not_found("That report")
-    return Response(200, r["body"].encode("utf-8"), "text/plain; charset=utf-8")
-
-
-def delete_log_report(ctx, rid):
-    st = state(ctx)
-    with ctx.world.lock:
-        r = find(st.log_reports, _int_id(rid))
-        if r is None:
-            return not_found("That report")
-        st.log_reports.remove(r)
-    return no_content()
-
-
 # server update ---------------------------------------------------------------------------------
 
 def server_update(ctx):
@@ -303,13 +323,9 @@ def register(r):
     r.add("PATCH", "/api/admin/request-profiles/<pid>", update_profile)
     r.add("DELETE", "/api/admin/request-profiles/<pid>", delete_profile)
     r.add("GET", "/api/admin/notifications", notifications)
-    r.add("GET", "/api/admin/logs", logs)
-    r.add("GET", "/api/admin/logs/download", download_logs)
-    r.add("PUT", "/api/admin/logs/level", set_log_level)
-    r.add("GET", "/api/admin/logs/reports", log_reports)
-    r.add("GET", "/api/admin/logs/reports/<rid>/file", log_report_file)
-    r.add("DELETE", "/api/admin/logs/reports/<rid>", delete_log_report)
     r.add("GET", "/api/admin/server/update", server_update)
     r.add("POST", "/api/admin/server/update/check", server_update_check)
     r.add("POST", "/api/admin/server/update", server_update_start)
     r.add("PUT", "/api/admin/server/update/schedule", server_update_schedule)
+    # The server log and the reports apps sent.
+    api_admin_logs.register(r)

@@ -33,11 +33,20 @@ SEED = {
     "smtp": {"enabled": False, "host": "", "port": 587, "security": "starttls"},
     "mails": [{"id": 1, "to": "sam@example.org", "subject": "Welcome", "status": "sent",
                "at": "2024-02-04T00:00:00.000Z"}],
-    "settings": {"server_name": "Ombla Test Server", "people_directory": "on", "scan_interval_min": 60,
-                 "features": {}},
-    "metrics": [{"sent_at": "2024-02-05T00:00:00.000Z", "ok": True}],
-    "log_level": "info",
-    "log_reports": [{"id": 61, "user_id": 3, "file_name": "ombla-app.log", "size": 24,
+    # The server settings (api_admin_settings.DEFAULT_SETTINGS) and the keys written to it, which
+    # its answers never carry.
+    "settings": None,
+    "settings_patch": {},
+    "api_keys": {},
+    "metrics": [{"at": "2024-02-05T03:00:00.000Z", "status": "sent", "code": 200},
+                {"at": "2024-02-04T03:00:00.000Z", "status": "failed", "code": 503,
+                 "error": "the stats service is down"}],
+    "metrics_preview": None,
+    # The server log (api_admin_logs.py): None builds the seeded lines; the reports apps sent
+    # before the world started, each with its file's text or the name of a fixture.
+    "server_log": None,
+    "log_requests": False,
+    "log_reports": [{"id": 61, "user_id": 3, "file_name": "ombla-app.log", "size": 18,
                      "created_at": "2024-02-06T00:00:00.000Z", "body": "line one\nline two\n"}],
     "update": {"current": "1.4.0", "latest": "1.5.0", "state": "ready",
                "schedule": {"mode": "manual", "hour": 3, "auto": False}},
@@ -67,6 +76,12 @@ class AdminState:
         self.__dict__.update(copy.deepcopy(SEED))
         # A fixture's "admin" object replaces records of the seed by name.
         self.__dict__.update(copy.deepcopy(extra or {}))
+        from . import api_admin_settings
+        if self.settings is None:
+            self.settings = copy.deepcopy(api_admin_settings.DEFAULT_SETTINGS)
+        self.settings.update(copy.deepcopy(self.settings_patch))
+        if self.metrics_preview is None:
+            self.metrics_preview = copy.deepcopy(api_admin_settings.PREVIEW)
 
 
 def state(ctx):

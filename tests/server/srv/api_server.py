@@ -148,15 +148,23 @@ def post_events(ctx):
 
 
 def log_report(ctx):
-    parts = ctx.app.parse_parts(ctx)
+    parts = ctx.app.parse_parts(ctx, keep_data=True)
     f = next((p for p in parts if p["name"] == "file"), None)
     if f is None:
         return error(400, "bad_request", "Send the report under file.")
+    # "1.4.0; linux" from the app's header; the device from the sign-in's token.
+    version, _, platform = (ctx.headers.get("x-ombla-app") or "").partition(";")
     with ctx.world.lock:
         rid = ctx.world.next_id()
         note = next((p.get("value") for p in parts if p["name"] == "note"), None)
-        ctx.world.log_reports.append({"id": rid, "file_name": f["filename"], "size": f["size"], "note": note,
-                                      "user_id": ctx.user["id"], "created_at": iso_utc()})
+        row = {"id": rid, "file_name": f["filename"], "size": f["size"], "note": note,
+               "user_id": ctx.user["id"], "created_at": iso_utc(),
+               "app_version": version.strip() or None, "platform": platform.strip() or None}
+        device = ctx.world.devices.get((ctx.world.tokens.get(ctx.token) or {}).get("device_id"))
+        if device:
+            row["device_name"] = device.get("name")
+        ctx.world.log_reports.append({k: v for k, v in row.items() if v is not None})
+        ctx.world.log_report_files[rid] = f["data"]
     return json_response({"id": rid})
 
 

@@ -16,6 +16,8 @@ DEFAULT_SETTINGS = {"enabled": True, "max_streams": 2, "budget_pct": 70, "bulk_f
                     "buffering_default": "wait20", "selftest_allowed": True, "home_upload_mbps": 20}
 DEFAULT_CAPACITY = {"upload_bps": 20000000, "source": "manual", "manual_bps": 20000000, "history": []}
 FULL = "All streams are in use right now. Try again when one ends."
+# Settings only the owner changes; another admin gets 403, as for running the self-test.
+OWNER_ONLY = ("enabled", "selftest_allowed")
 
 
 class Pace:
@@ -186,6 +188,8 @@ def put_admin(ctx):
     unknown = set(b) - set(DEFAULT_SETTINGS)
     if unknown:
         return error(400, "bad_request", "Unknown settings: " + ", ".join(sorted(unknown)))
+    if ctx.user.get("role") != "owner" and set(b) & set(OWNER_ONLY):
+        return error(403, "forbidden", "Only the owner can change this.")
     with st.lock:
         st.settings.update(b)
     return _admin_answer(ctx)
@@ -193,6 +197,8 @@ def put_admin(ctx):
 
 def post_selftest(ctx):
     st, app = _state(ctx), ctx.app
+    if ctx.user.get("role") != "owner":
+        return error(403, "forbidden", "Only the owner can run the speed test.")
     with st.lock:
         delay, bps, err = st.selftest_delay_ms / 1000.0, st.selftest_bps, st.selftest_error
     generation = app.generation

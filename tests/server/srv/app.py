@@ -194,19 +194,23 @@ class ServerApp:
             if groups:
                 return error(405, "method_not_allowed", "Not allowed here.")
             return error(404, "not_found", "Nothing here.")
-        return fn(ctx, **groups)
+        resp = fn(ctx, **groups)
+        # The server's own log takes the request as a line when it is asked to.
+        from .api_admin_logs import note_request
+        note_request(ctx, resp)
+        return resp
 
     def end_live(self, **target):
         from .live import CLOSE
         return self.hub.push(CLOSE, **target)
 
     @staticmethod
-    def parse_parts(ctx):
+    def parse_parts(ctx, keep_data=False):
         from .record import parse_multipart
         ctype = ctx.headers.get("Content-Type") or ""
         if not ctype.lower().startswith("multipart/"):
             return []
-        return parse_multipart(ctx.body, ctype) or []
+        return parse_multipart(ctx.body, ctype, keep_data) or []
 
     # listeners -------------------------------------------------------------------------------
 

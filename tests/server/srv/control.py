@@ -141,6 +141,15 @@ def _route(app, ctx):
     if p == "/__test/media_requests":
         from .api_requests import control
         return control(app, b)
+    if p == "/__test/settings":
+        from .api_admin_settings import control as settings_control
+        return settings_control(app, b)
+    if p == "/__test/logs":
+        from .api_admin_logs import control as logs_control
+        return logs_control(app, m, b)
+    if p == "/__test/reports":
+        from .api_admin_logs import control_reports
+        return control_reports(app, b)
     if p == "/__test/admin":
         from .api_admin_overview import control as admin_control
         return admin_control(app, b)

@@ -575,6 +575,19 @@ DEMO_ADMIN = {
                                 "devices": [{"name": "Juno's desktop", "user": {"display_name": "Juno Park"},
                                              "recent": False, "last_seen_ago_s": 864000}]}],
                      "old_devices": 1, "min_app": "1.3.0", "grace_ends_at_ago_s": -1209600},
+    # The settings page: a cap with its night window, the TMDB key set, the owner asked about usage
+    # stats; the logs page: every request a line, so the live tail moves, and two reports sent
+    # before (Sam's own, from the diagnostics screen, arrive beside them).
+    "settings_patch": {"server_name": "Olive's cinema", "server_icon": "\U0001F37F", "upload_cap_mbps": 40,
+                       "uncapped_window": {"start": "01:00", "end": "07:00"}, "tmdb_configured": True,
+                       "usage_stats_prompt": True},
+    "log_requests": True,
+    "log_reports": [{"id": 951, "user_id": 2, "device_name": "Ada's MacBook", "app_version": "1.4.0",
+                     "platform": "macos", "file_name": "ombla-diagnostics-20260302-0905.zip",
+                     "note": "Subtitles went out of step in the second half", "fixture": "bundle",
+                     "created_at": "2026-03-02T09:05:00.000Z"},
+                    {"id": 952, "user_id": 5, "file_name": "notes.txt", "fixture": "plain",
+                     "created_at": "2026-02-20T18:30:00.000Z"}],
 }
 # Requests of the others (the demo's requests list carries them after Olive's): two waiting, one
 # failed.

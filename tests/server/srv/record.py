@@ -56,8 +56,9 @@ def parse_disposition(value):
     return params
 
 
-def parse_multipart(body, content_type):
-    """Parts of a multipart/form-data body: names, file names, content types, sizes."""
+def parse_multipart(body, content_type, keep_data=False):
+    """Parts of a multipart/form-data body: names, file names, content types, sizes (and the bytes
+    themselves under "data" with keep_data)."""
     boundary = None
     for piece in content_type.split(";")[1:]:
         k, _, v = piece.strip().partition("=")
@@ -99,6 +100,8 @@ def parse_multipart(body, content_type):
         }
         if part["filename"] is None and len(data) <= MAX_TEXT_PART:
             part["value"] = data.decode("utf-8", "replace")
+        if keep_data:
+            part["data"] = data
         parts.append(part)
     return parts
 

@@ -217,6 +217,8 @@ class World:
             self.access_requests = []
             self.events = []
             self.log_reports = []
+            # The uploaded reports' files by report id (api_admin_logs.py serves them).
+            self.log_report_files = {}
             self.heartbeats = []
             self.push_queue = []
             # Trips and travel boxes (api_trips.py); the passes each user's heartbeat hands out.

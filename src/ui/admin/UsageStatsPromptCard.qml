@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Ombla
+
+// The owner's question about the anonymous usage report, on the admin
+// overview, for as long as the server wants it asked and can send at all.
+// Otherwise it takes no room.
+Item {
+    id: prompt
+    EntryWatch { id: settings; entry: "adminSettingsProvider" }
+    EntryWatch { id: perms; entry: "permissionsProvider" }
+
+    readonly property bool shown: AdminSettingsViews.usagePromptShown(
+                                      perms.hasValue && perms.value.owner,
+                                      settings.hasValue ? settings.value : undefined)
+    visible: shown
+    implicitHeight: shown ? card.implicitHeight : 0
+    height: implicitHeight
+
+    Component {
+        id: previewDialog
+        UsageStatsPreviewDialog {}
+    }
+
+    AdminCard {
+        id: card
+        objectName: "usage-stats-prompt"
+        width: prompt.width
+        title: "Help make Ombla better?"
+        Column {
+            spacing: 12
+            Text {
+                width: parent.width
+                text: AdminSettingsViews.usageExplanation()
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "#FFB8AFAA"
+                font.pixelSize: 14
+            }
+            Flow {
+                width: parent.width
+                spacing: 10
+                AccentButton {
+                    objectName: "usage-stats-share"
+                    compact: true
+                    label: "Share stats"
+                    action: function() { AdminSettingsActions.shareUsageStats(prompt) }
+                }
+                Button {
+                    objectName: "usage-stats-not-now"
+                    text: "Not now"
+                    onClicked: AdminSettingsActions.dismissUsagePrompt(prompt)
+                }
+                AdminTextButton {
+                    objectName: "usage-stats-prompt-what"
+                    label: "What we send"
+                    onClicked: previewDialog.createObject(prompt).ask(null)
+                }
+            }
+        }
+    }
+}
