@@ -351,8 +351,12 @@ class AdminReportsTest(PeerCase):
 
     def test_fixtures(self):
         names = ["bundle", "dirs", "truncated", "bomb", "liar", "many", "plain", "invalid_utf8", "size:0"]
-        items = self.s.ctl("POST", "reports", {"replace": True, "reports": [
-            {"fixture": n, "user_id": 3, "file_name": n} for n in names]})["items"]
+        # The first use of the fixtures makes them (the bomb's 64 MiB among them): a busy machine
+        # takes seconds.
+        st, _, data = self.s.call("POST", "/__test/reports", {"replace": True, "reports": [
+            {"fixture": n, "user_id": 3, "file_name": n} for n in names]}, timeout=120)
+        self.assertEqual(st, 200)
+        items = json.loads(data)["items"]
         sizes = {}
         for r in items:
             st, _, data = self.s.call("GET", "/api/admin/logs/reports/%d/file" % r["id"], token=OWNER)

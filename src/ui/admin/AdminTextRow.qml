@@ -25,7 +25,7 @@ Item {
     Text {
         id: caption
         anchors.left: parent.left
-        width: Math.min(implicitWidth, 200)
+        width: 180
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         textFormat: Text.PlainText

@@ -19,12 +19,16 @@ AdminCard {
         id: previewDialog
         UsageStatsPreviewDialog {}
     }
+    // "What we send": the dialog reads the preview and the history afresh.
+    function showUsageStatsPreview() {
+        previewDialog.createObject(card).ask(null)
+    }
 
     trailing: Component {
         AdminTextButton {
             objectName: "usage-stats-what"
             label: "What we send"
-            onClicked: previewDialog.createObject(card).ask(null)
+            onClicked: card.showUsageStatsPreview()
         }
     }
 

@@ -21,6 +21,10 @@ Item {
         id: previewDialog
         UsageStatsPreviewDialog {}
     }
+    // "What we send": the dialog reads the preview and the history afresh.
+    function showUsageStatsPreview() {
+        previewDialog.createObject(prompt).ask(null)
+    }
 
     AdminCard {
         id: card
@@ -48,13 +52,14 @@ Item {
                 }
                 Button {
                     objectName: "usage-stats-not-now"
+                    flat: true
                     text: "Not now"
                     onClicked: AdminSettingsActions.dismissUsagePrompt(prompt)
                 }
                 AdminTextButton {
                     objectName: "usage-stats-prompt-what"
                     label: "What we send"
-                    onClicked: previewDialog.createObject(prompt).ask(null)
+                    onClicked: prompt.showUsageStatsPreview()
                 }
             }
         }

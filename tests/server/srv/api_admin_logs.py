@@ -297,13 +297,12 @@ def _bundle():
     return _zip([("ombla-app.log", log.encode()), ("device.json", device.encode())])
 
 
-def _lying_zip(real, claimed):
-    """A one-entry ZIP whose headers claim `claimed` bytes of data that inflate to `real` bytes."""
-    data = bytes(real)
-    packed = zlib.compressobj(9, zlib.DEFLATED, -15)
-    body = packed.compress(data) + packed.flush()
-    crc = zlib.crc32(data[:claimed])
-    name = b"tiny.log"
+def _zeros_zip(name, real, claimed):
+    """A one-entry ZIP of `real` zero bytes, deflated, whose headers claim `claimed` bytes of data
+    (the CRC is of the claimed bytes). Built by hand: one deflate of the zeros serves every size."""
+    body = _deflated_zeros(real)
+    crc = zlib.crc32(bytes(min(real, claimed)))
+    name = name.encode()
     local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, crc, len(body), claimed, len(name), 0)
     central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, crc, len(body), claimed,
                           len(name), 0, 0, 0, 0, 0, 0)
@@ -311,6 +310,16 @@ def _lying_zip(real, claimed):
     cd = central + name
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(cd), cd_at, 0)
     return local + name + body + cd + end
+
+
+_ZEROS = {}
+
+
+def _deflated_zeros(n):
+    if n not in _ZEROS:
+        packed = zlib.compressobj(9, zlib.DEFLATED, -15)
+        _ZEROS[n] = packed.compress(bytes(n)) + packed.flush()
+    return _ZEROS[n]
 
 
 _FIXTURE_CACHE = {}
@@ -329,9 +338,9 @@ def _make(name):
         return full[: len(full) // 2]
     if name == "bomb":
         # 64 MiB of zeros deflate to some 64 KiB.
-        return _zip([("zeros.log", bytes(64 * 1024 * 1024))])
+        return _zeros_zip("zeros.log", 64 * 1024 * 1024, 64 * 1024 * 1024)
     if name == "liar":
-        return _lying_zip(64 * 1024 * 1024, 1000)
+        return _zeros_zip("tiny.log", 64 * 1024 * 1024, 1000)
     if name == "many":
         return _zip([("part-%05d.txt" % i, b"x") for i in range(10000)], zipfile.ZIP_STORED)
     if name == "big_parts":
