@@ -47,7 +47,10 @@ TestCase {
             return "{" + Object.keys(v).sort().map(function(k) { return JSON.stringify(k) + ":" + canon(v[k]) }).join(",") + "}"
         return JSON.stringify(v)
     }
-    // Brings the item into the page's view, then clicks it.
+    // Brings the item into the page's view, then clicks it once the layout
+    // above it is done: a Column places its children only when it is
+    // polished, and until then a later sibling (a list, say) lies over the
+    // item and takes the click.
     function click(item) {
         verify(item !== null, "nothing to click")
         for (var f = item.parent; f; f = f.parent) {
@@ -57,7 +60,8 @@ TestCase {
                 break
             }
         }
-        wait(0)
+        for (var a = item; a; a = a.parent)
+            waitForItemPolished(a)
         mouseClick(item)
     }
     function waitFor(root, name) {
@@ -158,7 +162,7 @@ TestCase {
         tryCompare(findState(s).lines, "count", 13)
         var n = reads().length
         var search = find(s, "logs-search")
-        mouseClick(search)
+        click(search)
         keyClick("d"); keyClick("i"); keyClick("s"); keyClick("k")
         AdminPagesTestHooks.advance(399)
         wait(100)
@@ -173,7 +177,7 @@ TestCase {
         search.selectAll()
         search.remove(0, search.length)
         findState(s).setText("search", "")
-        mouseClick(user)
+        click(user)
         keyClick("o"); keyClick("l"); keyClick("i"); keyClick("v"); keyClick("e")
         AdminPagesTestHooks.advance(400)
         tryVerify(function() { return lastQuery().user === "olive" })
@@ -262,7 +266,7 @@ TestCase {
         tryCompare(findState(s).lines, "count", 13)
         var tile = find(s, "logs-line-20")
         compare(find(tile, "logTileFieldsPanel"), null)
-        mouseClick(find(tile, "logTileMessage"))
+        click(find(tile, "logTileMessage"))
         var fields = waitFor(tile, "logTileFields")
         verify(fields.text.indexOf("/api/titles/99") >= 0, fields.text)
     }
@@ -324,7 +328,7 @@ TestCase {
             if (data.first !== null)
                 tryVerify(function() { return rows.count > 0 && rows.model[0] === data.first }, 5000, rows.model[0])
         }
-        mouseClick(find(dialog, "report-dialog-close"))
+        click(find(dialog, "report-dialog-close"))
         tryVerify(function() { return find(overlay(), "report-dialog-title") === null })
     }
 
@@ -332,7 +336,7 @@ TestCase {
         var s = openReports([{ id: 94, user_id: 3, fixture: "bundle" }])
         click(find(waitFor(s, "report-94"), "report-view"))
         var dialog = overlay()
-        mouseClick(waitFor(dialog, "report-part-device.json"))
+        click(waitFor(dialog, "report-part-device.json"))
         var rows = find(dialog, "report-dialog-text")
         tryVerify(function() { return rows.model.join("\n").indexOf("Sam's laptop") >= 0 }, 5000, String(rows.model))
         compare(find(dialog, "report-part-ombla-app.log").selected, false)
@@ -348,7 +352,7 @@ TestCase {
         click(find(row, "report-delete"))
         compare(waitFor(overlay(), "confirm-action-title").text, "Delete this report?")
         compare(find(overlay(), "confirm-action-message").text, "The logs Sam sent will be gone.")
-        mouseClick(find(overlay(), data.yes ? "confirm-action" : "confirm-cancel"))
+        click(find(overlay(), data.yes ? "confirm-action" : "confirm-cancel"))
         if (data.yes) {
             tryVerify(function() { return sent("DELETE", "/api/admin/logs/reports/61").length === 1 })
             tryVerify(function() { return sent("GET", "/api/admin/logs/reports").length > loads }, 5000, "the list is read again")

@@ -47,7 +47,10 @@ TestCase {
             return "{" + Object.keys(v).sort().map(function(k) { return JSON.stringify(k) + ":" + canon(v[k]) }).join(",") + "}"
         return JSON.stringify(v)
     }
-    // Brings the item into the page's view, then clicks it.
+    // Brings the item into the page's view, then clicks it once the layout
+    // above it is done: a Column places its children only when it is
+    // polished, and until then a later sibling (a list, say) lies over the
+    // item and takes the click.
     function click(item) {
         verify(item !== null, "nothing to click")
         for (var f = item.parent; f; f = f.parent) {
@@ -57,7 +60,8 @@ TestCase {
                 break
             }
         }
-        wait(0)
+        for (var a = item; a; a = a.parent)
+            waitForItemPolished(a)
         mouseClick(item)
     }
     function waitFor(root, name) {
@@ -340,7 +344,7 @@ TestCase {
         compare(lines[3], "Unknown time · Failed")
         var local = new Date("2026-03-02T08:05:00Z")
         verify(lines[0].indexOf(local.getFullYear() + ", ") > 0 && lines[0].indexOf(" 2026") > 0, lines[0])
-        mouseClick(find(s.Overlay.overlay, "usage-stats-close"))
+        click(find(s.Overlay.overlay, "usage-stats-close"))
         tryVerify(function() { return find(s.Overlay.overlay, "usage-stats-dialog") === null })
     }
 
