@@ -50,11 +50,22 @@ Item {
                     label: "Share stats"
                     action: function() { AdminSettingsActions.shareUsageStats(prompt) }
                 }
-                Button {
+                // Outlined: the kit's button face left clear, with a rim.
+                OmblaButton {
                     objectName: "usage-stats-not-now"
-                    flat: true
-                    text: "Not now"
-                    onClicked: AdminSettingsActions.dismissUsagePrompt(prompt)
+                    compact: true
+                    label: "Not now"
+                    fill: "transparent"
+                    hoverFill: "#1FFFFFFF"
+                    foreground: "white"
+                    action: function() { AdminSettingsActions.dismissUsagePrompt(prompt) }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 4
+                        color: "transparent"
+                        border.width: 1
+                        border.color: "#FF6D6D6E"
+                    }
                 }
                 AdminTextButton {
                     objectName: "usage-stats-prompt-what"
