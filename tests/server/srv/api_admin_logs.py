@@ -19,7 +19,7 @@ import time
 import zipfile
 import zlib
 
-from .api_admin_state import bad, no_content, not_found, state
+from .api_admin_state import bad, control_ctx, no_content, not_found, state
 from .http import Response, json_response
 from .util import iso_utc
 from .views import user_json
@@ -250,10 +250,7 @@ def control(app, m, b):
     """/__test/logs. POST: `lines` to append ({level, component, msg, fields, ago_s}), `level` (the
     keep level), `log_requests` (every API request becomes a line), `in_files` (older lines are in
     the files), `clear` (no lines at all). GET and POST answer every line in memory with the state."""
-    class _Ctx:
-        pass
-    ctx = _Ctx()
-    ctx.world, ctx.app = app.world, app
+    ctx = control_ctx(app)
     log = log_of(ctx)
     added = []
     if m == "POST":
@@ -426,10 +423,7 @@ def delete_log_report(ctx, rid):
 def control_reports(app, b):
     """POST /__test/reports: `reports` to put before the seeded ones (each a report row with
     `fixture` or `body`, and `user_id`), or in their place with `replace`."""
-    class _Ctx:
-        pass
-    ctx = _Ctx()
-    ctx.world, ctx.app = app.world, app
+    ctx = control_ctx(app)
     with app.world.lock:
         st = state(ctx)
         rows = []

@@ -6,7 +6,7 @@ import copy
 import secrets
 
 from . import api_admin_logs
-from .api_admin_state import bad, find, no_content, not_found, ok, stamp, state
+from .api_admin_state import bad, control_ctx, find, no_content, not_found, ok, stamp, state
 from .http import error, json_response
 
 
@@ -127,10 +127,7 @@ def control(app, b):
     """POST /__test/settings: `settings` (keys set over the current ones, or all of them with
     `replace`), `metrics` (the history of sends), `preview` (the preview object; null makes it fail).
     Answers the settings with the API keys the server holds."""
-    class _Ctx:
-        pass
-    ctx = _Ctx()
-    ctx.world, ctx.app = app.world, app
+    ctx = control_ctx(app)
     with app.world.lock:
         st = state(ctx)
         if "settings" in b:

@@ -100,6 +100,15 @@ def state(ctx):
         return st
 
 
+def control_ctx(app):
+    """What `state` reads of a request, for the control surface, which has the app but no request."""
+    class _Ctx:
+        pass
+    ctx = _Ctx()
+    ctx.world, ctx.app = app.world, app
+    return ctx
+
+
 def find(rows, rid, key="id"):
     for r in rows:
         if r.get(key) == rid:

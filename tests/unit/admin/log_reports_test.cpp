@@ -1,7 +1,18 @@
 // The reports tab's sentences and the bounds of what another user's app
 // sent: sizes, who sent it, the row's second line, the suggested file name
-// made safe, and display rows of a huge part.
+// made safe, display rows of a huge part, and how a save ends.
 #include "ui/admin/log_reports.h"
+
+#include "account/api_entries.h"
+#include "api/admin_error_text.h"
+#include "api/api_exception.h"
+#include "api/ombla_api.h"
+#include "core/diagnostics_bundle.h"
+#include "registry/registry.h"
+#include "ui/admin/admin_kit.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +109,107 @@ TEST(LogReports, DisplayRowsCutLongLinesAndKeepCharactersWhole)
     ASSERT_EQ(pair.size(), 2);
     EXPECT_EQ(pair[0].size(), 1999);
     EXPECT_EQ(pair[1], emoji + u'z');
+}
+
+class ReportFileApi final : public HttpOmblaApi
+{
+public:
+    ReportFileApi() : HttpOmblaApi(nullptr) {}
+    QByteArray file = QByteArrayLiteral("PK\x03\x04report");
+    bool fails = false;
+    std::vector<qint64> asked;
+    QCoro::Task<QByteArray> adminLogReportFile(qint64 id) override
+    {
+        asked.push_back(id);
+        return fileOf(fails, file);
+    }
+
+private:
+    static QCoro::Task<QByteArray> fileOf(bool fails, QByteArray bytes)
+    {
+        if (fails)
+            throw ApiException(503, QStringLiteral("unavailable"), QStringLiteral("Down."));
+        co_return bytes;
+    }
+};
+
+struct SaveRecord
+{
+    QString suggested;
+    QByteArray bytes;
+    int calls = 0;
+    // 1 saved, 0 cancelled, -1 the write failed.
+    int outcome = 1;
+};
+SaveRecord g_save;
+
+QCoro::Task<bool> recordSave(QString name, QByteArray bytes)
+{
+    ++g_save.calls;
+    g_save.suggested = std::move(name);
+    g_save.bytes = std::move(bytes);
+    if (g_save.outcome < 0)
+        throw std::runtime_error("disk full");
+    co_return g_save.outcome > 0;
+}
+
+// "Save" fetches the file afresh and hands it to the save step under the
+// sender's name made safe; a saved file and a cancelled dialog say
+// nothing, a failed write says the diagnostics page's sentence, a failed
+// fetch the admin error text and saves nothing.
+TEST(LogReports, SaveSaysOnlyWhatWentWrong)
+{
+    auto api = std::make_shared<ReportFileApi>();
+    reg::Registry registry({reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(api))});
+    reg::Registry* previous = reg::Registry::current();
+    reg::Registry::setCurrent(&registry);
+    AdminSnackHost snacks;
+    QSignalSpy spy(&snacks, &AdminSnackHost::message);
+    LogReportsState reports;
+    reports.setContext(&snacks);
+    diagnostics::setSaveBytesToFile(recordSave);
+
+    struct Case
+    {
+        const char* name;
+        bool fetchFails;
+        int outcome;
+        int saves;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"saved", false, 1, 1, nullptr},
+        {"cancelled", false, 0, 1, nullptr},
+        {"the write failed", false, -1, 1, "Couldn't save the logs. Please try again."},
+        {"the fetch failed", true, 1, 0, nullptr},
+    };
+    const QVariant sent = QVariant::fromValue(
+        report({{"id", 61}, {"file_name", "../../.bashrc"}, {"user", {{"username", "sam"}}}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spy.clear();
+        g_save = SaveRecord{};
+        g_save.outcome = c.outcome;
+        api->fails = c.fetchFails;
+        reports.save(sent);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(api->asked.back(), 61);
+        EXPECT_EQ(g_save.calls, c.saves);
+        if (c.saves) {
+            EXPECT_EQ(g_save.suggested, u"bashrc");
+            EXPECT_EQ(g_save.bytes, api->file);
+        }
+        ASSERT_EQ(spy.size(), c.said || c.fetchFails ? 1 : 0);
+        if (c.said)
+            EXPECT_EQ(spy.at(0).at(0).toString(), QString::fromUtf8(c.said));
+        else if (c.fetchFails)
+            EXPECT_EQ(spy.at(0).at(0).toString(),
+                      adminErrorText(std::make_exception_ptr(ApiException(
+                          503, QStringLiteral("unavailable"), QStringLiteral("Down.")))));
+    }
+    diagnostics::setSaveBytesToFile({});
+    reg::Registry::setCurrent(previous);
 }
 
 } // namespace log_reports_unit
