@@ -17,22 +17,11 @@ Item {
     opacity: dimmed ? 0.45 : 1
     Behavior on opacity { NumberAnimation { duration: 500 } }
 
-    // The shadows spread past the poster; the art's layer is the poster alone.
-    RectangularGlow {
-        x: 0
-        y: 12
-        width: poster.width
-        height: poster.height
-        glowRadius: 12
-        spread: 0
-        cornerRadius: 8 + glowRadius
-        color: "#AA000000"
-        // The same for the poster's life: drawn once, then reused.
-        cached: true
-    }
+    // The landed pick's light, under the poster: it changes with every
+    // frame of the flourish, so it stays out of the still texture below.
     RectangularGlow {
         visible: poster.glow > 0
-        anchors.fill: frame
+        anchors.fill: parent
         glowRadius: Math.max(1, 30 * poster.glow)
         spread: Math.min(0.5, 6 * poster.glow / Math.max(1, glowRadius))
         cornerRadius: 8 + glowRadius
@@ -40,20 +29,41 @@ Item {
     }
     RectangularGlow {
         visible: poster.glow > 0
-        anchors.fill: frame
+        anchors.fill: parent
         glowRadius: Math.max(1, 12 * poster.glow)
         spread: Math.min(0.5, 1 / Math.max(1, glowRadius))
         cornerRadius: 8 + glowRadius
         color: Qt.rgba(1, 0xB3 / 255, 0xC1 / 255, 0.5 * poster.glow)
     }
-
+    // The shadow, the rounded art and the badge do not change while the
+    // poster slides: drawn once into one texture, each frame draws that
+    // alone. The texture reaches past the poster for the shadow.
     Item {
-        id: frame
-        anchors.fill: parent
+        id: still
+        readonly property real pad: 12
+        x: -pad
+        y: -pad
+        width: poster.width + 2 * pad
+        height: poster.height + 3 * pad
+        layer.enabled: true
+        layer.smooth: true
 
+        RectangularGlow {
+            x: still.pad
+            y: still.pad + 12
+            width: poster.width
+            height: poster.height
+            glowRadius: 12
+            spread: 0
+            cornerRadius: 8 + glowRadius
+            color: "#AA000000"
+        }
         Item {
             id: art
-            anchors.fill: parent
+            x: still.pad
+            y: still.pad
+            width: poster.width
+            height: poster.height
             layer.enabled: true
             layer.effect: OpacityMask { maskSource: corners }
             ArtView {
@@ -67,23 +77,28 @@ Item {
         }
         Rectangle {
             id: corners
-            anchors.fill: parent
+            x: still.pad
+            y: still.pad
+            width: poster.width
+            height: poster.height
             radius: 8
             visible: false
         }
-        Rectangle {
-            anchors.fill: parent
-            visible: poster.glow > 0
-            radius: 8
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(1, 1, 1, 0.85 * poster.glow)
-        }
         Loader {
-            x: 10
-            y: 10
+            x: still.pad + 10
+            y: still.pad + 10
             active: poster.item !== null && poster.item.all
             sourceComponent: BothBadge {}
         }
+    }
+
+    // Its white edge.
+    Rectangle {
+        anchors.fill: parent
+        visible: poster.glow > 0
+        radius: 8
+        color: "transparent"
+        border.width: 2
+        border.color: Qt.rgba(1, 1, 1, 0.85 * poster.glow)
     }
 }
