@@ -51,7 +51,9 @@ void EntryWatch::resubscribe()
 {
     m_subscription.reset();
     m_node.reset();
-    if (!m_active) {
+    // No name is how a view says it has nothing to watch yet (a page with no
+    // title id): the same as switched off, not an unknown entry.
+    if (!m_active || m_entry.isEmpty()) {
         m_error.clear();
         clear();
         return;

@@ -10,6 +10,7 @@ TestCase {
     EntryWatch { id: missing; entry: "noSuchProvider" }
     EntryWatch { id: idle; entry: "qmlTestCounterFamily"; arg: 7; active: false }
     EntryWatch { id: idleMissing; entry: "noSuchProvider"; active: false }
+    EntryWatch { id: unnamed; entry: "" }
 
     function test_followsRebuildAndHolderSwap() {
         compare(label.value, "count 1")
@@ -48,6 +49,12 @@ TestCase {
         compare(idle.holder, null)
         compare(idle.value, undefined)
         compare(idleMissing.error, "", "an unknown entry is not looked up while inactive")
+        compare([unnamed.hasValue, unnamed.error], [false, ""], "no name watches nothing")
+        unnamed.entry = "qmlTestCounterFamily"
+        unnamed.arg = 7
+        verify(unnamed.hasValue)
+        unnamed.entry = ""
+        compare([unnamed.hasValue, unnamed.error, unnamed.holder], [false, "", null])
 
         idle.active = true
         verify(idle.hasValue)
