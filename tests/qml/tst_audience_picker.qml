@@ -372,7 +372,8 @@ Item {
             clearField()
             type("sam")
             clearField()
-            verify(row(6) !== null)
+            // The list lays its new rows out on its next frame.
+            tryVerify(function() { return row(6) !== null }, 10000, "a found person stays")
         }
     }
 }
