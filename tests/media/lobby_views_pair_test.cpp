@@ -28,7 +28,10 @@ namespace {
 struct ForegroundApp
 {
     std::function<bool()> saved = TogetherController::isForeground;
-    ForegroundApp() { TogetherController::isForeground = []() { return true; }; }
+    ForegroundApp()
+    {
+        TogetherController::isForeground = []() { return true; };
+    }
     ~ForegroundApp() { TogetherController::isForeground = saved; }
 };
 
@@ -110,7 +113,8 @@ TEST(LobbyViewsPair, TwoSeatsTheLinkAndTheChipsFollowJoiningDownloadingAndReadin
     EXPECT_FALSE(o.linkActive()) << "the link is dark while sam is only invited";
     EXPECT_EQ(chipsOf(o).keys().first(), 1) << "the user's own seat first";
 
-    ASSERT_TRUE(pollUntil([&] { return sam.state().invite && sam.state().invite->id == id; }, 5000));
+    ASSERT_TRUE(
+        pollUntil([&] { return sam.state().invite && sam.state().invite->id == id; }, 5000));
     detach(sam.together().join(id), QStringLiteral("test"));
     ASSERT_TRUE(pollUntil([&] { return sam.state().session.has_value(); }, 5000));
     Lobby samLobby;
@@ -122,7 +126,10 @@ TEST(LobbyViewsPair, TwoSeatsTheLinkAndTheChipsFollowJoiningDownloadingAndReadin
     // sam ready with it.
     ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Ready"); }, 60000))
         << samOnOlive.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(chipsOf(s).value(3), QStringLiteral("Ready")) << "sam's own seat agrees";
+    // Sam's own seat reads his download from his own engine, whose finished
+    // state may reach his lobby a moment after the server has his ready.
+    EXPECT_TRUE(pollUntil([&] { return chipsOf(s).value(3) == QLatin1String("Ready"); }, 5000))
+        << "sam's own seat agrees: " << chipsOf(s).value(3).toStdString();
     // Not ready, then ready again, from sam's ready button.
     s.toggleReady();
     ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Joined"); }, 5000));
@@ -158,8 +165,9 @@ TEST(LobbyViewsPair, FourInTheStripWithACouchAndTheVersionLines)
     ASSERT_TRUE(adoptFilm(olive, film));
     const QString id = gather(olive, {&ada, &sam, &gus});
     ASSERT_FALSE(id.isEmpty());
-    server.control("POST", QStringLiteral("together/couch"),
-                   Json{{"id", id.toStdString()}, {"lead_id", 2}, {"name", "Den"}, {"people", {2, 4}}});
+    server.control(
+        "POST", QStringLiteral("together/couch"),
+        Json{{"id", id.toStdString()}, {"lead_id", 2}, {"name", "Den"}, {"people", {2, 4}}});
 
     Lobby lobby;
     lobby.open(olive.registry());
@@ -193,11 +201,11 @@ TEST(LobbyViewsPair, FourInTheStripWithACouchAndTheVersionLines)
     QVariantList couches;
     for (const models::CouchSeat& c : olive.state().session->couches())
         couches << QVariant::fromValue(c);
-    std::unique_ptr<QObject> obj(component.createWithInitialProperties(
-        {{QStringLiteral("participants"), o.seats()},
-         {QStringLiteral("couches"), couches},
-         {QStringLiteral("myUserId"), double(*olive.me())},
-         {QStringLiteral("hostId"), double(*olive.me())}}));
+    std::unique_ptr<QObject> obj(
+        component.createWithInitialProperties({{QStringLiteral("participants"), o.seats()},
+                                               {QStringLiteral("couches"), couches},
+                                               {QStringLiteral("myUserId"), double(*olive.me())},
+                                               {QStringLiteral("hostId"), double(*olive.me())}}));
     auto* strip = qobject_cast<QQuickItem*>(obj.get());
     ASSERT_TRUE(strip) << component.errorString().toStdString();
     QQuickWindow window;
@@ -245,10 +253,12 @@ TEST(LobbyViewsPair, TheHostsSettingsReachTheGuestAndEachFailureIsWorded)
     host.setRegistry(&olive.registry());
     HostSettingsState guestSettings;
     guestSettings.setRegistry(&sam.registry());
-    const QString settingsPath = QStringLiteral("/api/together/") + id + QStringLiteral("/settings");
+    const QString settingsPath =
+        QStringLiteral("/api/together/") + id + QStringLiteral("/settings");
     const auto lastBody = [&] {
         const Json sent = server.requests(settingsPath);
-        return sent.empty() ? QString() : QString::fromUtf8(json::dump(sent.back().value("json", Json())));
+        return sent.empty() ? QString()
+                            : QString::fromUtf8(json::dump(sent.back().value("json", Json())));
     };
 
     host.save({{QStringLiteral("control"), QStringLiteral("vote")}});
@@ -265,7 +275,8 @@ TEST(LobbyViewsPair, TheHostsSettingsReachTheGuestAndEachFailureIsWorded)
     // The theme: the guest's lobby lights up from the pushed snapshot alone.
     const int reads = int(server.requests(QStringLiteral("/api/together/current")).size());
     host.save({{QStringLiteral("theme"), QStringLiteral("velvet")}});
-    EXPECT_TRUE(pollUntil([&] { return lastBody() == QLatin1String(R"({"theme":"velvet"})"); }, 5000))
+    EXPECT_TRUE(
+        pollUntil([&] { return lastBody() == QLatin1String(R"({"theme":"velvet"})"); }, 5000))
         << lastBody().toStdString();
     ASSERT_TRUE(pollUntil([&] { return guest.themeId() == QLatin1String("velvet"); }, 5000));
     EXPECT_FALSE(guest.themeLabel().isEmpty());
@@ -289,7 +300,8 @@ TEST(LobbyViewsPair, TheHostsSettingsReachTheGuestAndEachFailureIsWorded)
     EXPECT_EQ(host.themeId(), QStringLiteral("velvet"));
     server.control("DELETE", QStringLiteral("next"));
     host.save({{QStringLiteral("theme"), QString()}});
-    ASSERT_TRUE(pollUntil([&] { return host.failure().isEmpty() && host.themeId().isEmpty(); }, 5000))
+    ASSERT_TRUE(
+        pollUntil([&] { return host.failure().isEmpty() && host.themeId().isEmpty(); }, 5000))
         << "a successful save takes the red text away";
     EXPECT_TRUE(pollUntil([&] { return lastBody() == QLatin1String(R"({"theme":null})"); }, 5000))
         << lastBody().toStdString();
@@ -325,14 +337,12 @@ class CurtainScreen : public ClockedWindow
 public:
     CurtainScreen(QQmlComponent& component, TogetherClient& client, qint64 target)
         : ClockedWindow(component, client, target, [this] { onFrame(); })
-    {
-    }
+    {}
     double shownAt() const { return view ? view->property("_shownAt").toDouble() : 0; }
     bool closedAtFirst() const { return view && view->property("_closedAtFirst").toBool(); }
     bool reduced() const { return view && view->property("_reduced").toBool(); }
     // The first line that passes, or null.
-    template <typename Test>
-    const CurtainLine* first(Test&& test) const
+    template <typename Test> const CurtainLine* first(Test&& test) const
     {
         for (const CurtainLine& l : lines)
             if (test(l))
@@ -386,7 +396,8 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
     host.setRegistry(&olive.registry());
     host.save({{QStringLiteral("theme"), QStringLiteral("velvet")}});
     ASSERT_TRUE(pollUntil([&] { return host.themeId() == QLatin1String("velvet"); }, 5000));
-    ASSERT_TRUE(pollUntil([&] { return sam.state().invite && sam.state().invite->id == id; }, 5000));
+    ASSERT_TRUE(
+        pollUntil([&] { return sam.state().invite && sam.state().invite->id == id; }, 5000));
     detach(sam.together().join(id), QStringLiteral("test"));
     // Both lobbies report ready with the file; the server starts 6 s on.
     Lobby oliveLobby, samLobby;
@@ -452,7 +463,8 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
         }
         // Tied back means all the way: the ease ends so flat that a frame
         // in the last 90 ms already reads above 0.999.
-        const auto [beforeTied, tied] = around(*c, [](const CurtainLine& l) { return l.tie >= 1.0; });
+        const auto [beforeTied, tied] =
+            around(*c, [](const CurtainLine& l) { return l.tie >= 1.0; });
         ASSERT_TRUE(beforeTied && tied);
         EXPECT_LT(double(beforeTied->serverMs) - c->shownAt(), 1400) << "drawn open over 1.4 s";
         EXPECT_GE(double(tied->serverMs) - c->shownAt(), 1400 - 5);
@@ -466,11 +478,12 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
         ASSERT_TRUE(beforeDone && done);
         EXPECT_LE(beforeDone->serverMs, target + 1600) << "not done before 1600 ms";
         EXPECT_GT(done->serverMs, target + 1600) << "done on the first frame past 1600 ms";
-        std::printf("curtain %s: tied back %+lld ms, opening %+lld ms, done %+lld ms from the start "
-                    "(server time), over %zu frames\n",
-                    c == &oliveCurtain ? "olive" : "sam", qlonglong(tied->serverMs - target),
-                    qlonglong(opening->serverMs - target), qlonglong(done->serverMs - target),
-                    c->lines.size());
+        std::printf(
+            "curtain %s: tied back %+lld ms, opening %+lld ms, done %+lld ms from the start "
+            "(server time), over %zu frames\n",
+            c == &oliveCurtain ? "olive" : "sam", qlonglong(tied->serverMs - target),
+            qlonglong(opening->serverMs - target), qlonglong(done->serverMs - target),
+            c->lines.size());
     }
 
     for (CurtainScreen* c : {&oliveStill, &samStill}) {
@@ -479,9 +492,9 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
         for (const CurtainLine& l : c->lines) {
             if (l.done)
                 continue;
-            const CurtainFrame f = curtainFrameAt(c->closedAtFirst(), true,
-                                                  double(l.serverMs) - c->shownAt(),
-                                                  double(target - l.serverMs));
+            const CurtainFrame f =
+                curtainFrameAt(c->closedAtFirst(), true, double(l.serverMs) - c->shownAt(),
+                               double(target - l.serverMs));
             if (l.shown) {
                 EXPECT_NEAR(l.closed, 0.3, 1e-6) << "tied back throughout";
                 EXPECT_NEAR(l.tie, 1, 1e-6);
@@ -490,7 +503,8 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
             }
             EXPECT_EQ(l.shown, f.opacity > 0) << l.serverMs - target;
         }
-        const auto [beforeGone, gone] = around(*c, [](const CurtainLine& l) { return !l.shown || l.done; });
+        const auto [beforeGone, gone] =
+            around(*c, [](const CurtainLine& l) { return !l.shown || l.done; });
         ASSERT_TRUE(beforeGone && gone);
         EXPECT_LT(beforeGone->serverMs, target + 400) << "faded out over 400 ms";
         EXPECT_GE(gone->serverMs, target + 400 - 1);
