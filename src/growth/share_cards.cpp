@@ -29,8 +29,10 @@ namespace {
 
 const QString kShareLog = QStringLiteral("share");
 // A frame that never comes (a window hidden meanwhile) ends the capture
-// instead of holding the dialog busy.
-constexpr std::chrono::milliseconds kGrabWait{5000};
+// instead of holding the dialog busy. It bounds only that failure: a busy
+// computer drawing with software GL can take seconds over one frame of the
+// card at twice its size, and a capture cut short there is a copy lost.
+constexpr std::chrono::milliseconds kGrabWait{30000};
 
 const char* const kMonths[] = {"January",   "February", "March",    "April",
                                "May",       "June",     "July",     "August",
