@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QQuickWindow>
 
+#include "frame_stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,23 +34,6 @@ double timeToFrame(QQuickWindow& window, Change&& change)
 inline double drawFrame(QQuickWindow& window)
 {
     return timeToFrame(window, [] { QCoreApplication::processEvents(); });
-}
-
-// The 95th percentile (0 for none).
-inline double p95(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(0.95 * static_cast<double>(v.size() - 1))];
-}
-
-inline double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace ombla::bench

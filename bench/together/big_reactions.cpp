@@ -13,6 +13,7 @@
 // the offscreen platform.
 #include "looks/big_reactions.h"
 #include "app/qml_setup.h"
+#include "frame_stats.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -35,6 +36,9 @@
 #include <vector>
 
 namespace {
+
+using ombla::bench::median;
+using ombla::bench::p95;
 
 // The baseline: one fill of the whole area per frame, its colour moving
 // with the progress so every frame is a real repaint.
@@ -96,22 +100,6 @@ Item {
     }
 }
 )";
-
-double p95(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[size_t(0.95 * double(v.size() - 1))];
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void pump(int ms)
 {

@@ -13,6 +13,7 @@
 // line and ready button), without the controller and chat, which are the
 // same on both sides.
 #include "app/qml_setup.h"
+#include "frame_stats.h"
 #include "ui/art_cache.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@
 #include <vector>
 
 namespace {
+
+using ombla::bench::p95;
 
 constexpr const char* kBackdrop = "/art/bench/lobby-backdrop.png";
 
@@ -137,14 +140,6 @@ double cpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double p95(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[size_t(0.95 * double(v.size() - 1))];
 }
 
 struct Figures

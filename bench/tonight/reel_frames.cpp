@@ -13,6 +13,7 @@
 //   options: --rounds N (3), --smoke (one round of a shortened spin)
 
 #include "app/qml_setup.h"
+#include "frame_stats.h"
 #include "ui/art_cache.h"
 
 #include <QDir>
@@ -37,6 +38,9 @@
 #include <vector>
 
 namespace {
+
+using ombla::bench::median;
+using ombla::bench::p95;
 
 constexpr int kTitles = 20;
 
@@ -148,22 +152,6 @@ struct Posters
     }
     ~Posters() { ombla::DiskArtCache::setInstance(nullptr); }
 };
-
-double p95(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[size_t(0.95 * double(v.size() - 1))];
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void pumpFor(int ms, const std::function<bool()>& done = {})
 {
