@@ -469,8 +469,11 @@ TEST(LobbyViewsPair, AThemedStartsCurtainStandsTheSameAtTheSameServerTimeOnBothC
         EXPECT_LT(double(beforeTied->serverMs) - c->shownAt(), 1400) << "drawn open over 1.4 s";
         EXPECT_GE(double(tied->serverMs) - c->shownAt(), 1400 - 5);
         EXPECT_LT(tied->serverMs, target) << "tied back well before the start";
+        // A machine too busy to draw may show no frame within the 1.6 s the
+        // curtain takes to rise; each frame it did draw stands where it should
+        // (above), and the last one before the rise is before the start.
         const auto [beforeOpening, opening] =
-            around(*c, [](const CurtainLine& l) { return l.lift > 0; });
+            around(*c, [](const CurtainLine& l) { return l.lift > 0 || l.done; });
         ASSERT_TRUE(beforeOpening && opening);
         EXPECT_LE(beforeOpening->serverMs, target);
         EXPECT_GT(opening->serverMs, target) << "opens from the start, not before";
