@@ -15,8 +15,11 @@ Scheduler* g_override = nullptr;
 
 Scheduler& productionScheduler()
 {
-    static QtScheduler scheduler;
-    return scheduler;
+    // Never destroyed: objects torn down at exit after a function-local
+    // static would be gone (a registry saving a last state) still reach
+    // the scheduler, and would start timers in a destroyed one.
+    static QtScheduler* const scheduler = new QtScheduler;
+    return *scheduler;
 }
 } // namespace
 
