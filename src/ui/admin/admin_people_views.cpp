@@ -56,16 +56,22 @@ template <typename Call> QCoro::Task<void> callOf(std::shared_ptr<OmblaApi> a, C
     co_await std::move(running);
 }
 
+// One call of the server run as a write of the page (busy, its snack bar,
+// its error).
+template <typename Call>
+QCoro::Task<bool> runCall(QPointer<QObject> context, std::shared_ptr<OmblaApi> a, Call call,
+                          QString done)
+{
+    return runAdmin(
+        context.data(), [a, call]() { return callOf(a, call); }, std::move(done));
+}
+
 // One change of a person: only the keys named, then the users list again.
 QCoro::Task<bool> patchThenRefresh(QPointer<QObject> context, std::shared_ptr<OmblaApi> a,
                                    qint64 id, Json changes, QString done)
 {
-    auto running = runAdmin(
-        context.data(),
-        [a, id, changes]() {
-            return callOf(
-                a, [id, changes](OmblaApi& api) { return api.adminUpdateUser(id, changes); });
-        },
+    auto running = runCall(
+        context, a, [id, changes](OmblaApi& api) { return api.adminUpdateUser(id, changes); },
         std::move(done));
     const bool ok = co_await std::move(running);
     if (ok)
@@ -84,11 +90,8 @@ QCoro::Task<void> refreshMe()
 QCoro::Task<bool> myLabelThenRefresh(QPointer<QObject> context, std::shared_ptr<OmblaApi> a,
                                      std::optional<QString> label)
 {
-    auto running = runAdmin(
-        context.data(),
-        [a, label]() {
-            return callOf(a, [label](OmblaApi& api) { return api.setMyLabel(label); });
-        },
+    auto running = runCall(
+        context, a, [label](OmblaApi& api) { return api.setMyLabel(label); },
         QStringLiteral("Label saved"));
     const bool ok = co_await std::move(running);
     if (ok) {
@@ -101,13 +104,9 @@ QCoro::Task<bool> myLabelThenRefresh(QPointer<QObject> context, std::shared_ptr<
 QCoro::Task<bool> passwordThenRefresh(QPointer<QObject> context, std::shared_ptr<OmblaApi> a,
                                       qint64 id, QString password, QString done, bool fromRequest)
 {
-    auto running = runAdmin(
-        context.data(),
-        [a, id, password]() {
-            return callOf(a, [id, password](OmblaApi& api) {
-                return api.adminUpdateUser(id, passwordPatch(password));
-            });
-        },
+    auto running = runCall(
+        context, a,
+        [id, password](OmblaApi& api) { return api.adminUpdateUser(id, passwordPatch(password)); },
         std::move(done));
     const bool ok = co_await std::move(running);
     // The detail reads the reset requests again whatever came of it; a
@@ -122,12 +121,8 @@ QCoro::Task<bool> passwordThenRefresh(QPointer<QObject> context, std::shared_ptr
 QCoro::Task<bool> deviceThenRefresh(QPointer<QObject> context, std::shared_ptr<OmblaApi> a,
                                     qint64 id, bool purge, QString done)
 {
-    auto running = runAdmin(
-        context.data(),
-        [a, id, purge]() {
-            return callOf(a,
-                          [id, purge](OmblaApi& api) { return api.adminRevokeDevice(id, purge); });
-        },
+    auto running = runCall(
+        context, a, [id, purge](OmblaApi& api) { return api.adminRevokeDevice(id, purge); },
         std::move(done));
     const bool ok = co_await std::move(running);
     invalidateEntry(adminDevicesProvider);
@@ -137,9 +132,8 @@ QCoro::Task<bool> deviceThenRefresh(QPointer<QObject> context, std::shared_ptr<O
 QCoro::Task<bool> makeOwnerThenRefresh(QPointer<QObject> context, std::shared_ptr<OmblaApi> a,
                                        qint64 id, QString name)
 {
-    auto running = runAdmin(
-        context.data(),
-        [a, id]() { return callOf(a, [id](OmblaApi& api) { return api.adminMakeOwner(id); }); },
+    auto running = runCall(
+        context, a, [id](OmblaApi& api) { return api.adminMakeOwner(id); },
         name + QStringLiteral(" is now the owner"));
     const bool ok = co_await std::move(running);
     if (ok) {
@@ -153,11 +147,11 @@ QCoro::Task<bool> makeOwnerThenRefresh(QPointer<QObject> context, std::shared_pt
 
 // Runs a write and reads the given entries again: only after success, or
 // whatever came of it.
-template <typename Action>
-QCoro::Task<bool> writeThenRead(QPointer<QObject> context, Action action, QString done,
-                                std::function<void()> read, bool always)
+template <typename Call>
+QCoro::Task<bool> writeThenRead(QPointer<QObject> context, std::shared_ptr<OmblaApi> a, Call call,
+                                QString done, std::function<void()> read, bool always)
 {
-    auto running = runAdmin(context.data(), std::move(action), std::move(done));
+    auto running = runCall(context, std::move(a), std::move(call), std::move(done));
     const bool ok = co_await std::move(running);
     if ((ok || always) && read)
         read();
@@ -546,8 +540,7 @@ QCoro::QmlTask AdminPeopleActions::deleteUser(QObject* context, double userId, c
         return refused();
     const qint64 id = qint64(userId);
     return asVariant(writeThenRead(
-        context,
-        [a, id]() { return callOf(a, [id](OmblaApi& api) { return api.adminDeleteUser(id); }); },
+        context, a, [id](OmblaApi& api) { return api.adminDeleteUser(id); },
         name + QStringLiteral(" was deleted"), [] { invalidateEntry(adminUsersProvider); }, false));
 }
 
@@ -558,9 +551,8 @@ QCoro::QmlTask AdminPeopleActions::revokeInvite(QObject* context, double inviteI
         return refused();
     const qint64 id = qint64(inviteId);
     return asVariant(writeThenRead(
-        context,
-        [a, id]() { return callOf(a, [id](OmblaApi& api) { return api.adminRevokeInvite(id); }); },
-        {}, [] { invalidateEntry(adminInvitesProvider); }, true));
+        context, a, [id](OmblaApi& api) { return api.adminRevokeInvite(id); }, {},
+        [] { invalidateEntry(adminInvitesProvider); }, true));
 }
 
 QCoro::QmlTask AdminPeopleActions::approveAccess(QObject* context, double requestId,
@@ -572,10 +564,7 @@ QCoro::QmlTask AdminPeopleActions::approveAccess(QObject* context, double reques
     const qint64 id = qint64(requestId);
     const Role r = models::parseRole(role);
     return asVariant(writeThenRead(
-        context,
-        [a, id, r]() {
-            return callOf(a, [id, r](OmblaApi& api) { return api.adminApproveAccess(id, r); });
-        },
+        context, a, [id, r](OmblaApi& api) { return api.adminApproveAccess(id, r); },
         name + QStringLiteral(" can sign in now"),
         [] {
             invalidateEntry(adminAccessRequestsProvider);
@@ -592,8 +581,7 @@ QCoro::QmlTask AdminPeopleActions::denyAccess(QObject* context, double requestId
         return refused();
     const qint64 id = qint64(requestId);
     return asVariant(writeThenRead(
-        context,
-        [a, id]() { return callOf(a, [id](OmblaApi& api) { return api.adminDenyAccess(id); }); },
+        context, a, [id](OmblaApi& api) { return api.adminDenyAccess(id); },
         name + QStringLiteral("'s request was denied"),
         [] { invalidateEntry(adminAccessRequestsProvider); }, true));
 }
@@ -605,11 +593,8 @@ QCoro::QmlTask AdminPeopleActions::dismissReset(QObject* context, double request
         return refused();
     const qint64 id = qint64(requestId);
     return asVariant(writeThenRead(
-        context,
-        [a, id]() {
-            return callOf(a, [id](OmblaApi& api) { return api.adminDismissPasswordReset(id); });
-        },
-        {}, [] { invalidateEntry(adminPasswordResetsProvider); }, true));
+        context, a, [id](OmblaApi& api) { return api.adminDismissPasswordReset(id); }, {},
+        [] { invalidateEntry(adminPasswordResetsProvider); }, true));
 }
 
 QCoro::QmlTask AdminPeopleActions::approveInvite(QObject* context, double inviteId, bool connectMe)
@@ -619,12 +604,8 @@ QCoro::QmlTask AdminPeopleActions::approveInvite(QObject* context, double invite
         return refused();
     const qint64 id = qint64(inviteId);
     return asVariant(writeThenRead(
-        context,
-        [a, id, connectMe]() {
-            return callOf(a, [id, connectMe](OmblaApi& api) {
-                return api.adminApproveInvite(id, connectMe);
-            });
-        },
+        context, a,
+        [id, connectMe](OmblaApi& api) { return api.adminApproveInvite(id, connectMe); },
         QStringLiteral("Invite approved"), peopleChanged, false));
 }
 
@@ -635,8 +616,7 @@ QCoro::QmlTask AdminPeopleActions::denyInvite(QObject* context, double inviteId)
         return refused();
     const qint64 id = qint64(inviteId);
     return asVariant(writeThenRead(
-        context,
-        [a, id]() { return callOf(a, [id](OmblaApi& api) { return api.adminDenyInvite(id); }); },
+        context, a, [id](OmblaApi& api) { return api.adminDenyInvite(id); },
         QStringLiteral("Invite denied"), peopleChanged, false));
 }
 
@@ -648,11 +628,7 @@ QCoro::QmlTask AdminPeopleActions::removeConnection(QObject* context, double use
     const qint64 id = qint64(userId);
     const qint64 other = qint64(otherId);
     return asVariant(writeThenRead(
-        context,
-        [a, id, other]() {
-            return callOf(
-                a, [id, other](OmblaApi& api) { return api.adminRemoveConnection(id, other); });
-        },
+        context, a, [id, other](OmblaApi& api) { return api.adminRemoveConnection(id, other); },
         QStringLiteral("Connection removed"), peopleChanged, false));
 }
 
