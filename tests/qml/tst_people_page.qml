@@ -70,6 +70,16 @@ Item {
                       15000, "the connections load")
             return s
         }
+        // The demo page with its requests and invitations loaded too: each
+        // list has its own watch and arrives on its own, after the connections.
+        function openWhole() {
+            var s = open()
+            tryVerify(function() {
+                return s.incoming.length === 2 && s.outgoing.length > 0
+                        && PeopleRules.pendingInvites(s.invitesValue).length > 0
+            }, 10000, "the requests and invitations load")
+            return s
+        }
         function shown(s, name) {
             var item = find(s, name)
             return item !== null && item.visible
@@ -139,7 +149,7 @@ Item {
         }
 
         function test_demoRowsAndChips() {
-            var s = open()
+            var s = openWhole()
             var ada = find(s, "connection-2")
             compare(ada.subtitle, "@ada")
             compare(find(ada, "label-chip").text, "Friend · bestie")
@@ -309,7 +319,7 @@ Item {
         }
 
         function test_peerAcceptsTheSentRequest() {
-            var s = open()
+            var s = openWhole()
             var bea = s.outgoing[0]
             verify(find(s, "sent-" + bea.id))
             // Bea, on her own computer, says yes.
