@@ -14,8 +14,8 @@
 //   bench_together_seek --rounds N CLIP
 //   bench_together_seek --smoke CLIP     3 seeks (ctest bench-smoke; not judged)
 
-#include "event_loop.h"
 #include "core/json.h"
+#include "event_loop.h"
 #include "playback/mpv_playback.h"
 #include "services/live_channel.h"
 #include "support/lobby_pair.h"
@@ -75,6 +75,21 @@ bool settledAt(MpvPlayback& p, double targetS)
     return !st.playing && std::abs(st.positionS() - targetS) <= kSettledWithinS && !seeking(p);
 }
 
+// The guest holds at the target until the session's start time, then plays
+// on from it. On a loaded machine its seek can end after that start time,
+// so the guest never shows a stop at the target: one playing on from just
+// past it has settled too (the targets lie far apart, so the position it
+// had before the seek is never in that window).
+constexpr double kPlayedOnWithinS = 2.0;
+bool guestSettledAt(MpvPlayback& p, double targetS)
+{
+    const PlaybackState& st = p.state();
+    if (!st.playing)
+        return settledAt(p, targetS);
+    const double past = st.positionS() - targetS;
+    return past >= -kSettledWithinS && past <= kPlayedOnWithinS && !seeking(p);
+}
+
 double p95(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -118,9 +133,9 @@ struct GuestScreen
         j.destPath = clipPath;
         j.status = DownloadStatus::completed;
         engine->list.push_back(j);
-        auto queue = std::make_shared<EventQueue>(
-            dir.filePath(QStringLiteral("events-outbox.json")),
-            [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
+        auto queue =
+            std::make_shared<EventQueue>(dir.filePath(QStringLiteral("events-outbox.json")),
+                                         [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
         queue->setEnabled(false);
         PlaybackFactory nullOutputs = [](const QString& source, const QList<TrackOption>& ext,
                                          double volume) -> PlaybackController* {
@@ -196,8 +211,8 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     qint64 arrivedNs = -1;
-    auto sub = sam.client->registry().read(liveChannelProvider)->events().listen(
-        [&](const LiveEvent& e) {
+    auto sub =
+        sam.client->registry().read(liveChannelProvider)->events().listen([&](const LiveEvent& e) {
             if (arrivedNs >= 0 || e.type != u"together")
                 return;
             const Json& d = e.data;
@@ -217,19 +232,23 @@ int main(int argc, char** argv)
              {"status", "playing"},
              {"position_s", 0.0},
              {"start_in_ms", 1500},
-             {"participants", Json::array({Json{{"user", "sam"}, {"state", "joined"}, {"ready", true}}})}});
+             {"participants",
+              Json::array({Json{{"user", "sam"}, {"state", "joined"}, {"ready", true}}})}});
     const QString id = QString::fromStdString(made.at("id").get<std::string>());
-    if (!bench::spinUntil([&] {
-            return olive.state().session && olive.state().session->id == id &&
-                   sam.client->state().session && sam.client->state().session->id == id;
-        }, 10000))
+    if (!bench::spinUntil(
+            [&] {
+                return olive.state().session && olive.state().session->id == id &&
+                       sam.client->state().session && sam.client->state().session->id == id;
+            },
+            10000))
         fail("the session did not reach both clients");
 
     // One libmpv start at a time: the screen's player, then the bare one.
     sam.open();
     if (!sam.screen->sessionPart() || !sam.screen->sessionPart()->inSession())
         fail("sam's player did not join the session");
-    if (!bench::spinUntil([&] { return sam.player() && sam.player()->state().duration.count() > 0; }))
+    if (!bench::spinUntil(
+            [&] { return sam.player() && sam.player()->state().duration.count() > 0; }))
         fail("sam's player did not open");
     MpvSettings bareSettings;
     bareSettings.vo = QStringLiteral("null");
@@ -260,10 +279,11 @@ int main(int argc, char** argv)
             lastSeq = sam.client->state().session->seq;
             awaitedS = target;
             arrivedNs = -1;
-            detach(olive.together().control(QStringLiteral("seek"), target), QStringLiteral("bench"));
+            detach(olive.together().control(QStringLiteral("seek"), target),
+                   QStringLiteral("bench"));
             if (!bench::spinUntil([&] { return arrivedNs >= 0; }, 15000))
                 fail("the seek's snapshot did not reach sam");
-            if (!bench::spinUntil([&] { return settledAt(*sam.player(), target); }, 15000))
+            if (!bench::spinUntil([&] { return guestSettledAt(*sam.player(), target); }, 15000))
                 fail("sam's player did not settle at the seek's position");
             guestMs.push_back(double(clock.nsecsElapsed() - arrivedNs) / 1e6);
         };
