@@ -379,8 +379,16 @@ void Exchange::onFinished()
         // An accepted stream leaves its body for the reader.
         const bool stream = m_request.responseType == ResponseType::Stream;
         if (accepts(status)) {
-            m_response = buildResponse(status, stream ? QByteArray() : m_reply->readAll());
-            m_state = State::Done;
+            const QByteArray body = stream ? QByteArray() : m_reply->readAll();
+            if (!stream && cutShort(body)) {
+                // Qt now and then finishes an answer whose connection closed
+                // mid-body without naming an error; its body is not the answer.
+                fail(FailureKind::ConnectionError,
+                     QStringLiteral("The connection closed before the whole answer arrived"));
+            } else {
+                m_response = buildResponse(status, body);
+                m_state = State::Done;
+            }
         } else {
             const QByteArray body =
                 stream ? std::exchange(m_pending, {}) + m_reply->readAll() : m_reply->readAll();
@@ -389,6 +397,21 @@ void Exchange::onFinished()
         }
     }
     wake();
+}
+
+bool Exchange::cutShort(const QByteArray& body) const
+{
+    if (m_method == "HEAD")
+        return false;
+    // Qt drops the length of a body it unpacks itself (the length counts the
+    // packed bytes); any other length the server named is what must arrive.
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid())
+        return false;
+    const QByteArray encoding = m_reply->rawHeader("content-encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return body.isEmpty() && length.toLongLong() > 0;
+    return body.size() < length.toLongLong();
 }
 
 Response Exchange::buildResponse(int status, const QByteArray& body) const

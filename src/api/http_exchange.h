@@ -106,6 +106,8 @@ private:
     void armBatchWait();
     void abortWith(FailureKind kind, const QString& text);
     void fail(FailureKind kind, const QString& text, std::optional<Response> response = {});
+    // Whether an accepted answer's body stops short of the length its head named.
+    bool cutShort(const QByteArray& body) const;
     Response buildResponse(int status, const QByteArray& body) const;
     bool accepts(int status) const;
     void wake();

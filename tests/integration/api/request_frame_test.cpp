@@ -344,5 +344,26 @@ TEST(RequestFrame, EdgeCases)
     }
 }
 
+// A connection that closes part way through an answer, after its head, is
+// a failure every time: the body that did arrive is never taken for the
+// answer (Qt at times finishes such a reply without naming an error).
+TEST(RequestFrame, AnAnswerCutShortIsAlwaysAConnectionFailure)
+{
+    ScopedVirtualScheduler clock;
+    TestServer server;
+    for (int cut : {0, 7}) {
+        SCOPED_TRACE(cut);
+        server.reset();
+        server.next(Json{{"path", "/api/titles"}, {"sticky", true}, {"close_after_bytes", cut}});
+        ServerClientKit kit(server);
+        for (int i = 0; i < 30; ++i) {
+            const Outcome<Json> o = get(kit, "/api/titles");
+            ASSERT_TRUE(o.error) << "try " << i << " took " << o.value->dump();
+            EXPECT_EQ(o.error->code(), "network") << "try " << i;
+            EXPECT_EQ(o.error->status(), std::nullopt) << "try " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace ombla::test
