@@ -2,8 +2,8 @@
 
 // Test-only hooks for the reaction controls of a title page and of the
 // settings: a registry of their own on the scripted together API, on a
-// server that can clear and hide reactions, with the summary, the clear
-// and the hide answered as the test says.
+// server that can clear and hide reactions (until the test says otherwise),
+// with the summary, the clear and the hide answered as the test says.
 
 #include "player_test_hooks.h"
 #include "services/server_caps.h"
@@ -13,6 +13,19 @@
 #include <QJsonDocument>
 
 namespace ombla::test {
+
+// What the server offers, as the user document lists it; the test changes
+// it while the views watch.
+class ReactionMenuCaps : public reg::StateHolder<QSet<QString>>
+{
+public:
+    QSet<QString> build(reg::Ref&) override
+    {
+        return {QStringLiteral("reactions.clear"), QStringLiteral("reactions.hide")};
+    }
+    void set(QSet<QString> caps) { setState(std::move(caps)); }
+};
+inline const reg::StateProvider<ReactionMenuCaps> reactionMenuCaps("testReactionMenuCaps");
 
 class ReactionMenuTestHooks : public QObject
 {
@@ -32,8 +45,9 @@ public:
             reg::overrideValue(apiProvider, std::shared_ptr<OmblaApi>(m_api)),
             reg::overrideValue(serviceApiProvider, std::shared_ptr<OmblaApi>(m_api)),
             reg::overrideValue(liveChannelProvider, std::make_shared<LiveChannel>(noStream)),
-            reg::overrideValue(serverCapsProvider, QSet<QString>{QStringLiteral("reactions.clear"),
-                                                                 QStringLiteral("reactions.hide")}),
+            reg::overrideWith(serverCapsProvider,
+                              std::function<QSet<QString>(reg::Ref&)>(
+                                  [](reg::Ref& r) { return r.watch(reactionMenuCaps); })),
         });
         m_previous = reg::Registry::current();
         reg::Registry::setCurrent(m_registry.get());
@@ -45,6 +59,12 @@ public:
         reg::Registry::setCurrent(m_previous);
         m_registry.reset();
         m_dir.reset();
+    }
+    // The server's capabilities from now on, as a new user document brings
+    // them; both reaction ones at start.
+    Q_INVOKABLE void capabilities(const QStringList& names)
+    {
+        m_registry->holder(reactionMenuCaps).set(QSet<QString>(names.begin(), names.end()));
     }
     // What the server counts from now on; the next summary asks again.
     Q_INVOKABLE void counts(int mine, int others, bool othersHidden)

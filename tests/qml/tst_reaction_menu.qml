@@ -26,6 +26,8 @@ TestCase {
 
     Component { id: buttonComponent; ReactionControlsButton { x: 600; y: 200; titleId: 12 } }
     Component { id: tileComponent; ClearAllReactionsTile { x: 300; y: 300; width: 700 } }
+    // The button's own counts, watched beside it to know when they are in.
+    Component { id: summaryComponent; EntryWatch { entry: "reactionSummaryProvider"; arg: 12 } }
 
     function find(item, name) {
         if (!item)
@@ -89,6 +91,27 @@ TestCase {
         mouseClick(button)
         tryVerify(function() { return entryText("reactions-clear-mine") === "You have no reactions here" })
         verify(!popped("reactions-clear-mine").enabled, "nothing left to clear")
+    }
+
+    // At start the title page can open before the user document says what
+    // the server offers: the counts are asked once it does, and the button
+    // goes again on a server that turns out not to clear reactions.
+    function test_the_button_follows_capabilities_that_arrive_after_the_page() {
+        ReactionMenuTestHooks.capabilities([])
+        ReactionMenuTestHooks.counts(1, 2, false)
+        var button = createTemporaryObject(buttonComponent, tc)
+        var summary = createTemporaryObject(summaryComponent, tc)
+        tryVerify(function() { return summary.hasValue && !summary.loading })
+        verify(!button.visible, "nothing to manage before the server is known")
+        compare(ReactionMenuTestHooks.calls("summary"), 0)
+
+        ReactionMenuTestHooks.capabilities(["reactions.clear", "reactions.hide"])
+        tryVerify(function() { return button.visible })
+        compare(button.menuState.clearText, "Clear my reactions here (1)")
+        compare(ReactionMenuTestHooks.calls("summary"), 1)
+
+        ReactionMenuTestHooks.capabilities(["reactions.hide"])
+        tryVerify(function() { return !button.visible })
     }
 
     function test_hiding_others_flips_the_icon_and_a_refusal_is_told() {

@@ -433,6 +433,10 @@ QCoro::Task<ReactionSummary> loadReactionSummary(reg::Ref ref, qint64 titleId)
 {
     ref.watch(reactionsEpochProvider);
     ref.watch(serviceTokenProvider);
+    // The summary is all zeros on a server that cannot clear reactions, and
+    // what the server offers comes with the user document, which may arrive
+    // after the page asking: the counts are asked again once it does.
+    ref.watch(canClearReactionsProvider);
     const auto service = ref.read(reactionsServiceProvider);
     if (!service)
         co_return ReactionSummary{};

@@ -140,8 +140,8 @@ extern const reg::ValueProvider<bool> canClearReactionsProvider;
 QString reactionCount(qint64 n);
 
 // A title's reaction counts (title id 0: every title), loaded again after
-// any clear or hide (the epoch) and any sign-in change; released when no
-// view watches it.
+// any clear or hide (the epoch), any sign-in change and when the server
+// turns out to clear reactions or not; released when no view watches it.
 QCoro::Task<ReactionSummary> loadReactionSummary(reg::Ref ref, qint64 titleId);
 extern const reg::AsyncFamily<ReactionSummary, qint64> reactionSummaryProvider;
 extern const reg::ValueProvider<std::shared_ptr<ReactionsService>> reactionsServiceProvider;
