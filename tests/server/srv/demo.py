@@ -512,7 +512,23 @@ DEMO_ADMIN = {
               {"id": 4, "action": "disconnect", "actor_id": 1, "a": 3, "b": 8, "at": "2026-03-09T20:00:00.000Z"}],
     "reactions": [{"user_id": 3, "title_id": 2, "emoji": "\U0001F602"}, {"user_id": 3, "title_id": 2, "emoji": "\U0001F631"},
                   {"user_id": 3, "title_id": 5, "emoji": "\U0001F44F"}, {"user_id": 2, "title_id": 2, "emoji": "\U0001F525"},
-                  {"user_id": 5, "title_id": 1, "emoji": "\U0001F62D"}],
+                  {"user_id": 5, "title_id": 1, "emoji": "\U0001F62D"}, {"user_id": 1, "title_id": 2, "emoji": "\U0001F60D"}],
+    # The reactions above as left while watching, kept apart from the admin records (api_packs.py):
+    # what the title pages count and solo replay floats. The Quiet Orbit has one of Olive's beside
+    # Sam's and Ada's, Night Harbor only Juno's.
+    "timed_reactions": [
+        {"id": 1, "user_id": 3, "title_id": 2, "episode_id": None, "position_s": 1.5, "emoji": "\U0001F602",
+         "session_id": None, "created_at": "2026-03-04T20:10:00.000Z"},
+        {"id": 2, "user_id": 3, "title_id": 2, "episode_id": None, "position_s": 4.0, "emoji": "\U0001F631",
+         "session_id": None, "created_at": "2026-03-04T20:10:03.000Z"},
+        {"id": 3, "user_id": 2, "title_id": 2, "episode_id": None, "position_s": 3.0, "emoji": "\U0001F525",
+         "session_id": None, "created_at": "2026-03-06T19:00:00.000Z"},
+        {"id": 4, "user_id": 1, "title_id": 2, "episode_id": None, "position_s": 6.0, "emoji": "\U0001F60D",
+         "session_id": None, "created_at": "2026-03-07T21:30:00.000Z"},
+        {"id": 5, "user_id": 5, "title_id": 1, "episode_id": None, "position_s": 2.5, "emoji": "\U0001F62D",
+         "session_id": None, "created_at": "2026-03-02T18:45:00.000Z"},
+        {"id": 6, "user_id": 3, "title_id": 5, "episode_id": 501, "position_s": 5.0, "emoji": "\U0001F44F",
+         "session_id": None, "created_at": "2026-03-03T22:00:00.000Z"}],
     "devices": [
         {"id": 901, "user_id": 2, "name": "Ada's MacBook", "platform": "macos", "app_version": "1.4.0",
          "online": True, "last_seen_ago_s": 20, "free_disk_bytes": 412316860416},
