@@ -2,7 +2,8 @@
 // rule, the start and stop of TV mode's inputs, the idle return and the
 // lock it leaves behind a PIN, media keys in and out of TV mode with the
 // guard after a keyboard key, key learning, and the television remote's
-// digits.
+// digits; the settings page's rows and the remote set-up's learning
+// through the root.
 
 #include "app/qml_setup.h"
 #include "core/json_file.h"
@@ -14,6 +15,7 @@
 #include "support/wait_until.h"
 #include "tv/boot_profile.h"
 #include "tv/profiles.h"
+#include "tv/screens/tv_settings_screen.h"
 #include "tv/tv_cec.h"
 #include "tv/tv_couch.h"
 #include "tv/tv_dialogs.h"
@@ -24,8 +26,10 @@
 #include "tv/tv_prefs.h"
 #include "tv/tv_remote.h"
 #include "tv/tv_shell.h"
+#include "tv/tv_system.h"
 #include "unit/app/auth_fixture.h"
 
+#include <QDBusConnection>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -89,7 +93,9 @@ Json profileJson(const char* key, qint64 id, const char* name, bool primary)
 // one button.
 struct RootKit
 {
-    explicit RootKit(int profiles, bool enterTv = true)
+    // extra: further entries replaced for the case; launched: started as a TV.
+    explicit RootKit(int profiles, bool enterTv = true, std::vector<reg::Override> extra = {},
+                     bool launched = false)
     {
         JsonFile::writeSync(AppPaths(dir.path()).prefsFile(), Json{{"server_url", "http://s"}});
         Json list = Json::array();
@@ -98,9 +104,9 @@ struct RootKit
             list.push_back(profileJson(QStringLiteral("u%1").arg(i + 1).toUtf8().constData(), i + 1,
                                        names[i], i == 0));
         JsonFile::writeSync(AppPaths(dir.path()).profilesFile(), Json{{"profiles", list}});
-        registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+        std::vector<reg::Override> overrides{
             reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
-            reg::overrideValue(tvLaunchProvider, false),
+            reg::overrideValue(tvLaunchProvider, launched),
             reg::overrideValue(tokenStoreProvider,
                                std::shared_ptr<TokenStore>(std::make_shared<FlakyTokenStore>())),
             reg::overrideValue(apiProvider,
@@ -108,7 +114,10 @@ struct RootKit
             reg::overrideValue(windowControlProvider,
                                std::shared_ptr<WindowControl>(std::make_shared<ShownWindow>())),
             reg::overrideValue(mediaKeysHostProvider, std::shared_ptr<MediaKeysHost>(host)),
-        });
+        };
+        for (auto& o : extra)
+            overrides.push_back(std::move(o));
+        registry = std::make_unique<reg::Registry>(std::move(overrides));
         reg::Registry::setCurrent(registry.get());
         run(registry->holder(authProvider).adopt(QStringLiteral("t"), userJson(1, "olive")));
         router = registry->read(routerProvider);
@@ -461,6 +470,209 @@ TEST(TvRoot, IdleReturnsToWhoIsWatchingAndLocksBehindAPin)
         run(kit.registry->holder(tvModeProvider).leave());
         EXPECT_FALSE(kit.registry->read(tvModeProvider).locked);
     }
+}
+
+TEST(TvSettings, CodesKeyNamesAndTheHdmiCecLine)
+{
+    const struct
+    {
+        const char* code;
+        const char* shown;
+    } codes[] = {{"123456", "123 456"},
+                 {"12345", "12345"},
+                 {"12a456", "12a456"},
+                 {"1234567", "1234567"},
+                 {"", ""}};
+    for (const auto& row : codes)
+        EXPECT_EQ(tvSettings::codeText(QString::fromLatin1(row.code)), row.shown) << row.code;
+
+    const struct
+    {
+        qint64 key;
+        const char* name;
+    } keys[] = {
+        {32, "Space"},
+        {97, "a"},
+        {tvKey::fromQt(Qt::Key_Return), "Enter"},
+        {tvKey::fromQt(Qt::Key_F13), "F13"},
+        {tvKey::kOwnBase + 0x3f, "Key 120000003f"},
+        {tvKey::kQtBase + 0x0fffffff, "Key 110fffffff"},
+    };
+    for (const auto& row : keys)
+        EXPECT_EQ(tvKeyName(row.key), row.name) << row.key;
+
+    const QString on = QStringLiteral(
+        "Arrows, OK, Back, play and pause from the TV remote. The video pauses when the TV turns "
+        "off.");
+    const struct
+    {
+        bool cec;
+        CecState state;
+        QString text;
+    } lines[] = {
+        {false, CecState::on, QStringLiteral("Off: use a keyboard, gamepad or the app.")},
+        {false, CecState::failed, QStringLiteral("Off: use a keyboard, gamepad or the app.")},
+        {true, CecState::unavailable,
+         QStringLiteral("Not on this device: it needs HDMI-CEC (a Raspberry Pi) and cec-utils.")},
+        {true, CecState::failed,
+         QStringLiteral("The TV isn't answering. Turn on CEC in the TV's settings (Anynet+, "
+                        "SimpLink, Bravia Sync, EasyLink).")},
+        {true, CecState::starting, QStringLiteral("Connecting to the TV...")},
+        {true, CecState::on, on},
+        {true, CecState::off, on},
+    };
+    for (const auto& row : lines)
+        EXPECT_EQ(tvSettings::cecSubtitle(row.cec, row.state), row.text);
+}
+
+std::shared_ptr<TvSystem> twoScreens()
+{
+    TvSystemHost host;
+    host.screens = []() {
+        return QList<TvSystemHost::Screen>{
+            {QStringLiteral("Desk"), QRect(0, 0, 1920, 1080), {}},
+            {QStringLiteral("Living room TV"), QRect(1920, 0, 1920, 1080), {}}};
+    };
+    host.windowBounds = []() { return std::optional<QRect>(QRect(100, 100, 800, 600)); };
+    return std::make_shared<LinuxTvSystem>(std::move(host),
+                                           []() { return QDBusConnection::systemBus(); });
+}
+
+TEST(TvSettings, RowsFollowTheirConditions)
+{
+    const struct
+    {
+        int profiles;
+        bool linuxTv;
+        bool cec;
+        bool launched;
+        bool screens;
+        QStringList people;
+        bool wakeRow;
+        bool leave;
+        QStringList displays;
+    } table[] = {
+        {1, false, true, false, false, {}, false, true, {}},
+        {3, true, true, true, true, {"u2", "u3"}, true, false, {"Living room TV"}},
+        {2, true, false, false, false, {"u2"}, false, true, {}},
+    };
+    for (const auto& row : table) {
+        std::vector<reg::Override> extra{reg::overrideValue(linuxTvProvider, row.linuxTv)};
+        if (row.screens)
+            extra.push_back(reg::overrideValue(tvSystemProvider, twoScreens()));
+        RootKit kit(row.profiles, true, std::move(extra), row.launched);
+        ASSERT_TRUE(kit.root);
+        kit.registry->holder(tvPrefsProvider).update([&](TvPrefs p) {
+            return p.copyWith({.cec = row.cec});
+        });
+        TvSettingsState page;
+        page.componentComplete();
+        kit.clock->runDue();
+        QStringList people;
+        for (const auto& p : page.people())
+            people << p.toMap().value(QStringLiteral("key")).toString();
+        EXPECT_EQ(people, row.people) << "only the others, never the active profile";
+        EXPECT_TRUE(page.hasActive());
+        EXPECT_EQ(page.linuxTv(), row.linuxTv);
+        EXPECT_EQ(page.linuxTv() && page.cec(), row.wakeRow) << "the wake row";
+        EXPECT_EQ(page.canLeave(), row.leave);
+        EXPECT_EQ(page.displays(), row.displays);
+        EXPECT_FALSE(page.remoteSupported()) << "the scripted server offers no remote.v1";
+        if (row.linuxTv)
+            EXPECT_EQ(page.cecSubtitle(),
+                      tvSettings::cecSubtitle(row.cec, kit.registry->read(tvCecProvider)->state()));
+
+        // The start-in-TV switch does not change whether "Leave TV mode" shows.
+        page.setStartInTv(!page.startInTv());
+        kit.clock->runDue();
+        EXPECT_EQ(page.canLeave(), row.leave);
+        EXPECT_EQ(kit.registry->read(tvPrefsProvider).startInTv, page.startInTv());
+    }
+}
+
+TEST(TvRemoteSetup, LearnsTheNextKeyThroughTheRoot)
+{
+    RootKit kit(1);
+    ASSERT_TRUE(kit.root);
+    const qint64 f13 = tvKey::fromQt(Qt::Key_F13);
+    kit.registry->holder(tvPrefsProvider).update([](TvPrefs p) {
+        return p.copyWith({.surround = true});
+    });
+    auto page = std::make_unique<TvRemoteSetupState>();
+    page->componentComplete();
+    const auto row = [&](const char* action) {
+        for (const auto& r : page->rows()) {
+            const auto m = r.toMap();
+            if (m.value(QStringLiteral("name")).toString() == QLatin1String(action))
+                return m;
+        }
+        return QVariantMap();
+    };
+    const auto keysOf = [&](const char* action) {
+        return row(action).value(QStringLiteral("keys")).toString().split(QStringLiteral(", "));
+    };
+    ASSERT_EQ(page->rows().size(), 16);
+    EXPECT_TRUE(keysOf("select").contains(QStringLiteral("Space")));
+    const QString idle = page->hint();
+
+    // F13 learned for select: listed, and then it acts as select.
+    page->learn(QStringLiteral("select"));
+    EXPECT_TRUE(page->waiting());
+    EXPECT_EQ(page->hint(), "Press the button for OK on your remote…");
+    EXPECT_EQ(row("select").value(QStringLiteral("trailing")).toString(), "Waiting…");
+    EXPECT_EQ(row("up").value(QStringLiteral("trailing")).toString(), "Change");
+    kit.press(Qt::Key_F13);
+    EXPECT_FALSE(page->waiting());
+    EXPECT_EQ(page->hint(), idle);
+    EXPECT_EQ(keysOf("select").last(), "F13");
+    EXPECT_EQ(kit.registry->read(tvKeyMapProvider).actionFor(f13), TvAction::select);
+    EXPECT_FALSE(kit.root->property("pressed").toStringList().contains(
+        QStringLiteral("down %1").arg(Qt::Key_F13)))
+        << "the learned press was swallowed";
+    kit.press(Qt::Key_F13);
+    EXPECT_TRUE(kit.root->property("pressed").toStringList().contains(
+        QStringLiteral("down %1").arg(Qt::Key_F13)))
+        << "the next press goes on as usual";
+
+    // Enter learned for back leaves the select row and ends the back row.
+    page->learn(QStringLiteral("back"));
+    kit.press(Qt::Key_Return);
+    EXPECT_FALSE(keysOf("select").contains(QStringLiteral("Enter")));
+    EXPECT_EQ(keysOf("back").last(), "Enter");
+
+    // Ten seconds without a key restore the hint; nothing is learned.
+    page->learn(QStringLiteral("menu"));
+    kit.clock->advance(TvRemoteSetupState::kWaitMs - 1);
+    EXPECT_TRUE(page->waiting());
+    kit.clock->advance(1);
+    EXPECT_FALSE(page->waiting());
+    EXPECT_FALSE(kit.registry->read(tvKeyLearnerProvider));
+    EXPECT_EQ(row("menu").value(QStringLiteral("trailing")).toString(), "Change");
+
+    // What tv.json holds: the learned ids beside the six preferences.
+    const Json file =
+        JsonFile::readSync(AppPaths(kit.dir.path()).tvPrefsFile()).value_or(Json::object());
+    EXPECT_EQ(file["keys"][std::to_string(f13)], "select");
+    EXPECT_EQ(file["keys"][std::to_string(tvKey::fromQt(Qt::Key_Return))], "back");
+    for (const char* pref :
+         {"start_in_tv", "open_at_login", "cec", "cec_wake_tv", "hwdec", "surround"})
+        EXPECT_TRUE(file.contains(pref)) << pref;
+    EXPECT_EQ(file["surround"], true);
+
+    page->reset();
+    EXPECT_TRUE(kit.registry->read(tvKeyMapProvider).isDefault());
+    EXPECT_TRUE(keysOf("select").contains(QStringLiteral("Enter")));
+    EXPECT_FALSE(keysOf("select").contains(QStringLiteral("F13")));
+
+    // Leaving while a key is awaited: the request goes in the next turn.
+    page->learn(QStringLiteral("home"));
+    page.reset();
+    EXPECT_TRUE(kit.registry->read(tvKeyLearnerProvider)) << "not while the page is taken down";
+    kit.clock->runDue();
+    EXPECT_FALSE(kit.registry->read(tvKeyLearnerProvider));
+    kit.root->setProperty("pressed", QVariantList());
+    kit.press(Qt::Key_F13);
+    EXPECT_FALSE(kit.root->property("pressed").toList().isEmpty()) << "no key swallowed";
 }
 
 } // namespace
