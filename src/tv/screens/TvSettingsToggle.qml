@@ -24,7 +24,8 @@ TvFocusable {
     }
     Column {
         id: texts
-        x: 32
+        anchors.left: parent.left
+        anchors.leftMargin: 32
         anchors.right: pill.left
         anchors.rightMargin: 24
         anchors.verticalCenter: parent.verticalCenter

@@ -14,15 +14,16 @@ Item {
     Flickable {
         id: view
         anchors.fill: parent
-        anchors.leftMargin: 96
-        anchors.rightMargin: 96
         contentHeight: page.implicitHeight + 24 + 114
         clip: true
 
         Column {
             id: page
+            // The margins sit inside the view, so a focused row's ring and
+            // glow are not clipped at its edges.
+            x: 96
             y: 24
-            width: view.width
+            width: view.width - 192
             spacing: 16
 
             Text {
