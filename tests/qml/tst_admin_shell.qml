@@ -93,8 +93,8 @@ TestCase {
         names.sort(function(a, b) {
             return findByName(o.screen, a).y - findByName(o.screen, b).y
         })
-        compare(names, ["rail-overview", "rail-people", "rail-requests", "rail-devices", "rail-travelBox",
-                        "rail-logs", "rail-settings"])
+        compare(names, ["rail-overview", "rail-people", "rail-requests", "rail-library", "rail-schedule",
+                        "rail-collections", "rail-devices", "rail-travelBox", "rail-logs", "rail-settings"])
         verify(findByName(o.screen, "rail-overview").selected)
         verify(findByName(o.screen, "overview-page"))
         verify(findByName(o.screen, "admin-page-overview"), "the page area's scroll key")

@@ -84,8 +84,10 @@ class AdminRoutesTest(PeerCase):
         self.assertEqual(self.s.call("DELETE", "/api/admin/reactions?user_id=3", token=OWNER)[0], 200)
         _, counts = self.s.json("GET", "/api/admin/reactions/counts", token=OWNER)
         self.assertEqual(counts["total"], 1)
-        self.assertEqual(self.s.call("DELETE", "/api/admin/collections/21", token=OWNER)[0], 204)
-        self.assertEqual(self.s.call("DELETE", "/api/admin/collections/21", token=OWNER)[0], 404)
+        _, made = self.s.json("POST", "/api/admin/collections", {"name": "Cosy", "note": ""}, OWNER)
+        path = "/api/admin/collections/%d" % made["id"]
+        self.assertEqual(self.s.call("DELETE", path, token=OWNER)[0], 204)
+        self.assertEqual(self.s.call("DELETE", path, token=OWNER)[0], 404)
 
     def test_members_are_turned_away(self):
         for token in ("tok-sam", "tok-gus"):

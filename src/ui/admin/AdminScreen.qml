@@ -178,12 +178,16 @@ Item {
                 // A new page view for every route, so each reads its own
                 // entries afresh and starts at the top.
                 active: screen.admin
-                sourceComponent: screen.shownPage === "settings" ? settingsPage
+                sourceComponent: screen.titleId !== undefined && screen.titleId > 0 ? titleEditor
+                                 : screen.shownPage === "settings" ? settingsPage
                                  : screen.shownPage === "logs" ? logsPage
                                  : screen.shownPage === "travelBox" ? travelBoxPage
                                  : screen.shownPage === "people" ? peoplePage
                                  : screen.shownPage === "requests" ? requestsPage
                                  : screen.shownPage === "devices" ? devicesPage
+                                 : screen.shownPage === "library" ? libraryPage
+                                 : screen.shownPage === "collections" ? collectionsPage
+                                 : screen.shownPage === "schedule" ? schedulePage
                                  : overviewPage
             }
         }
@@ -219,6 +223,25 @@ Item {
     Component {
         id: devicesPage
         DevicesPage {}
+    }
+    Component {
+        id: libraryPage
+        LibraryPage { goTo: screen._go }
+    }
+    Component {
+        id: titleEditor
+        TitleEditorPage {
+            titleId: screen.titleId
+            goTo: screen._go
+        }
+    }
+    Component {
+        id: collectionsPage
+        CollectionsPage {}
+    }
+    Component {
+        id: schedulePage
+        SchedulePage {}
     }
     Component {
         id: travelBoxPage

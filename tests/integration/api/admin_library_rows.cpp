@@ -33,7 +33,7 @@ std::vector<Row> libraryRows()
          },
          {"PATCH", "/api/admin/titles/1", {}, jsonBody({{"name", "Alpha"}, {"year", nullptr}})},
          [](const Json& r) {
-             EXPECT_EQ(r["locked"], Json::array({"name", "year"}));
+             EXPECT_EQ(r["locked_fields"], Json::array({"name", "year"}));
          }},
         {"adminUnlockTitle",
          [](Api& a, const Files&) {

@@ -21,7 +21,7 @@ SEED = {
                   {"user_id": 2, "title_id": 1, "emoji": "\U0001F44F"}],
     "subtitles": [{"id": 901, "media_file_id": 11, "language": "en", "forced": False, "sdh": False,
                    "file_name": "alpha.en.srt"}],
-    "collections": [{"id": 21, "name": "Cosy nights", "note": "", "title_ids": [1, 2]}],
+    "collections": [{"id": 21, "name": "Cosy nights", "note": "", "sort": 0, "title_ids": [1, 2]}],
     "schedule": [{"id": 31, "kind": "release", "date": "2024-03-01", "note": "", "title_id": 3}],
     "requests": [{"id": 41, "kind": "movie", "title": "Delta Film", "status": "pending", "user_id": 3},
                  {"id": 42, "kind": "movie", "title": "Epsilon Film", "status": "failed", "user_id": 3}],
@@ -92,8 +92,11 @@ def state(ctx):
         if st is None or st.generation != ctx.app.generation:
             st = AdminState(ctx.app.generation, getattr(w, "admin_seed", None))
             w._admin_state = st
-            # Access requests arrive through the public intake into the world itself.
+            # Access requests arrive through the public intake into the world itself, and the
+            # catalog reads the collections and the schedule that the admin pages change.
             w.access_requests.extend(st.__dict__.pop("access_requests"))
+            w.collections.extend(st.__dict__.pop("collections"))
+            w.schedule.extend(w._schedule_entry(e) for e in st.__dict__.pop("schedule"))
             if w.avatar_packs_seed is not None:
                 import copy
                 st.avatar_packs = {p["id"]: copy.deepcopy(p) for p in w.avatar_packs_seed}

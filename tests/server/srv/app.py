@@ -119,9 +119,9 @@ class ServerApp:
         from . import intake
         intake.register(self.router)
         from . import (api_admin_library, api_admin_overview, api_admin_packs, api_admin_people,
-                       api_admin_settings)
+                       api_admin_settings, api_admin_titles)
         for mod in (api_admin_overview, api_admin_people, api_admin_library, api_admin_settings,
-                    api_admin_packs):
+                    api_admin_packs, api_admin_titles):
             mod.register(self.router)
         from . import api_invites, api_people, api_requests, api_trips, api_watch
         api_invites.register(self.router)

@@ -153,6 +153,9 @@ def _route(app, ctx):
     if p == "/__test/admin":
         from .api_admin_overview import control as admin_control
         return admin_control(app, b)
+    if p == "/__test/admin_titles":
+        from .api_admin_titles import control as titles_control
+        return titles_control(app, b if m == "POST" else {})
     if p == "/__test/admin_people":
         from .api_admin_people import control as people_control
         return people_control(app, b)

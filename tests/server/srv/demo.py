@@ -268,7 +268,51 @@ DEMO_SCHEDULE = [
      "title_id": 3, "note": "You promised Ada a rewatch. Bring the good popcorn."},
     {"id": 4, "kind": "movie_date", "day": 3, "at": "20:30", "display_name": "The Quiet Orbit",
      "title_id": 2, "movie_date_id": 77, "date_status": "confirmed"},
+    {"id": 5, "kind": "date_night", "day": 5, "at": "19:30", "display_name": "Pizza and a western",
+     "title_id": 4},
 ]
+
+
+# The library as the admin pages see it: two titles the movie database has not matched (one kept
+# under a dotted folder name), a film merged from three folders with hand-set fields, a subtitle
+# beside a file (DEMO_ADMIN) and two home-row collections.
+DEMO_TITLE_ADMIN = {
+    1: {"match_status": "matched", "folder_path": "/media/films/Night Harbor (2021)",
+        "folders": ["/media/films/Night Harbor (2021)"]},
+    2: {"match_status": "matched", "folder_path": "/media/films/The Quiet Orbit (2019)",
+        "folders": ["/media/films/The Quiet Orbit (2019)", "/media/new/The.Quiet.Orbit.2019",
+                    "/media/usb/Quiet Orbit"],
+        "locked_fields": ["tagline", "content_rating"]},
+    3: {"match_status": "unmatched", "folder_path": "/media/films/Paper.Lanterns_2023"},
+    4: {"match_status": "unmatched", "folder_path": "/media/films/Copper Canyon"},
+    5: {"match_status": "matched", "folder_path": "/media/shows/Signal Lane"},
+}
+DEMO_COLLECTIONS = [
+    {"id": 31, "name": "Cosy nights in", "note": "Blankets required", "sort": 0, "title_ids": [3, 2, 1]},
+    {"id": 32, "name": "Sci-fi corner", "note": "", "sort": 1, "title_ids": [2, 5]},
+]
+DEMO_SUBTITLES = [
+    {"id": 931, "media_file_id": 102, "language": "en", "format": "srt", "source": "sidecar",
+     "file_name": "The Quiet Orbit.en.srt"},
+    {"id": 932, "media_file_id": 102, "language": "fr", "label": "Français", "format": "vtt", "forced": True,
+     "source": "upload"},
+]
+
+
+def _with_admin_library(world):
+    def change(data):
+        changed = False
+        for t in data.get("titles", []):
+            extra = DEMO_TITLE_ADMIN.get(t.get("id"), {})
+            if any(t.get(k) != v for k, v in extra.items()):
+                t.update(extra)
+                changed = True
+        if data.get("collections") != DEMO_COLLECTIONS:
+            data["collections"] = DEMO_COLLECTIONS
+            changed = True
+        return changed
+
+    return _update_world(world, change)
 
 
 def _with_schedule(world):
@@ -492,6 +536,7 @@ def _with_requests(world):
 # invites waiting for approval beside Olive's own open invite, the people audit log and reactions.
 # Times are "<name>_ago_s" seconds before each answer.
 DEMO_ADMIN = {
+    "subtitles": DEMO_SUBTITLES,
     "access_requests": [{"id": 611, "name": "Mila Novak", "username": "mila", "email": "mila@example.org",
                          "message": "Hi! Ada said I could ask. I'd love to join movie nights.",
                          "created_at": "2026-03-10T09:30:00.000Z"}],
@@ -777,6 +822,7 @@ def _ensure_locked(folder, log):
     _with_admin(world)  # after the social people, whose admin-side details it adds
     _with_title_talk(world)
     _with_schedule(world)
+    _with_admin_library(world)
     _with_together(world)
     _with_places(world)
     _with_dates(world)
