@@ -93,10 +93,14 @@ def state(ctx):
             st = AdminState(ctx.app.generation, getattr(w, "admin_seed", None))
             w._admin_state = st
             # Access requests arrive through the public intake into the world itself, and the
-            # catalog reads the collections and the schedule that the admin pages change.
+            # catalog reads the collections and the schedule that the admin pages change; the
+            # seeded ones fill only a world without any of its own.
             w.access_requests.extend(st.__dict__.pop("access_requests"))
-            w.collections.extend(st.__dict__.pop("collections"))
-            w.schedule.extend(w._schedule_entry(e) for e in st.__dict__.pop("schedule"))
+            seeded = (st.__dict__.pop("collections"), st.__dict__.pop("schedule"))
+            if not w.collections:
+                w.collections.extend(seeded[0])
+            if not w.schedule:
+                w.schedule.extend(w._schedule_entry(e) for e in seeded[1])
             if w.avatar_packs_seed is not None:
                 import copy
                 st.avatar_packs = {p["id"]: copy.deepcopy(p) for p in w.avatar_packs_seed}
