@@ -68,6 +68,7 @@ struct TvInvites
     QList<models::TogetherSession> together;
     QList<models::MovieDate> dates;
     bool isEmpty() const { return together.isEmpty() && dates.isEmpty(); }
+    bool operator==(const TvInvites&) const = default;
 };
 
 struct RemoteCode

@@ -64,8 +64,8 @@ QString pathOf(const QString& location)
     return location.section(QLatin1Char('?'), 0, 0);
 }
 
-// The profile's PIN pad, titled "<name>'s PIN"; true at once for a
-// profile without a PIN, false when the pad was closed.
+} // namespace
+
 QCoro::Task<bool> passPin(reg::Registry* registry, TvProfile profile)
 {
     if (!profile.locked())
@@ -78,8 +78,6 @@ QCoro::Task<bool> passPin(reg::Registry* registry, TvProfile profile)
         [&profiles, key]() { return profiles.pinLockedFor(key); });
     co_return pin.has_value();
 }
-
-} // namespace
 
 QList<TvNavItem> tvNavItems(const QString& path)
 {
@@ -279,7 +277,7 @@ void TvRootState::componentComplete()
     reg::Registry& r = *m_registry;
     m_remote = r.read(tvRemoteProvider);
     m_couch = r.read(tvCouchProvider);
-    m_invites = r.read(tvInvitesProvider);
+    m_invites = &r.holder(tvInvitesProvider);
     m_mediaKeys = r.read(mediaKeysProvider);
     m_cec = r.read(tvCecProvider);
     if (m_mediaKeys)
@@ -552,7 +550,8 @@ void TvRootState::_start()
     m_idle = Timer::periodic(kIdleCheckMs, [this]() { _checkIdle(); });
     m_remote->start([this](TvAction a) { _action(a); }, [this]() { return window(); });
     m_couch->start();
-    m_invites->start();
+    if (m_invites)
+        m_invites->start();
     _syncMediaKeys();
     if (r.read(tvPrefsProvider).cec)
         _startCec();
@@ -584,7 +583,8 @@ void TvRootState::_stop(bool disposing)
         m_idle.cancel();
         m_remote->stop();
         m_couch->stop();
-        m_invites->stop();
+        if (m_invites)
+            m_invites->stop();
         m_cec->stop();
         m_repeating.clear();
         if (!disposing)
@@ -709,8 +709,8 @@ void TvShellState::go(const QString& route)
 
 void TvShellState::openInvites()
 {
-    // The tray of the other profiles' invitations comes with them; until
-    // then the bell never shows.
+    if (auto* registry = reg::Registry::current())
+        registry->holder(tvInviteTrayProvider).open();
 }
 
 } // namespace ombla

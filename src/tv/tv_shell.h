@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/scheduler.h"
 #include "registry/registry.h"
+#include "tv/profile_files.h"
 #include "tv/tv_input.h"
 #include "tv/tv_input_pad.h"
 
@@ -50,6 +51,10 @@ QCoro::Task<void> tvBack(reg::Registry* registry);
 // Only in a run started as a TV: the power actions this device offers and
 // "Exit to desktop", which asks the primary profile's PIN when it has one.
 QCoro::Task<void> showTvPowerMenu(reg::Registry* registry);
+
+// The profile's PIN pad, titled "<name>'s PIN", with its wrong-PIN wait;
+// true at once for a profile without a PIN, false when the pad was closed.
+QCoro::Task<bool> passPin(reg::Registry* registry, TvProfile profile);
 
 // "Ann", "Ann and Ben", "Ann, Ben and Cy"; fewer than two names are joined
 // as they are.
@@ -183,7 +188,7 @@ private:
     bool m_active = false;
     std::shared_ptr<TvRemote> m_remote;
     std::shared_ptr<TvCouch> m_couch;
-    std::shared_ptr<TvInvitesController> m_invites;
+    QPointer<TvInvitesController> m_invites;
     std::shared_ptr<MediaKeys> m_mediaKeys;
     std::shared_ptr<TvCec> m_cec;
     reg::Subscription m_mode;

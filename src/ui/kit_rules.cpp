@@ -234,6 +234,7 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("add_circle_outline"), 0xe148},
         {QStringLiteral("luggage"), 0xf235},
         {QStringLiteral("lock_outline"), 0xe899},
+        {QStringLiteral("mail"), 0xe158},
         {QStringLiteral("add_link"), 0xe178},
         {QStringLiteral("dashboard"), 0xe871},
         {QStringLiteral("people_alt"), 0xea21},

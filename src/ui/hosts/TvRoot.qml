@@ -32,6 +32,7 @@ Item {
                     id: inner
                     anchors.fill: parent
                 }
+                TvInviteTrayHost {}
                 TvDialogHost {}
             }
         }

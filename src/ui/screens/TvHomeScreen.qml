@@ -1,3 +1,73 @@
+import QtQuick
 import Ombla
 
-PlaceholderScreen {}
+// The first page of TV mode: rows of cards walked with the arrows. The
+// first card of the first row has the focus when the page opens.
+Item {
+    id: screen
+    property var route: ({})
+    property var router: null
+
+    TvHomeState { id: home }
+
+    ListView {
+        id: list
+        objectName: "tv-home"
+        anchors.fill: parent
+        model: home.rows
+        spacing: 36
+        topMargin: 12
+        bottomMargin: 134
+        cacheBuffer: 2400
+        boundsBehavior: Flickable.StopAtBounds
+        clip: false
+        delegate: TvRow {
+            id: tvRow
+            required property var modelData
+            required property int index
+            objectName: modelData.key
+            width: list.width
+            title: modelData.title
+            subtitle: modelData.subtitle
+            itemCount: modelData.cards.length
+            itemWidth: modelData.itemWidth
+            itemHeight: modelData.itemHeight
+            gap: 28
+            delegate: modelData.stills ? stillCard : posterCard
+
+            property Component posterCard: Component {
+                TvPosterCard {
+                    readonly property int at: parent ? parent.index : 0
+                    readonly property var entry: tvRow.modelData.cards[at]
+                    objectName: tvRow.modelData.key + "-" + at
+                    title: entry.title
+                    progress: entry.progress
+                    autofocus: tvRow.index === 0 && at === 0
+                    onSelected: home.open(tvRow.index, at)
+                    onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
+                }
+            }
+            property Component stillCard: Component {
+                TvStillCard {
+                    readonly property int at: parent ? parent.index : 0
+                    readonly property var entry: tvRow.modelData.cards[at]
+                    objectName: tvRow.modelData.key + "-" + at
+                    image: entry.image
+                    title: entry.name
+                    subtitle: entry.subtitle
+                    progress: entry.progress
+                    seed: entry.seed
+                    autofocus: tvRow.index === 0 && at === 0
+                    onSelected: home.open(tvRow.index, at)
+                    onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
+                }
+            }
+        }
+    }
+
+    TvMessage {
+        visible: home.message !== ""
+        icon: "tv"
+        text: home.message
+    }
+}

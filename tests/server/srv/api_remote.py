@@ -273,7 +273,16 @@ def invites(ctx):
     with t.lock:
         together = [t.view(s) for s in t.items.values()
                     if s["status"] != "ended" and s["people"].get(me, {}).get("state") == "invited"]
-    return json_response({"together": together, "dates": []})
+    # The proposed dates this user has not answered yet, earliest first.
+    from . import api_dates
+    w = ctx.world
+    with w.lock:
+        st = api_dates._state(ctx.app)
+        dates = [api_dates.date_json(w, d, me)
+                 for d in sorted(st["items"].values(), key=lambda x: x["starts_at"])
+                 if d["status"] == "proposed"
+                 and any(g["user_id"] == me and g["response"] == "pending" for g in d["guests"])]
+    return json_response({"together": together, "dates": dates})
 
 
 def register(r):

@@ -277,7 +277,7 @@ TEST(TvRoot, StartsAndStopsTheInputsWithTvMode)
     ASSERT_TRUE(kit.root);
     auto remote = kit.registry->read(tvRemoteProvider);
     auto couch = kit.registry->read(tvCouchProvider);
-    auto invites = kit.registry->read(tvInvitesProvider);
+    auto* invites = &kit.registry->holder(tvInvitesProvider);
     EXPECT_FALSE(kit.state()->started());
     EXPECT_TRUE(kit.host->actives.isEmpty()) << "no player, no TV mode: media keys stay off";
 
