@@ -32,6 +32,20 @@ template <typename P> void invalidateLibraryEntry(const P& provider)
         r->invalidate(provider);
 }
 
+// Runs one write through runAdmin and, when it succeeded (or also when it
+// failed, for writes that may have landed in part), makes the views read
+// what it changed.
+QCoro::Task<bool> writeThenRefetch(QPointer<QObject> context,
+                                   std::function<QCoro::Task<void>()> action, QString done,
+                                   std::function<void()> refetch, bool evenOnFailure = false)
+{
+    auto running = runAdmin(context.data(), std::move(action), std::move(done));
+    const bool ok = co_await std::move(running);
+    if (ok || evenOnFailure)
+        refetch();
+    co_return ok;
+}
+
 QLocale englishDates()
 {
     return QLocale(QLocale::English, QLocale::UnitedStates);
@@ -156,28 +170,22 @@ QCoro::Task<bool> matchThenRefresh(QPointer<QObject> context, std::shared_ptr<Om
                                    qint64 titleId, models::TmdbCandidate candidate)
 {
     const qint64 tmdbId = candidate.tmdbId;
-    auto running = runAdmin(
-        context.data(), [a, titleId, tmdbId]() { return matchCall(a, titleId, tmdbId); },
-        QStringLiteral("Matched to ") + candidate.name);
-    const bool ok = co_await std::move(running);
-    if (ok) {
-        // Both filters: a title leaves "unmatched" and changes in "all".
-        invalidateLibraryEntry(adminTitlesProvider(QStringLiteral("unmatched")));
-        invalidateLibraryEntry(adminTitlesProvider(QStringLiteral("all")));
-    }
-    co_return ok;
+    return writeThenRefetch(
+        context, [a, titleId, tmdbId]() { return matchCall(a, titleId, tmdbId); },
+        QStringLiteral("Matched to ") + candidate.name,
+        []() {
+            // Both filters: a title leaves "unmatched" and changes in "all".
+            invalidateLibraryEntry(adminTitlesProvider(QStringLiteral("unmatched")));
+            invalidateLibraryEntry(adminTitlesProvider(QStringLiteral("all")));
+        });
 }
 
-QCoro::Task<bool> refreshThenReload(QPointer<QObject> context, std::shared_ptr<OmblaApi> a,
-                                    qint64 titleId)
+QCoro::Task<bool> titleWrite(QPointer<QObject> context, qint64 titleId,
+                             std::function<QCoro::Task<void>()> action, QString done)
 {
-    auto running = runAdmin(
-        context.data(), [a, titleId]() { return refreshCall(a, titleId); },
-        QStringLiteral("Refreshed. Locked fields were kept."));
-    const bool ok = co_await std::move(running);
-    if (ok)
+    return writeThenRefetch(context, std::move(action), std::move(done), [titleId]() {
         invalidateLibraryEntry(adminTitleDetailProvider(titleId));
-    co_return ok;
+    });
 }
 
 QCoro::Task<void> patchCall(std::shared_ptr<OmblaApi> a, qint64 titleId, Json changes)
@@ -190,17 +198,6 @@ QCoro::Task<void> unlockCall(std::shared_ptr<OmblaApi> a, qint64 titleId, QStrin
 {
     auto unlocking = a->adminUnlockTitle(titleId, {field});
     co_await std::move(unlocking);
-}
-
-// Runs a write and refetches the title on success.
-QCoro::Task<bool> titleWrite(QPointer<QObject> context, qint64 titleId,
-                             std::function<QCoro::Task<void>()> action, QString done)
-{
-    auto running = runAdmin(context.data(), std::move(action), std::move(done));
-    const bool ok = co_await std::move(running);
-    if (ok)
-        invalidateLibraryEntry(adminTitleDetailProvider(titleId));
-    co_return ok;
 }
 
 } // namespace
@@ -239,7 +236,10 @@ QCoro::QmlTask LibraryActions::refreshEditor(QObject* context, double titleId)
     auto a = api();
     if (!a)
         return refused();
-    return asVariant(refreshThenReload(context, a, qint64(titleId)));
+    const qint64 id = qint64(titleId);
+    return asVariant(titleWrite(
+        context, id, [a, id]() { return refreshCall(a, id); },
+        QStringLiteral("Refreshed. Locked fields were kept.")));
 }
 
 QCoro::QmlTask LibraryActions::saveDetails(QObject* context, const QVariant& detail,
@@ -320,13 +320,11 @@ QCoro::Task<void> sortWalk(std::shared_ptr<OmblaApi> a, QList<std::pair<qint64, 
 QCoro::Task<bool> collectionsWrite(QPointer<QObject> context,
                                    std::function<QCoro::Task<void>()> action, bool rereadOnFailure)
 {
-    auto running = runAdmin(context.data(), std::move(action));
-    const bool ok = co_await std::move(running);
     // A walk that stopped part way has changed some sorts already: read
     // the order the server holds now rather than keep showing the old one.
-    if (ok || rereadOnFailure)
-        invalidateLibraryEntry(adminCollectionsProvider);
-    co_return ok;
+    return writeThenRefetch(
+        context, std::move(action), QString(),
+        []() { invalidateLibraryEntry(adminCollectionsProvider); }, rereadOnFailure);
 }
 
 } // namespace
@@ -418,11 +416,8 @@ QCoro::Task<void> deleteScheduleCall(std::shared_ptr<OmblaApi> a, qint64 id)
 QCoro::Task<bool> scheduleWrite(QPointer<QObject> context,
                                 std::function<QCoro::Task<void>()> action, QString done)
 {
-    auto running = runAdmin(context.data(), std::move(action), std::move(done));
-    const bool ok = co_await std::move(running);
-    if (ok)
-        invalidateLibraryEntry(adminScheduleProvider);
-    co_return ok;
+    return writeThenRefetch(context, std::move(action), std::move(done),
+                            []() { invalidateLibraryEntry(adminScheduleProvider); });
 }
 
 } // namespace

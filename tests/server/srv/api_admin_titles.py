@@ -17,6 +17,7 @@ with the first images answer and records its requests like the first one."""
 
 import threading
 
+from .api_admin_library import _int_id
 from .api_admin_state import bad, control_ctx, no_content, not_found, state
 from .http import error, json_response
 from .views import card_json, detail_json
@@ -48,13 +49,6 @@ def _state(app):
     return st
 
 
-def _int_id(text):
-    try:
-        return int(text)
-    except (TypeError, ValueError):
-        return None
-
-
 def _title(ctx, tid):
     return ctx.world.titles.get(_int_id(tid))
 
@@ -72,6 +66,13 @@ def _admin_fields(t):
 
 
 # titles ----------------------------------------------------------------------------------------
+
+def _lock(t, field):
+    """A field set by hand: a metadata refresh leaves it as it is."""
+    locked = t.setdefault("locked_fields", [])
+    if field not in locked:
+        locked.append(field)
+
 
 def titles(ctx):
     match = ctx.q("match", "all")
@@ -110,8 +111,8 @@ def patch_title(ctx, tid):
                 t.pop(k, None)
             else:
                 t[k] = v
-        locked = t.setdefault("locked_fields", [])
-        locked.extend(k for k in b if k not in locked)
+        for k in b:
+            _lock(t, k)
         return json_response(_admin_fields(t))
 
 
@@ -186,9 +187,7 @@ def set_title_image(ctx, tid, kind):
         if t is None:
             return not_found("That title")
         t[kind] = url
-        locked = t.setdefault("locked_fields", [])
-        if kind not in locked:
-            locked.append(kind)
+        _lock(t, kind)
         return json_response({"id": t["id"], kind: url})
 
 
@@ -201,9 +200,7 @@ def upload_title_image(ctx, tid, kind):
         if t is None:
             return not_found("That title")
         t[kind] = "/art/uploads/%s/%s/%s" % (t["id"], kind, files[0]["sha256"][:12])
-        locked = t.setdefault("locked_fields", [])
-        if kind not in locked:
-            locked.append(kind)
+        _lock(t, kind)
         return json_response({"id": t["id"], kind: t[kind], "size": files[0]["size"]})
 
 
