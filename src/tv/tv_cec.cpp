@@ -3,6 +3,7 @@
 #include "core/app_log.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "tv/tv_keys.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -226,10 +227,7 @@ void CecKeyReader::_down(std::uint8_t code)
         }
         return;
     }
-    const bool repeats = tvAction::isMove(*action) || *action == TvAction::seekForward ||
-                         *action == TvAction::seekBack || *action == TvAction::volumeUp ||
-                         *action == TvAction::volumeDown;
-    if ((!repeat || repeats) && m_onAction)
+    if ((!repeat || tvKeyRepeats(*action)) && m_onAction)
         m_onAction(*action);
 }
 

@@ -81,14 +81,14 @@ bool whileTypingActs(TvAction action, qint64 key)
     return action == TvAction::up || action == TvAction::down || tvAction::isMedia(action);
 }
 
-bool repeats(TvAction action)
+} // namespace
+
+bool tvKeyRepeats(TvAction action)
 {
     return tvAction::isMove(action) || action == TvAction::seekForward ||
            action == TvAction::seekBack || action == TvAction::volumeUp ||
            action == TvAction::volumeDown;
 }
-
-} // namespace
 
 // ---- identifiers --------------------------------------------------------------
 
@@ -300,7 +300,7 @@ bool TvKeyReader::onKey(const TvKeyEvent& event)
         return false;
     if (event.kind == TvKeyEvent::Kind::Repeat) {
         const qint64 now = Scheduler::instance().monotonicMs();
-        if (repeats(*action) && now - m_lastRepeat >= kRepeatGapMs) {
+        if (tvKeyRepeats(*action) && now - m_lastRepeat >= kRepeatGapMs) {
             m_lastRepeat = now;
             _send(*action);
         }

@@ -49,6 +49,10 @@ qint64 fromQt(int qtKey);
 QString name(qint64 key);
 } // namespace tvKey
 
+// The actions a held key (or a remote's repeated press) sends again:
+// the moves, seeking and volume.
+bool tvKeyRepeats(TvAction action);
+
 class TvKeyMap
 {
 public:
