@@ -169,9 +169,9 @@ def title_images(ctx, tid):
     base = "http://127.0.0.1:%d" % port
     items = []
     for i in range(n):
-        c = {"url": "%s%s?candidate=%d" % (base, own, i), "language": ["en", "fr", "th"][i % 3]}
+        c = {"url": "%s%s?type=%s&candidate=%d" % (base, own, kind, i), "language": ["en", "fr", "th"][i % 3]}
         if i != 5:
-            c["preview_url"] = "%s%s?preview=%d" % (base, own, i)
+            c["preview_url"] = "%s%s?type=%s&preview=%d" % (base, own, kind, i)
         if i == 6:
             del c["language"]
         items.append(c)
