@@ -11,7 +11,7 @@ Item {
     TvHomeState { id: home }
 
     ListView {
-        id: list
+        id: rowsView
         objectName: "tv-home"
         anchors.fill: parent
         model: home.rows
@@ -26,7 +26,8 @@ Item {
             required property var modelData
             required property int index
             objectName: modelData.key
-            width: list.width
+            // Not `list`: the row has a property of that name.
+            width: rowsView.width
             title: modelData.title
             subtitle: modelData.subtitle
             itemCount: modelData.cards.length
