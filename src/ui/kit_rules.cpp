@@ -141,6 +141,15 @@ QString iconGlyph(const QString& name)
     // users draw; other names go through the font's ligatures.
     static const QHash<QString, char16_t> glyphs = {
         {QStringLiteral("sentiment_very_satisfied"), 0xe815},
+        {QStringLiteral("upgrade"), 0xf0fb},
+        {QStringLiteral("shield"), 0xe9e0},
+        {QStringLiteral("priority_high"), 0xe645},
+        {QStringLiteral("warning_amber"), 0xf083},
+        {QStringLiteral("system_update"), 0xe62a},
+        {QStringLiteral("open_in_new"), 0xe89e},
+        {QStringLiteral("history"), 0xe889},
+        {QStringLiteral("edit"), 0xe3c9},
+        {QStringLiteral("delete_outline"), 0xe92e},
         {QStringLiteral("downloading"), 0xf001},
         {QStringLiteral("remove_circle_outline"), 0xe15d},
         {QStringLiteral("live_tv"), 0xe639},

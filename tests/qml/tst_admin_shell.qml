@@ -94,7 +94,8 @@ TestCase {
             return findByName(o.screen, a).y - findByName(o.screen, b).y
         })
         compare(names, ["rail-overview", "rail-people", "rail-requests", "rail-library", "rail-schedule",
-                        "rail-collections", "rail-devices", "rail-travelBox", "rail-logs", "rail-settings"])
+                        "rail-collections", "rail-devices", "rail-travelBox", "rail-integrations",
+                        "rail-updates", "rail-logs", "rail-settings"])
         verify(findByName(o.screen, "rail-overview").selected)
         verify(findByName(o.screen, "overview-page"))
         verify(findByName(o.screen, "admin-page-overview"), "the page area's scroll key")
@@ -107,8 +108,6 @@ TestCase {
             { tag: "avatars", page: "packs", segment: "avatars", key: "admin-page-packs" },
             { tag: "an unknown page", page: "overview", segment: "abc", key: "admin-page-overview" },
             { tag: "title/abc", page: "overview", titleId: 0, key: "admin-title-0" },
-            { tag: "updates for an admin", role: "admin", page: "updates", segment: "updates",
-              key: "admin-page-updates" },
         ]
     }
     function test_routed_pages(data) {
@@ -119,7 +118,6 @@ TestCase {
         // A page this build lacks shows the overview.
         tryVerify(function() { return findByName(o.screen, "overview-page") !== null })
         verify(findByName(o.screen, data.key), data.key)
-        compare(findByName(o.screen, "rail-updates"), null)
         if (data.titleId !== undefined) {
             compare(o.screen.currentPage, "library")
             verify(!findByName(o.screen, "rail-overview").selected)

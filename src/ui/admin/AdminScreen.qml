@@ -188,6 +188,8 @@ Item {
                                  : screen.shownPage === "library" ? libraryPage
                                  : screen.shownPage === "collections" ? collectionsPage
                                  : screen.shownPage === "schedule" ? schedulePage
+                                 : screen.shownPage === "integrations" ? integrationsPage
+                                 : screen.shownPage === "updates" ? updatesPage
                                  : overviewPage
             }
         }
@@ -246,6 +248,14 @@ Item {
     Component {
         id: travelBoxPage
         TravelBoxPage {}
+    }
+    Component {
+        id: integrationsPage
+        IntegrationsPage {}
+    }
+    Component {
+        id: updatesPage
+        UpdatesPage {}
     }
     Component {
         id: settingsPage

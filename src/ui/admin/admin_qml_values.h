@@ -59,6 +59,23 @@ template <typename T> QVariantList variantList(const QList<T>& items)
     return out;
 }
 
+// [{label, value}] of a drop-down's choices, in order.
+template <typename T> QVariantList choiceList(const QList<std::pair<QString, T>>& choices)
+{
+    QVariantList out;
+    for (const auto& [label, value] : choices)
+        out << QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    return out;
+}
+
+// A record the views hand back as they got it; none for anything else.
+template <typename T> std::optional<T> recordOf(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return value.value<T>();
+}
+
 template <typename T> std::optional<T> optionalOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

@@ -70,9 +70,9 @@ QString adminScrollKey(AdminPage page, std::optional<qint64> titleId)
 std::span<const AdminPage> adminBuiltPages()
 {
     static constexpr AdminPage kBuilt[] = {
-        AdminPage::Overview, AdminPage::People,      AdminPage::Requests, AdminPage::Library,
-        AdminPage::Schedule, AdminPage::Collections, AdminPage::Devices,  AdminPage::TravelBox,
-        AdminPage::Logs,     AdminPage::Settings};
+        AdminPage::Overview,     AdminPage::People,      AdminPage::Requests, AdminPage::Library,
+        AdminPage::Schedule,     AdminPage::Collections, AdminPage::Devices,  AdminPage::TravelBox,
+        AdminPage::Integrations, AdminPage::Updates,     AdminPage::Logs,     AdminPage::Settings};
     return kBuilt;
 }
 

@@ -47,6 +47,7 @@ std::vector<Row> settingsRows()
          [](Api& a, const Files&) {
              return asJson(a.adminPutIntegration(QStringLiteral("radarr"),
                                                  {{"base_url", "http://127.0.0.1:7878"},
+                                                  {"api_key", "k"},
                                                   {"enabled", true},
                                                   {"web_url", nullptr},
                                                   {"path_mappings", Json::array()}}));
@@ -55,18 +56,20 @@ std::vector<Row> settingsRows()
           "/api/admin/integrations/radarr",
           {},
           jsonBody({{"base_url", "http://127.0.0.1:7878"},
+                    {"api_key", "k"},
                     {"enabled", true},
                     {"web_url", nullptr},
                     {"path_mappings", Json::array()}})}},
         {"adminTestIntegration",
          [](Api& a, const Files&) {
-             return asJson(a.adminTestIntegration(QStringLiteral("sonarr"),
-                                                  {{"base_url", "http://127.0.0.1:8989"}}));
+             return asJson(
+                 a.adminTestIntegration(QStringLiteral("sonarr"),
+                                        {{"base_url", "http://127.0.0.1:8989"}, {"api_key", "k"}}));
          },
          {"POST",
           "/api/admin/integrations/sonarr/test",
           {},
-          jsonBody({{"base_url", "http://127.0.0.1:8989"}})},
+          jsonBody({{"base_url", "http://127.0.0.1:8989"}, {"api_key", "k"}})},
          [](const Json& r) { EXPECT_EQ(r["ok"], true); }},
         {"adminDeleteIntegration",
          [](Api& a, const Files&) {
@@ -221,7 +224,7 @@ std::vector<Row> settingsRows()
         {"adminServerUpdateStart",
          [](Api& a, const Files&) { return asJson(a.adminServerUpdateStart("asap")); },
          {"POST", "/api/admin/server/update", {}, jsonBody({{"when", "asap"}})},
-         [](const Json& r) { EXPECT_EQ(r["queued"], true); }},
+         [](const Json& r) { EXPECT_EQ(r["state"], "updating"); }},
         {"adminServerUpdateSchedule",
          [](Api& a, const Files&) {
              return asJson(a.adminServerUpdateSchedule(

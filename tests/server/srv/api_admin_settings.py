@@ -1,20 +1,12 @@
-"""Administration of the server's configuration: settings, usage reports, integrations and
-request profiles, outgoing mail and the server update; the server log and log reports are
-api_admin_logs.py's."""
+"""Administration of the server's configuration: settings and usage reports. Integrations and
+mail are api_admin_integrations.py's, the server update api_admin_server_update.py's, the server
+log and log reports api_admin_logs.py's."""
 
 import copy
-import secrets
 
-from . import api_admin_logs
-from .api_admin_state import bad, control_ctx, find, no_content, not_found, ok, stamp, state
+from . import api_admin_integrations, api_admin_logs, api_admin_server_update
+from .api_admin_state import bad, control_ctx, state
 from .http import error, json_response
-
-
-def _int_id(text):
-    try:
-        return int(text)
-    except (TypeError, ValueError):
-        return None
 
 
 # settings and usage report -----------------------------------------------------------------------
@@ -141,188 +133,13 @@ def control(app, b):
         return json_response({"settings": st.settings, "api_keys": st.api_keys})
 
 
-# integrations and request profiles ------------------------------------------------------------
-
-def integrations(ctx):
-    st = state(ctx)
-    return json_response({"items": list(st.integrations.values()), "webhook_url": st.webhook})
-
-
-def _integration(ctx, iid):
-    return state(ctx).integrations.get(iid)
-
-
-def integration_options(ctx, iid):
-    if _integration(ctx, iid) is None:
-        return not_found("That integration")
-    return json_response({"quality_profiles": [{"id": 4, "name": "HD-1080p"}], "root_folders": ["/movies"]})
-
-
-def put_integration(ctx, iid):
-    b = ctx.json
-    if not isinstance(b.get("base_url"), str):
-        return bad("Send a base_url.")
-    with ctx.world.lock:
-        i = _integration(ctx, iid)
-        if i is None:
-            return not_found("That integration")
-        i.update({k: v for k, v in b.items() if k != "api_key"})
-        i["has_api_key"] = i.get("has_api_key", False) or bool(b.get("api_key"))
-        return json_response(i)
-
-
-def test_integration(ctx, iid):
-    if _integration(ctx, iid) is None:
-        return not_found("That integration")
-    url = ctx.json.get("base_url")
-    return json_response({"ok": isinstance(url, str) and url.startswith("http")})
-
-
-def delete_integration(ctx, iid):
-    with ctx.world.lock:
-        i = _integration(ctx, iid)
-        if i is None:
-            return not_found("That integration")
-        i.clear()
-        i.update({"id": iid, "enabled": False, "base_url": ""})
-    return no_content()
-
-
-def rotate_webhook(ctx):
-    st = state(ctx)
-    st.webhook = "http://127.0.0.1/hooks/arr/" + secrets.token_hex(8)
-    return ok(rotated=True)
-
-
-def profiles(ctx):
-    return json_response({"items": state(ctx).profiles})
-
-
-def create_profile(ctx):
-    b = ctx.json
-    if not isinstance(b.get("name"), str) or not b["name"] or b.get("service") not in ("radarr", "sonarr"):
-        return bad("A profile needs a name and a service.")
-    p = dict(b, id=ctx.world.next_id())
-    with ctx.world.lock:
-        state(ctx).profiles.append(p)
-    return json_response(p, 201)
-
-
-def update_profile(ctx, pid):
-    b = ctx.json
-    if "service" in b:
-        return bad("The service of a profile does not change.")
-    with ctx.world.lock:
-        p = find(state(ctx).profiles, _int_id(pid))
-        if p is None:
-            return not_found("That profile")
-        p.update(b)
-        return json_response(p)
-
-
-def delete_profile(ctx, pid):
-    st = state(ctx)
-    with ctx.world.lock:
-        p = find(st.profiles, _int_id(pid))
-        if p is None:
-            return not_found("That profile")
-        st.profiles.remove(p)
-    return no_content()
-
-
-# mail -----------------------------------------------------------------------------------------
-
-def smtp(ctx):
-    s = dict(state(ctx).smtp)
-    s["has_password"] = bool(s.pop("password", None))
-    return json_response(s)
-
-
-def put_smtp(ctx):
-    b = ctx.json
-    if not isinstance(b.get("host"), str) or not isinstance(b.get("port"), int):
-        return bad("Send a host and a port.")
-    st = state(ctx)
-    with ctx.world.lock:
-        st.smtp.update(b)
-    return smtp(ctx)
-
-
-def test_smtp(ctx):
-    b = ctx.json
-    to = b.get("to")
-    with ctx.world.lock:
-        state(ctx).mails.append({"id": ctx.world.next_id(), "to": to or "", "subject": "Test mail",
-                                 "status": "sent" if b.get("host") else "failed", "at": stamp()})
-    return json_response({"ok": bool(b.get("host")), "to": to})
-
-
-def delete_smtp(ctx):
-    with ctx.world.lock:
-        state(ctx).smtp = {"enabled": False, "host": "", "port": 587, "security": "starttls"}
-    return no_content()
-
-
-def notifications(ctx):
-    limit = ctx.q_int("limit", 20)
-    mails = state(ctx).mails
-    return json_response({"items": mails[-limit:][::-1], "pending": 0})
-
-
-# server update ---------------------------------------------------------------------------------
-
-def server_update(ctx):
-    return json_response(state(ctx).update)
-
-
-def server_update_check(ctx):
-    u = state(ctx).update
-    u["checked_at"] = stamp()
-    return json_response(u)
-
-
-def server_update_start(ctx):
-    when = ctx.json.get("when")
-    if when not in ("now", "asap"):
-        return bad("when is now or asap.")
-    return json_response({"started": when == "now", "queued": when == "asap", "when": when}, 202)
-
-
-def server_update_schedule(ctx):
-    b = ctx.json
-    if b.get("mode") not in ("manual", "nightly", "weekly") or not isinstance(b.get("hour"), int):
-        return bad("Send a mode and an hour.")
-    if (b["mode"] == "weekly") != ("weekday" in b):
-        return bad("A weekday goes with the weekly mode only.")
-    u = state(ctx).update
-    u["schedule"] = b
-    return json_response(u)
-
-
 def register(r):
     r.add("GET", "/api/admin/settings", settings)
     r.add("PUT", "/api/admin/settings", put_settings)
     r.add("GET", "/api/admin/metrics", metrics)
     r.add("GET", "/api/admin/metrics/preview", metrics_preview)
-    # Fixed paths first: "smtp" and "webhook" are not integration ids.
-    r.add("GET", "/api/admin/integrations/smtp", smtp)
-    r.add("PUT", "/api/admin/integrations/smtp", put_smtp)
-    r.add("POST", "/api/admin/integrations/smtp/test", test_smtp)
-    r.add("DELETE", "/api/admin/integrations/smtp", delete_smtp)
-    r.add("POST", "/api/admin/integrations/webhook/rotate", rotate_webhook)
-    r.add("GET", "/api/admin/integrations", integrations)
-    r.add("GET", "/api/admin/integrations/<iid>/options", integration_options)
-    r.add("PUT", "/api/admin/integrations/<iid>", put_integration)
-    r.add("POST", "/api/admin/integrations/<iid>/test", test_integration)
-    r.add("DELETE", "/api/admin/integrations/<iid>", delete_integration)
-    r.add("GET", "/api/admin/request-profiles", profiles)
-    r.add("POST", "/api/admin/request-profiles", create_profile)
-    r.add("PATCH", "/api/admin/request-profiles/<pid>", update_profile)
-    r.add("DELETE", "/api/admin/request-profiles/<pid>", delete_profile)
-    r.add("GET", "/api/admin/notifications", notifications)
-    r.add("GET", "/api/admin/server/update", server_update)
-    r.add("POST", "/api/admin/server/update/check", server_update_check)
-    r.add("POST", "/api/admin/server/update", server_update_start)
-    r.add("PUT", "/api/admin/server/update/schedule", server_update_schedule)
+    # Download managers, request profiles and mail; the server's own update.
+    api_admin_integrations.register(r)
+    api_admin_server_update.register(r)
     # The server log and the reports apps sent.
     api_admin_logs.register(r)

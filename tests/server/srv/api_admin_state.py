@@ -25,14 +25,17 @@ SEED = {
     "schedule": [{"id": 31, "kind": "release", "date": "2024-03-01", "note": "", "title_id": 3}],
     "requests": [{"id": 41, "kind": "movie", "title": "Delta Film", "status": "pending", "user_id": 3},
                  {"id": 42, "kind": "movie", "title": "Epsilon Film", "status": "failed", "user_id": 3}],
+    # Integrations (api_admin_integrations.py): connections by service with their API keys, the
+    # webhook, request profiles, mail with its password, the sent log and the mails waiting.
     "profiles": [{"id": 51, "name": "HD", "service": "radarr", "quality_profile_id": 4,
                   "root_folder_path": "/movies", "is_default": True}],
-    "integrations": {"radarr": {"id": "radarr", "enabled": False, "base_url": ""},
-                     "sonarr": {"id": "sonarr", "enabled": False, "base_url": ""}},
-    "webhook": "http://127.0.0.1/hooks/arr/initial",
-    "smtp": {"enabled": False, "host": "", "port": 587, "security": "starttls"},
+    "arr": {},
+    "webhook_path": "/api/hooks/arr/initial",
+    "webhook_url": None,
+    "smtp": {"configured": False},
     "mails": [{"id": 1, "to": "sam@example.org", "subject": "Welcome", "status": "sent",
-               "at": "2024-02-04T00:00:00.000Z"}],
+               "created_at": "2024-02-04T00:00:00.000Z"}],
+    "mails_pending": 0,
     # The server settings (api_admin_settings.DEFAULT_SETTINGS) and the keys written to it, which
     # its answers never carry.
     "settings": None,
@@ -48,8 +51,8 @@ SEED = {
     "log_requests": False,
     "log_reports": [{"id": 61, "user_id": 3, "file_name": "ombla-app.log", "size": 18,
                      "created_at": "2024-02-06T00:00:00.000Z", "body": "line one\nline two\n"}],
-    "update": {"current": "1.4.0", "latest": "1.5.0", "state": "ready",
-               "schedule": {"mode": "manual", "hour": 3, "auto": False}},
+    # The server update (api_admin_server_update.py); None starts from its defaults.
+    "update": None,
     "packs": {"pk-fun": {"id": "pk-fun", "kind": "emoji", "name": "Fun", "items": [
         {"id": 71, "name": "wave", "shortcode": "wave", "sort": 0},
         {"id": 72, "name": "grin", "shortcode": "grin", "sort": 1}]}},

@@ -165,6 +165,11 @@ class ServerApp:
     def dispatch(self, ctx):
         path, method = ctx.path, ctx.method
         if path.startswith("/api/"):
+            # A simulated server update keeps the whole API down while it restarts.
+            from .api_admin_server_update import while_restarting
+            down = while_restarting(self, ctx)
+            if down is not None:
+                return down
             min_app = self.settings.min_app
             version = app_version_of(ctx.headers.get("x-ombla-app"))
             if min_app and path not in NO_426 and version is not None and version_below(version, min_app):

@@ -144,6 +144,12 @@ def _route(app, ctx):
     if p == "/__test/settings":
         from .api_admin_settings import control as settings_control
         return settings_control(app, b)
+    if p == "/__test/integrations":
+        from .api_admin_integrations import control as integrations_control
+        return integrations_control(app, b)
+    if p == "/__test/server_update":
+        from .api_admin_server_update import control as update_control
+        return update_control(app, b)
     if p == "/__test/logs":
         from .api_admin_logs import control as logs_control
         return logs_control(app, m, b)

@@ -650,6 +650,9 @@ DEMO_ADMIN = {
                     {"id": 952, "user_id": 5, "file_name": "notes.txt", "fixture": "plain",
                      "created_at": "2026-02-20T18:30:00.000Z"}],
 }
+# The Integrations and Updates pages' demo records (their own modules keep them).
+from . import api_admin_integrations as _integrations, api_admin_server_update as _server_update  # noqa: E402
+DEMO_ADMIN.update(_integrations.DEMO, update=_server_update.demo())
 # Requests of the others (the demo's requests list carries them after Olive's): two waiting, one
 # failed.
 DEMO_OTHER_REQUESTS = [
