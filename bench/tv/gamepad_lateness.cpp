@@ -85,10 +85,12 @@ int main(int argc, char** argv)
     int actions = 0;
     std::vector<double> on;
     std::vector<double> off;
+    // Made once, as TV mode's start makes it: what is measured is the
+    // polling while the root listens, not SDL's start.
+    GamepadSource source;
     for (int i = 0; i < slices; ++i) {
         {
             // The source as the TV root holds it: listening, with a mapper.
-            GamepadSource source;
             GamepadMapper mapper([&](TvAction) { ++actions; }, []() {});
             auto listening = source.listen([&](const PadInput& in) { mapper.add(in); });
             QTimer player;
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
             const auto late = slice(1000);
             on.insert(on.end(), late.begin(), late.end());
         }
+        // Without a listener the next tick stops the polling.
+        bench::spinUntil([&]() { return !source.polling(); }, 1000);
         const auto late = slice(1000);
         off.insert(off.end(), late.begin(), late.end());
     }
