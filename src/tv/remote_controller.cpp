@@ -66,6 +66,12 @@ void RemoteController::pick(qint64 deviceId)
     setState(next);
 }
 
+void RemoteController::forget(qint64 deviceId)
+{
+    if (state().deviceId == deviceId)
+        setState(RemoteState{});
+}
+
 void RemoteController::onEvent(const LiveEvent& event)
 {
     if (event.type == QLatin1String("remote_state")) {

@@ -48,6 +48,9 @@ public:
     QCoro::Task<bool> send(Json command, std::optional<qint64> tvId = std::nullopt);
     // Chooses a TV; its last report is forgotten unless it was chosen already.
     Q_INVOKABLE void pick(qint64 deviceId);
+    // An unpaired TV stops being the chosen one, so commands go to the TV
+    // the screens then show; nothing when another TV is chosen.
+    void forget(qint64 deviceId);
     void onEvent(const LiveEvent& event);
 
     // The first online TV of the pairings, else the first one.

@@ -61,23 +61,28 @@ std::optional<Json> keyCommand(int qtKey)
     }
 }
 
+std::optional<QString> statusLine(const std::optional<Json>& status)
+{
+    if (!status)
+        return QStringLiteral("Waiting to hear from the TV\u2026");
+    const Json& s = *status;
+    if (json::member(s, "now_playing").is_object())
+        return std::nullopt;
+    const QString who = rd::text(json::member(json::member(s, "profile"), "name"))
+                            .value_or(QStringLiteral("someone"));
+    const QString screen = rd::text(json::member(s, "screen")).value_or(QStringLiteral("home"));
+    return QStringLiteral("On the TV: ") + who + QStringLiteral(", ") + screen;
+}
+
 QVariantMap miniPlayer(const std::optional<Json>& status)
 {
     QVariantMap out{{QStringLiteral("playing"), false}};
-    if (!status) {
-        out[QStringLiteral("line")] = QStringLiteral("Waiting to hear from the TV\u2026");
+    if (const auto line = statusLine(status)) {
+        out[QStringLiteral("line")] = *line;
         return out;
     }
     const Json& s = *status;
     const Json& now = json::member(s, "now_playing");
-    if (!now.is_object()) {
-        const QString who = rd::text(json::member(json::member(s, "profile"), "name"))
-                                .value_or(QStringLiteral("someone"));
-        const QString screen = rd::text(json::member(s, "screen")).value_or(QStringLiteral("home"));
-        out[QStringLiteral("line")] =
-            QStringLiteral("On the TV: ") + who + QStringLiteral(", ") + screen;
-        return out;
-    }
     const double position = json::toDouble(json::member(s, "position_s")).value_or(0);
     const double duration = json::toDouble(json::member(s, "duration_s")).value_or(0);
     const Json& paused = json::member(s, "paused");
@@ -110,9 +115,8 @@ QVariantList miniButtons(bool playsNow)
         {"Forward 10 seconds", "forward_10", Json{{"action", "seek"}, {"delta_s", 10}}},
         {"Subtitles", "subtitles", Json{{"action", "track"}, {"kind", "sub"}}},
         {"Audio", "audiotrack", Json{{"action", "track"}, {"kind", "audio"}}},
-        // The phone remote's step goes in delta_s as well; the TV reads delta.
-        {"Quieter", "volume_down", Json{{"action", "volume"}, {"delta_s", -10}, {"delta", -10}}},
-        {"Louder", "volume_up", Json{{"action", "volume"}, {"delta_s", 10}, {"delta", 10}}},
+        {"Quieter", "volume_down", volumeCommand(-10)},
+        {"Louder", "volume_up", volumeCommand(10)},
     };
     QVariantList out;
     for (const Button& b : buttons)
@@ -122,6 +126,19 @@ QVariantList miniButtons(bool playsNow)
                            {QStringLiteral("key"), QString::fromLatin1(b.key)},
                            {QStringLiteral("filled"), b.filled}};
     return out;
+}
+
+Json volumeCommand(int step)
+{
+    // The phone remote's step goes in delta_s as well; the TV reads delta.
+    return Json{{"action", "volume"}, {"delta_s", step}, {"delta", step}};
+}
+
+bool codeComplete(const QString& code)
+{
+    return std::count_if(code.begin(), code.end(), [](QChar c) {
+               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+           }) >= 6;
 }
 
 } // namespace remoteScreen
@@ -149,7 +166,9 @@ void RemoteScreenState::_read()
     const QVariantList tvsBefore = tvs();
     const bool playedBefore = _playsNow();
     m_supported = m_registry->read(remoteSupportedProvider);
-    m_tvs = remotePairingsOf(m_registry->read(remotePairingsProvider)).tvs;
+    const auto pairings = m_registry->read(remotePairingsProvider);
+    m_tvs = remotePairingsOf(pairings).tvs;
+    m_loading = pairings.isLoading() && m_tvs.isEmpty();
     const RemoteState remote = m_registry->read(remoteControllerProvider);
     m_deviceId = remote.deviceId;
     m_status = remote.status;
@@ -169,6 +188,12 @@ std::optional<Json> RemoteScreenState::_status() const
     return m_status;
 }
 
+QVariant RemoteScreenState::report() const
+{
+    const auto status = _status();
+    return status ? json::toVariant(*status) : QVariant();
+}
+
 QVariantList RemoteScreenState::tvs() const
 {
     QVariantList out;
@@ -176,6 +201,7 @@ QVariantList RemoteScreenState::tvs() const
         out << QVariantMap{
             {QStringLiteral("deviceId"), tv.deviceId},
             {QStringLiteral("label"), remoteScreen::tvLabel(tv)},
+            {QStringLiteral("online"), tv.online},
             {QStringLiteral("selected"), m_chosen && m_chosen->deviceId == tv.deviceId},
             {QStringLiteral("key"), QStringLiteral("remote-tv-") + QString::number(tv.deviceId)}};
     return out;
@@ -224,6 +250,12 @@ void RemoteScreenState::typed(const QString& text)
     });
 }
 
+void RemoteScreenState::submitText(const QString& text)
+{
+    m_typing.cancel();
+    detach(_send(Json{{"action", "text"}, {"value", json::str(text)}}), QStringLiteral("tv"));
+}
+
 QCoro::Task<void> RemoteScreenState::_send(Json command)
 {
     if (!m_registry)
@@ -235,6 +267,11 @@ QCoro::Task<void> RemoteScreenState::_send(Json command)
         co_return;
     if (!delivered) {
         m_error = remoteScreen::kUndelivered;
+        if (m_phone)
+            m_errorHold = Timer::singleShot(remoteScreen::kPhoneErrorMs, [this]() {
+                m_error.clear();
+                Q_EMIT changed();
+            });
         Q_EMIT changed();
     } else if (!m_error.isEmpty()) {
         m_error.clear();
@@ -249,6 +286,11 @@ void RemoteScreenState::pair(const QString& code)
     // is wrong with it.
     if (m_pairing || !m_registry)
         return;
+    if (m_phone && !remoteScreen::codeComplete(code)) {
+        m_error = remoteScreen::kTooFewDigits;
+        Q_EMIT changed();
+        return;
+    }
     detach(_pair(code), QStringLiteral("tv"));
 }
 
@@ -285,16 +327,18 @@ void RemoteScreenState::pick(qint64 deviceId)
 void RemoteScreenState::unpair()
 {
     if (m_registry && m_chosen)
-        detach(_unpair(m_chosen->pairingId), QStringLiteral("tv"));
+        detach(_unpair(m_chosen->pairingId, m_chosen->deviceId), QStringLiteral("tv"));
 }
 
-QCoro::Task<void> RemoteScreenState::_unpair(qint64 pairingId)
+QCoro::Task<void> RemoteScreenState::_unpair(qint64 pairingId, qint64 deviceId)
 {
     reg::Registry* registry = m_registry;
     const auto alive = m_alive.watch();
     try {
         auto removing = registry->read(tvApiProvider)->removePairing(pairingId);
         co_await std::move(removing);
+        if (alive)
+            registry->holder(remoteControllerProvider).forget(deviceId);
     } catch (const ApiException&) {
         // Not shown: the list, fetched again, still holds the pairing.
     }

@@ -25,6 +25,9 @@ namespace ombla {
 
 namespace remoteScreen {
 inline constexpr qint64 kTypingMs = 250;
+// How long the phone remote shows an undelivered command.
+inline constexpr qint64 kPhoneErrorMs = 4000;
+inline const QString kTooFewDigits = QStringLiteral("Enter the 6 digits the TV shows.");
 inline const QString kUndelivered = QStringLiteral("The TV is off or not in TV mode right now.");
 
 // The chosen TV of the screen: the controller's one when it is paired,
@@ -35,12 +38,20 @@ std::optional<RemotePairing> chosenTv(const QList<RemotePairing>& tvs,
 QString tvLabel(const RemotePairing& tv);
 // The command a key of the remote screen sends; none for other keys.
 std::optional<Json> keyCommand(int qtKey);
+// The status line of a TV that plays nothing ("On the TV: Olive, home"),
+// or while it has not reported; none while a title is open in its player.
+std::optional<QString> statusLine(const std::optional<Json>& status);
 // The mini player's face for a status (none: the TV has not reported):
 // {playing, title, subtitle, progress, time, playsNow, line}.
 QVariantMap miniPlayer(const std::optional<Json>& status);
 // The mini player's buttons for a TV that plays or not: {tooltip, icon,
 // command, key, filled}.
 QVariantList miniButtons(bool playsNow);
+// A volume step of the remotes, the same under "delta" (what the TV reads)
+// and "delta_s".
+Json volumeCommand(int step);
+// Whether a typed code holds at least the 6 digits a TV shows.
+bool codeComplete(const QString& code);
 } // namespace remoteScreen
 
 class RemoteScreenState : public QObject, public QQmlParserStatus
@@ -58,6 +69,13 @@ class RemoteScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList miniButtons READ miniButtonList NOTIFY miniButtonsChanged)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool pairing READ pairing NOTIFY changed)
+    // The phone remote: an undelivered command shows for 4 s after the last
+    // failure, and a code without its 6 digits is refused before any request.
+    Q_PROPERTY(bool phone MEMBER m_phone NOTIFY changed)
+    // The TV list is being fetched and none is known yet.
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // The shown TV's own last report, undefined until it reports.
+    Q_PROPERTY(QVariant report READ report NOTIFY changed)
 public:
     explicit RemoteScreenState(QObject* parent = nullptr);
     ~RemoteScreenState() override;
@@ -70,11 +88,18 @@ public:
     QVariantList miniButtonList() const;
     QString error() const { return m_error; }
     bool pairing() const { return m_pairing; }
+    bool loading() const { return m_loading; }
+    QVariant report() const;
 
     Q_INVOKABLE void nav(const QString& dir);
     Q_INVOKABLE void send(const QVariantMap& command);
     // The typing field changed: its whole text goes 250 ms after the last change.
     Q_INVOKABLE void typed(const QString& text);
+    // The typing field submitted: its text goes at once, and a pending
+    // change is dropped so nothing follows it.
+    Q_INVOKABLE void submitText(const QString& text);
+    // The typing field closed: its pending change is dropped.
+    Q_INVOKABLE void stopTyping() { m_typing.cancel(); }
     // The button and the code field's submit alike; nothing while a pairing runs.
     Q_INVOKABLE void pair(const QString& code);
     Q_INVOKABLE void pick(qint64 deviceId);
@@ -98,7 +123,7 @@ private:
     bool _playsNow() const;
     QCoro::Task<void> _send(Json command);
     QCoro::Task<void> _pair(QString code);
-    QCoro::Task<void> _unpair(qint64 pairingId);
+    QCoro::Task<void> _unpair(qint64 pairingId, qint64 deviceId);
 
     reg::Registry* m_registry = nullptr;
     bool m_supported = false;
@@ -108,6 +133,9 @@ private:
     std::optional<Json> m_status;
     QString m_error;
     bool m_pairing = false;
+    bool m_phone = false;
+    bool m_loading = false;
+    Timer m_errorHold;
     QString m_typed;
     Timer m_typing;
     reg::Subscription m_supportWatch;

@@ -68,6 +68,7 @@ Item {
             location: shell.path
             goTo: shell.go
             router: shell.router
+            scrolled: shell.scrolled
             Item { id: slot; anchors.fill: parent }
         }
     }

@@ -1,3 +1,0 @@
-import Ombla
-
-PlaceholderScreen {}
