@@ -28,6 +28,7 @@
 #include "server_screen_hooks.h"
 #include "session_view_hooks.h"
 #include "settings_test_hooks.h"
+#include "offscreen_test_hooks.h"
 #include "share_test_hooks.h"
 #include "shell_test_hooks.h"
 #include "sign_in_test_hooks.h"
@@ -132,6 +133,7 @@ public Q_SLOTS:
         ombla::test::registerDatesTestHooks();
         ombla::test::registerSignInTestHooks();
         ombla::test::registerSettingsTestHooks();
+        ombla::test::registerOffscreenTestHooks();
         ombla::test::registerShareTestHooks();
         ombla::test::registerShellTestHooks();
         ombla::test::registerUpdateTestHooks();
@@ -206,6 +208,7 @@ int main(int argc, char** argv)
 #include "moc_server_screen_hooks.cpp"
 #include "moc_session_view_hooks.cpp"
 #include "moc_settings_test_hooks.cpp"
+#include "moc_offscreen_test_hooks.cpp"
 #include "moc_share_test_hooks.cpp"
 #include "moc_shell_test_hooks.cpp"
 #include "moc_sign_in_test_hooks.cpp"

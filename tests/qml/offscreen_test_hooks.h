@@ -1,0 +1,148 @@
+#pragma once
+
+// Test-only hooks for pictures drawn off screen: a render whose picture is
+// kept for its pixels to be read, the windows that exist meanwhile, and
+// image sources that never answer or fail at once, for warming the cache
+// on the virtual clock.
+
+#include "core/scheduler.h"
+#include "keepsakes/offscreen.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickAsyncImageProvider>
+#include <QQuickImageResponse>
+#include <QVariant>
+#include <QWindow>
+
+#include <qcoro/qcoroqmltask.h>
+
+#include <memory>
+
+namespace ombla::test {
+
+// Answers "held/..." never and everything else at once with no picture, as
+// the art provider answers artwork that cannot be had.
+class StallResponse : public QQuickImageResponse
+{
+public:
+    explicit StallResponse(bool fails) : m_fails(fails)
+    {
+        if (fails)
+            QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
+    }
+    QQuickTextureFactory* textureFactory() const override { return nullptr; }
+
+private:
+    bool m_fails;
+};
+class StallProvider : public QQuickAsyncImageProvider
+{
+public:
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override
+    {
+        return new StallResponse(!id.startsWith(QStringLiteral("held")));
+    }
+};
+
+class OffscreenTestHooks : public QObject
+{
+    Q_OBJECT
+public:
+    // Renders view at w x h; the answer is {width, height, png} or
+    // {error}. The picture stays for pixel().
+    Q_INVOKABLE QCoro::QmlTask render(QQmlComponent* view, const QVariantMap& properties, double w,
+                                      double h)
+    {
+        return _render(QPointer<OffscreenTestHooks>(this), view, properties, w, h);
+    }
+    // [r, g, b, a] of the last picture at pixel (x, y).
+    Q_INVOKABLE QVariantList pixel(int x, int y) const
+    {
+        const QColor c = m_picture.pixelColor(x, y);
+        return {c.red(), c.green(), c.blue(), c.alpha()};
+    }
+    // How many pixels of the rectangle are strongly coloured (a colour
+    // emoji) rather than grey or white.
+    Q_INVOKABLE int colouredPixels(int x, int y, int w, int h) const
+    {
+        int count = 0;
+        for (int j = y; j < y + h && j < m_picture.height(); ++j)
+            for (int i = x; i < x + w && i < m_picture.width(); ++i)
+                if (m_picture.pixelColor(i, j).hsvSaturation() > 120 &&
+                    m_picture.pixelColor(i, j).value() > 80)
+                    ++count;
+        return count;
+    }
+    Q_INVOKABLE int brightPixels(int x, int y, int w, int h) const
+    {
+        int count = 0;
+        for (int j = y; j < y + h && j < m_picture.height(); ++j)
+            for (int i = x; i < x + w && i < m_picture.width(); ++i) {
+                const QColor c = m_picture.pixelColor(i, j);
+                if (c.red() > 230 && c.green() > 230 && c.blue() > 230)
+                    ++count;
+            }
+        return count;
+    }
+    Q_INVOKABLE void save(const QString& path) const { m_picture.save(path); }
+    Q_INVOKABLE int windowCount() const { return int(QGuiApplication::allWindows().size()); }
+
+    // The virtual clock for warming; stepped by advance().
+    Q_INVOKABLE void useVirtualClock() { m_clock = std::make_unique<ScopedVirtualScheduler>(); }
+    Q_INVOKABLE void advance(double ms)
+    {
+        if (m_clock)
+            (*m_clock)->advance(qint64(ms));
+    }
+    Q_INVOKABLE void reset() { m_clock.reset(); }
+    // Warms source; the answer comes when precacheOffscreen completes.
+    Q_INVOKABLE QCoro::QmlTask precache(const QUrl& source)
+    {
+        return _precache(qmlEngine(this), source);
+    }
+
+private:
+    static QCoro::Task<QVariant> _render(QPointer<OffscreenTestHooks> self,
+                                         QPointer<QQmlComponent> view, QVariantMap properties,
+                                         double w, double h)
+    {
+        QImage picture;
+        QByteArray png;
+        try {
+            picture = co_await keepsakes::renderOffscreenImage(view, properties, QSizeF(w, h));
+            png = co_await keepsakes::renderOffscreenPng(view, properties, QSizeF(w, h));
+        } catch (const std::exception& e) {
+            co_return QVariantMap{{QStringLiteral("error"), QString::fromUtf8(e.what())}};
+        }
+        QImage decoded;
+        decoded.loadFromData(png, "PNG");
+        if (self)
+            self->m_picture = picture;
+        co_return QVariantMap{{QStringLiteral("width"), decoded.width()},
+                              {QStringLiteral("height"), decoded.height()},
+                              {QStringLiteral("png"), png.startsWith("\x89PNG")}};
+    }
+    static QCoro::Task<QVariant> _precache(QQmlEngine* engine, QUrl source)
+    {
+        co_await keepsakes::precacheOffscreen(engine, source);
+        co_return true;
+    }
+
+    QImage m_picture;
+    std::unique_ptr<ScopedVirtualScheduler> m_clock;
+};
+
+inline void registerOffscreenTestHooks()
+{
+    qmlRegisterSingletonType<OffscreenTestHooks>(
+        "OmblaTest", 1, 0, "OffscreenTestHooks", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+            if (!engine->imageProvider(QStringLiteral("stall")))
+                engine->addImageProvider(QStringLiteral("stall"), new StallProvider);
+            return new OffscreenTestHooks;
+        });
+}
+
+} // namespace ombla::test

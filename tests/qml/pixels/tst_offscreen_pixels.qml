@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import OmblaTest
+
+// Pictures of views drawn off screen with the real GL renderer: their size
+// at pixel ratio 2, what lands where, the default text colour, colour
+// emoji, a failure that leaves nothing behind, and warming images that
+// never come or fail.
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: scene
+        Rectangle {
+            color: "#101010"
+            Rectangle { x: 10; y: 20; width: 30; height: 40; color: "#ff0000" }
+            Label { x: 100; y: 100; text: "WWWW"; font.pixelSize: 40; font.weight: Font.Black }
+            Label { x: 100; y: 200; text: "😀🍿"; font.pixelSize: 60 }
+        }
+    }
+    Component {
+        id: needsInput
+        Rectangle {
+            required property string needed
+            color: "blue"
+        }
+    }
+
+    TestCase {
+        name: "OffscreenPixels"
+        when: windowShown
+
+        function render(view, props, w, h) {
+            var got = null
+            OffscreenTestHooks.render(view, props, w, h).then(function(r) { got = r })
+            tryVerify(function() { return got !== null }, 20000, "the picture was drawn")
+            return got
+        }
+        function cleanup() { OffscreenTestHooks.reset() }
+
+        function test_sizes_data() {
+            return [
+                { tag: "story card", w: 540, h: 960, pw: 1080, ph: 1920 },
+                { tag: "square card", w: 540, h: 540, pw: 1080, ph: 1080 },
+            ]
+        }
+        function test_sizes(data) {
+            var r = render(scene, {}, data.w, data.h)
+            compare(r.error, undefined)
+            verify(r.png)
+            compare(r.width, data.pw)
+            compare(r.height, data.ph)
+        }
+
+        function test_pixels() {
+            var r = render(scene, {}, 540, 960)
+            compare(r.error, undefined)
+            // The block at (10, 20, 30 x 40) covers (20, 40) to (80, 120).
+            compare(OffscreenTestHooks.pixel(21, 41), [255, 0, 0, 255])
+            compare(OffscreenTestHooks.pixel(78, 118), [255, 0, 0, 255])
+            compare(OffscreenTestHooks.pixel(18, 38), [16, 16, 16, 255])
+            compare(OffscreenTestHooks.pixel(82, 122), [16, 16, 16, 255])
+            // A label that sets no colour is white.
+            verify(OffscreenTestHooks.brightPixels(200, 200, 500, 100) > 2000,
+                   "white text under the label")
+            // The emoji come from a colour font.
+            verify(OffscreenTestHooks.colouredPixels(200, 400, 400, 160) > 500,
+                   "the emoji are drawn in colour")
+        }
+
+        function test_failure_leaves_nothing() {
+            var windows = OffscreenTestHooks.windowCount()
+            var failed = render(needsInput, {}, 540, 540)
+            verify(failed.error !== undefined && failed.error.indexOf("needed") >= 0, failed.error)
+            compare(OffscreenTestHooks.windowCount(), windows)
+            var r = render(scene, {}, 540, 540)
+            compare(r.error, undefined)
+            compare(r.width, 1080)
+            compare(OffscreenTestHooks.pixel(21, 41), [255, 0, 0, 255])
+            compare(OffscreenTestHooks.windowCount(), windows)
+        }
+
+        function test_warming() {
+            OffscreenTestHooks.useVirtualClock()
+            var held = false
+            var missing = false
+            OffscreenTestHooks.precache("image://stall/held/1").then(function() { held = true })
+            OffscreenTestHooks.precache("image://stall/missing/1").then(function() { missing = true })
+            tryVerify(function() { return missing }, 5000, "a failure ends the wait at once")
+            OffscreenTestHooks.advance(7999)
+            wait(0)
+            verify(!held, "a held image is waited for up to 8 s")
+            OffscreenTestHooks.advance(1)
+            tryVerify(function() { return held }, 5000, "and no longer")
+        }
+    }
+}
