@@ -5,9 +5,13 @@
 // image sources that never answer or fail at once, for warming the cache
 // on the virtual clock.
 
+#include "core/json.h"
 #include "core/scheduler.h"
 #include "keepsakes/offscreen.h"
+#include "ui/recap/recap_cards.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QObject>
@@ -90,6 +94,14 @@ public:
     Q_INVOKABLE void save(const QString& path) const { m_picture.save(path); }
     Q_INVOKABLE int windowCount() const { return int(QGuiApplication::allWindows().size()); }
 
+    // The cards of a recap (its JSON) rendered; each written into folder
+    // when one is given. The answer: [{name, width, height}] or {error}.
+    Q_INVOKABLE QCoro::QmlTask renderRecap(const QString& json, const QString& title,
+                                           const QString& folder)
+    {
+        return _renderRecap(qmlEngine(this), json, title, folder);
+    }
+
     // The virtual clock for warming; stepped by advance().
     Q_INVOKABLE void useVirtualClock() { m_clock = std::make_unique<ScopedVirtualScheduler>(); }
     Q_INVOKABLE void advance(double ms)
@@ -97,6 +109,7 @@ public:
         if (m_clock)
             (*m_clock)->advance(qint64(ms));
     }
+    Q_INVOKABLE QString shotsFolder() const { return qEnvironmentVariable("OMBLA_CARD_SHOTS"); }
     Q_INVOKABLE void reset() { m_clock.reset(); }
     // Warms source; the answer comes when precacheOffscreen completes.
     Q_INVOKABLE QCoro::QmlTask precache(const QUrl& source)
@@ -124,6 +137,33 @@ private:
         co_return QVariantMap{{QStringLiteral("width"), decoded.width()},
                               {QStringLiteral("height"), decoded.height()},
                               {QStringLiteral("png"), png.startsWith("\x89PNG")}};
+    }
+    static QCoro::Task<QVariant> _renderRecap(QQmlEngine* engine, QString json, QString title,
+                                              QString folder)
+    {
+        const models::Recap recap = models::Recap::fromJson(Json::parse(json.toStdString()), 2027);
+        const auto cards = recap::buildRecapCards(recap, {}, {}, std::nullopt, title);
+        QList<recap::RecapPicture> pictures;
+        try {
+            pictures =
+                co_await recap::renderRecapCards(engine, cards, recap::recapCardImages(recap, {}));
+        } catch (const std::exception& e) {
+            co_return QVariantMap{{QStringLiteral("error"), QString::fromUtf8(e.what())}};
+        }
+        QVariantList out;
+        for (const auto& [name, png] : pictures) {
+            QImage decoded;
+            decoded.loadFromData(png, "PNG");
+            if (!folder.isEmpty()) {
+                QFile f(QDir(folder).filePath(name));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(png);
+            }
+            out << QVariantMap{{QStringLiteral("name"), name},
+                               {QStringLiteral("width"), decoded.width()},
+                               {QStringLiteral("height"), decoded.height()}};
+        }
+        co_return out;
     }
     static QCoro::Task<QVariant> _precache(QQmlEngine* engine, QUrl source)
     {

@@ -83,6 +83,40 @@ Item {
             compare(OffscreenTestHooks.windowCount(), windows)
         }
 
+        // Every card of a recap that has them all, numbered in order at
+        // its size; the pictures go where OMBLA_CARD_SHOTS says, to be seen.
+        function test_recap_cards() {
+            var json = JSON.stringify({
+                group: { kind: "circle", solo: false },
+                people: [
+                    { user: { id: 1, username: "olive", display_name: "Olive Reed" }, minutes_watched: 5400,
+                      titles_finished: 12, episodes_finished: 40, top_genres: [{ name: "Drama", minutes: 900 }],
+                      top_title: { id: 7, name: "Orbit" }, reactions: 1200, top_emoji: "😂" },
+                    { user: { id: 2, username: "ada", display_name: "Ada" }, minutes_watched: 2100,
+                      titles_finished: 1, top_genres: [{ name: "Comedy", minutes: 90 }],
+                      top_title: { id: 8, name: "Lanterns" }, reactions: 34, top_emoji: "🍿" }
+                ],
+                together: { sessions: 14, minutes: 1900, titles: [{ id: 7, name: "Orbit" }, { id: 9, name: "Harbour Lights" }],
+                            first: { title: { id: 7, name: "Orbit" }, date: "2027-03-07T20:00:00Z" } },
+                most_reacted: { title: { id: 8, name: "Lanterns" }, position_s: 3725, count: 48, emojis: ["😱", "😂"],
+                                episode: { id: 3, season_number: 1, episode_number: 2, name: "Pilot" } },
+                months: [{ month: 2, minutes: 400 }, { month: 3, minutes: 900 }, { month: 11, minutes: 300 }],
+                shared_favorites: [{ id: 10, name: "Paper Moons" }]
+            })
+            var got = null
+            OffscreenTestHooks.renderRecap(json, "Our Year", OffscreenTestHooks.shotsFolder()).then(
+                function(r) { got = r })
+            tryVerify(function() { return got !== null }, 60000, "the cards were drawn")
+            compare(got.error, undefined)
+            var names = got.map(function(c) { return c.name })
+            compare(names, ["01-cover.png", "02-hours.png", "03-titles.png", "04-people.png",
+                            "05-reactions.png", "06-months.png", "07-square.png"])
+            for (var i = 0; i < got.length; ++i) {
+                compare(got[i].width, 1080)
+                compare(got[i].height, i === 6 ? 1080 : 1920)
+            }
+        }
+
         function test_warming() {
             OffscreenTestHooks.useVirtualClock()
             var held = false
