@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <poll.h>
@@ -50,6 +52,17 @@ void _ack(int fd, const std::string& line)
         store.save(prefs);
         _ack(ackFd, std::to_string(value));
     }
+}
+
+// The threads of this process, from the kernel's own count.
+int _threadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    }
+    return -1;
 }
 
 // One writer process and its acknowledgements. A line only counts once it
@@ -138,6 +151,15 @@ struct Writer
 
 TEST(PrefsKill, AKilledWriterAlwaysLeavesTheOldOrTheNewValue)
 {
+    // A fork copies only the thread that calls it: a lock that another
+    // thread held at that moment (a pool thread of an earlier case, Qt's
+    // own) stays locked in the child for good, and the child hangs. So the
+    // writers are only forked from a process that has no other thread,
+    // which is a process of its own that runs this case alone.
+    if (!std::getenv("OMBLA_RUN_ALONE"))
+        GTEST_SKIP() << "forks writers: runs alone in a process of its own (ctest unit.prefs_kill)";
+    ASSERT_EQ(_threadCount(), 1) << "the writers must be forked from a single-threaded process";
+
     QTemporaryDir dir;
     const QString path = dir.filePath("prefs.json");
     AppPrefs first = AppPrefs::fromJson(Json{{"device_uid", "kill-test"}}, randomDeviceId);
