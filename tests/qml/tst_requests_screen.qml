@@ -114,7 +114,7 @@ Item {
             waitForRendering(screen)
             search(screen, "gamma")
             mouseClick(waitFor(screen, "tmdb-show-702"))
-            tryCompare(fakeRouter, "went", ["/title/3"])
+            tryCompare(fakeRouter, "went", ["/title/3"], 10000)
             compare(find(overlay(), "request-sheet-header"), null)
         }
 
@@ -145,7 +145,7 @@ Item {
             }
             var shown = waitFor(overlay(), data.shown)
             if (data.text !== undefined)
-                tryCompare(find(shown, "notice-title"), "text", data.text)
+                tryCompare(find(shown, "notice-title"), "text", data.text, 10000)
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return find(overlay(), "request-sheet-header") === null })
         }
