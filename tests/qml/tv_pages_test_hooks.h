@@ -13,12 +13,16 @@
 #include "nav/router.h"
 #include "nav/router_provider.h"
 #include "registry/registry.h"
+#include "services/live_channel.h"
 #include "state/paths_entries.h"
+#include "state/window_control_entry.h"
 #include "support/async_test.h"
 #include "tv/profile_files.h"
 #include "tv/profile_secrets.h"
 #include "tv/profiles.h"
+#include "tv/tv_input_pad.h"
 #include "tv/tv_invites.h"
+#include "tv/tv_mode.h"
 
 #include <QEventLoop>
 #include <QJSValue>
@@ -33,6 +37,14 @@
 #include <memory>
 
 namespace ombla::test {
+
+// The test window stays as it is when TV mode starts.
+class TvPagesWindow final : public WindowControl
+{
+public:
+    QCoro::Task<void> setFullScreen(bool) override { co_return; }
+    QCoro::Task<bool> isFullScreen() override { co_return false; }
+};
 
 class TvPagesTestHooks : public QObject
 {
@@ -109,6 +121,10 @@ public:
                                std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>())),
             reg::overrideValue(profileSecretsProvider, std::shared_ptr<ProfileSecrets>(m_secrets)),
             reg::overrideValue(routerProvider, m_router.get()),
+            reg::overrideValue(windowControlProvider,
+                               std::shared_ptr<WindowControl>(std::make_shared<TvPagesWindow>())),
+            // No controllers: the pages' cases drive the TV by its actions.
+            reg::overrideValue(gamepadInputProvider, std::shared_ptr<GamepadSource>()),
         });
         m_previous = reg::Registry::current();
         reg::Registry::setCurrent(m_registry.get());
@@ -120,6 +136,7 @@ public:
     {
         if (!m_registry)
             return;
+        m_live.reset();
         reg::Registry::setCurrent(m_previous);
         m_registry.reset();
         m_router.reset();
@@ -129,6 +146,26 @@ public:
     Q_INVOKABLE void setPin(const QString& key, const QString& pin)
     {
         m_registry->holder(profilesProvider).setPin(key, pin);
+    }
+    // TV mode on, as the shell's switch turns it on: a TV root in the
+    // case's view starts its services.
+    Q_INVOKABLE void enterTv() { run(m_registry->holder(tvModeProvider).enter()); }
+    // The live channel of the signed-in account, as start-up opens it.
+    Q_INVOKABLE void goLive() { m_live = startLiveChannel(*m_registry); }
+    Q_INVOKABLE bool liveOpen() const
+    {
+        const auto channel = m_registry->read(liveChannelProvider);
+        return channel && channel->isConnected();
+    }
+    // Whether the server still holds that token (its own record).
+    Q_INVOKABLE bool serverHasToken(const QString& token)
+    {
+        const Json world = m_server->control("GET", QStringLiteral("world"), Json());
+        for (const Json& t : json::member(world, "tokens")) {
+            if (json::member(t, "token") == token.toStdString())
+                return true;
+        }
+        return false;
     }
     Q_INVOKABLE void openTray() { m_registry->holder(tvInviteTrayProvider).open(); }
     Q_INVOKABLE bool trayOpen() const { return m_registry->read(tvInviteTrayProvider); }
@@ -193,6 +230,7 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<reg::Registry> m_registry;
     reg::Registry* m_previous = nullptr;
+    reg::Subscription m_live;
 };
 
 inline void registerTvPagesTestHooks()
