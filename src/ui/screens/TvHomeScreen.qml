@@ -21,46 +21,58 @@ Item {
         cacheBuffer: 2400
         boundsBehavior: Flickable.StopAtBounds
         clip: false
-        delegate: TvRow {
-            id: tvRow
+        // The list gives its current row the focus whenever its rows
+        // change; a focus scope around each row hands that focus on to the
+        // card the row last had focused (the first card at first), where a
+        // bare row would keep it and leave no card focused.
+        delegate: FocusScope {
+            id: slot
             required property var modelData
             required property int index
-            objectName: modelData.key
-            // Not `list`: the row has a property of that name.
             width: rowsView.width
-            title: modelData.title
-            subtitle: modelData.subtitle
-            itemCount: modelData.cards.length
-            itemWidth: modelData.itemWidth
-            itemHeight: modelData.itemHeight
-            gap: 28
-            delegate: modelData.stills ? stillCard : posterCard
+            height: tvRow.height
 
-            property Component posterCard: Component {
-                TvPosterCard {
-                    readonly property int at: parent ? parent.index : 0
-                    readonly property var entry: tvRow.modelData.cards[at]
-                    objectName: tvRow.modelData.key + "-" + at
-                    title: entry.title
-                    progress: entry.progress
-                    autofocus: tvRow.index === 0 && at === 0
-                    onSelected: home.open(tvRow.index, at)
-                    onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
+            TvRow {
+                id: tvRow
+                readonly property var modelData: slot.modelData
+                readonly property int index: slot.index
+                objectName: modelData.key
+                // Not `list`: the row has a property of that name.
+                width: slot.width
+                title: modelData.title
+                subtitle: modelData.subtitle
+                itemCount: modelData.cards.length
+                itemWidth: modelData.itemWidth
+                itemHeight: modelData.itemHeight
+                gap: 28
+                delegate: modelData.stills ? stillCard : posterCard
+
+                property Component posterCard: Component {
+                    TvPosterCard {
+                        readonly property int at: parent ? parent.index : 0
+                        readonly property var entry: tvRow.modelData.cards[at]
+                        objectName: tvRow.modelData.key + "-" + at
+                        title: entry.title
+                        progress: entry.progress
+                        autofocus: tvRow.index === 0 && at === 0
+                        onSelected: home.open(tvRow.index, at)
+                        onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
+                    }
                 }
-            }
-            property Component stillCard: Component {
-                TvStillCard {
-                    readonly property int at: parent ? parent.index : 0
-                    readonly property var entry: tvRow.modelData.cards[at]
-                    objectName: tvRow.modelData.key + "-" + at
-                    image: entry.image
-                    title: entry.name
-                    subtitle: entry.subtitle
-                    progress: entry.progress
-                    seed: entry.seed
-                    autofocus: tvRow.index === 0 && at === 0
-                    onSelected: home.open(tvRow.index, at)
-                    onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
+                property Component stillCard: Component {
+                    TvStillCard {
+                        readonly property int at: parent ? parent.index : 0
+                        readonly property var entry: tvRow.modelData.cards[at]
+                        objectName: tvRow.modelData.key + "-" + at
+                        image: entry.image
+                        title: entry.name
+                        subtitle: entry.subtitle
+                        progress: entry.progress
+                        seed: entry.seed
+                        autofocus: tvRow.index === 0 && at === 0
+                        onSelected: home.open(tvRow.index, at)
+                        onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
+                    }
                 }
             }
         }
