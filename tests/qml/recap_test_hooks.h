@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only hooks for the recap story and the home banner: the real test
+// Test-only hooks for the recap story, the home banner and the scrapbook: the real test
 // server with named recap fixtures, a registry signed in as one of its
 // users with the capabilities a test asks for, and the virtual clock (with
 // the wall date a test sets) that the story's timelines run on.
@@ -143,6 +143,11 @@ public:
     {
         m_server->control("POST", QStringLiteral("recaps"),
                           Json{{"recaps", json::fromVariant(recaps)}});
+    }
+    // The world's keepsakes: the body of POST /__test/keepsakes.
+    Q_INVOKABLE void setKeepsakes(const QVariantMap& body)
+    {
+        m_server->control("POST", QStringLiteral("keepsakes"), json::fromVariant(body));
     }
     Q_INVOKABLE void advance(int ms) { (*m_clock)->advance(ms); }
     Q_INVOKABLE bool wholeServer() const

@@ -11,9 +11,9 @@ namespace ombla {
 const QSet<QString>& builtProfileTargets()
 {
     static const QSet<QString> built = {
-        QStringLiteral("people"), QStringLiteral("trips"), QStringLiteral("admin"),
-        QStringLiteral("badges"), QStringLiteral("recap"), QStringLiteral("tv"),
-        QStringLiteral("remote"),
+        QStringLiteral("people"), QStringLiteral("trips"),     QStringLiteral("admin"),
+        QStringLiteral("badges"), QStringLiteral("recap"),     QStringLiteral("tv"),
+        QStringLiteral("remote"), QStringLiteral("scrapbook"),
     };
     return built;
 }

@@ -130,6 +130,8 @@ class ServerApp:
         api_watch.register(self.router)
         from . import api_recap
         api_recap.register(self.router)
+        from . import api_keepsakes
+        api_keepsakes.register(self.router)
         api_trips.register(self.router)
         # Code sign-in and the fake TV of the device-link rendezvous.
         from . import api_links, fake_tv

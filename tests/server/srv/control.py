@@ -168,6 +168,9 @@ def _route(app, ctx):
     if p == "/__test/recaps":
         from .api_recap import control as recaps_control
         return recaps_control(app, b)
+    if p == "/__test/keepsakes":
+        from .api_keepsakes import control as keepsakes_control
+        return keepsakes_control(app, b)
     if p == "/__test/user":
         from .api_people import control_user
         return control_user(app, b)

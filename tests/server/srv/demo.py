@@ -830,6 +830,7 @@ def _ensure_locked(folder, log):
     _with_places(world)
     _with_dates(world)
     _with_recaps(world)
+    _with_keepsakes(world)
     return world
 
 
@@ -840,6 +841,18 @@ def _with_recaps(world):
         if data.get("recap_demo") is True:
             return False
         data["recap_demo"] = True
+        return True
+
+    return _update_world(world, change)
+
+
+def _with_keepsakes(world):
+    """Lets the demo world make a year of shared nights from its users and titles."""
+
+    def change(data):
+        if data.get("keepsake_demo") is True:
+            return False
+        data["keepsake_demo"] = True
         return True
 
     return _update_world(world, change)

@@ -196,6 +196,11 @@ class World:
             self.recaps = [dict(r) for r in raw.get("recaps", [])]
             # Recaps of this year and the last computed from the library (api_recap.py).
             self.recap_demo = bool(raw.get("recap_demo"))
+            # Shared evenings for the keepsake pages (api_keepsakes.py).
+            self.keepsakes = [dict(k) for k in raw.get("keepsakes", [])]
+            self.keepsake_years = raw.get("keepsake_years")
+            self.keepsake_demo = bool(raw.get("keepsake_demo"))
+            self.keepsake_fail = None
             # What people did lately (api_profile.py) and the weekly streaks by user.
             self.feed_seed = [dict(i) for i in raw.get("feed", [])]
             self.streaks_seed = [dict(s) for s in raw.get("streaks", [])]

@@ -204,8 +204,8 @@ TEST(ProfileRules, MenuEntriesInOrder)
 
 TEST(ProfileRules, PlacesStillToComeAreLeftOut)
 {
-    // Until their pages exist the profile offers only the people, badges,
-    // recap, trips and remote pages; the menu has the admin panel and TV mode.
+    // The profile offers the pages this build has (the people, badges, recap,
+    // scrapbook, trips and remote pages); the menu has the admin panel and TV mode.
     const ProfileFacts everything{.signedIn = true,
                                   .social = true,
                                   .recapYear = true,
@@ -213,7 +213,7 @@ TEST(ProfileRules, PlacesStillToComeAreLeftOut)
                                   .admin = true,
                                   .remoteSupported = true};
     EXPECT_EQ(rowIds(profileExtras(everything)),
-              (QStringList{"people", "badges", "recap", "trips", "remote"}));
+              (QStringList{"people", "badges", "recap", "scrapbook", "trips", "remote"}));
     QStringList menu;
     for (const AccountMenuEntry& e : accountMenuEntries(true, std::nullopt))
         menu << e.value;

@@ -1,0 +1,69 @@
+import QtQuick
+import Ombla
+
+// One month of the scrapbook: its name and count, then its stubs wrapped
+// in as many columns as the width holds.
+Column {
+    id: section
+    // {name, count, stubs: [{keepsake, number, id, label}]}
+    property var month: null
+    signal opened(var keepsake, int number)
+
+    readonly property int columns: KeepsakeViews.columns(width)
+    readonly property real tileWidth: KeepsakeViews.tileWidth(width)
+    objectName: month ? "scrapbook-month-" + month.key : ""
+    spacing: 16
+
+    SectionTitle {
+        width: section.width
+        fontSize: 22
+        title: section.month ? section.month.name : ""
+        trailing: Component {
+            Text {
+                text: section.month ? String(section.month.count) : ""
+                textFormat: Text.PlainText
+                color: "#FFB8AFAA"
+                font.pixelSize: 16
+                font.weight: 600
+            }
+        }
+    }
+    Flow {
+        objectName: "scrapbook-tiles"
+        width: section.width
+        spacing: 24
+        Repeater {
+            model: section.month ? section.month.stubs : []
+            delegate: Item {
+                id: tile
+                required property var modelData
+                readonly property real grow: mouse.containsMouse && !section.reduced ? 1.025 : 1
+                objectName: "stub-" + modelData.id
+                width: section.tileWidth
+                height: 224 * section.tileWidth / 520
+                z: mouse.containsMouse ? 1 : 0
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                Accessible.onPressAction: section.opened(modelData.keepsake, modelData.number)
+
+                TicketStub {
+                    x: (tile.width - width) / 2
+                    y: (tile.height - height) / 2
+                    scale: tile.width / 520 * tile.shown
+                    keepsake: tile.modelData.keepsake
+                    number: tile.modelData.number
+                }
+                property real shown: grow
+                Behavior on shown { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                MouseArea {
+                    id: mouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: section.opened(tile.modelData.keepsake, tile.modelData.number)
+                }
+            }
+        }
+    }
+    readonly property bool reduced: KeepsakeViews.reduceMotion()
+}
