@@ -3,10 +3,11 @@ import QtTest
 import Ombla
 import OmblaTest
 
-// The TV home page against the test server: an episode half watched, a
-// date with Ada under way, the shared list and the server's own rows, each
-// row with its cards in page order; the first card has the focus and
-// selecting a poster opens its TV title page.
+// The TV home page under the TV root in TV mode, against the test server:
+// an episode half watched, a date with Ada under way, the shared list and
+// the server's own rows, each row with its cards in page order; the first
+// card has the focus, the arrows move it from card to card across the rows
+// and Enter opens the focused title's TV page.
 TestCase {
     id: test
     name: "TvHome"
@@ -17,7 +18,11 @@ TestCase {
 
     Component {
         id: homeMaker
-        TvHomeScreen { width: 1920; height: 1080 }
+        TvRoot {
+            width: 1920
+            height: 1080
+            TvHomeScreen { anchors.fill: parent }
+        }
     }
 
     readonly property var olive: ({ name: "olive", id: 1, token: true })
@@ -70,6 +75,8 @@ TestCase {
 
         var page = createTemporaryObject(homeMaker, test)
         verify(page)
+        TvPagesTestHooks.enterTv()
+        tryVerify(function() { return find(page, "tvRootState").started }, 10000)
         // Each row comes from its own source and loads on its own.
         var cont = null, tonight = null, list = null, fresh = null, films = null, series = null
         tryVerify(function() { return (cont = rowOf(page, "tv-row-continue")) !== null }, 10000,
@@ -111,7 +118,14 @@ TestCase {
         tryVerify(function() { return focusedName() === "tv-row-continue-0-focus" }, 10000,
                   "the first card has the focus")
 
-        find(page, "tv-row-tonight-0").selected()
+        // The arrows reach the TV's focus moves, not the lists' own keys.
+        var path = []
+        for (var key of [Qt.Key_Down, Qt.Key_Down, Qt.Key_Up]) {
+            keyClick(key)
+            path.push(focusedName())
+        }
+        compare(path, ["tv-row-tonight-0-focus", "tv-row-list-0-focus", "tv-row-tonight-0-focus"])
+        keyClick(Qt.Key_Return)
         tryCompare(TvPagesTestHooks, "location", "/tv/title/2", 10000)
     }
 }

@@ -50,6 +50,9 @@ Column {
     }
 
     ListView {
+        // Arrows belong to the TV's focus moves: the view's own key
+        // navigation would take them first and move its current item instead.
+        keyNavigationEnabled: false
         id: list
         objectName: "tvRowList"
         width: row.width

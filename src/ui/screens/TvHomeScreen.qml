@@ -11,6 +11,7 @@ Item {
     TvHomeState { id: home }
 
     ListView {
+        keyNavigationEnabled: false
         id: rowsView
         objectName: "tv-home"
         anchors.fill: parent

@@ -33,6 +33,7 @@ Item {
     }
 
     GridView {
+        keyNavigationEnabled: false
         id: grid
         objectName: "tv-library-grid-" + library.kind
         visible: library.titles.length > 0

@@ -128,6 +128,7 @@ Item {
         }
 
         GridView {
+            keyNavigationEnabled: false
             id: grid
             objectName: "tv-search-results"
             visible: search.results.length > 0
