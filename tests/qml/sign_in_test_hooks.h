@@ -35,6 +35,7 @@ public:
     {
         int status = 0; // 0: answers with facts; -1: no answer; else that status
         bool setupNeeded = false;
+        bool accessRequests = false;
     };
     struct World
     {
@@ -46,7 +47,8 @@ public:
     QString defaultUrl() const { return QString::fromLatin1(kDefaultServerUrl); }
 
     // A page over saved preferences {serverUrl, recents: [{url, name, icon}]}
-    // and servers {url: {status, setupNeeded}}; it lives as long as `owner`.
+    // and servers {url: {status, setupNeeded, accessRequests}}; it lives as
+    // long as `owner`.
     Q_INVOKABLE ombla::SignInPage* page(QObject* owner, const QVariantMap& saved,
                                         const QVariantMap& servers)
     {
@@ -64,7 +66,8 @@ public:
         for (auto it = servers.begin(); it != servers.end(); ++it) {
             const auto m = it.value().toMap();
             world->servers[it.key()] = Server{m.value(QStringLiteral("status")).toInt(),
-                                              m.value(QStringLiteral("setupNeeded")).toBool()};
+                                              m.value(QStringLiteral("setupNeeded")).toBool(),
+                                              m.value(QStringLiteral("accessRequests")).toBool()};
         }
         m_world = world;
         m_fetched.clear();
@@ -144,6 +147,7 @@ private:
         ServerFacts f;
         f.info.name = QStringLiteral("Home of ") + url;
         f.info.setupNeeded = it->second.setupNeeded;
+        f.info.accessRequests = it->second.accessRequests;
         co_return f;
     }
 

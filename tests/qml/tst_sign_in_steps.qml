@@ -26,9 +26,10 @@ TestCase {
     property var screen: null
     property var page: null
 
-    function open() {
-        page = SignInTestHooks.page(tc, { serverUrl: "http://den:1" }, { "http://den:1": { status: 0 } })
-        screen = createTemporaryObject(loginComponent, tc, { page: page })
+    function open(width, accessRequests) {
+        page = SignInTestHooks.page(tc, { serverUrl: "http://den:1" },
+                                    { "http://den:1": { status: 0, accessRequests: !!accessRequests } })
+        screen = createTemporaryObject(loginComponent, tc, { page: page, width: width || tc.width })
         verify(screen)
         SignInTestHooks.release("http://den:1")
         tryVerify(function() { return page.connected })
@@ -98,6 +99,32 @@ TestCase {
         waitForRendering(find("toggle-join"))
         mouseClick(find("toggle-join"))
         compare(page.stepName, "join")
+    }
+
+    // The links under "Sign in" stay inside the step: one line where it is
+    // wide enough, one under the other on a phone.
+    function test_theLinksFitTheStep_data() {
+        return [{ tag: "two links, wide", width: 1100, access: false, oneLine: true },
+                { tag: "three links, phone", width: 390, access: true, oneLine: false }]
+    }
+    function test_theLinksFitTheStep(data) {
+        open(data.width, data.access)
+        tryVerify(function() {
+            return shown("toggle-join") && shown("link-sign-in") && shown("request-access") === data.access
+        })
+        var step = find("login-step-signIn")
+        waitForRendering(step)
+        var first = find("toggle-join"), second = find("link-sign-in")
+        var names = data.access ? ["toggle-join", "link-sign-in", "request-access"]
+                                : ["toggle-join", "link-sign-in"]
+        for (var i = 0; i < names.length; ++i) {
+            var link = find(names[i])
+            var at = link.mapToItem(step, 0, 0)
+            verify(at.x >= 0 && at.x + link.width <= step.width + 0.5,
+                   names[i] + " at " + at.x + ", " + link.width + " wide in " + step.width)
+        }
+        var y1 = first.mapToItem(step, 0, 0).y, y2 = second.mapToItem(step, 0, 0).y
+        compare(Math.abs(y1 - y2) < 1, data.oneLine)
     }
 
     function test_joinSuggestsAUserNameAndTheToggleShowsEveryPassword() {

@@ -76,16 +76,32 @@ Column {
         pressAction: function() { step.page.signIn() }
     }
     Item { width: 1; height: 18 }
-    Row {
+    // One line of links with dots between them where the card is wide
+    // enough; a centred column of them, without the dots, on a phone.
+    Grid {
+        id: links
+        readonly property real oneLine: {
+            var w = invite.implicitWidth
+            if (device.visible)
+                w += device.implicitWidth + firstDot.implicitWidth + 16
+            if (access.visible)
+                w += access.implicitWidth + secondDot.implicitWidth + 16
+            return w
+        }
+        readonly property bool wide: oneLine <= step.width
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 8
+        columns: wide ? 5 : 1
+        spacing: wide ? 8 : 2
+        horizontalItemAlignment: Grid.AlignHCenter
+        verticalItemAlignment: Grid.AlignVCenter
         AuthLink {
+            id: invite
             objectName: "toggle-join"
             label: "Have an invite code?"
             strong: true
             pressAction: step.busy ? null : function() { step.page.go(2) }
         }
-        SeparatorDot { visible: device.visible }
+        SeparatorDot { id: firstDot; anchors.verticalCenter: undefined; visible: device.visible && links.wide }
         AuthLink {
             id: device
             objectName: "link-sign-in"
@@ -94,7 +110,7 @@ Column {
             strong: true
             pressAction: step.busy ? null : function() { linkDialogs.holder.openSignIn() }
         }
-        SeparatorDot { visible: access.visible }
+        SeparatorDot { id: secondDot; anchors.verticalCenter: undefined; visible: access.visible && links.wide }
         AuthLink {
             id: access
             objectName: "request-access"

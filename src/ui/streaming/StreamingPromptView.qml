@@ -55,7 +55,9 @@ Item {
             font.pixelSize: 13
             wrapMode: Text.Wrap
         }
-        Row {
+        // The second button goes under the first where both do not fit.
+        Flow {
+            width: parent.width
             spacing: 10
             PrimaryButton {
                 objectName: "promptTest"
