@@ -19,9 +19,14 @@
 #include "services/live_channel.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "ui/admin/admin_files.h"
+#include "ui/art_cache_entry.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,10 +99,18 @@ public:
         auto api = std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(m_client));
         AppPrefs prefs;
         prefs.serverUrl = m_base;
+        m_picks.clear();
+        m_picksAsked = 0;
+        AdminFiles files = systemAdminFiles();
+        files.pickImage = [self = QPointer(this)]() { return pickOne(self); };
+        files.pickSubtitle = files.pickImage;
+        files.pickImages = [self = QPointer(this)]() { return pickMany(self); };
+        files.pickSounds = files.pickImages;
         m_registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
             reg::overrideValue(appPathsProvider, AppPaths(m_dir->path())),
             reg::overrideValue(prefsProvider, prefs),
             reg::overrideValue(apiProvider, api),
+            reg::overrideValue(adminFilesProvider, files),
             reg::overrideWith(authProvider, std::function<std::unique_ptr<AuthController>()>(
                                                 [token, user = json::fromVariant(user)] {
                                                     return std::make_unique<AdminPagesAuth>(token,
@@ -168,6 +181,22 @@ public:
                 return true;
         return false;
     }
+    // What the admin file pickers answer next, one list of paths per pick
+    // (an empty one is a cancelled dialog); a pick without an answer is
+    // cancelled too. picksAsked counts the picks since start().
+    Q_INVOKABLE void answerPick(const QStringList& paths) { m_picks << paths; }
+    Q_INVOKABLE int picksAsked() const { return m_picksAsked; }
+    // A small file of this name in the run's own folder, for a pick.
+    Q_INVOKABLE QString writeFile(const QString& name, const QString& text)
+    {
+        const QString path = QDir(m_dir->path()).filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text.toUtf8());
+        return path;
+    }
+    // Artwork views load through this registry's cache from now on.
+    Q_INVOKABLE void startArtCache() { m_registry->read(artCacheProvider); }
     Q_INVOKABLE void advance(int ms) { (*m_clock)->advance(ms); }
     // An ISO time so many seconds before the virtual clock's now.
     Q_INVOKABLE QString ago(int seconds) const
@@ -188,6 +217,21 @@ public:
     }
 
 private:
+    static QCoro::Task<QStringList> pickMany(QPointer<AdminPagesTestHooks> self)
+    {
+        if (!self)
+            co_return QStringList();
+        ++self->m_picksAsked;
+        co_return self->m_picks.isEmpty() ? QStringList() : self->m_picks.takeFirst();
+    }
+    static QCoro::Task<std::optional<QString>> pickOne(QPointer<AdminPagesTestHooks> self)
+    {
+        const QStringList paths = co_await pickMany(self);
+        co_return paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
+    }
+
+    QList<QStringList> m_picks;
+    int m_picksAsked = 0;
     std::unique_ptr<TestServer> m_server;
     QTimer m_pump;
     QString m_base;

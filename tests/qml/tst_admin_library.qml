@@ -80,6 +80,23 @@ TestCase {
         AdminPagesTestHooks.stop()
     }
 
+    // The platform's own dialog, without the test's pickers: it opens in
+    // this window, and cancelling it gives no files.
+    function test_the_platform_file_dialog() {
+        var got = null
+        AdminFilePicker.pickImages().then(function(paths) { got = paths })
+        tryVerify(function() {
+            var kids = overlay().children
+            for (var i = 0; i < kids.length; ++i)
+                if (kids[i].visible && kids[i].width > 0)
+                    return true
+            return false
+        }, 5000, "the dialog opens")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return got !== null }, 5000, "the dialog answers")
+        compare(got, [])
+    }
+
     function test_library_rows() {
         var s = open({ page: "library" }, {
             titles: { "1": { folders: ["/films/Alpha"], folder_path: "/films/Alpha" },

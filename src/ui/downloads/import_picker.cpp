@@ -54,23 +54,29 @@ void setImportPickerEngine(QQmlEngine* engine)
     s_engine = engine;
 }
 
-QCoro::Task<QStringList> systemImportPicker(bool folder)
+QCoro::Task<QList<QUrl>> openSystemDialog(QString qrcFile, QVariantMap properties)
 {
     QQuickWindow* window = dialogWindow();
     if (!s_engine || !window)
         throw std::runtime_error("no window to open a file dialog in");
-    QQmlComponent component(s_engine, QUrl(QStringLiteral("qrc:/Ombla/SystemImportPicker.qml")));
+    QQmlComponent component(s_engine, QUrl(qrcFile));
     auto relay = std::make_unique<ImportPickRelay>();
-    std::unique_ptr<QObject> dialogs(component.createWithInitialProperties(
-        {{QStringLiteral("folder"), folder},
-         {QStringLiteral("relay"), QVariant::fromValue(static_cast<QObject*>(relay.get()))},
-         {QStringLiteral("window"), QVariant::fromValue(static_cast<QObject*>(window))}}));
+    properties.insert(QStringLiteral("relay"),
+                      QVariant::fromValue(static_cast<QObject*>(relay.get())));
+    properties.insert(QStringLiteral("window"), QVariant::fromValue(static_cast<QObject*>(window)));
+    std::unique_ptr<QObject> dialogs(component.createWithInitialProperties(properties));
     if (!dialogs)
         throw std::runtime_error("the file dialog could not be made: " +
                                  component.errorString().toStdString());
     QQmlEngine::setObjectOwnership(dialogs.get(), QQmlEngine::CppOwnership);
     QMetaObject::invokeMethod(dialogs.get(), "open");
-    const QList<QUrl> urls = co_await qCoro(relay.get(), &ImportPickRelay::finished);
+    co_return co_await qCoro(relay.get(), &ImportPickRelay::finished);
+}
+
+QCoro::Task<QStringList> systemImportPicker(bool folder)
+{
+    const QList<QUrl> urls = co_await openSystemDialog(
+        QStringLiteral("qrc:/Ombla/SystemImportPicker.qml"), {{QStringLiteral("folder"), folder}});
     co_return localPathsOf(urls);
 }
 

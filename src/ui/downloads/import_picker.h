@@ -34,6 +34,13 @@ QCoro::Task<QStringList> systemImportPicker(bool folder);
 // The engine the system dialogs are made in; start-up sets it.
 void setImportPickerEngine(QQmlEngine* engine);
 
+// Makes the dialog component `qrcFile` (a file of the app's module, with
+// the properties `relay` and `window` besides `properties`), calls its
+// open() and completes with the addresses its relay answers: empty when
+// the dialog was cancelled. Fails when no window or engine is there to
+// show it in. The admin pages' pickers use it too.
+QCoro::Task<QList<QUrl>> openSystemDialog(QString qrcFile, QVariantMap properties);
+
 extern const reg::ValueProvider<ImportPicker> importPickerProvider;
 
 // Asks the picker and adds what it gave to the import; a picker that fails
