@@ -116,11 +116,11 @@ QCoro::Task<Json> HttpOmblaApi::adminUploadSubtitle(qint64 mediaFileId, QString 
                                                     QString language)
 {
     std::vector<http::FormPart> parts;
+    parts.push_back(filePart(QStringLiteral("file"), path, upload::tableType));
     parts.push_back(http::FormPart::text(QStringLiteral("language"), language));
     parts.push_back(http::FormPart::text(
         QStringLiteral("forced"), forced ? QStringLiteral("true") : QStringLiteral("false")));
     parts.push_back(http::FormPart::text(QStringLiteral("sdh"), QStringLiteral("false")));
-    parts.push_back(filePart(QStringLiteral("file"), path, upload::tableType));
     return _call<Json>(m_client, form(admin::path() / "files" / mediaFileId / "subtitles", parts),
                        _json);
 }

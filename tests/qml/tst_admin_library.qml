@@ -38,6 +38,18 @@ TestCase {
         tryVerify(function() { return find(root, name) !== null }, 10000, "no " + name)
         return find(root, name)
     }
+    // A click on an item of a long page: scrolled into view first.
+    function press(item) {
+        verify(item, "nothing to press")
+        for (var f = item.parent; f; f = f.parent) {
+            if (f.contentY === undefined || f.contentItem === undefined || f.height <= 0)
+                continue
+            var y = item.mapToItem(f.contentItem, 0, 0).y
+            if (y < f.contentY || y + item.height > f.contentY + f.height)
+                f.contentY = Math.max(0, Math.min(y - 20, f.contentHeight - f.height))
+        }
+        mouseClick(item)
+    }
     function overlay() { return stage.Overlay.overlay }
     function snack(s, text) {
         tryVerify(function() { var h = find(s, "snack-host"); return h !== null && h.text === text },
@@ -208,6 +220,172 @@ TestCase {
         snack(s, "Rating unlocked: the next refresh updates it.")
         tryVerify(function() { return find(s, "locked-content_rating") === null }, 5000)
         compare(find(s, "edit-tagline").text, "", "a new card after the locks changed")
+    }
+
+    function header(request, name) {
+        return request.headers.filter(function(h) { return h[0].toLowerCase() === name })
+    }
+
+    function test_artwork() {
+        var s = openEditor({ images: 55, titles: { "2": { poster: "/art/missing/poster.jpg", logo: null } } })
+        AdminPagesTestHooks.startArtCache()
+        var card = waitFor(s, "artwork-card")
+        var box = find(card, "art-current-box")
+        compare(box.height, box.width * 3 / 2, "a poster's box is 2:3")
+        verify(find(card, "art-type-poster").selected)
+        tryVerify(function() { return rows(card, "art-choice-").length === 40 }, 5000, "40 of the candidates")
+        var tile = find(card, "art-choice-0")
+        compare([tile.width, tile.height], [100, 150])
+        var base = "http://127.0.0.1:" + AdminPagesTestHooks.control("POST", "admin_titles", {}).art_port
+        compare(find(tile, "art-choice-image").path, base + "/art/missing/poster.jpg?type=poster&preview=0")
+        compare(find(find(card, "art-choice-5"), "art-choice-image").path,
+                base + "/art/missing/poster.jpg?type=poster&candidate=5", "no preview: the full picture")
+        // Nothing is there to load: each tile, once its picture failed,
+        // shows its language; the seventh has none.
+        var languages = [0, 1, 2, 6].map(function(n) {
+            var name = "art-choice-" + n
+            tryVerify(function() { return find(find(card, name), "art-choice-language") !== null }, 5000,
+                      name + " shows its language")
+            return find(find(card, name), "art-choice-language").text
+        })
+        compare(languages, ["en", "fr", "th", ""])
+        var art = AdminPagesTestHooks.requests("/art/*").filter(function(r) { return r.listener === "art" })
+        verify(art.length > 0, "the candidates load from their own listener")
+        for (var i = 0; i < art.length; ++i)
+            compare(header(art[i], "authorization"), [], "no sign-in goes to " + art[i].path)
+
+        press(find(card, "art-type-logo"))
+        compare(waitSent("GET", "/api/admin/titles/2/images", 2).query, "type=logo")
+        compare(box.height, box.width * 9 / 16, "a logo's box is 16:9")
+        compare(find(card, "art-current").fit, Image.PreserveAspectFit)
+        tryVerify(function() { return rows(card, "art-choice-").length === 40 }, 5000, "40 of the candidates")
+        compare([find(card, "art-choice-0").width, find(card, "art-choice-0").height], [180, 101])
+        press(find(card, "art-type-poster"))
+        compare(box.height, box.width * 3 / 2)
+        compare(find(card, "art-current").fit, Image.PreserveAspectCrop)
+
+        compare(find(card, "art-chosen"), null)
+        tryVerify(function() { return rows(card, "art-choice-").length === 40 }, 5000, "40 of the candidates")
+        press(find(card, "art-choice-3"))
+        compare(waitSent("PUT", "/api/admin/titles/2/images/poster", 1).json,
+                { url: base + "/art/missing/poster.jpg?type=poster&candidate=3" })
+        snack(s, "Artwork updated.")
+        // The title is read again; the kind chosen stays.
+        waitFor(s, "art-chosen")
+        compare(find(s, "art-chosen").text, "🔒 Chosen by hand")
+        verify(find(s, "art-type-poster").selected)
+    }
+
+    function test_artwork_upload() {
+        var s = openEditor({ titles: { "2": {} } })
+        var card = waitFor(s, "artwork-card")
+        press(find(card, "art-type-backdrop"))
+        press(find(card, "art-upload"))
+        tryVerify(function() { return AdminPagesTestHooks.picksAsked() === 1 }, 5000)
+        press(find(card, "art-upload"))
+        tryVerify(function() { return AdminPagesTestHooks.picksAsked() === 2 }, 5000)
+        compare(sent("POST", "/api/admin/titles/2/images/backdrop/upload"), [], "a cancelled dialog sends nothing")
+
+        AdminPagesTestHooks.answerPick([AdminPagesTestHooks.writeFile("Wide.Shot.WEBP", "pixels")])
+        press(find(card, "art-upload"))
+        var parts = waitSent("POST", "/api/admin/titles/2/images/backdrop/upload", 1).multipart
+        compare(parts.map(function(p) { return [p.name, p.filename, p.content_type] }),
+                [["file", "Wide.Shot.WEBP", "image/webp"]])
+        snack(s, "Artwork uploaded.")
+        waitFor(s, "art-chosen")
+    }
+
+    function subtitleRows(root) {
+        return rows(root, "sub-").filter(function(n) { return /^sub-\d+$/.test(n) })
+    }
+
+    function test_files_and_subtitles() {
+        AdminPagesTestHooks.start()
+        AdminPagesTestHooks.control("POST", "media", { id: 11, size: 4700000000 })
+        AdminPagesTestHooks.control("POST", "admin_titles", { subtitles: [
+            { id: 901, media_file_id: 11, language: "en", file_name: "alpha.en.srt" },
+            { id: 902, media_file_id: 11, language: "th", label: "Thai", forced: true, sdh: true,
+              format: "vtt", source: "upload" } ] })
+        var s = createTemporaryObject(screenComponent, stage, { page: "overview", titleId: 1 })
+        // One file: its tile opens at once.
+        var file = waitFor(s, "file-11")
+        compare(find(file, "file-label").text, "alpha.mkv")
+        compare(find(file, "file-line").text, "1080p · 4.7 GB")
+        waitFor(file, "sub-902")
+        compare(find(find(file, "sub-901"), "sub-title").text, "en")
+        compare(find(find(file, "sub-901"), "sub-origin").text, "SRT · next to the file")
+        compare(find(find(file, "sub-902"), "sub-title").text, "Thai (forced) (SDH)")
+        compare(find(find(file, "sub-902"), "sub-origin").text, "VTT · uploaded")
+        compare(find(file, "delete-sub-901").tooltip, "Hide")
+        compare(find(file, "delete-sub-902").tooltip, "Delete")
+
+        press(find(file, "delete-sub-901"))
+        var o = overlay()
+        compare(waitFor(o, "confirm-action-message").text, "The file on the server stays; it is just hidden.")
+        compare(find(o, "confirm-action-title").text, "Remove these subtitles?")
+        mouseClick(find(o, "confirm-action"))
+        waitSent("DELETE", "/api/admin/subtitles/901", 1)
+        tryVerify(function() { return find(s, "sub-901") === null }, 5000, "the list is read again")
+        compare(sent("GET", "/api/admin/titles/1").length, 1, "the title is not")
+
+        // Spaces only keep the language dialog open; the code goes trimmed and lower-cased.
+        AdminPagesTestHooks.answerPick([AdminPagesTestHooks.writeFile("Alpha.Night.srt", "1\n00:00:01,000 --> 00:00:02,000\nHi\n")])
+        press(find(s, "sub-upload-11"))
+        var code = waitFor(o, "sub-language")
+        compare(code.text, "en")
+        code.text = "   "
+        mouseClick(find(o, "sub-language-ok"))
+        verify(find(o, "sub-language"), "a blank code keeps the dialog open")
+        code.text = " EN "
+        mouseClick(find(o, "sub-forced"))
+        mouseClick(find(o, "sub-language-ok"))
+        var parts = waitSent("POST", "/api/admin/files/11/subtitles", 1).multipart
+        compare(parts.map(function(p) { return [p.name, p.name === "file" ? p.filename : p.value] }),
+                [["file", "Alpha.Night.srt"], ["language", "en"], ["forced", "true"], ["sdh", "false"]])
+        snack(s, "Subtitles added.")
+        tryVerify(function() { return subtitleRows(s).length === 2 }, 5000, "the upload joins the list")
+
+        // A cancelled pick opens nothing and sends nothing.
+        press(find(s, "sub-upload-11"))
+        tryVerify(function() { return AdminPagesTestHooks.picksAsked() === 2 }, 5000)
+        wait(0)
+        compare(find(o, "sub-language"), null)
+        compare(sent("POST", "/api/admin/files/11/subtitles").length, 1)
+    }
+
+    function test_subtitle_search() {
+        var s = openEditor()
+        var file = waitFor(s, "file-12")
+        compare(find(file, "file-label").text, "beta.mkv")
+        compare(find(find(s, "file-13"), "file-line").text.indexOf(" · "), -1, "no quality, only the size")
+        compare(find(s, "subs-none"), null, "two files: every tile starts closed")
+        compare(sent("GET", "/api/admin/files/12/subtitles").length, 0)
+        press(find(file, "file-toggle-12"))
+        waitFor(file, "subs-none")
+        compare(sent("GET", "/api/admin/files/13/subtitles").length, 0)
+
+        AdminPagesTestHooks.control("POST", "subtitles", { configured: false })
+        press(find(file, "sub-fetch-12"))
+        var o = overlay()
+        var lang = waitFor(o, "sub-search-lang")
+        compare(lang.text, "en")
+        mouseClick(find(o, "sub-search-go"))
+        compare(waitFor(o, "sub-search-error").text, "Add an OpenSubtitles key in Admin → Settings first.")
+        compare(sent("GET", "/api/subtitles/search")[0].query, "file_id=12&lang=en")
+
+        AdminPagesTestHooks.control("POST", "subtitles", { configured: true })
+        lang.text = " TH "
+        mouseClick(find(o, "sub-search-go"))
+        var first = waitFor(o, "sub-result-0")
+        compare(find(o, "sub-search-error"), null, "a new search clears the error")
+        compare(sent("GET", "/api/subtitles/search")[1].query, "file_id=12&lang=th")
+        compare(first.contentItem.children[1].text, "th · 1204 downloads")
+        mouseClick(first)
+        compare(waitSent("POST", "/api/subtitles/fetch", 1).json, { file_id: 12, provider_id: "77", language: "th" })
+        tryVerify(function() { return find(o, "sub-search-lang") === null }, 5000, "the dialog closes")
+        tryVerify(function() { return subtitleRows(file).length === 1 }, 5000, "the file's list is read again")
+        compare(sent("GET", "/api/admin/files/12/subtitles").length, 2)
+        compare(sent("GET", "/api/admin/titles/2").length, 1, "the title is not read again")
     }
 
     function collectionsWorld(sorts) {

@@ -62,3 +62,13 @@ class AdminTitlesTest(PeerCase):
         self.s.json("PATCH", "/api/admin/schedule/%d" % e["id"], {"title_id": None, "auto_queue": False}, OWNER)
         entry, = self.get("/api/schedule")["items"]
         self.assertEqual(("title" in entry, entry["auto_queue"]), (False, False))
+
+    def test_a_fetched_subtitle_joins_its_files_list(self):
+        self.s.ctl("POST", "admin_titles", {"subtitles": [{"id": 5, "media_file_id": 12, "language": "en"}]})
+        self.assertEqual([s["id"] for s in self.get("/api/admin/files/12/subtitles")["items"]], [5])
+        st, _ = self.s.json("POST", "/api/subtitles/fetch", {"file_id": 12, "provider_id": "77", "language": "th"},
+                            OWNER)
+        self.assertEqual(st, 200)
+        items = self.get("/api/admin/files/12/subtitles")["items"]
+        self.assertEqual([(s["language"], s.get("source")) for s in items], [("en", None), ("th", "opensubtitles")])
+        self.assertNotEqual(items[1]["id"], 5)

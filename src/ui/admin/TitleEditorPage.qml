@@ -12,6 +12,8 @@ Column {
     spacing: 16
     property var titleId: 0
     property var goTo: null
+    // The artwork card's kind, kept across reloads of the title.
+    property string artKind: "poster"
 
     EntryWatch { id: detail; entry: "adminTitleDetailProvider"; arg: page.titleId }
 
@@ -55,6 +57,16 @@ Column {
                     sourceComponent: DetailsCard {
                         detail: editor.d
                     }
+                }
+                TitleArtworkCard {
+                    width: editor.width
+                    detail: editor.d
+                    kind: page.artKind
+                    onKindChosen: function(kind) { page.artKind = kind }
+                }
+                TitleFilesCard {
+                    width: editor.width
+                    detail: editor.d
                 }
                 TitleReactionsCard {
                     width: editor.width

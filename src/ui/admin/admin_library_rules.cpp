@@ -1,5 +1,8 @@
 #include "ui/admin/admin_library_rules.h"
 
+#include "api/admin_error_text.h"
+#include "api/api_exception.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -250,6 +253,59 @@ QString subtitleOrigin(const models::Subtitle& subtitle)
                            : subtitle.source == u"upload"      ? QStringLiteral("uploaded")
                                                                : QStringLiteral("next to the file");
     return subtitle.format.toUpper() + QStringLiteral(" · ") + origin;
+}
+
+ArtworkLook artworkLook(const QString& kind)
+{
+    if (kind == u"poster")
+        return {2.0 / 3.0, 100, 150, false};
+    return {16.0 / 9.0, 180, 101, kind == u"logo"};
+}
+
+std::optional<QString> currentArtwork(const models::AdminTitleDetail& detail, const QString& kind)
+{
+    const models::TitleCard& card = detail.detail.card;
+    if (kind == u"backdrop")
+        return card.backdrop;
+    if (kind == u"logo")
+        return card.logo;
+    return card.poster;
+}
+
+QList<models::TitleImage> shownCandidates(const QList<models::TitleImage>& all)
+{
+    constexpr qsizetype kMostCandidates = 40;
+    return all.mid(0, kMostCandidates);
+}
+
+QString candidateThumb(const models::TitleImage& image)
+{
+    return image.previewUrl.value_or(image.url);
+}
+
+QString subtitleRemoveTooltip(const models::Subtitle& subtitle)
+{
+    return subtitle.source == u"sidecar" ? QStringLiteral("Hide") : QStringLiteral("Delete");
+}
+
+QString subtitleRemoveMessage(const models::Subtitle& subtitle)
+{
+    return subtitle.source == u"sidecar"
+               ? QStringLiteral("The file on the server stays; it is just hidden.")
+               : QStringLiteral("They are deleted from the server.");
+}
+
+std::optional<QString> subtitleLanguageCode(const QString& typed)
+{
+    const QString code = typed.trimmed().toLower();
+    return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+}
+
+QString subtitleSearchError(const std::exception_ptr& failure)
+{
+    return ApiException::from(failure).toString().contains(u"not_configured")
+               ? QStringLiteral("Add an OpenSubtitles key in Admin → Settings first.")
+               : adminErrorText(failure);
 }
 
 } // namespace ombla

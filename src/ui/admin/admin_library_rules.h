@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -92,6 +93,26 @@ Json scheduleBody(const ScheduleDraft& draft, const std::optional<models::Schedu
 // UTC ISO 8601 text with milliseconds.
 QString scheduleDateText(const QDateTime& date);
 
+// Artwork: how a kind ("poster", "backdrop", "logo") is drawn: its box's
+// width over height (2:3 for posters, 16:9 for the others), the size of a
+// candidate tile, and whether the picture is fitted whole (logos) rather
+// than cropped to fill.
+struct ArtworkLook
+{
+    double aspect = 0;
+    int tileWidth = 0;
+    int tileHeight = 0;
+    bool contain = false;
+};
+ArtworkLook artworkLook(const QString& kind);
+// The picture the title uses now for the kind: the card's poster, backdrop
+// or logo path.
+std::optional<QString> currentArtwork(const models::AdminTitleDetail& detail, const QString& kind);
+// The candidates the card shows: the first 40, whatever the server lists.
+QList<models::TitleImage> shownCandidates(const QList<models::TitleImage>& all);
+// A tile's picture: the preview address, else the full one.
+QString candidateThumb(const models::TitleImage& image);
+
 // Files and subtitles: "<quality> · <n.n> GB" (decimal gigabytes), the
 // quality left out when empty.
 QString fileLine(const QString& quality, qint64 bytes);
@@ -100,5 +121,14 @@ QString fileLine(const QString& quality, qint64 bytes);
 QString subtitleTitle(const models::Subtitle& subtitle);
 // "SRT · next to the file", "VTT · uploaded", "SRT · OpenSubtitles".
 QString subtitleOrigin(const models::Subtitle& subtitle);
+// A subtitle that sits next to the file is only hidden, the others are
+// deleted: the delete button's tooltip and the question's sentence.
+QString subtitleRemoveTooltip(const models::Subtitle& subtitle);
+QString subtitleRemoveMessage(const models::Subtitle& subtitle);
+// The language dialog's code: trimmed and lower-cased; none when empty.
+std::optional<QString> subtitleLanguageCode(const QString& typed);
+// The search dialog's sentence for a failure: a server without a subtitle
+// service key says so in the failure's status, code or message.
+QString subtitleSearchError(const std::exception_ptr& failure);
 
 } // namespace ombla

@@ -14,36 +14,10 @@ using namespace adminqml;
 
 namespace {
 
-QVariant plainValue(const QVariant& value)
-{
-    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant()
-                                                               : value;
-}
-
-template <typename T> T gadgetOf(const QVariant& value)
-{
-    const QVariant v = plainValue(value);
-    return v.metaType() == QMetaType::fromType<T>() ? v.value<T>() : T{};
-}
-
 template <typename P> void invalidateLibraryEntry(const P& provider)
 {
     if (auto* r = registry())
         r->invalidate(provider);
-}
-
-// Runs one write through runAdmin and, when it succeeded (or also when it
-// failed, for writes that may have landed in part), makes the views read
-// what it changed.
-QCoro::Task<bool> writeThenRefetch(QPointer<QObject> context,
-                                   std::function<QCoro::Task<void>()> action, QString done,
-                                   std::function<void()> refetch, bool evenOnFailure = false)
-{
-    auto running = runAdmin(context.data(), std::move(action), std::move(done));
-    const bool ok = co_await std::move(running);
-    if (ok || evenOnFailure)
-        refetch();
-    co_return ok;
 }
 
 QLocale englishDates()
@@ -52,6 +26,17 @@ QLocale englishDates()
 }
 
 } // namespace
+
+QCoro::Task<bool> writeThenRefetch(QPointer<QObject> context,
+                                   std::function<QCoro::Task<void>()> action, QString done,
+                                   std::function<void()> refetch, bool evenOnFailure)
+{
+    auto running = runAdmin(context.data(), std::move(action), std::move(done));
+    const bool ok = co_await std::move(running);
+    if (ok || evenOnFailure)
+        refetch();
+    co_return ok;
+}
 
 QString LibraryViews::nameWithYear(const QString& name, const QVariant& year) const
 {

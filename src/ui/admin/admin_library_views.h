@@ -7,9 +7,12 @@
 #include "registry/registry.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 #include <qcoro/qcoroqmltask.h>
 
@@ -19,6 +22,13 @@ namespace ombla {
 // with its "#<id>" stand-in.
 QCoro::Task<models::TitleCard> loadCollectionCard(reg::Ref ref, qint64 titleId);
 extern const reg::AsyncFamily<models::TitleCard, qint64> collectionCardProvider;
+
+// Runs one write through runAdmin and, when it succeeded (or also when it
+// failed, for writes that may have landed in part), makes the views read
+// what it changed.
+QCoro::Task<bool> writeThenRefetch(QPointer<QObject> context,
+                                   std::function<QCoro::Task<void>()> action, QString done,
+                                   std::function<void()> refetch, bool evenOnFailure = false);
 
 class LibraryViews : public QObject
 {

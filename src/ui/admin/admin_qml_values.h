@@ -34,6 +34,20 @@ inline std::shared_ptr<OmblaApi> api()
     return r ? r->read(apiProvider) : nullptr;
 }
 
+// A value QML hands back, unwrapped from a script value.
+inline QVariant plainValue(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant()
+                                                               : value;
+}
+
+// A record QML hands back; a default one for anything else.
+template <typename T> T gadgetOf(const QVariant& value)
+{
+    const QVariant v = plainValue(value);
+    return v.metaType() == QMetaType::fromType<T>() ? v.value<T>() : T{};
+}
+
 // A list the views hand back: the entry's own list, or its items one by
 // one once QML has made it an array.
 template <typename T> QList<T> listOf(const QVariant& value)

@@ -340,6 +340,8 @@ def control(app, b):
             w.collections[:] = b["collections"]
         if "schedule" in b:
             w.schedule[:] = [w._schedule_entry(e) for e in b["schedule"]]
+        if "subtitles" in b:
+            state(control_ctx(app)).subtitles[:] = b["subtitles"]
         for i in range(int(b.get("add_titles", 0))):
             tid = max(w.titles) + 1
             w.titles[tid] = {"id": tid, "kind": "movie", "name": "Extra %d" % (i + 1), "year": 2020,

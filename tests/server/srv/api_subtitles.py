@@ -95,7 +95,20 @@ def fetch(ctx):
             answer["url"] = "http://127.0.0.1:%d%s" % (s.other_port or 9, path)
         elif s.url_kind != "none":
             answer["url"] = s.url_kind
-        return json_response(answer)
+    _into_library(ctx, answer)
+    return json_response(answer)
+
+
+def _into_library(ctx, answer):
+    """A fetched subtitle joins its file's admin list, under an id of the world's own."""
+    from .api_admin_state import state as admin_state
+    if answer.get("media_file_id") not in ctx.world.media:
+        return
+    with ctx.world.lock:
+        record = {k: v for k, v in answer.items() if k != "url"}
+        record["id"] = ctx.world.next_id()
+        record.setdefault("format", "srt")
+        admin_state(ctx).subtitles.append(record)
 
 
 def file(ctx, sid):

@@ -4,6 +4,9 @@
 // lines of titles, files and subtitles.
 #include "ui/admin/admin_library_rules.h"
 
+#include "api/admin_error_text.h"
+#include "api/api_exception.h"
+
 #include <gtest/gtest.h>
 
 namespace ombla {
@@ -190,6 +193,77 @@ TEST(AdminLibraryRules, FileAndSubtitleLines)
     EXPECT_EQ(subtitleOrigin(sub({{"id", 1}})), "SRT · next to the file");
     EXPECT_EQ(subtitleOrigin(sub({{"id", 1}, {"format", "vtt"}, {"source", "upload"}})),
               "VTT · uploaded");
+}
+
+TEST(AdminLibraryRules, SubtitleRemovalAndLanguage)
+{
+    const auto sub = [](const char* source) {
+        return models::Subtitle::fromJson({{"id", 1}, {"source", source}});
+    };
+    EXPECT_EQ(subtitleRemoveTooltip(sub("sidecar")), "Hide");
+    EXPECT_EQ(subtitleRemoveMessage(sub("sidecar")),
+              "The file on the server stays; it is just hidden.");
+    EXPECT_EQ(subtitleRemoveTooltip(models::Subtitle::fromJson({{"id", 1}})), "Hide")
+        << "an absent source is a sidecar";
+    for (const char* source : {"upload", "opensubtitles"}) {
+        EXPECT_EQ(subtitleRemoveTooltip(sub(source)), "Delete") << source;
+        EXPECT_EQ(subtitleRemoveMessage(sub(source)), "They are deleted from the server.");
+    }
+    EXPECT_EQ(subtitleLanguageCode(QStringLiteral("  EN ")), QStringLiteral("en"));
+    EXPECT_EQ(subtitleLanguageCode(QStringLiteral("   ")), std::nullopt);
+
+    const auto failure = [](ApiException e) { return std::make_exception_ptr(e); };
+    const QString noKey = QStringLiteral("Add an OpenSubtitles key in Admin → Settings first.");
+    EXPECT_EQ(subtitleSearchError(failure(
+                  ApiException(400, QStringLiteral("not_configured"), QStringLiteral("No key.")))),
+              noKey);
+    EXPECT_EQ(subtitleSearchError(failure(ApiException(
+                  503, QString(), QStringLiteral("OpenSubtitles is not_configured here")))),
+              noKey)
+        << "the message counts too";
+    const auto other = failure(ApiException(500, QStringLiteral("boom"), QStringLiteral("Down.")));
+    EXPECT_EQ(subtitleSearchError(other), adminErrorText(other));
+}
+
+TEST(AdminLibraryRules, ArtworkKindsAndCandidates)
+{
+    struct Case
+    {
+        const char* kind;
+        double aspect;
+        int tileWidth, tileHeight;
+        bool contain;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"poster", 2.0 / 3.0, 100, 150, false, "/p.jpg"},
+        {"backdrop", 16.0 / 9.0, 180, 101, false, "/b.jpg"},
+        {"logo", 16.0 / 9.0, 180, 101, true, nullptr},
+    };
+    const auto detail = models::AdminTitleDetail::fromJson(
+        {{"id", 7}, {"name", "Up"}, {"poster", "/p.jpg"}, {"backdrop", "/b.jpg"}});
+    for (const Case& c : cases) {
+        const ArtworkLook look = artworkLook(QString::fromUtf8(c.kind));
+        EXPECT_DOUBLE_EQ(look.aspect, c.aspect) << c.kind;
+        EXPECT_EQ(look.tileWidth, c.tileWidth) << c.kind;
+        EXPECT_EQ(look.tileHeight, c.tileHeight) << c.kind;
+        EXPECT_EQ(look.contain, c.contain) << c.kind;
+        const auto current = currentArtwork(detail, QString::fromUtf8(c.kind));
+        EXPECT_EQ(current,
+                  c.current ? std::optional<QString>(QString::fromUtf8(c.current)) : std::nullopt)
+            << c.kind;
+    }
+
+    Json items = Json::array();
+    for (int i = 0; i < 55; ++i)
+        items.push_back({{"url", "http://x/full" + std::to_string(i)},
+                         {"preview_url", "http://x/small" + std::to_string(i)}});
+    items[1].erase("preview_url");
+    const auto shown = shownCandidates(models::parseTitleImages({{"items", items}}));
+    ASSERT_EQ(shown.size(), 40);
+    EXPECT_EQ(shown.last().url, "http://x/full39");
+    EXPECT_EQ(candidateThumb(shown[0]), "http://x/small0");
+    EXPECT_EQ(candidateThumb(shown[1]), "http://x/full1") << "no preview: the full picture";
 }
 
 } // namespace
