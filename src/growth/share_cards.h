@@ -51,6 +51,7 @@ struct SessionShare
     // The chips under the title: the length from one whole minute on, the
     // year, the date.
     QStringList chips() const;
+    bool operator==(const SessionShare&) const = default;
 };
 
 // An invite as its card shows it: the QR code carries `link`.

@@ -6,8 +6,13 @@
 // system clipboard.
 
 #include "core/diagnostics_bundle.h"
+#include "core/json.h"
 #include "core/json_file.h"
+#include "growth/finished_night.h"
+#include "growth/growth_state.h"
 #include "growth/share_cards.h"
+#include "keepsakes/keepsake.h"
+#include "registry/registry.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -58,6 +63,27 @@ public:
         };
     }
     Q_INVOKABLE QString dialogWrote() const { return m_dialogWrote; }
+    // A keepsake read from the server's JSON form, for a stub.
+    Q_INVOKABLE QVariant keepsake(const QVariantMap& entry) const
+    {
+        auto k = keepsakes::Keepsake::fromJson(json::fromVariant(entry));
+        return k ? QVariant::fromValue(*k) : QVariant();
+    }
+    // A watch-together night ending in the current registry, as the player
+    // records it; runtime 0 for none.
+    Q_INVOKABLE void wrapNight(const QString& title, const QStringList& names,
+                               const QString& poster, double runtimeS)
+    {
+        reg::Registry::current()
+            ->holder(finishedNightProvider)
+            .wrapped(FinishedNight::of(runtimeS > 0 ? std::optional(runtimeS) : std::nullopt, names,
+                                       poster.isEmpty() ? std::nullopt : std::optional(poster),
+                                       title, QDateTime(QDate(2026, 3, 7), QTime(21, 0)), 2014));
+    }
+    Q_INVOKABLE int goodSessions() const
+    {
+        return reg::Registry::current()->read(growthProvider).goodSessions;
+    }
     // A folder of this test's own for saved files.
     Q_INVOKABLE QString folder()
     {

@@ -4,7 +4,7 @@
 
 #include "core/mono_clock.h"
 #include "services/feature_flags.h"
-#include "services/together/finished_night.h"
+#include "growth/finished_night.h"
 #include "services/together/session_games.h"
 #include "services/together/together_controller.h"
 #include "ui/player/player_screen_state.h"

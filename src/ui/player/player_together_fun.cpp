@@ -9,7 +9,7 @@
 #include "api/ombla_api.h"
 #include "core/mono_clock.h"
 #include "services/feature_flags.h"
-#include "services/together/finished_night.h"
+#include "growth/finished_night.h"
 #include "services/together/group_control.h"
 #include "services/together/packs_entries.h"
 #include "services/together/reactions_service.h"

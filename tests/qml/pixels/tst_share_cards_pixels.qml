@@ -36,6 +36,11 @@ Item {
         }
     }
 
+    Component {
+        id: stubCard
+        TicketStubCard {}
+    }
+
     TestCase {
         id: tc
         name: "ShareCardsPixels"
@@ -129,6 +134,15 @@ Item {
             compare(find(night, "session-card-headline").text, "Movie night with Ana and Ben")
             compare(find(night, "session-card-title").font.pixelSize, 38, "24 characters")
             verify(!find(night, "session-card-poster"), "no poster bytes, no poster")
+
+            // A ticket stub framed for sharing, as the scrapbook opens it.
+            var stub = createTemporaryObject(stubCard, root, {keepsake: ShareTestHooks.keepsake({
+                id: "1", title: {id: 1, name: "Heat"}, started_at: "2025-03-08T20:15:00Z",
+                theme: "velvet", people: [{id: 1, display_name: "Ana"}]}), number: 7})
+            var stubShot = inspect(stub)
+            compare([stubShot.width, stubShot.height], [1200, 675])
+            compare(find(stub, "stub-number").text, "007")
+            compare(find(stub, "stub-theme-pill").children[0].text, "Velvet theater")
         }
 
         function test_invite_texts() {

@@ -4,7 +4,7 @@
 #include "unit/player/session_player_rig.h"
 
 #include "services/feature_flags.h"
-#include "services/together/finished_night.h"
+#include "growth/finished_night.h"
 #include "services/server_caps.h"
 #include "services/together/reactions_service.h"
 #include "services/together/session_games.h"
@@ -408,7 +408,7 @@ TEST(SessionPlayer, FilmEndOpensOneRatingStepAndDoneByAnotherWrapsWithTheirName)
     EXPECT_EQ(j.t->wrappedBy(), std::optional<QString>("Ana"));
     EXPECT_TRUE(j.t->endFlow()->finished()) << "the cards close with the wrap card";
     ASSERT_TRUE(j.rig.registry->holder(finishedNightProvider).state());
-    EXPECT_EQ(j.rig.registry->holder(finishedNightProvider).state()->titleName, "Heat");
+    EXPECT_EQ(j.rig.registry->holder(finishedNightProvider).state()->share.title, "Heat");
     j.rig.clock->advance(PlayerTogether::kWrapMs - 1);
     EXPECT_TRUE(router(j.rig).isEmpty());
     j.rig.clock->advance(1);
