@@ -95,7 +95,7 @@ TestCase {
         })
         compare(names, ["rail-overview", "rail-people", "rail-requests", "rail-library", "rail-schedule",
                         "rail-collections", "rail-devices", "rail-travelBox", "rail-integrations",
-                        "rail-updates", "rail-logs", "rail-settings"])
+                        "rail-packs", "rail-updates", "rail-logs", "rail-settings"])
         verify(findByName(o.screen, "rail-overview").selected)
         verify(findByName(o.screen, "overview-page"))
         verify(findByName(o.screen, "admin-page-overview"), "the page area's scroll key")
@@ -105,7 +105,7 @@ TestCase {
 
     function test_routed_pages_data() {
         return [
-            { tag: "avatars", page: "packs", segment: "avatars", key: "admin-page-packs" },
+            { tag: "avatars", page: "packs", segment: "avatars", key: "admin-page-packs", shown: "packs-page" },
             { tag: "an unknown page", page: "overview", segment: "abc", key: "admin-page-overview" },
             { tag: "title/abc", page: "overview", titleId: 0, key: "admin-title-0" },
         ]
@@ -116,8 +116,11 @@ TestCase {
             args.titleId = data.titleId
         var o = open(data.role || "owner", ["satellite.v1"], args)
         // A page this build lacks shows the overview.
-        tryVerify(function() { return findByName(o.screen, "overview-page") !== null })
+        var shown = data.shown || "overview-page"
+        tryVerify(function() { return findByName(o.screen, shown) !== null }, 5000, shown)
         verify(findByName(o.screen, data.key), data.key)
+        if (data.shown === "packs-page")
+            verify(findByName(o.screen, "packs-tab-avatars").checked, "the avatars route opens its tab")
         if (data.titleId !== undefined) {
             compare(o.screen.currentPage, "library")
             verify(!findByName(o.screen, "rail-overview").selected)

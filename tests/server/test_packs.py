@@ -19,15 +19,46 @@ class PacksTest(PeerCase):
         status, body = self.j("GET", "/api/packs")
         self.assertEqual(status, 200)
         self.assertEqual(body["reactions"], ["\U0001F525", ":wave:"])
-        self.assertEqual([p["id"] for p in body["sounds"]], ["pk-server-sounds"])
+        # The server's built-in packs come too, marked for the app to hide.
+        self.assertEqual([p["id"] for p in body["sounds"]], ["pk-server-sounds", "std:sounds"])
         self.assertEqual(body["sounds"][0]["items"][0]["audio_url"], "/api/packs/clips/81.m4a")
-        self.assertEqual([p["kind"] for p in body["emoji"]], ["emoji"])
+        self.assertEqual([(p["id"], p.get("is_standard", False)) for p in body["emoji"]],
+                         [("pk-fun", False), ("srv-classic", True)])
 
         cid = next(c["id"] for c in self.j("GET", "/api/circles")[1]["items"] if not c["is_default"])
         self.assertEqual(self.j("GET", "/api/packs?circle=%d" % cid)[1]["reactions"], [], "an empty tray")
         self.assertEqual(self.j("PUT", "/api/circles/%d/reactions" % cid, {"items": ["\U0001F440"]})[0], 204)
         self.assertEqual(self.j("GET", "/api/packs?circle=%d" % cid)[1]["reactions"], ["\U0001F440"])
         self.assertEqual(self.j("GET", "/api/packs?circle=999")[0], 404, "a failing circle")
+
+    def test_item_edits_order_uploads_serve_and_slashed_ids_name_one_pack(self):
+        self.s.ctl("POST", "packs", {
+            "packs": {"fun/1?x": {"id": "fun/1?x", "kind": "emoji", "name": "Fun", "items": [
+                {"id": 71, "name": "wave", "shortcode": "wave", "sort": 0},
+                {"id": 72, "name": "grin", "shortcode": "grin", "sort": 1}]}},
+            "tray": ["\U0001F525"], "tray_shape": "object"})
+        pid = "fun%2F1%3Fx"
+        for body in ({"sort": 1}, {"emoji_icon": "\U0001F600", "name": "Wave"}):
+            self.assertEqual(self.j("PATCH", "/api/admin/packs/%s/items/71" % pid, body)[0], 200)
+        self.assertEqual(self.j("PATCH", "/api/admin/packs/%s/items/72" % pid, {"sort": 0})[0], 200)
+        self.assertEqual(self.j("PATCH", "/api/admin/packs/%s/items/72" % pid, {"url": "x"})[0], 400)
+        body = self.j("GET", "/api/packs")[1]
+        self.assertEqual(body["reactions"], {"items": ["\U0001F525"]})
+        items = body["emoji"][0]["items"]
+        self.assertEqual([(i["id"], i["sort"]) for i in items], [(72, 0), (71, 1)], "listed by sort")
+        self.assertEqual(items[1]["emoji_icon"], "\U0001F600")
+
+        boundary = "b0undary"
+        form = ("--%s\r\nContent-Disposition: form-data; name=\"files\"; filename=\"hi.png\"\r\n"
+                "Content-Type: image/png\r\n\r\nPNGDATA\r\n--%s--\r\n" % (boundary, boundary)).encode()
+        status, _, data = self.s.call("POST", "/api/admin/packs/%s/items" % pid, form, OLIVE,
+                                      {"Content-Type": "multipart/form-data; boundary=" + boundary})
+        self.assertEqual(status, 201, data)
+        item = self.j("GET", "/api/packs")[1]["emoji"][0]["items"][-1]
+        status, headers, data = self.s.call("GET", item["url"], token=OLIVE)
+        self.assertEqual((status, headers["content-type"], data), (200, "image/png", b"PNGDATA"))
+        self.assertEqual(self.j("DELETE", "/api/admin/packs/%s" % pid)[0], 204)
+        self.assertEqual(self.j("GET", "/api/packs")[1]["emoji"][0]["id"], "srv-classic")
 
     def test_clips_are_real_audio_served_with_ranges(self):
         # The first ask makes the clip with ffmpeg, which a busy machine may

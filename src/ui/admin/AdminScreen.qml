@@ -190,6 +190,7 @@ Item {
                                  : screen.shownPage === "schedule" ? schedulePage
                                  : screen.shownPage === "integrations" ? integrationsPage
                                  : screen.shownPage === "updates" ? updatesPage
+                                 : screen.shownPage === "packs" ? packsPage
                                  : overviewPage
             }
         }
@@ -256,6 +257,10 @@ Item {
     Component {
         id: updatesPage
         UpdatesPage {}
+    }
+    Component {
+        id: packsPage
+        PacksPage { kind: screen.segment === "avatars" ? "avatars" : "sounds" }
     }
     Component {
         id: settingsPage

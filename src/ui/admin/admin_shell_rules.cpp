@@ -72,7 +72,8 @@ std::span<const AdminPage> adminBuiltPages()
     static constexpr AdminPage kBuilt[] = {
         AdminPage::Overview,     AdminPage::People,      AdminPage::Requests, AdminPage::Library,
         AdminPage::Schedule,     AdminPage::Collections, AdminPage::Devices,  AdminPage::TravelBox,
-        AdminPage::Integrations, AdminPage::Updates,     AdminPage::Logs,     AdminPage::Settings};
+        AdminPage::Integrations, AdminPage::Packs,       AdminPage::Updates,  AdminPage::Logs,
+        AdminPage::Settings};
     return kBuilt;
 }
 

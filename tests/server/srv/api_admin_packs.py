@@ -1,16 +1,27 @@
-"""Administration of packs, avatar packs and reaction trays (server-wide and per circle)."""
+"""Administration of packs, avatar packs and reaction trays (server-wide and per circle).
+
+Pack and item identifiers are read from the path percent-decoded, so an identifier holding "/" or
+"?" names one pack when the app encodes it as one segment. Uploaded files are kept with their
+bytes and served under /api/packs/files/<item id> (api_packs.py), as the pictures and clips of
+the items they made."""
 
 import secrets
+from urllib.parse import unquote
 
 from .api_admin_state import bad, find, no_content, not_found, state
 from .http import json_response
 
 KINDS = ("sounds", "emoji", "reactions", "avatars")
-ITEM_KEYS = {"name", "shortcode", "sort"}
+ITEM_KEYS = {"name", "shortcode", "emoji_icon", "sort"}
 
 
 def _pack(ctx, pid):
-    return state(ctx).packs.get(pid)
+    return state(ctx).packs.get(unquote(pid))
+
+
+def _item(p, item_id):
+    item_id = unquote(item_id)
+    return find(p["items"], int(item_id)) if p and item_id.isdigit() else None
 
 
 def create_pack(ctx):
@@ -38,13 +49,13 @@ def rename_pack(ctx, pid):
 
 def delete_pack(ctx, pid):
     with ctx.world.lock:
-        if state(ctx).packs.pop(pid, None) is None:
+        if state(ctx).packs.pop(unquote(pid), None) is None:
             return not_found("That pack")
     return no_content()
 
 
 def upload_items(ctx, pid):
-    parts = ctx.app.parse_parts(ctx)
+    parts = ctx.app.parse_parts(ctx, keep_data=True)
     files = [p for p in parts if p["filename"] is not None]
     if not files or any(p["name"] != "files" for p in parts):
         return bad("Send the files under files.")
@@ -57,6 +68,7 @@ def upload_items(ctx, pid):
             stem = f["filename"].rsplit(".", 1)[0]
             item = {"id": ctx.world.next_id(), "name": stem, "shortcode": stem.lower(), "sort": len(p["items"]),
                     "content_type": f["content_type"], "size": f["size"]}
+            state(ctx).pack_files[item["id"]] = (f["content_type"], f.get("data") or b"")
             p["items"].append(item)
             added.append(item)
         return json_response({"pack": p, "added": added}, 201)
@@ -69,8 +81,7 @@ def update_item(ctx, pid, item_id):
     if "sort" in b and (not isinstance(b["sort"], int) or isinstance(b["sort"], bool)):
         return bad("sort is a number.")
     with ctx.world.lock:
-        p = _pack(ctx, pid)
-        item = find(p["items"], int(item_id)) if p and item_id.isdigit() else None
+        item = _item(_pack(ctx, pid), item_id)
         if item is None:
             return not_found("That item")
         item.update(b)
@@ -80,7 +91,7 @@ def update_item(ctx, pid, item_id):
 def delete_item(ctx, pid, item_id):
     with ctx.world.lock:
         p = _pack(ctx, pid)
-        item = find(p["items"], int(item_id)) if p and item_id.isdigit() else None
+        item = _item(p, item_id)
         if item is None:
             return not_found("That item")
         p["items"].remove(item)
@@ -112,7 +123,7 @@ def rename_avatar_pack(ctx, pid):
     if not isinstance(name, str) or not name:
         return bad("Send a name.")
     with ctx.world.lock:
-        p = state(ctx).avatar_packs.get(pid)
+        p = state(ctx).avatar_packs.get(unquote(pid))
         if p is None:
             return not_found("That avatar pack")
         p["name"] = name
@@ -121,15 +132,15 @@ def rename_avatar_pack(ctx, pid):
 
 def delete_avatar_pack(ctx, pid):
     with ctx.world.lock:
-        if state(ctx).avatar_packs.pop(pid, None) is None:
+        if state(ctx).avatar_packs.pop(unquote(pid), None) is None:
             return not_found("That avatar pack")
     return no_content()
 
 
 def delete_avatar(ctx, pid, aid):
     with ctx.world.lock:
-        p = state(ctx).avatar_packs.get(pid)
-        a = find(p["avatars"], aid) if p else None
+        p = state(ctx).avatar_packs.get(unquote(pid))
+        a = find(p["avatars"], unquote(aid)) if p else None
         if a is None:
             return not_found("That avatar")
         p["avatars"].remove(a)

@@ -58,6 +58,10 @@ SEED = {
         {"id": 72, "name": "grin", "shortcode": "grin", "sort": 1}]}},
     "avatar_packs": {"ap-cats": {"id": "ap-cats", "name": "Cats", "avatars": [{"id": "av-1", "file_name": "tabby.png"}]}},
     "tray": [],
+    # How GET /api/packs answers a tray: "list", or "object" ({"items": [...]}).
+    "tray_shape": "list",
+    # Uploaded pack files by item id: (content type, bytes).
+    "pack_files": {},
     "clear_answer": "deleted",
     "circle_trays": {},
     # What the overview and the devices pages show beyond the world's own counts

@@ -15,6 +15,7 @@ Clearing and hiding tell the caller's streams ("reactions_cleared", "reactions_h
 capabilities "reactions.clear", "reactions.hide" and "privacy.v2" are read per user (POST
 /__test/user {"capabilities": [...]}), else the server's."""
 
+import json
 import os
 import subprocess
 import tempfile
@@ -72,6 +73,29 @@ def sound_pack():
                       for i, c in enumerate(CLIPS)]}
 
 
+# The server's own built-in packs, which the app hides: one marked standard, one named "std:".
+HIDDEN_PACKS = [
+    {"id": "srv-classic", "kind": "emoji", "name": "Classic", "is_standard": True,
+     "items": [{"id": 91, "name": "Smile", "shortcode": "smile", "sort": 0}]},
+    {"id": "std:sounds", "kind": "sounds", "name": "Standard",
+     "items": [{"id": 92, "name": "Ding", "sort": 0}]},
+]
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "assets")
+
+
+def _item_json(kind, item):
+    """An admin pack's item as the app reads it: in `sort` order, with its file's address."""
+    out = {k: v for k, v in item.items() if k not in ("asset", "content_type", "size")}
+    if "asset" in item or "content_type" in item:
+        out["audio_url" if kind == "sounds" else "url"] = "/api/packs/files/%d" % item["id"]
+    return out
+
+
+def _pack_json(p):
+    items = sorted(p["items"], key=lambda i: i.get("sort", 0))
+    return dict(p, items=[_item_json(p["kind"], i) for i in items])
+
+
 def packs(ctx):
     w = ctx.world
     with w.lock:
@@ -87,12 +111,56 @@ def packs(ctx):
             tray = list(st.circle_trays.get(str(cid), st.circle_trays.get(cid, [])))
         else:
             tray = list(st.tray)
-        admin = [dict(p) for p in st.packs.values()]
+        admin = [_pack_json(p) for p in st.packs.values()]
+        shape = st.tray_shape
+    hidden = [dict(p) for p in HIDDEN_PACKS]
     return json_response({
-        "sounds": [sound_pack()] + [p for p in admin if p["kind"] == "sounds"],
-        "emoji": [p for p in admin if p["kind"] == "emoji"],
-        "reactions": tray,
+        "sounds": [sound_pack()] + [p for p in admin + hidden if p["kind"] == "sounds"],
+        "emoji": [p for p in admin + hidden if p["kind"] == "emoji"],
+        "reactions": {"items": tray} if shape == "object" else tray,
     })
+
+
+def pack_file(ctx, item_id):
+    """An admin pack item's picture or clip: the uploaded bytes, or a seeded item's asset file."""
+    try:
+        iid = int(item_id)
+    except ValueError:
+        return error(404, "not_found", "No such file.")
+    with ctx.world.lock:
+        st = state(ctx)
+        stored = st.pack_files.get(iid)
+        asset = next((i.get("asset") for p in st.packs.values() for i in p["items"] if i.get("id") == iid), None)
+    if stored is None and asset is not None:
+        path = os.path.normpath(os.path.join(ASSETS, asset))
+        if os.path.commonpath([path, os.path.normpath(ASSETS)]) == os.path.normpath(ASSETS) and os.path.isfile(path):
+            with open(path, "rb") as f:
+                kind = "image/png" if path.endswith(".png") else "audio/mp4"
+                stored = (kind, f.read())
+    if stored is None:
+        return error(404, "not_found", "No such file.")
+    content_type, data = stored
+
+    def read(start, length):
+        yield data[start:start + length]
+    return serve(ctx, len(data), '"pack-file-%d-%d"' % (iid, len(data)), 0, read,
+                 content_type or "application/octet-stream")
+
+
+def control_packs(app, b):
+    """POST /__test/packs: replaces the named pack records ("packs", "tray", "tray_shape",
+    "circle_trays"); answers them."""
+    from .api_admin_state import control_ctx
+    keys = ("packs", "tray", "tray_shape", "circle_trays")
+    unknown = set(b) - set(keys)
+    if unknown:
+        return error(400, "bad_request", "Unknown keys: %s" % ", ".join(sorted(unknown)))
+    with app.world.lock:
+        st = state(control_ctx(app))
+        for k in keys:
+            if k in b:
+                setattr(st, k, json.loads(json.dumps(b[k])))
+        return json_response({k: getattr(st, k) for k in keys})
 
 
 def clip(ctx, item_id):
@@ -322,6 +390,7 @@ def _int_or_none(text):
 def register(r):
     r.add("GET", "/api/packs", packs)
     r.add("GET", "/api/packs/clips/<item_id>.m4a", clip)
+    r.add("GET", "/api/packs/files/<item_id>", pack_file)
     r.add("POST", "/api/together/<sid>/sound", sound)
     r.add("POST", "/api/together/<sid>/big_reaction", big_reaction)
     r.add("GET", "/api/reactions", list_reactions)

@@ -159,6 +159,9 @@ def _route(app, ctx):
     if p == "/__test/admin":
         from .api_admin_overview import control as admin_control
         return admin_control(app, b)
+    if p == "/__test/packs":
+        from .api_packs import control_packs
+        return control_packs(app, b)
     if p == "/__test/admin_titles":
         from .api_admin_titles import control as titles_control
         return titles_control(app, b if m == "POST" else {})

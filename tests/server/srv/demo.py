@@ -653,6 +653,18 @@ DEMO_ADMIN = {
 # The Integrations and Updates pages' demo records (their own modules keep them).
 from . import api_admin_integrations as _integrations, api_admin_server_update as _server_update  # noqa: E402
 DEMO_ADMIN.update(_integrations.DEMO, update=_server_update.demo())
+# One custom emoji pack and one custom sound pack, their files taken from the app's own assets and
+# served under /api/packs/files (api_packs.py).
+DEMO_ADMIN["packs"] = {
+    "pk-movie-night": {"id": "pk-movie-night", "kind": "emoji", "name": "Movie night", "items": [
+        {"id": 9101, "name": "Snack time", "shortcode": "snack_cat", "sort": 0, "asset": "emoji/popcorn_cat.png"},
+        {"id": 9102, "name": "Smitten", "shortcode": "smitten", "sort": 1, "asset": "emoji/heart_eyes_tv.png"},
+        {"id": 9103, "name": "Sofa", "sort": 2, "asset": "emoji/couch.png"}]},
+    "pk-cheers": {"id": "pk-cheers", "kind": "sounds", "name": "Cheers", "items": [
+        {"id": 9201, "name": "Bravo", "emoji_icon": "\U0001F44F", "duration_ms": 2400, "sort": 0,
+         "asset": "sounds/applause.m4a"},
+        {"id": 9202, "name": "Oh no", "duration_ms": 1800, "sort": 1, "asset": "sounds/sad_trombone.m4a"}]},
+}
 # Requests of the others (the demo's requests list carries them after Olive's): two waiting, one
 # failed.
 DEMO_OTHER_REQUESTS = [

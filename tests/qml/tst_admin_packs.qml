@@ -1,0 +1,328 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Ombla
+import OmblaTest
+
+// The packs page against the test server as olive: the custom packs with
+// their cards and rows, the item edits, the reaction tray with its picker.
+// Every write is checked on the server's record.
+TestCase {
+    id: tc
+    name: "AdminPacks"
+    width: 1440
+    height: 900
+    visible: true
+    when: windowShown
+
+    Item { id: stage; anchors.fill: parent }
+
+    Component {
+        id: screenComponent
+        AdminScreen { width: tc.width; height: tc.height }
+    }
+
+    function find(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name && item.visible)
+            return item
+        var kids = item.children || []
+        for (var i = 0; i < kids.length; ++i) {
+            var f = find(kids[i], name)
+            if (f)
+                return f
+        }
+        return null
+    }
+    function waitFor(root, name) {
+        tryVerify(function() { return find(root, name) !== null }, 10000, "no " + name)
+        return find(root, name)
+    }
+    function gone(root, name) {
+        tryVerify(function() { return find(root, name) === null }, 5000, name + " stays")
+    }
+    function overlay() { return stage.Overlay.overlay }
+    // Clicks an item of a dialog once its positioners have placed it.
+    function tap(item) {
+        verify(item, "nothing to tap")
+        waitForRendering(item)
+        mouseClick(item)
+    }
+    function snack(s, text) {
+        tryVerify(function() { var h = find(s, "snack-host"); return h !== null && h.text === text },
+                  5000, "the snack bar says " + text + ", not " + (find(s, "snack-host") || {}).text)
+    }
+    function sent(method, path) {
+        return AdminPagesTestHooks.requests(path).filter(function(r) { return r.method === method })
+    }
+    function waitSent(method, path, n) {
+        tryVerify(function() { return sent(method, path).length === n }, 5000,
+                  n + " " + method + " " + path + ", not " + sent(method, path).length)
+        return sent(method, path)[n - 1]
+    }
+    function record() { return AdminPagesTestHooks.control("POST", "packs", {}) }
+    function cardTitle(card) { return find(card, "admin-card-title").text }
+    function reads() { return sent("GET", "/api/packs").length }
+    // Waits until the packs were read at least twice more than `before`:
+    // the admin list and the app-wide catalog.
+    function reread(before) {
+        tryVerify(function() { return reads() >= before + 2 }, 5000, "the packs are read again")
+    }
+    function typeText(dialogField, text) {
+        dialogField.forceActiveFocus()
+        dialogField.selectAll()
+        dialogField.remove(0, dialogField.length)
+        dialogField.insert(0, text)
+    }
+
+    function open(packs, tray) {
+        AdminPagesTestHooks.start()
+        var seed = {}
+        if (packs !== undefined)
+            seed.packs = packs
+        if (tray !== undefined)
+            seed.tray = tray
+        AdminPagesTestHooks.control("POST", "packs", seed)
+        return createTemporaryObject(screenComponent, stage, { page: "packs", segment: "packs" })
+    }
+    function tab(s, kind) {
+        mouseClick(waitFor(s, "packs-tab-" + kind))
+    }
+    function threeItems(id) {
+        var p = {}
+        p[id] = { id: id, kind: "emoji", name: "Fun", items: [
+            { id: 71, name: "wave", shortcode: "wave", sort: 0 },
+            { id: 72, name: "grin", shortcode: "grin", sort: 1 },
+            { id: 73, name: "nod", sort: 2 }] }
+        return p
+    }
+
+    function cleanup() {
+        for (var i = stage.children.length - 1; i >= 0; --i)
+            stage.children[i].destroy()
+        wait(0)
+        AdminPagesTestHooks.stop()
+    }
+
+    function test_built_in_cards_and_the_empty_list() {
+        var s = open({})
+        var builtIn = waitFor(s, "custom-pack-std:sounds")
+        compare(cardTitle(builtIn), "BUILT IN · 10")
+        verify(find(builtIn, "built-in-chip"))
+        compare(find(builtIn, "add-items-std:sounds"), null, "the app's own pack takes nothing")
+        verify(find(builtIn, "play-std:ba_dum_tss"))
+        compare(find(builtIn, "up-std:ba_dum_tss"), null)
+        compare(find(builtIn, "delete-item-std:ba_dum_tss"), null)
+        compare(find(builtIn, "length-std:ba_dum_tss").text, "2.1 s")
+        compare(find(builtIn, "length-std:applause").text, "4.0 s")
+        verify(find(builtIn, "off-by-default-std:airhorn"))
+        compare(find(builtIn, "off-by-default-std:applause"), null)
+        // The server's own sound pack is one of its custom ones; its hidden ones are not.
+        verify(waitFor(s, "custom-pack-pk-server-sounds"))
+        compare(find(s, "custom-pack-std:sounds").pack.isStandard, true, "only the app's own card")
+        compare(find(s, "no-custom-packs"), null)
+
+        tab(s, "emoji")
+        var emoji = waitFor(s, "custom-pack-std:emoji")
+        compare(cardTitle(emoji), "BUILT IN · 3")
+        mouseClick(find(emoji, "rename-item-std:couch"))
+        mouseClick(find(emoji, "shortcode-std:couch"))
+        wait(50)
+        compare(find(overlay(), "pack-text-field"), null, "built-in rows cannot be edited")
+        compare(waitFor(s, "no-custom-packs").text, "No custom emoji yet. Make a pack and add some pictures.")
+        // The server's own packs stay hidden.
+        compare(find(s, "custom-pack-srv-classic"), null)
+    }
+
+    function test_a_failed_read_keeps_the_built_in_card_and_new_pack() {
+        AdminPagesTestHooks.start()
+        AdminPagesTestHooks.control("POST", "packs", { packs: {} })
+        AdminPagesTestHooks.next({ path: "/api/packs", status: 500, body: { message: "Packs are resting." } })
+        var s = createTemporaryObject(screenComponent, stage, { page: "packs", segment: "packs" })
+        tab(s, "emoji")
+        compare(waitFor(s, "admin-async-error-text").text, "Packs are resting.")
+        verify(find(s, "custom-pack-std:emoji"))
+        mouseClick(find(s, "admin-async-retry"))
+        waitFor(s, "no-custom-packs")
+        mouseClick(find(s, "new-pack-emoji"))
+        var field = waitFor(overlay(), "pack-text-field")
+        typeText(field, "Bells")
+        tap(find(overlay(), "pack-text-save"))
+        compare(waitSent("POST", "/api/admin/packs", 1).json, { kind: "emoji", name: "Bells" })
+        gone(s, "no-custom-packs")
+    }
+
+    function test_create_rename_and_delete_packs() {
+        var s = open()
+        tab(s, "emoji")
+        var fun = waitFor(s, "custom-pack-pk-fun")
+        compare(cardTitle(fun), "FUN · 2")
+
+        var before = reads()
+        mouseClick(find(s, "new-pack-emoji"))
+        var o = overlay()
+        compare(waitFor(o, "admin-dialog-heading").text, "New emoji pack")
+        typeText(find(o, "pack-text-field"), "  ")
+        tap(find(o, "pack-text-save"))
+        verify(find(o, "pack-text-field"), "blank keeps the dialog open")
+        compare(find(o, "pack-text-error"), null, "and says nothing")
+        typeText(find(o, "pack-text-field"), " Party ")
+        tap(find(o, "pack-text-save"))
+        compare(waitSent("POST", "/api/admin/packs", 1).json, { kind: "emoji", name: "Party" })
+        reread(before)
+        tryVerify(function() {
+            var p = record().packs
+            for (var k in p)
+                if (p[k].name === "Party" && p[k].kind === "emoji")
+                    return find(s, "custom-pack-" + k) !== null
+            return false
+        }, 5000, "the new pack shows")
+
+        // The same name sends nothing; another one renames.
+        mouseClick(find(s, "rename-custom-pack-pk-fun"))
+        var field = waitFor(o, "pack-text-field")
+        compare(field.text, "Fun")
+        tap(find(o, "pack-text-save"))
+        gone(o, "pack-text-field")
+        mouseClick(find(s, "rename-custom-pack-pk-fun"))
+        typeText(waitFor(o, "pack-text-field"), "Funnier")
+        keyClick(Qt.Key_Return)
+        compare(waitSent("PATCH", "/api/admin/packs/pk-fun", 1).json, { name: "Funnier" })
+        compare(record().packs["pk-fun"].name, "Funnier")
+        tryVerify(function() { return cardTitle(find(s, "custom-pack-pk-fun")) === "FUNNIER · 2" })
+
+        mouseClick(find(s, "delete-custom-pack-pk-fun"))
+        compare(waitFor(o, "confirm-action-title").text, "Delete \"Funnier\"?")
+        compare(find(o, "confirm-action-message").text, "Its 2 items go too.")
+        tap(find(o, "confirm-action"))
+        waitSent("DELETE", "/api/admin/packs/pk-fun", 1)
+        gone(s, "custom-pack-pk-fun")
+        verify(record().packs["pk-fun"] === undefined)
+    }
+
+    function test_item_edits_moves_and_failures() {
+        var s = open(threeItems("fun/1?x"))
+        tab(s, "emoji")
+        var path = "/api/admin/packs/fun%2F1%3Fx/items/"
+        var card = waitFor(s, "custom-pack-fun/1?x")
+        compare(find(card, "shortcode-71").text, ":wave:")
+        compare(find(card, "shortcode-73").text, "add a :shortcode:")
+        verify(!find(card, "up-71").enabled)
+        verify(find(card, "down-71").enabled)
+        verify(!find(card, "down-73").enabled)
+
+        var o = overlay()
+        mouseClick(find(card, "shortcode-73"))
+        var field = waitFor(o, "pack-text-field")
+        compare(field.text, "")
+        var refused = ["a", "Wave", "abcdefghijklmnopqrstuvwxyz0123456"]
+        for (var i = 0; i < refused.length; ++i) {
+            typeText(field, refused[i])
+            tap(find(o, "pack-text-save"))
+            compare(waitFor(o, "pack-text-error").text, "2–32 lowercase letters, digits or _", refused[i])
+        }
+        compare(sent("PATCH", path + "73").length, 0)
+        typeText(field, " :nod: ")
+        tap(find(o, "pack-text-save"))
+        // The identifier with "/" and "?" travels as one segment.
+        compare(waitSent("PATCH", path + "73", 1).json, { shortcode: "nod" })
+        tryVerify(function() { return record().packs["fun/1?x"].items[2].shortcode === "nod" }, 5000)
+
+        var before = reads()
+        mouseClick(waitFor(s, "up-73"))
+        var moved = waitSent("PATCH", path + "73", 2)
+        var neighbour = waitSent("PATCH", path + "72", 1)
+        compare(moved.json, { sort: 1 })
+        compare(neighbour.json, { sort: 2 })
+        var all = sent("PATCH", "/api/admin/packs/fun%2F1%3Fx/items/*")
+        compare(all[all.length - 2].path, path + "73", "the moved item goes first")
+        reread(before)
+        tryVerify(function() {
+            var c = find(s, "custom-pack-fun/1?x")
+            var r73 = find(c, "pack-item-73"), r72 = find(c, "pack-item-72")
+            return r73 && r72 && r73.mapToItem(c, 0, 0).y < r72.mapToItem(c, 0, 0).y
+        }, 5000, "the new order shows")
+
+        // A failed write says why and reads nothing again.
+        AdminPagesTestHooks.next({ method: "DELETE", path: path + "71", status: 500, body: { message: "Busy." } })
+        before = reads()
+        mouseClick(waitFor(s, "delete-item-71"))
+        snack(s, "Busy.")
+        wait(100)
+        compare(reads(), before)
+        mouseClick(waitFor(s, "delete-item-71"))
+        waitSent("DELETE", path + "71", 2)
+        gone(s, "pack-item-71")
+        compare(record().packs["fun/1?x"].items.length, 2)
+    }
+
+    function test_reaction_tray_without_circles() {
+        AdminPagesTestHooks.start()
+        AdminPagesTestHooks.control("POST", "social", { seed: {}, circles: [] })
+        AdminPagesTestHooks.control("POST", "packs", { tray: ["🎉", ":wave:", "🔥"] })
+        var s = createTemporaryObject(screenComponent, stage, { page: "packs", segment: "packs" })
+        tab(s, "reactions")
+        var card = waitFor(s, "reactions-tab")
+        // The app-wide catalog arrives on its own: wait for its tray.
+        tryVerify(function() { var t = find(card, "reaction-slot-0"); return t && t.entry === "🎉" }, 5000)
+        var expected = ["🎉", ":wave:", "🔥", "❤️", "😂", "😱", "😭", "😍"]
+        for (var i = 0; i < 8; ++i)
+            compare(find(card, "reaction-slot-" + i).entry, expected[i], "slot " + i)
+        compare(find(card, "reaction-slot-8"), null)
+        compare(find(s, "reactions-circle"), null, "no scope control without other circles")
+        var save = find(card, "save-reactions")
+        verify(!save.active, "nothing to save yet")
+
+        mouseClick(find(card, "reaction-slot-2"))
+        var o = overlay()
+        var couch = waitFor(o, "pick-:couch:")
+        verify(find(o, "pick-😮"))
+        tap(couch)
+        gone(o, "pick-:couch:")
+        tryVerify(function() { return find(card, "reaction-slot-2").entry === ":couch:" }, 5000, "the pick fills the slot")
+        verify(waitFor(find(card, "reaction-slot-2"), "custom-emoji-picture"), "the slot shows the picture")
+        verify(save.active)
+        mouseClick(save)
+        compare(waitSent("PUT", "/api/admin/reactions", 1).json.items,
+                ["🎉", ":wave:", ":couch:", "❤️", "😂", "😱", "😭", "😍"])
+        snack(s, "Saved")
+        tryVerify(function() { return !save.active }, 5000, "saved: nothing left to save")
+        compare(record().tray[2], ":couch:")
+
+        mouseClick(find(card, "reset-reactions"))
+        verify(save.active)
+        compare(sent("PUT", "/api/admin/reactions").length, 1, "nothing is written before Save")
+        mouseClick(save)
+        compare(waitSent("PUT", "/api/admin/reactions", 2).json.items,
+                ["❤️", "😂", "😱", "😭", "😍", "🔥", "👀", "🤯"])
+    }
+
+    function test_a_circle_tray() {
+        AdminPagesTestHooks.start()
+        AdminPagesTestHooks.control("POST", "social", { seed: {}, circles: [
+            { id: 12, name: "Couch", emoji: "🛋️", members: [1, 3] },
+            { id: 14, name: "Film club ", members: [1] }] })
+        AdminPagesTestHooks.control("POST", "packs", { circle_trays: { "14": ["👀"] } })
+        var s = createTemporaryObject(screenComponent, stage, { page: "packs", segment: "packs" })
+        tab(s, "reactions")
+        var scope = waitFor(s, "reactions-circle")
+        tryCompare(scope, "count", 3)
+        compare(scope.textAt(0), "Everyone (server-wide)")
+        compare(scope.textAt(1), "🛋️ Couch")
+        compare(scope.textAt(2), "Film club")
+        var card = find(s, "reactions-tab")
+        mouseClick(find(card, "reset-reactions"))
+        verify(find(card, "save-reactions").active)
+        // Choosing a scope drops the unsaved edit without asking.
+        scope.activated(2)
+        verify(!find(card, "save-reactions").active)
+        tryVerify(function() { return find(card, "reaction-slot-0").entry === "👀" }, 5000, "the circle's tray")
+        mouseClick(find(card, "reset-reactions"))
+        mouseClick(find(card, "save-reactions"))
+        compare(waitSent("PUT", "/api/circles/14/reactions", 1).json.items[0], "❤️")
+        compare(sent("PUT", "/api/admin/reactions").length, 0)
+        snack(s, "Saved")
+        compare(record().circle_trays["14"].length, 8)
+    }
+}
