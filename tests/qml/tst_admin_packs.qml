@@ -325,4 +325,63 @@ TestCase {
         snack(s, "Saved")
         compare(record().circle_trays["14"].length, 8)
     }
+
+    function openAvatars(user) {
+        AdminPagesTestHooks.start(user || "olive")
+        return createTemporaryObject(screenComponent, stage, { page: "packs", segment: "avatars" })
+    }
+    function avatarDialog(s) {
+        waitFor(overlay(), "pack-count")
+        return find(s, "avatar-packs-page").newDialog
+    }
+
+    function test_avatar_packs() {
+        var s = openAvatars()
+        var presets = waitFor(s, "custom-pack-std:avatars")
+        compare(cardTitle(presets), "PRESETS · 12")
+        verify(find(presets, "built-in-chip"))
+        verify(find(presets, "preset-icecream"))
+        var cats = waitFor(s, "pack-ap-cats")
+        compare(cardTitle(cats), "CATS · 1")
+
+        // Removing one picture goes at once.
+        var before = sent("GET", "/api/avatar-packs").length
+        mouseClick(find(cats, "delete-avatar-av-1"))
+        waitSent("DELETE", "/api/admin/avatar-packs/ap-cats/avatars/av-1", 1)
+        tryVerify(function() { var c = find(s, "pack-ap-cats"); return c && find(c, "empty-avatar-pack") !== null },
+                  5000, "an empty pack says so")
+        verify(sent("GET", "/api/avatar-packs").length > before)
+
+        // Rename: the same name sends nothing.
+        mouseClick(find(s, "rename-pack-ap-cats"))
+        var field = waitFor(overlay(), "rename-field")
+        compare(field.text, "Cats")
+        tap(find(overlay(), "rename-save"))
+        gone(overlay(), "rename-field")
+        mouseClick(find(s, "rename-pack-ap-cats"))
+        typeText(waitFor(overlay(), "rename-field"), "Kittens")
+        tap(find(overlay(), "rename-save"))
+        compare(waitSent("PATCH", "/api/admin/avatar-packs/ap-cats", 1).json, { name: "Kittens" })
+        tryVerify(function() { var c = find(s, "pack-ap-cats"); return c && cardTitle(c) === "KITTENS · 0" })
+
+        mouseClick(find(s, "delete-pack-ap-cats"))
+        compare(waitFor(overlay(), "confirm-action-title").text, "Delete \"Kittens\"?")
+        compare(find(overlay(), "confirm-action-message").text,
+                "Its 0 pictures go too. People using one keep it until they change it.")
+        tap(find(overlay(), "confirm-action"))
+        waitSent("DELETE", "/api/admin/avatar-packs/ap-cats", 1)
+        compare(waitFor(s, "no-avatar-packs").text, "No packs yet. Make one from a folder of pictures.")
+    }
+
+    function test_switched_off_avatar_packs_header() {
+        AdminPagesTestHooks.start()
+        AdminPagesTestHooks.control("POST", "settings", { settings: { features: { avatar_packs: false } } })
+        var s = createTemporaryObject(screenComponent, stage, { page: "packs", segment: "avatars" })
+        var page = waitFor(s, "avatar-packs-page")
+        tryVerify(function() {
+            return find(page, "admin-page-subtitle") !== null
+                && find(page, "admin-page-subtitle").text === "Avatar packs are switched off in Settings, so nobody sees them right now."
+        }, 5000, "the switched-off header")
+        verify(waitFor(s, "rename-pack-ap-cats"), "the packs can still be managed")
+    }
 }

@@ -14,8 +14,11 @@ Column {
     EntryWatch { id: settings; entry: "adminSettingsProvider" }
     readonly property bool switchedOn: PacksViews.avatarPacksOn(settings.hasValue ? settings.value : undefined)
 
+    // The open new-pack dialog, for tests to drive its folder choice.
+    property var newDialog: null
     function _new() {
-        newPackDialog.createObject(page).ask(function(done) {
+        newDialog = newPackDialog.createObject(page)
+        newDialog.ask(function(done) {
             if (done === true)
                 PacksActions.refreshAvatarPacks()
         })
