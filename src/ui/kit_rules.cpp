@@ -238,6 +238,8 @@ QString iconGlyph(const QString& name)
         {QStringLiteral("fullscreen"), 0xe5d0},
         {QStringLiteral("fullscreen_exit"), 0xe5d1},
         {QStringLiteral("people"), 0xe7fb},
+        {QStringLiteral("group"), 0xe7ef},
+        {QStringLiteral("weekend"), 0xe16b},
         {QStringLiteral("insert_emoticon"), 0xe24e},
         {QStringLiteral("insert_drive_file"), 0xe24d},
         {QStringLiteral("language"), 0xe894},

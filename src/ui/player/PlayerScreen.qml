@@ -135,10 +135,11 @@ Item {
             sourceComponent: TvPlayerOverlay {
                 playback: player.playbackObject
                 hideAfter: 4000
-                title: player.titleText
+                title: player.titleText !== "" ? player.titleText : "Ombla"
                 subtitle: player.subtitleText
-                inSession: screen.inSession
-                sessionWaiting: screen.inSession && screen.sessionPart.waitShows
+                nextLabel: screen.inSession ? "" : player.upNextLabel
+                together: screen.inSession
+                othersBuffering: screen.inSession && screen.sessionPart.waitShows
             }
         }
 
@@ -188,6 +189,8 @@ Item {
             anchors.bottomMargin: 330
             sourceComponent: TvUpNextCard {
                 label: player.upNextLabel
+                image: player.upNextImage
+                seed: player.upNextSeed
                 secondsLeft: player.countdown
                 total: 10
             }

@@ -7,11 +7,11 @@
 #include "playback/credits_start.h"
 #include "playback/track_choice.h"
 #include "state/prefs_entries.h"
+#include "tv/tv_player_overlay.h"
 #include "ui/player/next_episode.h"
 #include "ui/player/player_controls_state.h"
 #include "ui/player/player_screen_state.h"
 #include "ui/player/player_together.h"
-#include "ui/player/tv_overlay_state.h"
 
 #include <QQmlEngine>
 
@@ -69,6 +69,26 @@ QString PlayerScreenState::upNextLabel() const
     const QString name = m_nextJob->file.episodeName.value_or(QString());
     const QString code = m_nextJob->file.episodeCode();
     return name.isEmpty() ? code : code + QStringLiteral(" \u00B7 ") + name;
+}
+
+std::optional<TvNextUp> PlayerScreenState::tvNextUp() const
+{
+    if (!m_nextJob)
+        return std::nullopt;
+    const FileSnapshot& f = m_nextJob->file;
+    return TvNextUp{upNextLabel(), f.still ? f.still : f.backdrop, f.episodeId.value_or(f.titleId)};
+}
+
+QString PlayerScreenState::upNextImage() const
+{
+    const auto next = tvNextUp();
+    return next && next->image ? *next->image : QString();
+}
+
+qint64 PlayerScreenState::upNextSeed() const
+{
+    const auto next = tvNextUp();
+    return next ? next->seed : 0;
 }
 
 QString PlayerScreenState::nextLabel() const
@@ -142,21 +162,24 @@ QObject* PlayerScreenState::tvOverlayObject() const
 
 void PlayerScreenState::setTvOverlay(QObject* overlay)
 {
-    m_tvOverlay = qobject_cast<TvOverlayState*>(overlay);
+    m_tvOverlay = qobject_cast<TvPlayerOverlayState*>(overlay);
     if (!m_tvOverlay)
         return;
     QPointer<PlayerScreenState> self(this);
-    m_tvOverlay->attach(
-        [self]() -> std::pair<qint64, qint64> {
-            if (!self || !self->m_playback)
-                return {0, 0};
-            const PlaybackState& s = self->m_playback->state();
-            return {s.position.count(), s.duration.count()};
-        },
-        [self](qint64 ms) {
-            if (self)
-                self->seekTo(double(ms));
-        });
+    connect(m_tvOverlay, &TvPlayerOverlayState::seekTo, this, [self](double ms) {
+        if (self)
+            self->seekTo(ms);
+    });
+    _feedTvOverlay();
+}
+
+// The overlay draws the chapters and the credits mark the player learnt.
+void PlayerScreenState::_feedTvOverlay()
+{
+    if (!m_tvOverlay)
+        return;
+    m_tvOverlay->setChapterList(m_chapters);
+    m_tvOverlay->setCreditsAtS(m_creditsAtS.value_or(-1));
 }
 
 // ---- keys and actions ---------------------------------------------------
@@ -196,7 +219,10 @@ bool PlayerScreenState::onKey(int key, int modifiers, bool repeat, bool release)
     e.repeat = repeat;
     e.release = release;
     const PlayerKeyResult r = playerKeyRule(e, _keyContext());
+    // A held Left or Right scrubs with thinned steps.
+    m_keyRepeat = repeat && !release;
     _run(r);
+    m_keyRepeat = false;
     return r.handled;
 }
 
@@ -220,7 +246,7 @@ void PlayerScreenState::_run(const PlayerKeyResult& result)
         case PlayerAct::tvScrubBack:
         case PlayerAct::tvScrubForward:
             if (m_tvOverlay)
-                m_tvOverlay->scrub(act == PlayerAct::tvScrubBack ? -1 : 1, false);
+                m_tvOverlay->scrub(act == PlayerAct::tvScrubBack ? -1 : 1, m_keyRepeat);
             break;
         case PlayerAct::goNext:
             goNext();
@@ -449,6 +475,7 @@ void PlayerScreenState::_checkCredits()
         return;
     const double d = m_playback->state().durationS();
     m_creditsAtS = creditsStartFor({}, d);
+    _feedTvOverlay();
     detach(_loadChapters(d), kActionsComponent);
 }
 
@@ -464,6 +491,7 @@ QCoro::Task<void> PlayerScreenState::_loadChapters(double durationS)
     syncLog(QStringLiteral("credits"),
             Json{{"start_s", m_creditsAtS ? Json(*m_creditsAtS) : Json()},
                  {"chapters", chapters.size()}});
+    _feedTvOverlay();
     _rebuild();
 }
 

@@ -35,7 +35,8 @@ class SubtitleSearchState;
 class TvPlayerNotifier;
 class PlayerTogether;
 class PrefsNotifier;
-class TvOverlayState;
+class TvPlayerOverlayState;
+struct TvNextUp;
 class WatchStore;
 class WindowControl;
 
@@ -100,6 +101,8 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool upNextShows READ upNextShows NOTIFY rebuilt)
     Q_PROPERTY(int countdown READ countdownOrZero NOTIFY rebuilt)
     Q_PROPERTY(QString upNextLabel READ upNextLabel NOTIFY rebuilt)
+    Q_PROPERTY(QString upNextImage READ upNextImage NOTIFY rebuilt)
+    Q_PROPERTY(qint64 upNextSeed READ upNextSeed NOTIFY rebuilt)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY rebuilt)
     Q_PROPERTY(QString nextLabel READ nextLabel NOTIFY rebuilt)
     Q_PROPERTY(QString toastText READ toastTextOrEmpty NOTIFY rebuilt)
@@ -152,6 +155,10 @@ public:
     bool upNextShows() const { return m_countdown && !m_upNextDismissed && m_nextJob; }
     bool upNextDismissed() const { return m_upNextDismissed; }
     QString upNextLabel() const;
+    // The next item as the TV overlay and its card show it.
+    std::optional<TvNextUp> tvNextUp() const;
+    QString upNextImage() const;
+    qint64 upNextSeed() const;
     const std::optional<DownloadJob>& nextJob() const { return m_nextJob; }
     bool hasNext() const;
     QString nextLabel() const;
@@ -241,6 +248,7 @@ private:
     void _startCountdown();
     void _countdownTick();
     void _checkCredits();
+    void _feedTvOverlay();
     QCoro::Task<void> _loadChapters(double durationS);
     bool _showSkipCredits() const;
     bool _isEpisode() const;
@@ -310,7 +318,8 @@ private:
     std::optional<SubtitleSize> m_subtitleSize;
     reg::Subscription m_prefsSub;
     QPointer<PlayerControlsState> m_controls;
-    QPointer<TvOverlayState> m_tvOverlay;
+    QPointer<TvPlayerOverlayState> m_tvOverlay;
+    bool m_keyRepeat = false;
     Timer m_saveTimer;
     int m_saveTicks = 0;
     std::optional<QDateTime> m_startedAt;

@@ -3,8 +3,8 @@
 // status map, tracks chosen from afar, the TV track menu and the question
 // before stopping.
 #include "tv/tv_player.h"
+#include "tv/tv_player_overlay.h"
 #include "ui/player/player_screen_state.h"
-#include "ui/player/tv_overlay_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +39,11 @@ std::shared_ptr<PlayerTvBridge> PlayerScreenState::tvBridge()
     };
     PlayerTvBridge::Slots acts;
     acts.scrub = [on](int direction) {
-        if (auto* s = on(); s && s->m_tvOverlay)
-            s->m_tvOverlay->scrub(direction < 0 ? -1 : 1, false);
+        if (auto* s = on(); s && s->m_tvOverlay) {
+            s->poke();
+            if (s->m_tvOverlay)
+                s->m_tvOverlay->scrub(direction < 0 ? -1 : 1, false);
+        }
     };
     acts.select = [on]() {
         auto* s = on();
