@@ -104,6 +104,19 @@ TestCase {
                     return true
             return false
         }, 5000, "the dialog opens")
+        var texts = function(item, out) {
+            if (typeof item.text === "string")
+                out.push(item.text)
+            var kids = item.children || []
+            for (var i = 0; i < kids.length; ++i)
+                texts(kids[i], out)
+            if (item.contentItem && item.contentItem !== item)
+                texts(item.contentItem, out)
+            return out
+        }
+        tryVerify(function() {
+            return texts(overlay(), []).indexOf("Pictures (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.gif *.GIF)") >= 0
+        }, 5000, "the dialog offers the picture filter")
         keyClick(Qt.Key_Escape)
         tryVerify(function() { return got !== null }, 5000, "the dialog answers")
         compare(got, [])

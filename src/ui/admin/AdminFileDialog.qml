@@ -8,7 +8,7 @@ QtObject {
     id: picker
     objectName: "admin-file-dialog"
     property bool many: false
-    // "*.png *.jpg ..."
+    // "Pictures (*.png *.PNG ...)"
     property string filter: ""
     property QtObject relay: null
     // The QWindow the dialog belongs to; C++ hands over any QQuickWindow,

@@ -25,24 +25,26 @@ const QStringList kSubtitleExtensions{QStringLiteral("srt"), QStringLiteral("vtt
 
 namespace {
 
-// The dialog's one filter: "*.png *.jpg ..." of a list.
-QString filesFilter(const QStringList& extensions)
+// The dialog's one filter, "Pictures (*.png *.PNG ...)": Qt Quick's own
+// dialog reads only the patterns inside brackets, and matches them case by
+// case, so the upper-case spelling is listed too.
+QString filesFilter(const QString& label, const QStringList& extensions)
 {
     QStringList globs;
     for (const QString& e : extensions)
-        globs << QStringLiteral("*.") + e;
-    return globs.join(u' ');
+        globs << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+    return label + QStringLiteral(" (") + globs.join(u' ') + u')';
 }
 
 // The platform's file dialog (no heading of its own, existing files only);
 // a dialog that cannot be shown answers as a cancelled one.
-QCoro::Task<QStringList> adminFileDialog(QStringList extensions, bool many)
+QCoro::Task<QStringList> adminFileDialog(QString filter, bool many)
 {
     QList<QUrl> urls;
     try {
         urls = co_await openSystemDialog(
             QStringLiteral("qrc:/Ombla/AdminFileDialog.qml"),
-            {{QStringLiteral("many"), many}, {QStringLiteral("filter"), filesFilter(extensions)}});
+            {{QStringLiteral("many"), many}, {QStringLiteral("filter"), filter}});
     } catch (const std::exception& e) {
         appLog().warn(QStringLiteral("admin"), QStringLiteral("the file dialog failed"),
                       Json{{"error", e.what()}});
@@ -50,9 +52,9 @@ QCoro::Task<QStringList> adminFileDialog(QStringList extensions, bool many)
     co_return localPathsOf(urls);
 }
 
-QCoro::Task<std::optional<QString>> pickOne(QStringList extensions)
+QCoro::Task<std::optional<QString>> pickOne(QString filter)
 {
-    const QStringList paths = co_await adminFileDialog(std::move(extensions), false);
+    const QStringList paths = co_await adminFileDialog(std::move(filter), false);
     co_return paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
 }
 
@@ -94,10 +96,18 @@ QCoro::Task<QVariant> listedAsVariant(AdminFiles files, QString folder)
 AdminFiles systemAdminFiles()
 {
     AdminFiles files;
-    files.pickImage = []() { return pickOne(kPictureExtensions); };
-    files.pickSubtitle = []() { return pickOne(kSubtitleExtensions); };
-    files.pickImages = []() { return adminFileDialog(kPictureExtensions, true); };
-    files.pickSounds = []() { return adminFileDialog(kSoundExtensions, true); };
+    files.pickImage = []() {
+        return pickOne(filesFilter(QStringLiteral("Pictures"), kPictureExtensions));
+    };
+    files.pickSubtitle = []() {
+        return pickOne(filesFilter(QStringLiteral("Subtitles"), kSubtitleExtensions));
+    };
+    files.pickImages = []() {
+        return adminFileDialog(filesFilter(QStringLiteral("Pictures"), kPictureExtensions), true);
+    };
+    files.pickSounds = []() {
+        return adminFileDialog(filesFilter(QStringLiteral("Sounds"), kSoundExtensions), true);
+    };
     files.imagesIn = listPictures;
     return files;
 }
