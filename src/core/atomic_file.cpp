@@ -51,10 +51,12 @@ void _syncFolder(const std::filesystem::path& folder)
 
 #ifdef _WIN32
 
-void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool flush)
+namespace {
+
+void _write(const std::filesystem::path& file, std::string_view bytes, bool flush, DWORD create)
 {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, create, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE)
         _throwLast("cannot create", file);
     std::size_t done = 0;
@@ -80,6 +82,18 @@ void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool 
         _throwLast("cannot close", file);
 }
 
+} // namespace
+
+void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool flush)
+{
+    _write(file, bytes, flush, CREATE_ALWAYS);
+}
+
+void writeNew(const std::filesystem::path& file, std::string_view bytes, bool flush)
+{
+    _write(file, bytes, flush, CREATE_NEW);
+}
+
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                  bool syncFolder)
 {
@@ -98,9 +112,11 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
 
 #else
 
-void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool flush)
+namespace {
+
+void _write(const std::filesystem::path& file, std::string_view bytes, bool flush, int create)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | create, 0666);
     if (fd < 0)
         _throwErrno("cannot create", file);
     auto fail = [&](const char* what) {
@@ -123,6 +139,18 @@ void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool 
         fail("cannot flush");
     if (::close(fd) != 0)
         _throwErrno("cannot close", file);
+}
+
+} // namespace
+
+void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool flush)
+{
+    _write(file, bytes, flush, O_CREAT | O_TRUNC);
+}
+
+void writeNew(const std::filesystem::path& file, std::string_view bytes, bool flush)
+{
+    _write(file, bytes, flush, O_CREAT | O_EXCL);
 }
 
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -12,6 +12,10 @@ namespace ombla::atomicfile {
 // has reached the disk before this returns. The file is closed on every
 // path; after a failure it may hold part of the bytes.
 void writeWhole(const std::filesystem::path& file, std::string_view bytes, bool flush);
+// The same for a file that must not exist yet: it is created exclusively,
+// and a file already at that path (even one made a moment before) is left
+// untouched and fails the write.
+void writeNew(const std::filesystem::path& file, std::string_view bytes, bool flush);
 
 // Puts `from` in place of `to` in one step: a reader sees either the old or
 // the new file, never none. The old file is never deleted first, so when

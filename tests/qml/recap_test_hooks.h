@@ -15,9 +15,12 @@
 #include "registry/registry.h"
 #include "services/circles.h"
 #include "state/paths_entries.h"
+#include "ui/recap/recap_export.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QObject>
 #include <QQmlEngine>
@@ -68,7 +71,7 @@ public:
     // owner, "ada" the admin, "sam" a member) with these capabilities; the
     // wall clock starts at `wallMs` (0: now).
     Q_INVOKABLE void start(const QVariantMap& years, const QString& user, const QStringList& caps,
-                           double wallMs = 0)
+                           double wallMs = 0, const QVariantMap& features = {})
     {
         stop();
         if (!m_server)
@@ -105,6 +108,8 @@ public:
         for (const QString& c : caps)
             capList.push_back(c.toStdString());
         u.raw["capabilities"] = capList;
+        if (!features.isEmpty())
+            u.raw["features"] = json::fromVariant(features);
         const QString token = QStringLiteral("tok-") + user;
         m_client = createServerClient(
             QStringLiteral("1.4.0; linux"), [this]() { return m_base; },
@@ -127,6 +132,12 @@ public:
         if (!m_registry)
             return;
         reg::Registry::setCurrent(m_previous);
+        if (m_steps) {
+            recap::pickRecapFolder = m_steps->pick;
+            recap::renderRecapPictures = m_steps->render;
+            recap::revealFolder = m_steps->reveal;
+            m_steps.reset();
+        }
         m_pump.stop();
         m_registry.reset();
         m_client.reset();
@@ -159,6 +170,52 @@ public:
     {
         return m_server ? json::toVariant(m_server->requests(path)) : QVariant();
     }
+    // The export's outside steps replaced until stop(): the folder dialog
+    // answers `folder` inside the test's own folder (none when empty), each
+    // card is "drawn" as its file name's bytes, and shown folders are kept.
+    // Gives back the folder the dialog answers.
+    Q_INVOKABLE QString replaceExportSteps(const QString& folder)
+    {
+        if (!m_steps)
+            m_steps = std::make_unique<Steps>(
+                Steps{recap::pickRecapFolder, recap::renderRecapPictures, recap::revealFolder, {}});
+        const std::optional<QString> answer =
+            folder.isEmpty() ? std::nullopt : std::optional<QString>(m_dir->filePath(folder));
+        recap::pickRecapFolder = [answer]() -> QCoro::Task<std::optional<QString>> {
+            // A copy: a task moves the value it is given out of its place.
+            std::optional<QString> out = answer;
+            co_return out;
+        };
+        recap::renderRecapPictures =
+            [](QQmlEngine*, QList<recap::RecapCard> cards,
+               QList<ArtImage>) -> QCoro::Task<QList<recap::RecapPicture>> {
+            QList<recap::RecapPicture> out;
+            for (int i = 0; i < cards.size(); ++i) {
+                const QString name = recap::recapCardFileName(i, cards[i].stem);
+                out << recap::RecapPicture{name, name.toUtf8()};
+            }
+            co_return out;
+        };
+        Steps* steps = m_steps.get();
+        recap::revealFolder = [steps](QString path) -> QCoro::Task<void> {
+            steps->revealed << path;
+            co_return;
+        };
+        return answer.value_or(QString());
+    }
+    Q_INVOKABLE QStringList revealed() const { return m_steps ? m_steps->revealed : QStringList(); }
+    Q_INVOKABLE QStringList filesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+    // A file of the test's own folder, in the way of whatever is made there.
+    Q_INVOKABLE QString putFile(const QString& name)
+    {
+        QFile f(m_dir->filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("x");
+        return f.fileName();
+    }
     // A key held down: the press the keyboard repeats while it stays down.
     Q_INVOKABLE void repeatKey(QQuickItem* item, int key)
     {
@@ -167,6 +224,14 @@ public:
     }
 
 private:
+    struct Steps
+    {
+        recap::PickRecapFolder pick;
+        recap::RenderRecapPictures render;
+        recap::RevealFolder reveal;
+        QStringList revealed;
+    };
+    std::unique_ptr<Steps> m_steps;
     std::unique_ptr<TestServer> m_server;
     QTimer m_pump;
     QString m_base;

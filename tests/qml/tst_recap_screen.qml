@@ -5,7 +5,7 @@ import OmblaTest
 
 // The recap story against the test server on the virtual clock: loading
 // and failing, the slide clock, keys, taps, holds, the arrows, the year
-// picker, the whole-server chip and closing.
+// picker, the whole-server chip, saving the pictures and closing.
 TestCase {
     id: tc
     name: "RecapScreen"
@@ -52,8 +52,8 @@ TestCase {
         var item = find(root, name)
         return item !== null && item.visible
     }
-    function open(years, user, caps, routeYear, wallMs) {
-        RecapTestHooks.start(years, user || "olive", caps || [], wallMs || 0)
+    function open(years, user, caps, routeYear, wallMs, features) {
+        RecapTestHooks.start(years, user || "olive", caps || [], wallMs || 0, features || {})
         fakeRouter.back = true
         fakeRouter.popped = 0
         fakeRouter.went = []
@@ -332,5 +332,76 @@ TestCase {
         compare(fakeRouter.popped, 0)
         mouseClick(find(s, "recap-close"))
         compare(fakeRouter.went, ["/"], "a closed story closes once")
+    }
+
+    // The top bar's "Save pictures" pill, with the folder dialog answering
+    // `folder` of the test's own folder.
+    function exportPill(s, folder) {
+        var out = RecapTestHooks.replaceExportSteps(folder)
+        var pill = find(s, "recap-export")
+        verify(pill && pill.visible, "the pill shows for a recap that is not empty")
+        return {pill: pill, label: find(pill, "recap-export-label"), folder: out}
+    }
+    function saved(e) {
+        tryVerify(function() { return e.label.text.indexOf("Saved ") === 0 }, 10000, "saved")
+        verify(!e.pill.exporter.busy)
+    }
+
+    function test_savePicturesIntoANewFolderEachTime() {
+        var s = open({"2028": "full"}, "olive", [], 2028)
+        playing(s)
+        var e = exportPill(s, "pictures")
+        compare(e.label.text, "Save pictures")
+        mouseClick(e.pill)
+        saved(e)
+        var first = e.folder + "/Ombla Our Year 2028"
+        compare(RecapTestHooks.revealed(), [first])
+        var files = RecapTestHooks.filesIn(first)
+        compare(e.label.text, "Saved " + files.length + " pictures")
+        compare(files[0], "01-cover.png")
+        compare(files[files.length - 1], (files.length < 10 ? "0" : "") + files.length + "-square.png")
+        verify(RecapTestHooks.requests("/api/streak").length > 0, "the months card asks for the streak")
+
+        // Again, 3 s later: a folder of its own, and the message shows for
+        // 5 s from this export on.
+        RecapTestHooks.advance(3000)
+        mouseClick(e.pill)
+        tryVerify(function() { return RecapTestHooks.revealed().length === 2 }, 10000)
+        saved(e)
+        mouseClick(e.pill)
+        tryVerify(function() { return RecapTestHooks.revealed().length === 3 }, 10000)
+        saved(e)
+        compare(RecapTestHooks.revealed(), [first, first + " (2)", first + " (3)"])
+        compare(RecapTestHooks.filesIn(first + " (3)"), files)
+        RecapTestHooks.advance(4999)
+        verify(e.label.text.indexOf("Saved ") === 0)
+        RecapTestHooks.advance(1)
+        tryCompare(e.label, "text", "Save pictures")
+    }
+
+    function test_savePicturesWithoutStreaksAsksForNone() {
+        var s = open({"2028": "full"}, "olive", [], 2028, 0, {"streaks": false})
+        playing(s)
+        var e = exportPill(s, "pictures")
+        mouseClick(e.pill)
+        saved(e)
+        compare(RecapTestHooks.requests("/api/streak").length, 0)
+    }
+
+    function test_cancelledOrFailedSave() {
+        var s = open({"2028": "full"}, "olive", [], 2028)
+        playing(s)
+        var e = exportPill(s, "")
+        mouseClick(e.pill)
+        compare(e.label.text, "Save pictures", "a cancelled dialog changes nothing")
+        verify(!e.pill.exporter.busy)
+
+        RecapTestHooks.putFile("blocked")
+        e = exportPill(s, "blocked/inside")
+        mouseClick(e.pill)
+        tryCompare(e.label, "text", "Couldn't save them", 10000)
+        compare(RecapTestHooks.revealed(), [])
+        RecapTestHooks.advance(5000)
+        tryCompare(e.label, "text", "Save pictures")
     }
 }

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Dialogs
 
-// The system's dialogs behind the import's picker; made and opened from
-// C++, which waits for the relay's answer.
+// The system's dialogs behind the import's picker (and other folder
+// choices, under their own title); made and opened from C++, which waits
+// for the relay's answer.
 QtObject {
     id: picker
     property bool folder: false
+    property string folderTitle: "Choose a folder to import"
     property QtObject relay: null
     property Window window: null
 
@@ -25,7 +27,7 @@ QtObject {
         onRejected: picker.relay.finish([])
     }
     property FolderDialog folderDialog: FolderDialog {
-        title: "Choose a folder to import"
+        title: picker.folderTitle
         parentWindow: picker.window
         onAccepted: picker.relay.finish(selectedFolder)
         onRejected: picker.relay.finish([])

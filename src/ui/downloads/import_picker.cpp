@@ -80,6 +80,17 @@ QCoro::Task<QStringList> systemImportPicker(bool folder)
     co_return localPathsOf(urls);
 }
 
+QCoro::Task<std::optional<QString>> systemFolderDialog(QString title)
+{
+    const QList<QUrl> urls = co_await openSystemDialog(
+        QStringLiteral("qrc:/Ombla/SystemImportPicker.qml"),
+        {{QStringLiteral("folder"), true}, {QStringLiteral("folderTitle"), std::move(title)}});
+    const QStringList paths = localPathsOf(urls);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return paths.first();
+}
+
 QCoro::Task<void> pickImportFiles(QPointer<ImportController> controller, ImportPicker picker,
                                   bool folder)
 {

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,9 @@ using ImportPicker = std::function<QCoro::Task<QStringList>(bool folder)>;
 // The system's dialogs: a folder dialog with folder, else an open-file
 // dialog for several videos. Only local files are answered.
 QCoro::Task<QStringList> systemImportPicker(bool folder);
+// The system's folder dialog under this title: the chosen folder, or none
+// when the user cancelled; fails when no dialog could be shown.
+QCoro::Task<std::optional<QString>> systemFolderDialog(QString title);
 
 // The engine the system dialogs are made in; start-up sets it.
 void setImportPickerEngine(QQmlEngine* engine);

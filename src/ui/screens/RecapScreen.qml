@@ -13,7 +13,14 @@ FocusScope {
     property var router: null
     // The top bar's export button, shown only for a recap that is not
     // empty; it reads the screen's recap, title, users and badges.
-    property Component exportButton: null
+    property Component exportButton: Component {
+        RecapExportButton {
+            recap: screen.recap
+            title: screen.title
+            people: screen.users
+            badges: screen.badges
+        }
+    }
     readonly property var recap: storyModel.recap
     readonly property string title: storyModel.title
     readonly property var users: storyModel.users
