@@ -14,6 +14,7 @@
 #include "nav/router_provider.h"
 #include "registry/registry.h"
 #include "services/live_channel.h"
+#include "services/together/together_controller.h"
 #include "state/paths_entries.h"
 #include "state/window_control_entry.h"
 #include "support/async_test.h"
@@ -182,6 +183,16 @@ public:
         return s.user ? s.user->username : QString();
     }
     Q_INVOKABLE QStringList couch() const { return m_registry->read(profilesProvider).couch; }
+    Q_INVOKABLE void seat(const QStringList& keys)
+    {
+        m_registry->holder(profilesProvider).setCouch(keys);
+    }
+    // A session snapshot as the live channel would bring it.
+    Q_INVOKABLE void applyTogether(const QVariant& session)
+    {
+        m_registry->holder(togetherProvider)
+            .applySession(models::TogetherSession::fromJson(json::fromVariant(plain(session))));
+    }
     Q_INVOKABLE int requestCount(const QString& method, const QString& path)
     {
         int n = 0;
