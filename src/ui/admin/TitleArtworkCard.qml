@@ -62,6 +62,9 @@ AdminCard {
                     artWidth: 342
                     fit: card.look.contain ? Image.PreserveAspectFit : Image.PreserveAspectCrop
                     label: card.detail ? card.detail.detail.name : ""
+                    // The name only where there is no picture, so it never
+                    // shows through a logo's clear parts.
+                    showLabel: path === "" || failed
                     seed: card._id
                 }
             }
