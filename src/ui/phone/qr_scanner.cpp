@@ -6,6 +6,7 @@
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoSink>
+
 #include <QtConcurrent/QtConcurrentRun>
 
 // The decoder's text as UTF-8, the form its next releases keep.
@@ -13,6 +14,8 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QFutureWatcher>
+
+#include <optional>
 
 namespace ombla {
 
@@ -84,10 +87,10 @@ FrameSourceFactory& frameSourceFactory()
 
 namespace qr {
 
-QStringList decodeLuminance(const QImage& gray)
+namespace {
+
+QStringList _readCodes(const ZXing::ImageView& view)
 {
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
-                                ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     QStringList out;
@@ -98,9 +101,52 @@ QStringList decodeLuminance(const QImage& gray)
     return out;
 }
 
+// How the decoder reads a picture's own bytes, where it can: its one pass
+// to luminance is several times cheaper than QImage's conversion to
+// Grayscale8, which goes through the colour space and was most of a
+// frame's time.
+std::optional<ZXing::ImageFormat> _zxingLayout(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Grayscale8:
+        return ZXing::ImageFormat::Lum;
+    case QImage::Format_RGB888:
+        return ZXing::ImageFormat::RGB;
+    case QImage::Format_BGR888:
+        return ZXing::ImageFormat::BGR;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return ZXing::ImageFormat::RGBX;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // 0xAARRGGBB words: blue comes first in memory on a little-endian
+        // machine, last on a big-endian one.
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ZXing::ImageFormat::BGRX
+                                               : ZXing::ImageFormat::XRGB;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QStringList decodeLuminance(const QImage& gray)
+{
+    return _readCodes(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                       ZXing::ImageFormat::Lum, int(gray.bytesPerLine())));
+}
+
 QStringList decode(const QImage& image)
 {
-    return decodeLuminance(image.convertToFormat(QImage::Format_Grayscale8));
+    // Premultiplied colours of a half-transparent pixel are darker than
+    // they look; camera frames are opaque, so that never matters here.
+    const QImage readable =
+        _zxingLayout(image.format()) ? image : image.convertToFormat(QImage::Format_RGB32);
+    return _readCodes(ZXing::ImageView(readable.constBits(), readable.width(), readable.height(),
+                                       *_zxingLayout(readable.format()),
+                                       int(readable.bytesPerLine())));
 }
 
 } // namespace qr
