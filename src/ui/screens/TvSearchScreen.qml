@@ -51,6 +51,7 @@ Item {
                             width: 108
                             height: 84
                             TvFocusable {
+                                id: letterKey
                                 readonly property string keyLabel: parent.modelData.toUpperCase()
                                 objectName: "tv-key-" + keyLabel
                                 anchors.centerIn: parent
@@ -62,9 +63,11 @@ Item {
                                 autofocus: keyLabel === "A"
                                 onSelected: search.key(keyLabel)
                                 Rectangle { anchors.fill: parent; radius: 12; color: Theme.slot(3) }
+                                // The content sits in the control's body, so
+                                // the key is named by id, not by parent.
                                 Text {
                                     anchors.centerIn: parent
-                                    text: parent.keyLabel
+                                    text: letterKey.keyLabel
                                     textFormat: Text.PlainText
                                     color: "white"
                                     font.pixelSize: 34
@@ -83,6 +86,7 @@ Item {
                         width: 216
                         height: 84
                         TvFocusable {
+                            id: wordKey
                             objectName: "tv-key-" + parent.modelData
                             anchors.centerIn: parent
                             width: 204
@@ -94,7 +98,7 @@ Item {
                             Rectangle { anchors.fill: parent; radius: 12; color: Theme.slot(3) }
                             Text {
                                 anchors.centerIn: parent
-                                text: parent.label
+                                text: wordKey.label
                                 textFormat: Text.PlainText
                                 color: "white"
                                 font.pixelSize: 26
