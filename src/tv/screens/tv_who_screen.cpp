@@ -58,17 +58,21 @@ void TvWhoState::_reread()
         m_keys = keys;
         Q_EMIT keysChanged();
     }
-    Q_EMIT changed();
+    _changed();
 }
 
-QVariantList TvWhoState::profiles() const
+void TvWhoState::_changed()
 {
-    QVariantList out;
     auto* registry = reg::Registry::current();
-    if (!registry)
-        return out;
-    const auto entries = registry->read(tvInviteEntriesProvider);
-    for (const TvProfile& p : registry->read(profilesProvider).profiles) {
+    // Read first: reading may rebuild an entry, whose listener comes back
+    // here before this call goes on.
+    const auto entries = registry ? registry->read(tvInviteEntriesProvider)
+                                  : decltype(registry->read(tvInviteEntriesProvider))();
+    const auto profiles = registry ? registry->read(profilesProvider).profiles : QList<TvProfile>();
+    m_profileFacts.clear();
+    m_inviteButtons.clear();
+    QVariantList& out = m_profileFacts;
+    for (const TvProfile& p : profiles) {
         int badge = 0;
         if (!m_several)
             for (const auto& e : entries)
@@ -81,44 +85,29 @@ QVariantList TvWhoState::profiles() const
                                {QStringLiteral("picked"), m_picked.contains(p.key)},
                                {QStringLiteral("badge"), badge}});
     }
-    return out;
-}
-
-QVariantList TvWhoState::inviteButtons() const
-{
-    QVariantList out;
-    auto* registry = reg::Registry::current();
-    if (!registry || m_several)
-        return out;
-    for (const auto& e : registry->read(tvInviteEntriesProvider)) {
-        if (out.size() >= kInviteButtons)
+    for (const auto& e : m_several ? decltype(entries)() : entries) {
+        if (m_inviteButtons.size() >= kInviteButtons)
             break;
-        out.append(
+        m_inviteButtons.append(
             QVariantMap{{QStringLiteral("key"), e.key()},
                         {QStringLiteral("label"), QStringLiteral("Invite for ") + e.profile.name()},
                         {QStringLiteral("isDate"), e.date.has_value()}});
     }
-    return out;
-}
-
-bool TvWhoState::canSwitchMode() const
-{
-    auto* registry = reg::Registry::current();
-    return registry && registry->read(profilesProvider).profiles.size() > 1;
+    Q_EMIT changed();
 }
 
 void TvWhoState::switchMode()
 {
     m_several = !m_several;
     m_picked.clear();
-    Q_EMIT changed();
+    _changed();
 }
 
 void TvWhoState::pick(const QString& key)
 {
     if (m_several && m_picked.contains(key)) {
         m_picked.removeAll(key);
-        Q_EMIT changed();
+        _changed();
         return;
     }
     detach(_pick(QPointer<TvWhoState>(this), key), QStringLiteral("tv"));
@@ -159,7 +148,7 @@ QCoro::Task<void> TvWhoState::_pick(QPointer<TvWhoState> self, QString key)
     }
     if (!self->m_picked.contains(key)) {
         self->m_picked.append(key);
-        Q_EMIT self->changed();
+        self->_changed();
     }
 }
 
@@ -175,7 +164,7 @@ QCoro::Task<void> TvWhoState::_start(QPointer<TvWhoState> self, QStringList keys
         co_return;
     if (!switched) {
         self->m_error = kSignInAgain;
-        Q_EMIT self->changed();
+        self->_changed();
         co_return;
     }
     profiles.setCouch(keys.mid(1));

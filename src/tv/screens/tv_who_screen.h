@@ -42,10 +42,10 @@ public:
     bool several() const { return m_several; }
     QStringList picked() const { return m_picked; }
     QString error() const { return m_error; }
-    QVariantList profiles() const;
+    QVariantList profiles() const { return m_profileFacts; }
     QStringList profileKeys() const { return m_keys; }
-    QVariantList inviteButtons() const;
-    bool canSwitchMode() const;
+    QVariantList inviteButtons() const { return m_inviteButtons; }
+    bool canSwitchMode() const { return m_keys.size() > 1; }
 
     Q_INVOKABLE void pick(const QString& key);
     Q_INVOKABLE void switchMode();
@@ -62,6 +62,10 @@ Q_SIGNALS:
 
 private:
     void _reread();
+    // The tiles' and buttons' facts, made before each change is announced:
+    // a getter that read the registry could rebuild an entry and announce
+    // a change while a binding is still reading.
+    void _changed();
     static QCoro::Task<void> _pick(QPointer<TvWhoState> self, QString key);
     static QCoro::Task<bool> _unlock(reg::Registry* registry, TvProfile profile);
     static QCoro::Task<void> _start(QPointer<TvWhoState> self, QStringList keys);
@@ -71,6 +75,8 @@ private:
     QStringList m_picked;
     QString m_error;
     QStringList m_keys;
+    QVariantList m_profileFacts;
+    QVariantList m_inviteButtons;
     reg::Subscription m_profiles;
     reg::Subscription m_entries;
 };
