@@ -179,6 +179,8 @@ Rectangle {
         id: page
         objectName: "tv-page"
         y: bar.height
+        // A page scrolled down stays under the bar, not drawn over it.
+        clip: true
         width: parent.width
         height: parent.height - bar.height
         Item {
