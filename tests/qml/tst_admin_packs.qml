@@ -189,11 +189,12 @@ TestCase {
         typeText(waitFor(o, "pack-text-field"), "Funnier")
         keyClick(Qt.Key_Return)
         compare(waitSent("PATCH", "/api/admin/packs/pk-fun", 1).json, { name: "Funnier" })
-        compare(record().packs["pk-fun"].name, "Funnier")
+        tryVerify(function() { return record().packs["pk-fun"].name === "Funnier" }, 5000)
         tryVerify(function() { return cardTitle(find(s, "custom-pack-pk-fun")) === "FUNNIER · 2" })
 
         mouseClick(find(s, "delete-custom-pack-pk-fun"))
-        compare(waitFor(o, "confirm-action-title").text, "Delete \"Funnier\"?")
+        tryVerify(function() { var t = find(o, "confirm-action-title"); return t && t.text === "Delete \"Funnier\"?" },
+                  5000, "the confirmation names the pack: " + (find(o, "confirm-action-title") || {}).text)
         compare(find(o, "confirm-action-message").text, "Its 2 items go too.")
         tap(find(o, "confirm-action"))
         waitSent("DELETE", "/api/admin/packs/pk-fun", 1)
@@ -324,6 +325,113 @@ TestCase {
         compare(sent("PUT", "/api/admin/reactions").length, 0)
         snack(s, "Saved")
         compare(record().circle_trays["14"].length, 8)
+    }
+
+    function test_upload_two_clips_as_one_request() {
+        var packs = {}
+        packs["pk-snd"] = { id: "pk-snd", kind: "sounds", name: "Bells", items: [] }
+        var s = open(packs)
+        var card = waitFor(s, "custom-pack-pk-snd")
+        compare(find(card, "empty-pack").text, "Empty. Add a few clips.")
+        // A cancelled pick sends nothing.
+        // The card stands under the built-in one: bring it into view.
+        var area = find(s, "admin-page-packs")
+        area.contentY = card.mapToItem(area.contentItem, 0, 0).y - 100
+        tap(find(card, "add-items-pk-snd"))
+        tryVerify(function() { return AdminPagesTestHooks.picksAsked() === 1 }, 5000, "the pick is asked")
+        wait(0)
+        compare(sent("POST", "/api/admin/packs/pk-snd/items").length, 0)
+
+        AdminPagesTestHooks.answerPick([AdminPagesTestHooks.writeFile("ding.ogg", "one"),
+                                        AdminPagesTestHooks.writeFile("DONG.OGG", "two")])
+        AdminPagesTestHooks.next({ path: "/api/admin/packs/pk-snd/items", method: "POST", gate: "upload" })
+        tap(find(card, "add-items-pk-snd"))
+        var bar = waitFor(card, "upload-progress")
+        verify(!find(card, "add-items-pk-snd").enabled_, "one upload at a time")
+        verify(find(card, "rename-custom-pack-pk-snd").enabled, "rename stays usable")
+        verify(find(card, "delete-custom-pack-pk-snd").enabled)
+        var before = reads()
+        AdminPagesTestHooks.control("POST", "gate", { gate: "upload" })
+        var post = waitSent("POST", "/api/admin/packs/pk-snd/items", 1)
+        compare(post.multipart.map(function(p) { return [p.name, p.filename, p.content_type] }),
+                [["files", "ding.ogg", "audio/ogg"], ["files", "DONG.OGG", "audio/ogg"]])
+        reread(before)
+        tryVerify(function() { var c = find(s, "custom-pack-pk-snd"); return c && cardTitle(c) === "BELLS · 2" },
+                  5000, "the clips show")
+        gone(s, "upload-progress")
+        compare(record().packs["pk-snd"].items.length, 2)
+    }
+
+    function test_new_avatar_pack_dialog() {
+        var s = openAvatars()
+        waitFor(s, "pack-ap-cats")
+        mouseClick(find(s, "new-pack"))
+        var d = avatarDialog(s)
+        var count = waitFor(d.contentItem, "pack-count")
+        compare(count.text, "PNG, JPG, WebP or GIF, up to 5 MB each. They are cropped square.")
+        tap(waitFor(d.contentItem, "pack-upload"))
+        compare(waitFor(d.contentItem, "pack-error").text, "Give it a name and choose some pictures.")
+
+        // A folder fills an empty name; an empty folder empties the choice.
+        var one = AdminPagesTestHooks.writeFile("tabby.png", "p")
+        var folder = one.substring(0, one.lastIndexOf("/"))
+        d.folderChosen(folder + "/")
+        tryCompare(count, "text", "1 picture chosen")
+        compare(waitFor(d.contentItem, "pack-name").text, PacksViews.folderName(folder))
+        typeText(waitFor(d.contentItem, "pack-name"), "Cats")
+        AdminPagesTestHooks.writeFile("tom.JPG", "q")
+        d.folderChosen(folder)
+        tryCompare(count, "text", "2 pictures chosen")
+        compare(waitFor(d.contentItem, "pack-name").text, "Cats", "a typed name stays")
+        d.folderChosen(folder + "/nothing-here")
+        tryCompare(d, "pictures", [])
+        compare(waitFor(d.contentItem, "pack-error").text, "No pictures in that folder.")
+
+        var many = []
+        for (var i = 0; i < 201; ++i)
+            many.push(folder + "/picture-" + i + ".png")
+        AdminPagesTestHooks.answerPick(many)
+        tap(waitFor(d.contentItem, "pack-pick-files"))
+        tryCompare(count, "text", "201 pictures chosen")
+        tap(waitFor(d.contentItem, "pack-upload"))
+        compare(waitFor(d.contentItem, "pack-error").text, "Up to 200 pictures per pack.")
+        compare(sent("POST", "/api/admin/avatar-packs").length, 0)
+
+        // A refused upload keeps the name and the pictures.
+        AdminPagesTestHooks.answerPick([one, AdminPagesTestHooks.writeFile("tom.JPG", "q")])
+        tap(waitFor(d.contentItem, "pack-pick-files"))
+        tryCompare(count, "text", "2 pictures chosen")
+        AdminPagesTestHooks.next({ path: "/api/admin/avatar-packs", method: "POST", status: 413,
+                                   body: { message: "Those pictures are too big." } })
+        tap(waitFor(d.contentItem, "pack-upload"))
+        tryCompare(waitFor(d.contentItem, "pack-error"), "text", "Those pictures are too big.")
+        compare(waitFor(d.contentItem, "pack-name").text, "Cats")
+        compare(count.text, "2 pictures chosen")
+
+        AdminPagesTestHooks.next({ path: "/api/admin/avatar-packs", method: "POST", gate: "pack" })
+        tap(waitFor(d.contentItem, "pack-upload"))
+        waitFor(d.contentItem, "pack-progress")
+        verify(!waitFor(d.contentItem, "pack-name").enabled, "busy")
+        AdminPagesTestHooks.control("POST", "gate", { gate: "pack" })
+        var post = waitSent("POST", "/api/admin/avatar-packs", 2)
+        compare(post.multipart[0].name, "name", "the name goes first")
+        compare(post.multipart.slice(1).map(function(p) { return [p.name, p.filename, p.content_type] }),
+                [["files", "tabby.png", "image/png"], ["files", "tom.JPG", "image/jpeg"]])
+        gone(overlay(), "pack-count")
+        // The list is read again and shows the new pack.
+        tryVerify(function() {
+            var titles = []
+            var walk = function(item) {
+                if (!item || !item.visible)
+                    return
+                if (item.objectName.indexOf("pack-ap-") === 0)
+                    titles.push(cardTitle(item))
+                for (var i = 0; i < (item.children || []).length; ++i)
+                    walk(item.children[i])
+            }
+            walk(s)
+            return titles.indexOf("CATS · 2") >= 0
+        }, 5000, "the new pack shows")
     }
 
     function openAvatars(user) {
