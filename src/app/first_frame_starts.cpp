@@ -3,6 +3,7 @@
 #include "account/server_compat.h"
 #include "companion/companion_start.h"
 #include "core/app_log.h"
+#include "looks/app_icon.h"
 #include "services/clock_sync.h"
 #include "services/live_channel.h"
 #include "services/offline_library_start.h"
@@ -66,6 +67,11 @@ void _packs(reg::Registry& registry, KeepList& keep)
     _hold(keep, startPacks(registry));
 }
 
+void _appIcon(reg::Registry& registry, KeepList& keep)
+{
+    keep.push_back(startAppIcon(registry));
+}
+
 void _companion(reg::Registry& registry, KeepList& keep)
 {
     if (auto sub = startCompanionCommands(registry))
@@ -85,6 +91,7 @@ const std::vector<StartItem>& firstFrameStartList()
         {"reactions", _plain<startReactionsService>},
         {"packs", _packs},
         {"app updater", _plain<startUpdater>},
+        {"app icon", _appIcon},
         {"session refresh", _plain<startSessionRefresh>},
         {"compatibility watch", _compat},
         {"people events", _plain<startPeopleEvents>},

@@ -3,6 +3,9 @@
 #include "core/app_log.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+
+#include <stdexcept>
 
 #ifdef Q_OS_WIN
 #include "core/win32_shell.h"
@@ -101,6 +104,17 @@ QCoro::Task<void> setupMainWindow(QWindow* window)
         appLog().debug(kWindowControlLog, QStringLiteral("window preparation failed"),
                        {{"error", std::string(e.what())}});
     }
+    co_return;
+}
+
+QCoro::Task<void> setWindowIcon(QPointer<QWindow> window, QString iconFile)
+{
+    if (!window)
+        throw std::runtime_error("no window to set the icon of");
+    const QIcon icon(iconFile);
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        throw std::runtime_error("no icon in " + iconFile.toStdString());
+    window->setIcon(icon);
     co_return;
 }
 

@@ -43,6 +43,10 @@ private:
 // one, then shows it and gives it the focus. Never fails.
 QCoro::Task<void> setupMainWindow(QWindow* window);
 
+// Sets a window's icon (and with it the taskbar button's) from an icon
+// file. Throws when there is no window or the file gives no picture.
+QCoro::Task<void> setWindowIcon(QPointer<QWindow> window, QString iconFile);
+
 // Windows narrower than 600 logical pixels use the phone layout.
 bool isPhoneLayout(double logicalWidth);
 bool isPhoneLayout(const QWindow* window);

@@ -93,6 +93,7 @@ Item {
         case "subtitle-size": return subtitleSize
         case "streaming": return streamingBlock
         case "travel": return travelBlock
+        case "looks": return looksBlock
         case "together-intro": return togetherIntro
         case "auto-rewind": return autoRewind
         case "seats": return seats
@@ -117,6 +118,11 @@ Item {
     Component {
         id: streamingBlock
         StreamingSettings { width: parent ? parent.width : 0 }
+    }
+
+    Component {
+        id: looksBlock
+        LooksSettings { width: parent ? parent.width : 0 }
     }
 
     Component {

@@ -846,28 +846,26 @@ def _ensure_locked(folder, log):
     return world
 
 
-def _with_recaps(world):
-    """Lets the demo world compute the recaps of this year and the last from its library."""
+def _with_flag(world, key):
+    """Turns on one of the demo world's computed parts."""
 
     def change(data):
-        if data.get("recap_demo") is True:
+        if data.get(key) is True:
             return False
-        data["recap_demo"] = True
+        data[key] = True
         return True
 
     return _update_world(world, change)
+
+
+def _with_recaps(world):
+    """Lets the demo world compute the recaps of this year and the last from its library."""
+    return _with_flag(world, "recap_demo")
 
 
 def _with_keepsakes(world):
     """Lets the demo world make a year of shared nights from its users and titles."""
-
-    def change(data):
-        if data.get("keepsake_demo") is True:
-            return False
-        data["keepsake_demo"] = True
-        return True
-
-    return _update_world(world, change)
+    return _with_flag(world, "keepsake_demo")
 
 
 # From everyone ready to a demo session's first start: long enough for the start's intro, which

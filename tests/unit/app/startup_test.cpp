@@ -152,11 +152,11 @@ TEST(StartupValues, StartValuesServeTheirEntries)
 TEST(StartupFirstFrame, ServicesStartInOrder)
 {
     const std::vector<std::string> expected = {
-        "telemetry",      "media requests",  "offline library",     "live channel",
-        "server clock",   "watch together",  "reactions",           "packs",
-        "app updater",    "session refresh", "compatibility watch", "people events",
-        "time-zone sync", "tv mode",         "companion commands",  "travel routing",
-        "streaming"};
+        "telemetry",      "media requests", "offline library", "live channel",
+        "server clock",   "watch together", "reactions",       "packs",
+        "app updater",    "app icon",       "session refresh", "compatibility watch",
+        "people events",  "time-zone sync", "tv mode",         "companion commands",
+        "travel routing", "streaming"};
     std::vector<std::string> names;
     for (const auto& item : firstFrameStartList())
         names.push_back(item.name);

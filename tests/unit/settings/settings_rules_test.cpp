@@ -130,11 +130,10 @@ TEST(SettingsSections, BlocksOfMissingFeaturesLeaveNoEmptySection)
     // blocks are not shown at all, and no row stands in for a missing one.
     const auto sections =
         settingsSections({.signedIn = true, .social = true, .linkCapability = true});
-    EXPECT_EQ(names(sections),
-              (QStringList{"Profile picture", "Your place", "People & privacy", "Circles", "Account",
-                           "Travel Box and devices", "Downloads", "Playback",
-                           "[watch-together-sounds]", "Privacy", "[updates]", "Help", "TV",
-                           "About", "[]"}));
+    EXPECT_EQ(names(sections), (QStringList{"Profile picture", "Your place", "People & privacy",
+                                            "Circles", "Account", "Looks", "Travel Box and devices",
+                                            "Downloads", "Playback", "[watch-together-sounds]",
+                                            "Privacy", "[updates]", "Help", "TV", "About", "[]"}));
     EXPECT_EQ(sectionTitled(sections, "Privacy").parts,
               (QStringList{"whats-shared", "crash-reports", "clear-reactions"}));
     EXPECT_EQ(sectionTitled(sections, "People & privacy").parts,
