@@ -2,6 +2,7 @@
 
 #include "core/app_log.h"
 #include "core/atomic_file.h"
+#include "core/first_within.h"
 #include "registry/registry.h"
 #include "services/feature_flags.h"
 #include "services/streak_entry.h"
@@ -13,7 +14,6 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 
-#include <coroutine>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -54,30 +54,22 @@ bool createFresh(const QString& path)
                              error.message());
 }
 
-// The shared state of a wait for the first streak value and its limit:
-// whichever comes first finishes it.
-struct StreakWait
+// The gadgets of a QML list, leaving out what is not one; and back.
+template <typename T> QList<T> gadgetsOf(const QVariantList& list)
 {
-    bool done = false;
-    std::coroutine_handle<> waiter;
-    std::optional<models::Streak> value;
-    void finish(std::optional<models::Streak> streak)
-    {
-        if (done)
-            return;
-        done = true;
-        value = std::move(streak);
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
-    }
-    struct Awaiter
-    {
-        std::shared_ptr<StreakWait> wait;
-        bool await_ready() const { return wait->done; }
-        void await_suspend(std::coroutine_handle<> h) { wait->waiter = h; }
-        void await_resume() const {}
-    };
-};
+    QList<T> out;
+    for (const QVariant& v : list)
+        if (v.canConvert<T>())
+            out << v.value<T>();
+    return out;
+}
+template <typename T> QVariantList variantsOf(const QList<T>& list)
+{
+    QVariantList out;
+    for (const T& item : list)
+        out << QVariant::fromValue(item);
+    return out;
+}
 
 } // namespace
 
@@ -136,17 +128,19 @@ QCoro::Task<std::optional<models::Streak>> recapStreak(reg::Registry* registry)
 {
     if (!registry || !registry->read(featureFlagsProvider).streaks())
         co_return std::nullopt;
-    auto wait = std::make_shared<StreakWait>();
-    Timer limit = Timer::singleShot(kRecapStreakLimitMs, [wait]() { wait->finish(std::nullopt); });
+    // Whichever comes first, a value, a failure or the limit, ends the wait.
+    using Race = detail::ValueRace<models::Streak>;
+    auto wait = std::make_shared<Race>();
+    Timer limit = Timer::singleShot(kRecapStreakLimitMs, [wait]() { wait->finish(); });
     reg::Subscription following;
     try {
         following = registry->listen(
             streakProvider,
             [wait](const auto&, const reg::AsyncValue<models::Streak>& streak) {
-                if (streak.hasError())
-                    wait->finish(std::nullopt);
-                else if (!streak.isLoading() && streak.value)
-                    wait->finish(streak.value);
+                if (!wait->done && !streak.isLoading() && !streak.hasError() && streak.value)
+                    wait->value = streak.value;
+                if (streak.hasError() || wait->value)
+                    wait->finish();
             },
             true);
     } catch (const std::exception& e) {
@@ -155,7 +149,7 @@ QCoro::Task<std::optional<models::Streak>> recapStreak(reg::Registry* registry)
         co_return std::nullopt;
     }
     // Named, not a temporary: g++ 12 mishandles temporary awaiters.
-    StreakWait::Awaiter awaiter{wait};
+    Race::Awaiter awaiter{wait};
     co_await awaiter;
     co_return wait->value;
 }
@@ -251,35 +245,23 @@ void RecapExport::setRecap(const QVariant& recap)
 
 QVariantList RecapExport::people() const
 {
-    QVariantList out;
-    for (const auto& u : m_people)
-        out << QVariant::fromValue(u);
-    return out;
+    return recap::variantsOf(m_people);
 }
 
 void RecapExport::setPeople(const QVariantList& people)
 {
-    m_people.clear();
-    for (const QVariant& v : people)
-        if (v.canConvert<models::User>())
-            m_people << v.value<models::User>();
+    m_people = recap::gadgetsOf<models::User>(people);
     Q_EMIT inputsChanged();
 }
 
 QVariantList RecapExport::badges() const
 {
-    QVariantList out;
-    for (const auto& b : m_badges)
-        out << QVariant::fromValue(b);
-    return out;
+    return recap::variantsOf(m_badges);
 }
 
 void RecapExport::setBadges(const QVariantList& badges)
 {
-    m_badges.clear();
-    for (const QVariant& v : badges)
-        if (v.canConvert<models::CoupleBadge>())
-            m_badges << v.value<models::CoupleBadge>();
+    m_badges = recap::gadgetsOf<models::CoupleBadge>(badges);
     Q_EMIT inputsChanged();
 }
 
