@@ -3,7 +3,7 @@
 #include "core/app_log.h"
 #include "growth/growth_state.h"
 #include "growth/invite_words.h"
-#include "ui/art_cache_entry.h"
+#include "state/art_prefetch_entry.h"
 
 #include <QMimeDatabase>
 
@@ -60,19 +60,17 @@ QCoro::Task<QString> loadSharePoster(QString path)
     if (path.isEmpty())
         co_return QString();
     auto* r = reg::Registry::current();
-    std::shared_ptr<DiskArtCache> cache = r ? r->read(artCacheProvider) : nullptr;
-    if (!cache)
+    // The artwork cache is the views'; it reaches this layer through the
+    // prefetch entry, filled at start-up.
+    std::shared_ptr<ArtPrefetcher> art = r ? r->read(artPrefetchProvider) : nullptr;
+    if (!art)
         co_return QString();
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = co_await cache->load(path, 500);
-    } catch (const std::exception& e) {
+    const std::optional<QByteArray> bytes = co_await art->bytes(path, 500);
+    if (!bytes || bytes->isEmpty()) {
         appLog().info(QStringLiteral("share"), QStringLiteral("poster not loaded"),
-                      {{"error", std::string(e.what())}});
+                      {{"path", path.toStdString()}});
         co_return QString();
     }
-    if (!bytes || bytes->isEmpty())
-        co_return QString();
     const QString type = QMimeDatabase().mimeTypeForData(*bytes).name();
     co_return QStringLiteral("data:") + type + QStringLiteral(";base64,") +
         QString::fromLatin1(bytes->toBase64());

@@ -2,6 +2,7 @@
 
 #include "registry/registry.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -11,9 +12,10 @@
 
 namespace ombla {
 
-// Saves artwork on disk so it shows without the server. The artwork cache
-// belongs to the views, above the services that want pictures kept for
-// offline use, so those reach it through this entry.
+// Saves artwork on disk so it shows without the server, and hands its
+// bytes to code that draws it elsewhere. The artwork cache belongs to the
+// views, above the services that want pictures kept for offline use or
+// shared, so those reach it through this entry.
 class ArtPrefetcher
 {
 public:
@@ -25,6 +27,9 @@ public:
     // needed), when there are some and at most maxBytes of them; none
     // otherwise. Never throws.
     virtual QCoro::Task<std::optional<QString>> keptFile(QString path, qint64 maxBytes) = 0;
+    // The bytes of the artwork at that width, from disk or the server; none
+    // when there are none or on any failure. Never throws.
+    virtual QCoro::Task<std::optional<QByteArray>> bytes(QString path, int width) = 0;
 };
 
 // None until start-up puts the process-wide artwork cache in (ui's

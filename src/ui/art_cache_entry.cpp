@@ -22,6 +22,10 @@ public:
     {
         return _keptFile(m_cache, std::move(path), maxBytes);
     }
+    QCoro::Task<std::optional<QByteArray>> bytes(QString path, int width) override
+    {
+        return _bytes(m_cache, std::move(path), width);
+    }
 
 private:
     static QCoro::Task<std::optional<QString>> _keptFile(std::shared_ptr<DiskArtCache> cache,
@@ -35,6 +39,15 @@ private:
             if (file.isEmpty() || !QFileInfo(file).isFile())
                 co_return std::nullopt;
             co_return file;
+        } catch (...) {
+            co_return std::nullopt;
+        }
+    }
+    static QCoro::Task<std::optional<QByteArray>> _bytes(std::shared_ptr<DiskArtCache> cache,
+                                                         QString path, int width)
+    {
+        try {
+            co_return co_await cache->load(path, width);
         } catch (...) {
             co_return std::nullopt;
         }

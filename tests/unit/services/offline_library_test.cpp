@@ -95,6 +95,8 @@ public:
     }
     QCoro::Task<std::optional<QString>> keptFile(QString, qint64) override { return none(); }
     static QCoro::Task<std::optional<QString>> none() { co_return std::nullopt; }
+    QCoro::Task<std::optional<QByteArray>> bytes(QString, int) override { return noBytes(); }
+    static QCoro::Task<std::optional<QByteArray>> noBytes() { co_return std::nullopt; }
     void releaseAll()
     {
         for (auto h : std::exchange(parked, {}))
