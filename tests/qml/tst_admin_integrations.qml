@@ -253,7 +253,12 @@ TestCase {
         compare(canon(waitSent("PATCH", "/api/admin/request-profiles/51", 1).json),
                 canon({ name: "HD+", quality_profile_id: 4, root_folder_path: "/movies", search_on_add: true,
                         is_default: true, minimum_availability: "released" }))
-        tryCompare(waitFor(s, "profile-title-51"), "text", "HD+  · default")
+        // The list is read again after the save and its rows are made anew:
+        // each try looks the title up afresh rather than holding an old row.
+        tryVerify(function() {
+            var title = find(s, "profile-title-51")
+            return title !== null && title.text === "HD+  · default"
+        }, 10000, "the saved name in the list")
 
         press(find(s, "delete-profile-51"))
         confirmWith("Delete \"HD+\"?")
