@@ -16,6 +16,7 @@
 #include "companion/companion_support.h"
 #include "core/scheduler.h"
 #include "growth/invite_preview.h"
+#include "kit_session.h"
 #include "services/live_channel.h"
 #include "services/people_entries.h"
 #include "services/server_caps.h"
@@ -180,31 +181,18 @@ class PhoneTestHooks : public QObject
 {
     Q_OBJECT
 public:
-    PhoneTestHooks()
-    {
-        QObject::connect(&m_pump, &QTimer::timeout, this, [this]() {
-            if (m_kit)
-                m_kit->clock->runDue();
-        });
-    }
     ~PhoneTestHooks() override { stop(); }
 
     // {signedIn, role, remote, social, requests, downloads}
     Q_INVOKABLE void start(const QVariantMap& options)
     {
         stop();
-        m_previous = reg::Registry::current();
-        m_kit = std::make_unique<PhoneKit>(plain(options).toMap());
-        m_pump.start(5);
+        m_kit.start(plain(options).toMap());
     }
     Q_INVOKABLE void stop()
     {
-        if (!m_kit)
-            return;
-        m_pump.stop();
-        m_kit.reset();
-        reg::Registry::setCurrent(m_previous);
-        frameSourceFactory() = makeCameraSource;
+        if (m_kit.stop())
+            frameSourceFactory() = makeCameraSource;
     }
     Q_INVOKABLE void advance(int ms) { m_kit->clock->advance(ms); }
     Q_INVOKABLE double wallMs() const { return double(Scheduler::instance().wallMs()); }
@@ -306,9 +294,7 @@ private:
         return QDateTime::fromMSecsSinceEpoch(Scheduler::instance().wallMs(), Qt::UTC);
     }
 
-    QTimer m_pump;
-    std::unique_ptr<PhoneKit> m_kit;
-    reg::Registry* m_previous = nullptr;
+    KitSession<PhoneKit> m_kit;
 };
 
 inline void registerPhoneTestHooks()

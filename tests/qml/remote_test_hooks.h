@@ -6,6 +6,7 @@
 // clock that advance() steps; due work is pumped every few ms.
 
 #include "core/json.h"
+#include "kit_session.h"
 #include "unit/tv/remote_fakes.h"
 
 #include <QJSValue>
@@ -22,23 +23,13 @@ class RemoteTestHooks : public QObject
 {
     Q_OBJECT
 public:
-    RemoteTestHooks()
-    {
-        QObject::connect(&m_pump, &QTimer::timeout, this, [this]() {
-            if (m_kit)
-                m_kit->clock->runDue();
-        });
-    }
     ~RemoteTestHooks() override { stop(); }
 
     // Paired TVs as [{pairingId, deviceId, name, online}].
     Q_INVOKABLE void start(const QVariantList& tvs)
     {
-        stop();
-        m_previous = reg::Registry::current();
-        m_kit = std::make_unique<RemoteKit>();
+        m_kit.start();
         setTvs(tvs);
-        m_pump.start(5);
     }
     // The pairings fetched again with these TVs.
     Q_INVOKABLE void setTvs(const QVariantList& tvs)
@@ -47,14 +38,7 @@ public:
         pairings.tvs = tvsOf(tvs);
         m_kit->setPairings(pairings);
     }
-    Q_INVOKABLE void stop()
-    {
-        if (!m_kit)
-            return;
-        m_pump.stop();
-        m_kit.reset();
-        reg::Registry::setCurrent(m_previous);
-    }
+    Q_INVOKABLE void stop() { m_kit.stop(); }
     Q_INVOKABLE void advance(int ms) { m_kit->clock->advance(ms); }
     Q_INVOKABLE void live(const QString& type, const QVariant& data)
     {
@@ -105,9 +89,7 @@ private:
         return out;
     }
 
-    QTimer m_pump;
-    std::unique_ptr<RemoteKit> m_kit;
-    reg::Registry* m_previous = nullptr;
+    KitSession<RemoteKit> m_kit;
 };
 
 inline void registerRemoteTestHooks()
