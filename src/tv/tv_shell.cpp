@@ -396,7 +396,11 @@ TvKeyReader& TvRootState::_keys()
 
 std::shared_ptr<TvPlayerBridge> TvRootState::_bridge() const
 {
-    return m_registry ? m_registry->read(tvPlayerProvider) : nullptr;
+    // The now-playing timer can fire after the registry this root started
+    // on has gone (a test's kit ends before its views do); only the current
+    // one is read.
+    reg::Registry* r = m_registry == reg::Registry::current() ? m_registry : nullptr;
+    return r ? r->read(tvPlayerProvider) : nullptr;
 }
 
 void TvRootState::_poke()
