@@ -557,6 +557,33 @@ class LinkSignInTest(PeerCase):
         _, inv = self.s.json("GET", "/api/together/invites", token="tok-sam")
         self.assertEqual(([x["id"] for x in inv["together"]], inv["dates"]), ([invited["id"]], []))
         self.assertEqual(self.s.json("POST", "/api/together/couch", {"people": []}, token="tok-sam")[0], 200)
+        emptied = self.s.json("PUT", "/api/together/%s/couch" % s["id"], {"user_ids": []}, token="tok-olive")[1]
+        self.assertEqual(emptied["couches"], [], "an emptied seat is said, not left out")
+
+    def test_couch_writes_of_each_profile_keep_their_token(self):
+        # A TV writes for everyone on its couch, each with their own sign-in.
+        entry = {"media_file_id": 11, "started_at": "2026-01-01T00:00:00.000Z",
+                 "ended_at": "2026-01-01T00:01:00.000Z", "from_s": 0, "to_s": 60}
+        for token in ("tok-ada", "tok-sam"):
+            self.assertEqual(self.s.json("PUT", "/api/watch-state/11",
+                                         {"position_s": 60, "duration_s": 120, "completed": False}, token=token)[0], 200)
+            self.assertEqual(self.s.json("POST", "/api/watch-history", entry, token=token)[0], 201)
+        report = {"user_ids": [1, 2, 3], "title_id": 1, "watched_s": 60.0}
+        self.assertEqual(self.s.json("POST", "/api/together/couch", report, token="tok-olive"), (200, {"ok": True}))
+        seen = [(e["method"], e["path"], dict((k.lower(), v) for k, v in e["headers"])["authorization"])
+                for e in self.s.requests("/api/*")]
+        self.assertEqual(seen, [("PUT", "/api/watch-state/11", "Bearer tok-ada"),
+                                ("POST", "/api/watch-history", "Bearer tok-ada"),
+                                ("PUT", "/api/watch-state/11", "Bearer tok-sam"),
+                                ("POST", "/api/watch-history", "Bearer tok-sam"),
+                                ("POST", "/api/together/couch", "Bearer tok-olive")])
+        self.assertEqual([h["user_id"] for h in self.s.ctl("GET", "world")["watch_history"]], [2, 3])
+        self.assertEqual(self.s.ctl("GET", "remote")["couch"], [{"user_id": 1, "report": report}])
+        states = self.s.json("GET", "/api/watch-state", token="tok-sam")[1]
+        self.assertIn(11, [w["media_file_id"] for w in states["items"]])
+        for caps in (["profiles.v1", "couch_seats.v1"], ["couch_seats.v1"], []):
+            self.s.ctl("POST", "config", {"capabilities": caps})
+            self.assertEqual(self.s.json("GET", "/api/me", token="tok-olive")[1]["capabilities"], caps)
 
     def test_capabilities_through_config(self):
         cfg = self.s.ctl("POST", "config", {"capabilities": ["remote.v1"]})

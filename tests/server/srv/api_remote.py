@@ -234,7 +234,7 @@ def control(app, ctx):
             "code": issued, "devices": listed,
             "codes": [{"code": k, "device_id": r["device_id"]} for k, r in st["codes"].items()],
             "pairings": list(st["pairings"].values()), "commands": list(st["commands"]),
-            "states": list(st["states"]),
+            "states": list(st["states"]), "couch": list(st["couch"]),
             "tv_seen": {str(k): v for k, v in st["tv_seen"].items()},
             "forced": {str(k): v for k, v in st["forced"].items()}})
 
@@ -264,7 +264,11 @@ def couch_seat(ctx, sid):
             seats.append({"lead_id": me, "name": "On the couch", "people": people})
         s["couches"] = seats
         t.changed(s)
-        return json_response(t.view(s))
+        # The answer names the seats even when the caller's seat went, so the
+        # app sees it emptied rather than a session without word of them.
+        out = t.view(s)
+        out.setdefault("couches", [])
+        return json_response(out)
 
 
 def invites(ctx):
