@@ -3,11 +3,22 @@
 // server (Signal Lane, title 5, its episodes' media files 201 and 202)
 // holding the watch positions, and the app's router. Resume from a saved
 // position, a track choice carried to the next episode, skipping the
-// credits, and the countdown into the next episode.
+// credits, and the countdown into the next episode. And a couch of three
+// on one of the demo's own 8 s episodes: what the couch recorder writes for
+// the two beside the signed-in profile, each with a token of its own.
+#include "core/json_file.h"
+#include "core/prefs_store.h"
+#include "core/token_store.h"
 #include "integration/api/server_client_kit.h"
 #include "media_support.h"
 #include "nav/router.h"
+#include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "tv/profile_files.h"
+#include "tv/profile_secrets.h"
+#include "tv/profiles.h"
+#include "tv/tv_api.h"
+#include "tv/tv_couch.h"
 #include "ui/player/player_controls_state.h"
 #include "unit/player/player_rig.h"
 
@@ -35,6 +46,8 @@ protected:
     std::unique_ptr<reg::Registry> registry;
     Router router{[] { return RedirectInputs{.signedIn = true}; }};
     QList<QPointer<MpvPlayback>> players;
+    // Further entries a derived case puts in the registry.
+    std::vector<reg::Override> more;
 
     void SetUp() override
     {
@@ -52,7 +65,7 @@ protected:
             players << p;
             return p;
         };
-        registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+        std::vector<reg::Override> overrides{
             reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
             reg::overrideValue(
                 apiProvider, std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(kit.client))),
@@ -60,17 +73,22 @@ protected:
             reg::overrideValue(windowControlProvider, std::shared_ptr<WindowControl>(window)),
             reg::overrideValue(eventQueueProvider, queue),
             reg::overrideValue(playbackFactoryProvider, factory),
-        });
+        };
+        for (auto& o : more)
+            overrides.push_back(std::move(o));
+        registry = std::make_unique<reg::Registry>(std::move(overrides));
         // Two finished downloads of the series, each the long clip.
         addEpisode(kFirst, 1, "Dead Air");
         addEpisode(kSecond, 2, "Call-In");
         router.go(QStringLiteral("/title/5"));
     }
 
-    void addEpisode(qint64 id, int number, const char* name)
+    void addEpisode(qint64 id, int number, const char* name,
+                    const QString& source = clip(QStringLiteral("long1300.mkv")),
+                    double durationS = 1300)
     {
         const QString path = dir.filePath(QStringLiteral("signal-lane-s01e%1.mkv").arg(number));
-        ASSERT_TRUE(QFile::copy(clip(QStringLiteral("long1300.mkv")), path));
+        ASSERT_TRUE(QFile::copy(source, path));
         DownloadJob j;
         j.id = QStringLiteral("job-%1").arg(id);
         j.file.mediaFileId = id;
@@ -81,7 +99,7 @@ protected:
         j.file.seasonNumber = 1;
         j.file.episodeNumber = number;
         j.file.episodeName = QString::fromLatin1(name);
-        j.file.durationS = 1300;
+        j.file.durationS = durationS;
         j.file.size = QFileInfo(path).size();
         j.destPath = path;
         j.status = DownloadStatus::completed;
@@ -211,6 +229,133 @@ TEST_F(PlayerEndToEnd, TheCountdownGoesIntoTheNextEpisodeAndItStartsAtZero)
     ASSERT_TRUE(waitUntil([&] { return next->playback() && state(*next).playing; }));
     EXPECT_LT(state(*next).position, 5s) << "from the start, without a prompt";
     EXPECT_FALSE(next->askResume());
+}
+
+// Olive signed in on a TV with Ada and Sam on the couch beside her, each
+// signed in with a token of their own, the first episode being the demo's
+// own 8 s file; the recorder's minimum is lowered to 5 s to fit it.
+class PlayerEndToEndCouch : public PlayerEndToEnd
+{
+protected:
+    std::shared_ptr<MemoryProfileSecrets> secrets = std::make_shared<MemoryProfileSecrets>();
+    std::shared_ptr<TvApi> tvApi = std::make_shared<TvApi>(
+        kit.client, [this] { return kit.base; }, kAppHeader);
+    std::map<QString, QString> tokens; // by username
+
+    PlayerEndToEndCouch()
+    {
+        more.push_back(reg::overrideValue(tvCouchMinimumProvider, 5.0));
+        more.push_back(
+            reg::overrideValue(profileSecretsProvider, std::shared_ptr<ProfileSecrets>(secrets)));
+        more.push_back(reg::overrideValue(tvApiProvider, tvApi));
+        more.push_back(reg::overrideValue(
+            tokenStoreProvider, std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>())));
+    }
+    void SetUp() override
+    {
+        PlayerEndToEnd::SetUp();
+        // The first episode becomes the demo's own file.
+        std::erase_if(engine->list, [](const DownloadJob& j) {
+            return j.file.mediaFileId == kFirst && QFile::remove(j.destPath);
+        });
+        addEpisode(kFirst, 1, "Dead Air", clip(QStringLiteral("demo/media/signal-lane-s01e01.mkv")),
+                   8);
+        // The three sign in as the add-profile page signs them in.
+        Json entries = Json::array();
+        Json olive;
+        for (const char* name : {"olive", "ada", "sam"}) {
+            const Json answer = run(tvApi->signIn(QString::fromLatin1(name), "ombla-demo",
+                                                  Json{{"device_uid", "den-tv"}, {"name", "Den"}}));
+            ASSERT_TRUE(answer.contains("token")) << answer.dump();
+            const QString token = json::qstr(answer["token"]);
+            tokens[QString::fromLatin1(name)] = token;
+            const Json user = answer["user"];
+            const QString key = QStringLiteral("u%1").arg(user["id"].get<qint64>());
+            entries.push_back(Json{{"key", key.toStdString()},
+                                   {"server", kit.base.toStdString()},
+                                   {"user", user},
+                                   {"device_uid", "den-tv"},
+                                   {"primary", std::string(name) == "olive"}});
+            if (std::string(name) == "olive")
+                olive = user;
+            else
+                run(secrets->write(profileAccountName(key, kit.base), token));
+        }
+        const AppPaths paths(dir.path());
+        PrefsStore store(paths.prefsFile());
+        AppPrefs prefs = store.load();
+        prefs.serverUrl = kit.base;
+        store.save(prefs);
+        JsonFile::writeSync(paths.profilesFile(), Json{{"profiles", entries}});
+        kit.token = tokens["olive"];
+        run(registry->holder(authProvider).adopt(tokens["olive"], olive));
+        registry->holder(profilesProvider).setCouch({QStringLiteral("u2"), QStringLiteral("u3")});
+    }
+    static QString bearerOf(const Json& recorded)
+    {
+        const Json h = TestServer::header(recorded, QStringLiteral("authorization"));
+        return h.is_string() ? json::qstr(h.get<std::string>()) : QString();
+    }
+    // The body of the last request to a path made with a token.
+    Json lastBodyOf(const QString& path, const QString& token)
+    {
+        const Json items = server.requests(path);
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (bearerOf(*it) == QStringLiteral("Bearer ") + token)
+                return (*it)["json"];
+        return Json();
+    }
+};
+
+TEST_F(PlayerEndToEndCouch, EachProfileOnTheCouchGetsItsWritesWithItsOwnToken)
+{
+    ASSERT_EQ(registry->read(profilesProvider).watching().size(), 3);
+    auto couch = registry->read(tvCouchProvider);
+    couch->start();
+    auto screen = open(kFirst, 0.0);
+    ASSERT_TRUE(screen->hasPlayer()) << screen->errorText().toStdString();
+    // More than the minimum played, then paused (which keeps the position)
+    // and closed, which ends the viewing.
+    ASSERT_TRUE(waitUntil([&] { return state(*screen).position >= 6s; }))
+        << state(*screen).position.count();
+    screen->playPause();
+    ASSERT_TRUE(
+        waitUntil([&] { return !state(*screen).playing && watch().get(kFirst).has_value(); }));
+    const double savedS = watch().get(kFirst)->positionS;
+    screen.reset();
+    ASSERT_TRUE(waitUntil([&] { return !server.requests("/api/together/couch").empty(); }));
+
+    const QString ada = "Bearer " + tokens["ada"], sam = "Bearer " + tokens["sam"],
+                  olive = "Bearer " + tokens["olive"];
+    QStringList seen;
+    for (const Json& r : server.requests(QStringLiteral("/api/*"))) {
+        const QString bearer = bearerOf(r);
+        const QString path = json::qstr(r["path"].get<std::string>());
+        if (bearer == ada || bearer == sam || path == QLatin1String("/api/together/couch"))
+            seen << json::qstr(r["method"].get<std::string>()) + ' ' + path + ' ' +
+                        (bearer == ada     ? "ada"
+                         : bearer == sam   ? "sam"
+                         : bearer == olive ? "olive"
+                                           : "?");
+    }
+    EXPECT_EQ(seen, (QStringList{"PUT /api/watch-state/201 ada", "POST /api/watch-history ada",
+                                 "PUT /api/watch-state/201 sam", "POST /api/watch-history sam",
+                                 "POST /api/together/couch olive"}));
+    const Json history = lastBodyOf(QStringLiteral("/api/watch-history"), tokens["sam"]);
+    ASSERT_TRUE(history.is_object());
+    EXPECT_EQ(history["media_file_id"], kFirst);
+    EXPECT_LT(history["from_s"].get<double>(), 1) << "from the start";
+    EXPECT_NEAR(history["to_s"].get<double>(), savedS, 0.01) << "the position the player saved";
+    const Json put = lastBodyOf(QStringLiteral("/api/watch-state/201"), tokens["ada"]);
+    ASSERT_TRUE(put.is_object());
+    EXPECT_NEAR(put["position_s"].get<double>(), savedS, 0.01);
+    const Json report = lastBodyOf(QStringLiteral("/api/together/couch"), tokens["olive"]);
+    EXPECT_EQ(report["user_ids"], Json::array({1, 2, 3}));
+    EXPECT_EQ(report["title_id"], kTitle);
+    EXPECT_EQ(report["episode_id"], 501);
+    EXPECT_GE(report["watched_s"].get<double>(), 5);
+    EXPECT_LE(report["watched_s"].get<double>(), 9);
+    couch->stop();
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 // the file opens, tracks and volume from afar, the TV track menu and the
 // question before stopping, what the bridge does with hostile numbers, and
 // the next episode's bridge taking over the entry, and a remote's relayed
-// commands reaching the player through the bridge.
+// commands reaching the player through the bridge; and in TV mode, a
+// remote's presses scrubbing through the overlay into one seek.
 #include "integration/api/server_client_kit.h"
 #include "media_support.h"
 #include "nav/router.h"
 #include "nav/router_provider.h"
 #include "state/prefs_entries.h"
+#include "tv/tv_mode.h"
 #include "tv/tv_player.h"
+#include "tv/tv_player_overlay.h"
 #include "tv/tv_remote.h"
 #include "unit/player/player_rig.h"
 
@@ -39,6 +42,8 @@ protected:
     std::shared_ptr<FixedEngine> engine = std::make_shared<FixedEngine>();
     std::unique_ptr<reg::Registry> registry;
     Router router{[] { return RedirectInputs{.signedIn = true}; }};
+    // Further entries a derived case puts in the registry.
+    std::vector<reg::Override> more;
 
     void SetUp() override
     {
@@ -46,7 +51,7 @@ protected:
             std::make_shared<EventQueue>(dir.filePath("events-outbox.json"),
                                          [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
         queue->setEnabled(false);
-        registry = std::make_unique<reg::Registry>(std::vector<reg::Override>{
+        std::vector<reg::Override> overrides{
             reg::overrideValue(appPathsProvider, AppPaths(dir.path())),
             reg::overrideValue(
                 apiProvider, std::shared_ptr<OmblaApi>(std::make_shared<HttpOmblaApi>(kit.client))),
@@ -56,7 +61,10 @@ protected:
             reg::overrideValue(eventQueueProvider, queue),
             reg::overrideValue(playbackFactoryProvider, nullPlaybackFactory()),
             reg::overrideValue(routerProvider, &router),
-        });
+        };
+        for (auto& o : more)
+            overrides.push_back(std::move(o));
+        registry = std::make_unique<reg::Registry>(std::move(overrides));
         add(kFilm, QStringLiteral("Harbour"), std::nullopt, "");
         add(kPilot, QStringLiteral("Signal Lane"), 5, "Pilot");
         add(kSixth, QStringLiteral("Signal Lane"), 6, "");
@@ -361,6 +369,56 @@ TEST_F(PlayerTvBridgeMedia, RelayedCommandsReachThePlayer)
     remote.handle(Json{{"action", "play"}, {"media_file_id", kPilot}});
     ASSERT_TRUE(waitUntil([&] { return router.location() == QString("/play/405"); }));
     EXPECT_EQ(router.depth(), 2) << "under the TV's home";
+}
+
+// TV mode is on from the start, as on a TV.
+class TvOn final : public TvModeController
+{
+public:
+    TvModeState build(reg::Ref&) override { return {.active = true, .automatic = false}; }
+};
+
+class PlayerTvBridgeMediaInTvMode : public PlayerTvBridgeMedia
+{
+protected:
+    PlayerTvBridgeMediaInTvMode()
+    {
+        more.push_back(
+            reg::overrideWith(tvModeProvider, std::function<std::unique_ptr<TvModeController>()>(
+                                                  [] { return std::make_unique<TvOn>(); })));
+    }
+};
+
+TEST_F(PlayerTvBridgeMediaInTvMode, ThreeRightPressesFromARemoteMakeOneSeek)
+{
+    auto film = open(kFilm);
+    auto bridge = ready(*film);
+    ASSERT_TRUE(bridge);
+    film->seekTo(100'000);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(positionS(*film) - 100) < 3; }));
+    // The overlay as the player's QML lays it over the video.
+    TvPlayerOverlayState overlay;
+    overlay.setPlayback(film->playback());
+    film->setTvOverlay(&overlay);
+    QList<double> seeks;
+    QObject::connect(&overlay, &TvPlayerOverlayState::seekTo, [&](double ms) { seeks << ms; });
+
+    bridge->handle(TvAction::right);
+    const double first = overlay.targetS();
+    EXPECT_NEAR(first, positionS(*film) + 10, 2) << "10 s ahead of where it plays";
+    bridge->handle(TvAction::right);
+    bridge->handle(TvAction::right);
+    EXPECT_TRUE(overlay.scrubbing());
+    EXPECT_DOUBLE_EQ(overlay.targetS(), first + 20) << "the presses add up";
+    EXPECT_TRUE(seeks.isEmpty()) << "nothing is sought while the presses come";
+
+    ASSERT_TRUE(waitUntil([&] { return !seeks.isEmpty(); }));
+    EXPECT_DOUBLE_EQ(seeks[0], std::round((first + 20) * 1000));
+    EXPECT_FALSE(overlay.scrubbing());
+    ASSERT_TRUE(waitUntil([&] { return std::abs(positionS(*film) - (first + 20)) < 3; }))
+        << positionS(*film);
+    EXPECT_FALSE(waitUntil([&] { return seeks.size() > 1; }, 1000)) << "one seek for the three";
+    film->setTvOverlay(nullptr);
 }
 
 } // namespace
