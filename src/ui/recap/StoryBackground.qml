@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // The ground of a slide: two glows of the slide's colours that drift
 // towards the middle over the slide clock, under a vignette.
@@ -9,54 +8,46 @@ Item {
     property var clock: null
     readonly property real v: clock ? clock.value : 0
 
-    // A blob's box never outgrows the screen; the disc is the largest
+    // A glow's box never outgrows the screen; the disc is the largest
     // circle that fits the box. (ax, ay) place the box: -1 at the top or
-    // left edge, 1 at the bottom or right one.
-    component Glow: StoryBlob {
-        property real across: 900
-        property real ax: 0
-        property real ay: 0
-        readonly property real boxW: Math.min(across, bg.width)
-        readonly property real boxH: Math.min(across, bg.height)
-        width: Math.min(boxW, boxH)
-        height: width
-        x: (bg.width - boxW) * (ax + 1) / 2 + (boxW - width) / 2
-        y: (bg.height - boxH) * (ay + 1) / 2 + (boxH - height) / 2
+    // left edge, 1 at the bottom or right one. The disc as (centre x,
+    // centre y, radius).
+    function disc(across, ax, ay) {
+        var boxW = Math.min(across, width)
+        var boxH = Math.min(across, height)
+        var d = Math.min(boxW, boxH)
+        return Qt.vector4d((width - boxW) * (ax + 1) / 2 + boxW / 2,
+                           (height - boxH) * (ay + 1) / 2 + boxH / 2, d / 2, 0)
+    }
+    function opaque(c) {
+        var q = Qt.color(c)
+        return Qt.rgba(q.r, q.g, q.b, 1)
     }
 
-    // Nothing in the ground is sharper than a soft glow: it is drawn at
-    // half the size each way and spread over the screen, a quarter of the
-    // pixels for every tick it drifts.
-    layer.enabled: true
-    layer.smooth: true
-    layer.textureSize: Qt.size(Math.max(1, Math.ceil(width / 2)), Math.max(1, Math.ceil(height / 2)))
-
+    // Where the shader cannot be drawn (the software scene graph), the
+    // plain dark fill stands alone; elsewhere the shader covers it.
     Rectangle {
         anchors.fill: parent
+        visible: GraphicsInfo.api === GraphicsInfo.Software
         color: "#FF0B0B0B"
     }
-    Glow {
-        objectName: "story-blob-first"
-        tint: bg.colors.length > 0 ? bg.colors[0] : "black"
-        across: 900
-        ax: -0.9 + 0.3 * bg.v
-        ay: -0.8 + 0.2 * bg.v
-    }
-    Glow {
-        objectName: "story-blob-last"
-        tint: bg.colors.length > 0 ? bg.colors[bg.colors.length - 1] : "black"
-        across: 1000
-        ax: 0.95 - 0.35 * bg.v
-        ay: 0.9 - 0.25 * bg.v
-    }
-    RadialGradient {
+    // Fill, glows and vignette in one opaque pass of the window, their
+    // colour worked out on a grid of cells about 60 pixels across: a tick
+    // of the clock changes two centres and draws the window once.
+    ShaderEffect {
+        objectName: "story-ground"
         anchors.fill: parent
-        cached: true
-        horizontalRadius: 1.2 * Math.min(width, height)
-        verticalRadius: horizontalRadius
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#00000000" }
-            GradientStop { position: 1; color: "#AA000000" }
+        blending: false
+        mesh: GridMesh {
+            resolution: Qt.size(Math.max(1, Math.ceil(bg.width / 60)), Math.max(1, Math.ceil(bg.height / 60)))
         }
+        vertexShader: "qrc:/shaders/story_ground.vert.qsb"
+        fragmentShader: "qrc:/shaders/story_ground.frag.qsb"
+        readonly property size area: Qt.size(width, height)
+        readonly property color firstTint: bg.opaque(bg.colors.length > 0 ? bg.colors[0] : "black")
+        readonly property color lastTint: bg.opaque(bg.colors.length > 0 ? bg.colors[bg.colors.length - 1] : "black")
+        readonly property vector4d firstDisc: bg.disc(900, -0.9 + 0.3 * bg.v, -0.8 + 0.2 * bg.v)
+        readonly property vector4d lastDisc: bg.disc(1000, 0.95 - 0.35 * bg.v, 0.9 - 0.25 * bg.v)
+        readonly property real vignetteRadius: 1.2 * Math.min(width, height)
     }
 }
