@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 from peer import Peer
+from srv.files import picture_size
 
 
 @unittest.skipIf(shutil.which("ffmpeg") is None, "ffmpeg is missing")
@@ -68,6 +69,17 @@ class DemoTest(unittest.TestCase):
             self.assertEqual(m["results"][0]["match"]["media_file"]["id"], films[0]["id"])
             st, h, poster = s.call("GET", show["poster"] + "?w=342")
             self.assertEqual((st, h["content-type"], poster[:2]), (200, "image/jpeg", b"\xff\xd8"))
+            # Pictures come at the art width asked for; at any other width, and past twice their
+            # own, as they stand.
+            widths = {}
+            for ask in ("?w=342", "?w=92", "?w=342", "?w=1280", "?w=300", ""):
+                st, h, data = s.call("GET", show["poster"] + ask)
+                widths[ask] = (st, picture_size(data))
+            self.assertEqual(widths, {"?w=342": (200, (342, 514)), "?w=92": (200, (92, 138)),
+                                      "?w=1280": (200, (300, 450)), "?w=300": (200, (300, 450)),
+                                      "": (200, (300, 450))})
+            st, h, data = s.call("GET", show["backdrop"] + "?w=1920")
+            self.assertEqual(picture_size(data), (1920, 1080))
             # A demo session starts 10 s after everyone is ready, so its intro plays.
             st, sess = s.json("POST", "/__test/together/session", {"host": "olive", "participants": [
                 {"user": "sam", "state": "joined", "ready": True, "has_file": True}]})

@@ -843,6 +843,7 @@ def _ensure_locked(folder, log):
     _with_dates(world)
     _with_recaps(world)
     _with_keepsakes(world)
+    _with_flag(world, "art_widths")
     return world
 
 

@@ -2,6 +2,9 @@
 
 import mimetypes
 import os
+import shutil
+import subprocess
+import threading
 
 from .http import Response, error
 from .util import http_date, parse_http_date
@@ -91,6 +94,56 @@ def media_file(ctx, mid):
     return serve(ctx, m.size(), m.etag(), m.mtime(), m.read, ctype)
 
 
+# The widths the app asks artwork at (its art buckets, ?w=).
+ART_WIDTHS = (92, 185, 342, 500, 780, 1280, 1920)
+# Where a world with `art_widths` keeps its pictures scaled to those widths:
+# <art folder>/.w/<width>/<the picture's own path>, each made on its first request.
+SIZED_DIR = ".w"
+
+
+def picture_size(data):
+    """(width, height) of the bytes of a JPEG or PNG picture (its start will do), or None."""
+    if data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR":
+        return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+    i = 2
+    while data[:2] == b"\xff\xd8" and i + 9 < len(data) and data[i] == 0xFF:
+        marker, length = data[i + 1], int.from_bytes(data[i + 2:i + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            return int.from_bytes(data[i + 7:i + 9], "big"), int.from_bytes(data[i + 5:i + 7], "big")
+        i += 2 + length
+    return None
+
+
+def _sized(root, parts, path, width):
+    """The picture at path scaled to width (its height kept in proportion), made once with ffmpeg;
+    None for a width that is no art width or more than twice the picture's own (the posters are
+    small: past that the picture itself is the sharpest answer) and for what is no picture."""
+    if width not in ART_WIDTHS or parts[0] == SIZED_DIR or shutil.which("ffmpeg") is None:
+        return None
+    out = os.path.join(root, SIZED_DIR, str(width), *parts)
+    if os.path.isfile(out):
+        return out
+    with open(path, "rb") as f:
+        size = picture_size(f.read(65536))
+    if size is None or width > 2 * size[0]:
+        return None
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    # Requests side by side may make the same copy: each writes a file of its own and renames it.
+    stem, ext = os.path.splitext(out)
+    tmp = "%s.part-%d-%d%s" % (stem, os.getpid(), threading.get_ident(), ext)
+    try:
+        r = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path,
+                            "-vf", "scale=%d:-2:flags=lanczos" % width, "-frames:v", "1", "-q:v", "3",
+                            "-f", "image2", tmp], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode != 0:
+            return None
+        os.replace(tmp, out)
+    finally:
+        if os.path.exists(tmp):
+            os.remove(tmp)
+    return out
+
+
 def art(ctx):
     root = ctx.world.art_dir
     rel = ctx.path[len("/art/"):]
@@ -100,6 +153,8 @@ def art(ctx):
     path = os.path.join(root, *parts)
     if not os.path.isfile(path):
         return error(404, "not_found", "No such picture.")
+    if ctx.world.art_widths:
+        path = _sized(root, parts, path, ctx.q_int("w", 0)) or path
     st = os.stat(path)
     etag = '"%x-%x"' % (st.st_size, st.st_mtime_ns)
 

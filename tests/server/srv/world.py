@@ -177,6 +177,8 @@ class World:
                 self.media[media.id] = media
             self.titles = {int(t["id"]): t for t in raw.get("titles", [])}
             self.art_dir = os.path.join(base_dir, raw["art_dir"]) if raw.get("art_dir") else None
+            # Pictures answered at the width asked for (files.py), not only as they stand.
+            self.art_widths = bool(raw.get("art_widths"))
             self.invites = {i["code"]: dict(i) for i in raw.get("invites", [])}
             self.reset_codes = dict(raw.get("reset_codes", {}))
             self.schedule = [self._schedule_entry(e) for e in raw.get("schedule", [])]
