@@ -1,17 +1,28 @@
-// Frames per second of two recap slides beside a scene of one animated
-// rectangle, in one window and one run: the ending (eighteen floating
-// emojis over the drifting background) and the most watched titles (three
-// posters with their shadows). Only the moving parts should be drawn anew
-// on a tick, so a slide should keep nearly the frame rate of the bare
-// window (target: both ratios >= 0.8). The drifting background alone is
-// measured too, to tell the slide's own share from the ground's.
+// The recap's two costly pictures, each beside its baseline in one run.
 //
-//   bench_recap_story_frames           three rounds of 4 s each
+// Frames per second of two recap slides beside a scene of one animated
+// rectangle, in one window: the ending (eighteen floating emojis over the
+// drifting background) and the most watched titles (three posters with
+// their shadows). Only the moving parts should be drawn anew on a tick, so
+// a slide should keep nearly the frame rate of the bare window (target:
+// both ratios >= 0.8). The drifting background alone is measured too, to
+// tell the slide's own share from the ground's.
+//
+// The seven picture cards of a full recap drawn off screen as the export
+// draws them (build, two frame passes, read-back and PNG at 1080 pixels
+// wide) beside QImage::save encoding seven prepared 1080x1920 pictures as
+// PNG: the ratio of the two times (target <= 5). The prepared pictures are
+// the cards' own, so both sides encode the same content. No server runs:
+// the posters show their placeholders, which cost the cards no less than a
+// picture would.
+//
+//   bench_recap_story_frames           three rounds of each
 //   bench_recap_story_frames --smoke   one short round (ctest bench-smoke)
 //
-// ctest runs it offscreen, where Qt Quick draws in software and leaves
-// out shader effects (the glows, shadows and gradient text); under a
-// display (xvfb-run with QT_QPA_PLATFORM=xcb) it draws with OpenGL.
+// ctest runs it on the run's X display (xvfb-run), drawing with OpenGL in
+// software as the CI machine does; the cards need GL. Offscreen, Qt Quick
+// draws the slides in software, leaving out the shader effects (the glows,
+// shadows and gradient text), and no cards can be drawn.
 //
 // Each scene runs as the screen runs it: its two timelines on the app's
 // clock, stepped once per frame, the slide clock starting again when it
@@ -20,15 +31,20 @@
 #include "app/qml_setup.h"
 #include "core/json.h"
 #include "keepsakes/recap_slides.h"
+#include "ui/recap/recap_cards.h"
 #include "ui/recap/story_timeline.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+#include <qcoro/qcorotask.h>
 
 #include <cstdio>
 #include <cstring>
@@ -158,10 +174,18 @@ void run(QQmlEngine& engine, QQuickWindow& window, Scene& scene, const QVariantL
 
     int frames = 0;
     bool measuring = false;
+    bool shown = false;
     const auto counted = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        shown = true;
         if (measuring)
             ++frames;
     });
+    // A scene's first frame loads its fonts (the colour emojis take long
+    // on a loaded machine): the time to settle runs from that frame on.
+    QElapsedTimer first;
+    first.start();
+    while (!shown && first.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     pump(warmMs);
     measuring = true;
     QElapsedTimer wall;
@@ -174,6 +198,92 @@ void run(QQmlEngine& engine, QQuickWindow& window, Scene& scene, const QVariantL
     item->setParentItem(nullptr);
     obj.reset();
     pump(100);
+}
+
+// A recap that has all seven cards: three people with photos and posters,
+// nights together, a most reacted moment and its months.
+const char* kFullRecap = R"({"year": 2028, "people": [
+  {"user": {"id": 1, "username": "olive", "display_name": "Olive", "avatar": "/art/avatars/1.jpg"},
+   "minutes_watched": 12480, "titles_finished": 31, "episodes_finished": 46,
+   "top_genres": [{"name": "Drama", "minutes": 5200}], "reactions": 812, "top_emoji": "😂",
+   "top_title": {"id": 1, "kind": "movie", "name": "Night Harbor", "poster": "/art/titles/1/poster.jpg"}},
+  {"user": {"id": 2, "username": "ada", "display_name": "Ada"}, "minutes_watched": 8300,
+   "titles_finished": 22, "episodes_finished": 19, "top_genres": [{"name": "Comedy", "minutes": 3300}],
+   "reactions": 455, "top_emoji": "😱",
+   "top_title": {"id": 2, "kind": "movie", "name": "The Quiet Orbit", "poster": "/art/titles/2/poster.jpg"}},
+  {"user": {"id": 3, "username": "sam", "display_name": "Sam"}, "minutes_watched": 6100,
+   "titles_finished": 14, "episodes_finished": 60, "reactions": 230, "top_emoji": "🔥",
+   "top_title": {"id": 5, "kind": "show", "name": "Signal Lane", "poster": "/art/titles/5/poster.jpg"}}],
+  "together": {"sessions": 23, "minutes": 2760,
+   "titles": [{"id": 3, "kind": "movie", "name": "Paper Lanterns", "poster": "/art/titles/3/poster.jpg"},
+              {"id": 4, "kind": "movie", "name": "Copper Canyon", "poster": "/art/titles/4/poster.jpg"}],
+   "first": {"title": {"id": 3, "kind": "movie", "name": "Paper Lanterns"}, "date": "2028-01-19T20:00:00.000Z"}},
+  "most_reacted": {"title": {"id": 5, "kind": "show", "name": "Signal Lane", "poster": "/art/titles/5/poster.jpg"},
+   "episode": {"id": 502, "season_number": 1, "episode_number": 2, "name": "Call-In"},
+   "position_s": 1934.0, "count": 64, "emojis": ["😂", "😱", "😭", "🔥", "❤️"]},
+  "months": [{"month": 1, "minutes": 1900}, {"month": 3, "minutes": 2300}, {"month": 7, "minutes": 2600},
+             {"month": 11, "minutes": 2900}, {"month": 12, "minutes": 7280}]})";
+
+struct Cards
+{
+    double renderSeconds = 0;
+    double saveSeconds = 0;
+    int rounds = 0;
+    int pictures = 0;
+    QString failure;
+};
+
+QCoro::Task<void> renderInto(QCoro::Task<QList<ombla::recap::RecapPicture>> rendering,
+                             QList<ombla::recap::RecapPicture>* out, QString* failure, bool* done)
+{
+    try {
+        *out = co_await std::move(rendering);
+    } catch (const std::exception& e) {
+        *failure = QString::fromUtf8(e.what());
+    }
+    *done = true;
+}
+
+// One round: the whole set drawn as the export draws it, then the seven
+// prepared pictures encoded, each timed on its own.
+void runCards(QQmlEngine& engine, Cards& cards, std::vector<QImage>& prepared)
+{
+    const auto recap = ombla::models::Recap::fromJson(ombla::Json::parse(kFullRecap), 2028);
+    const auto set =
+        ombla::recap::buildRecapCards(recap, {}, {}, std::nullopt, QStringLiteral("Our Year"));
+    const auto images = ombla::recap::recapCardImages(recap, {});
+    QList<ombla::recap::RecapPicture> pictures;
+    bool done = false;
+    QElapsedTimer wall;
+    wall.start();
+    auto runner = renderInto(ombla::recap::renderRecapCards(&engine, set, images), &pictures,
+                             &cards.failure, &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    cards.renderSeconds += double(wall.nsecsElapsed()) / 1e9;
+    if (!cards.failure.isEmpty())
+        return;
+    cards.pictures = int(pictures.size());
+    if (prepared.empty()) {
+        // Seven 1080x1920 pictures cut from the tall cards, in turn.
+        std::vector<QImage> tall;
+        for (const auto& [name, png] : pictures) {
+            QImage image = QImage::fromData(png);
+            if (image.height() == 1920)
+                tall.push_back(image);
+        }
+        for (size_t i = 0; i < 7 && !tall.empty(); ++i)
+            prepared.push_back(tall[i % tall.size()]);
+    }
+    wall.restart();
+    for (const QImage& image : prepared) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            cards.failure = QStringLiteral("QImage::save failed");
+    }
+    cards.saveSeconds += double(wall.nsecsElapsed()) / 1e9;
+    ++cards.rounds;
 }
 
 } // namespace
@@ -213,11 +323,39 @@ int main(int argc, char** argv)
         std::printf("%-26s %6.1f frames/s  ratio %.3f%s\n", s->name, s->fps(), ratio,
                     s == &bare ? "" : " (target >= 0.8)");
     }
-    std::printf("%d round(s) of %d ms each, after %d ms to settle; scene graph: %s\n", rounds,
+    std::printf("%d round(s) of %d ms each, %d ms after the first frame; scene graph: %s\n", rounds,
                 measureMs, warmMs, graphicsName(window));
     if (bare.frames == 0 || outro.frames == 0 || titles.frames == 0) {
         std::fprintf(stderr, "no frames were drawn\n");
         return 1;
     }
+
+    // The cards are drawn with OpenGL off screen; without it they cannot be.
+    if (!QOpenGLContext().create()) {
+        std::printf("picture cards: no OpenGL here, not measured\n");
+        return 0;
+    }
+    Cards cards;
+    std::vector<QImage> prepared;
+    // A first set warms the engine's type cache and the fonts, as the
+    // app's first export follows a story already shown (the smoke run
+    // draws one set only).
+    if (!smoke) {
+        runCards(engine, cards, prepared);
+        cards = Cards{};
+    }
+    for (int r = 0; r < rounds && cards.failure.isEmpty(); ++r)
+        runCards(engine, cards, prepared);
+    if (!cards.failure.isEmpty() || cards.rounds == 0 || prepared.size() != 7) {
+        std::fprintf(stderr, "the picture cards failed: %s\n", qPrintable(cards.failure));
+        return 1;
+    }
+    const double render = cards.renderSeconds / cards.rounds;
+    const double save = cards.saveSeconds / cards.rounds;
+    std::printf("%d picture cards drawn off screen  %7.1f ms a set\n", cards.pictures,
+                render * 1e3);
+    std::printf("7 prepared 1080x1920 QImage::save  %7.1f ms  ratio %.2f (target <= 5)\n",
+                save * 1e3, save > 0 ? render / save : 0);
+    std::printf("%d round(s)%s\n", cards.rounds, smoke ? "" : " after one to warm");
     return 0;
 }
