@@ -41,6 +41,7 @@
 #include "trip_link_test_hooks.h"
 #include "tv_pages_test_hooks.h"
 #include "tv_test_hooks.h"
+#include "tv_title_test_hooks.h"
 #include "update_test_hooks.h"
 
 #include <QQmlContext>
@@ -143,6 +144,7 @@ public Q_SLOTS:
         ombla::test::registerTogetherWayInHooks();
         ombla::test::registerTvTestHooks();
         ombla::test::registerTvPagesTestHooks();
+        ombla::test::registerTvTitleTestHooks();
         // The root view's tests: a fresh support folder and a signed-in user.
         m_registry = std::make_unique<ombla::reg::Registry>(std::vector<ombla::reg::Override>{
             ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(m_support.path())),
@@ -217,6 +219,7 @@ int main(int argc, char** argv)
 #include "moc_travel_test_hooks.cpp"
 #include "moc_trip_link_test_hooks.cpp"
 #include "moc_tv_pages_test_hooks.cpp"
+#include "moc_tv_title_test_hooks.cpp"
 #include "moc_tv_test_hooks.cpp"
 #include "moc_update_test_hooks.cpp"
 #include "qml_test_main.moc"

@@ -144,6 +144,9 @@ public:
         m_secrets.reset();
         m_dir.reset();
     }
+    // The server goes away, as when the network is gone; the next start
+    // brings a new one.
+    Q_INVOKABLE void stopServer() { m_server.reset(); }
     Q_INVOKABLE void setPin(const QString& key, const QString& pin)
     {
         m_registry->holder(profilesProvider).setPin(key, pin);

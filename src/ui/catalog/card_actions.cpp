@@ -202,15 +202,22 @@ void CardActions::resume(const QString& jobId)
         engine->resume(jobId);
 }
 
-bool CardActions::canPlayNow(const QVariant& downloads, qint64 mediaFileId, double positionS)
+bool canPlayFileNow(reg::Registry* registry, const DownloadsState& downloads, qint64 mediaFileId,
+                    double positionS)
 {
-    auto engine = reg::Registry::current()->read(engineProvider);
+    auto engine = registry ? registry->read(engineProvider) : nullptr;
     if (!engine)
         return false;
-    const auto job = downloads.value<DownloadsState>().forFile(mediaFileId);
+    const auto job = downloads.forFile(mediaFileId);
     if (!job || job->status == DownloadStatus::canceled)
         return false;
     return canPlayWhileDownloading(*engine, *job, positionS);
+}
+
+bool CardActions::canPlayNow(const QVariant& downloads, qint64 mediaFileId, double positionS)
+{
+    return canPlayFileNow(reg::Registry::current(), downloads.value<DownloadsState>(), mediaFileId,
+                          positionS);
 }
 
 void CardActions::reloadTitle(qint64 titleId)

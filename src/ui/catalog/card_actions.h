@@ -2,6 +2,7 @@
 
 #include "api/models/catalog_models.h"
 #include "api/models/title_models.h"
+#include "downloads/downloads_state.h"
 #include "registry/registry.h"
 
 #include <QObject>
@@ -47,6 +48,12 @@ QCoro::Task<std::optional<SnackMessage>> downloadHero(reg::Registry* registry,
 // that made everybody want the title, or nothing.
 QCoro::Task<std::optional<SnackMessage>> toggleOnList(reg::Registry* registry,
                                                       models::TitleCard card, bool wanted);
+
+// Whether the media file's job in that list of downloads (any but a
+// canceled one) may be played from the position now, by what the engine
+// has on disk.
+bool canPlayFileNow(reg::Registry* registry, const DownloadsState& downloads, qint64 mediaFileId,
+                    double positionS);
 
 // What the cards and download controls do, for the views. Each action
 // answers {text, durationMs} for the snackbar, or undefined.
