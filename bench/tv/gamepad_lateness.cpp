@@ -1,11 +1,13 @@
 // How late the event loop runs in TV mode while the gamepad source polls
 // a controller, against the same loop with the source off. A virtual
 // controller (SDL's virtual joystick, opened as a game controller) holds
-// and lets go of the D-pad and pushes the stick, so the mapper repeats
-// actions all along. The run alternates one-second slices with the source
-// on and off, so both halves meet the same machine load, and reports the
-// 99th percentile of a 10 ms timer's lateness in each and their ratio
-// (1.1 or less passes).
+// the D-pad long enough to repeat, lets go and pushes the stick, on both
+// sides alike: only whether the source listens differs. The run alternates
+// one-second slices with the source on and off, so both halves meet the
+// same machine load, and reports the 99th percentile of a 10 ms timer's
+// lateness in each and their ratio (1.1 or less passes). The loop sleeps
+// between events as the app's own does; a loop that spins would hide the
+// wake-ups the app pays for and count only the work beside the timer.
 //
 //   bench_gamepad_lateness           60 s each way
 //   bench_gamepad_lateness --smoke   2 s each way (ctest bench-smoke)
@@ -15,11 +17,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -35,8 +39,25 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// The late ticks of one slice, in ms.
-std::vector<double> slice(int ms)
+// The loop thread's own processor time in ms: unlike lateness, a loaded
+// machine hardly moves it, so it shows what the source itself costs.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Slice
+{
+    std::vector<double> late; // ms
+    double cpuMs = 0;
+};
+
+// One second of the event loop with the pad scripted as above: the D-pad
+// down held for three quarters of a second (acting at 0, 550 and 680 ms),
+// then let go with the stick pushed right.
+Slice slice(SDL_Joystick* joystick)
 {
     std::vector<double> late;
     QElapsedTimer clock;
@@ -49,10 +70,24 @@ std::vector<double> slice(int ms)
         late.push_back(double(std::max<qint64>(0, now - last - 10'000'000)) / 1e6);
         last = now;
     });
+    int step = 0;
+    const auto move = [&]() {
+        const bool held = step % 4 != 3;
+        SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, held);
+        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, held ? 0 : 30000);
+        ++step;
+    };
+    QTimer player;
+    QObject::connect(&player, &QTimer::timeout, move);
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    move();
+    player.start(250);
+    const double cpu = threadCpuMs();
     clock.start();
     timer.start();
-    bench::spinUntil([&]() { return clock.elapsed() >= ms; }, ms + 1000);
-    return late;
+    loop.exec();
+    return {std::move(late), threadCpuMs() - cpu};
 }
 
 } // namespace
@@ -85,6 +120,8 @@ int main(int argc, char** argv)
     int actions = 0;
     std::vector<double> on;
     std::vector<double> off;
+    double cpuOn = 0;
+    double cpuOff = 0;
     // Made once, as TV mode's start makes it: what is measured is the
     // polling while the root listens, not SDL's start.
     GamepadSource source;
@@ -93,23 +130,15 @@ int main(int argc, char** argv)
             // The source as the TV root holds it: listening, with a mapper.
             GamepadMapper mapper([&](TvAction) { ++actions; }, []() {});
             auto listening = source.listen([&](const PadInput& in) { mapper.add(in); });
-            QTimer player;
-            int step = 0;
-            QObject::connect(&player, &QTimer::timeout, [&]() {
-                ++step;
-                SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-                                             step % 4 == 1);
-                SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX,
-                                           step % 4 == 3 ? 30000 : 0);
-            });
-            player.start(250);
-            const auto late = slice(1000);
-            on.insert(on.end(), late.begin(), late.end());
+            const Slice s = slice(joystick);
+            on.insert(on.end(), s.late.begin(), s.late.end());
+            cpuOn += s.cpuMs;
         }
         // Without a listener the next tick stops the polling.
         bench::spinUntil([&]() { return !source.polling(); }, 1000);
-        const auto late = slice(1000);
-        off.insert(off.end(), late.begin(), late.end());
+        const Slice s = slice(joystick);
+        off.insert(off.end(), s.late.begin(), s.late.end());
+        cpuOff += s.cpuMs;
     }
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(index);
@@ -122,6 +151,8 @@ int main(int argc, char** argv)
     std::printf("gamepad source polling: p99 lateness %.3f ms over %zu ticks (%d actions)\n", pOn,
                 on.size(), actions);
     std::printf("gamepad source off:     p99 lateness %.3f ms over %zu ticks\n", pOff, off.size());
+    std::printf("loop thread busy: %.2f ms/s polling, %.2f ms/s off\n", cpuOn / slices,
+                cpuOff / slices);
     std::printf("ratio %.3f (target <= 1.1)\n", ratio);
     if (actions == 0) {
         std::fprintf(stderr, "the virtual pad sent nothing\n");

@@ -270,35 +270,46 @@ void GamepadSource::poll()
         m_poll.cancel();
         return;
     }
+    // One update of every controller per poll. SDL_PollEvent would run that
+    // update again for each event it hands out, so the queue is drained with
+    // SDL_PeepEvents, which only takes what the update put there.
     SDL_GameControllerUpdate();
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-        switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED:
-            _added(event.cdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            _removed(event.cdevice.which);
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            const auto it = m_pads.find(event.cbutton.which);
-            const auto button = buttonOf(event.cbutton.button);
-            if (it != m_pads.end() && button)
-                _emit(*it->second,
-                      PadInput::ofButton(*button, event.cbutton.state == SDL_PRESSED ? 1 : 0));
-            break;
-        }
-        case SDL_CONTROLLERAXISMOTION: {
-            const auto it = m_pads.find(event.caxis.which);
-            const auto axis = axisOf(event.caxis.axis);
-            if (it != m_pads.end() && axis)
-                _emit(*it->second, PadInput::ofAxis(*axis, axisValue(*axis, event.caxis.value)));
-            break;
-        }
-        default:
-            break;
-        }
+    SDL_Event events[kEventBatch];
+    int count = 0;
+    do {
+        count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < count; ++i)
+            _handle(events[i]);
+    } while (count == kEventBatch);
+}
+
+void GamepadSource::_handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        _added(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        _removed(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const auto it = m_pads.find(event.cbutton.which);
+        const auto button = buttonOf(event.cbutton.button);
+        if (it != m_pads.end() && button)
+            _emit(*it->second,
+                  PadInput::ofButton(*button, event.cbutton.state == SDL_PRESSED ? 1 : 0));
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        const auto it = m_pads.find(event.caxis.which);
+        const auto axis = axisOf(event.caxis.axis);
+        if (it != m_pads.end() && axis)
+            _emit(*it->second, PadInput::ofAxis(*axis, axisValue(*axis, event.caxis.value)));
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -16,6 +16,8 @@
 #include <set>
 #include <variant>
 
+union SDL_Event;
+
 namespace ombla {
 
 enum class PadButton {
@@ -120,7 +122,10 @@ public:
     void poll();
 
 private:
+    // Events taken from SDL's queue at a time.
+    static constexpr int kEventBatch = 32;
     struct Pad;
+    void _handle(const SDL_Event& event);
     void _added(int deviceIndex);
     void _removed(int instanceId);
     void _emit(Pad& pad, const PadInput& input);
