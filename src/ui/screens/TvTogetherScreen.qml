@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Ombla
 
 // The TV's watch-together page: the current session, else the pending
@@ -42,11 +43,15 @@ Item {
                 width: 200
                 height: 300
                 radius: 12
-                clip: true
                 color: Theme.slot(3)
                 ArtView {
                     objectName: "tv-together-poster"
                     anchors.fill: parent
+                    // Clipping alone keeps the picture's square corners.
+                    layer.enabled: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle { width: poster.width; height: poster.height; radius: poster.radius }
+                    }
                     path: screen.hasCard ? screen.card.poster : ""
                     artWidth: 342
                     label: screen.hasCard ? screen.card.posterName : ""
