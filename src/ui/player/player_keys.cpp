@@ -78,10 +78,12 @@ PlayerKeyResult _table(const PlayerKeyEvent& e, const PlayerKeyContext& c)
 
 PlayerKeyResult playerKeyRule(const PlayerKeyEvent& e, const PlayerKeyContext& c)
 {
-    // 1. Releases: only the end of a TV scrub.
+    // 1. Releases: only the end of a TV scrub. A key held down repeats as
+    // release and press pairs on some systems (X11); such a release is not
+    // the key let go, and committing there would seek on every repeat.
     if (e.release) {
         if (c.tvMode && c.tvOverlay && (e.key == Qt::Key_Left || e.key == Qt::Key_Right))
-            return _handled({PlayerAct::tvRelease});
+            return e.repeat ? _handled({}) : _handled({PlayerAct::tvRelease});
         return {};
     }
     // 2. A repeat goes on exactly like a press.

@@ -253,6 +253,8 @@ TEST(PlayerKeys, TheTableOverEveryContext)
         {"TV: a held Right scrubs", tv, heldRight, "handled: tvScrubForward"},
         {"TV: releasing Right commits", tv, PlayerKeyEvent{Qt::Key_Right, false, true, false},
          "handled: tvRelease"},
+        {"TV: the release a held key repeats with leaves the scrub going", tv,
+         PlayerKeyEvent{Qt::Key_Right, false, true, true}, "handled:"},
         {"TV: back cancels a scrub",
          [](PlayerKeyContext& c) { c.tvMode = c.tvOverlay = c.tvScrubbing = true; },
          press(Qt::Key_Escape), "handled: tvCancelScrub"},
