@@ -41,6 +41,11 @@ Item {
 
     EntryWatch { id: downloads; entry: "activeDownloadCountProvider" }
     EntryWatch { id: requests; entry: "requestsBadgeProvider" }
+    // In TV mode only the player is shown in this frame; its own layers
+    // say what the couch needs, and these pointer-driven cards would sit
+    // over the TV overlay.
+    EntryWatch { id: tvMode; entry: "tvModeProvider" }
+    readonly property bool tv: tvMode.hasValue && tvMode.value.active === true
 
     Rectangle {
         anchors.fill: parent
@@ -104,7 +109,7 @@ Item {
 
     Item {
         anchors.fill: parent
-        visible: !shell.phone
+        visible: !shell.phone && !shell.tv
         TogetherInviteOverlay { anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24; router: shell.router }
         NextUpBanner { anchors.horizontalCenter: parent.horizontalCenter; y: 80 }
         DateInviteToast { anchors.right: parent.right; anchors.rightMargin: 24; y: 80 }
