@@ -258,8 +258,17 @@ Broadcast<PadInput>::Subscription GamepadSource::listen(std::function<void(const
 {
     auto subscription = m_inputs.listen(std::move(fn));
     if (m_started && !m_poll.isActive())
-        m_poll = Timer::periodic(kPollMs, [this]() { poll(); });
+        _schedule();
     return subscription;
+}
+
+void GamepadSource::_schedule()
+{
+    const qint64 every = m_pads.empty() ? kScanMs : kPollMs;
+    if (m_poll.isActive() && every == m_pollEvery)
+        return;
+    m_pollEvery = every;
+    m_poll = Timer::periodic(every, [this]() { poll(); });
 }
 
 void GamepadSource::poll()
@@ -281,6 +290,7 @@ void GamepadSource::poll()
         for (int i = 0; i < count; ++i)
             _handle(events[i]);
     } while (count == kEventBatch);
+    _schedule();
 }
 
 void GamepadSource::_handle(const SDL_Event& event)

@@ -101,14 +101,18 @@ private:
 };
 
 // The controllers the platform sees, read through SDL's game-controller
-// layer on the UI thread: polled by a timer only while someone listens.
-// Controllers come and go while it runs; one that goes first delivers the
-// release of every button it held and a centred stick, so nothing repeats
-// on. When SDL cannot start, the stream stays silent.
+// layer on the UI thread: polled by a timer only while someone listens,
+// every frame while a controller is attached and, with none, only often
+// enough to notice one arriving. Controllers come and go while it runs; one that goes first
+// delivers the release of every button it held and a centred stick, so nothing repeats on. When SDL
+// cannot start, the stream stays silent.
 class GamepadSource
 {
 public:
     static constexpr qint64 kPollMs = 16;
+    // With no controller attached a poll only looks for one coming: TV mode
+    // without a pad need not wake the event loop sixty times a second.
+    static constexpr qint64 kScanMs = 250;
 
     GamepadSource();
     ~GamepadSource();
@@ -126,6 +130,8 @@ private:
     static constexpr int kEventBatch = 32;
     struct Pad;
     void _handle(const SDL_Event& event);
+    // Starts the timer, or changes its rate when controllers came or went.
+    void _schedule();
     void _added(int deviceIndex);
     void _removed(int instanceId);
     void _emit(Pad& pad, const PadInput& input);
@@ -134,6 +140,7 @@ private:
     Broadcast<PadInput> m_inputs;
     std::map<int, std::unique_ptr<Pad>> m_pads;
     Timer m_poll;
+    qint64 m_pollEvery = 0;
 };
 
 extern const reg::ValueProvider<std::shared_ptr<GamepadSource>> gamepadInputProvider;

@@ -206,7 +206,9 @@ TEST(GamepadSource, AVirtualControllerDrivesTheMapperUntilItIsUnplugged)
     ASSERT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* joystick = SDL_JoystickOpen(index);
     ASSERT_NE(joystick, nullptr) << SDL_GetError();
-    kit.step(GamepadSource::kPollMs); // the controller is added and opened
+    // With no controller the source only scans for one; once it is opened,
+    // it polls every frame.
+    kit.step(GamepadSource::kScanMs);
 
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
     kit.step(100);
@@ -239,7 +241,7 @@ TEST(GamepadSource, AVirtualControllerDrivesTheMapperUntilItIsUnplugged)
     EXPECT_EQ(kit.sent.size(), before) << kit.sent.join(',').toStdString();
 
     kit.subscription.reset();
-    kit.step(GamepadSource::kPollMs);
+    kit.step(GamepadSource::kScanMs);
     EXPECT_FALSE(kit.source.polling()) << "no listener, no polling";
 }
 
