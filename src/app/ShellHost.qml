@@ -3,7 +3,12 @@ import Ombla
 
 // A shell's place in the root navigator: the shell's frame with a navigator
 // of its own. Moving between the shell's routes changes only the page inside.
-Item {
+//
+// The host is a focus scope, like each page inside it: the root navigator
+// gives the focus to its current host after building it, and a plain item
+// would take that focus from the control the page focused while it was
+// being built (the TV home's first card, when its rows are there at once).
+FocusScope {
     id: host
     property var entry: null
     property var router: null
@@ -12,6 +17,7 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
+        focus: true
         sourceComponent: host.entry && host.entry.shell === "tv" ? tvShell : desktopShell
     }
 

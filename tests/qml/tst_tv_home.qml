@@ -25,6 +25,27 @@ TestCase {
         }
     }
 
+    // The app's own frame around the pages: the root navigator with the
+    // shells' hosts, showing the router's locations.
+    Component {
+        id: appMaker
+        TvRoot {
+            width: 1920
+            height: 1080
+            RouteNavigator {
+                objectName: "rootNavigator"
+                anchors.fill: parent
+                router: TvPagesTestHooks.router()
+                entries: router ? router.entries : []
+                shellComponent: Component { ShellHost {} }
+            }
+        }
+    }
+    Component {
+        id: rowsProbe
+        TvHomeState {}
+    }
+
     readonly property var olive: ({ name: "olive", id: 1, token: true })
 
     function find(item, name) {
@@ -127,5 +148,32 @@ TestCase {
         compare(path, ["tv-row-tonight-0-focus", "tv-row-list-0-focus", "tv-row-tonight-0-focus"])
         keyClick(Qt.Key_Return)
         tryCompare(TvPagesTestHooks, "location", "/tv/title/2", 10000)
+    }
+
+    // Picked on the who's page with every row already loaded (as when the
+    // saved home page shows at once): the navigator makes the TV frame and
+    // the page before it sizes them and hands them the focus, and the
+    // first card must keep that focus with the page still at its start.
+    function test_firstCardFocusedWhenTheRowsAreThereAtOnce() {
+        TvPagesTestHooks.start([olive])
+        var probe = createTemporaryObject(rowsProbe, test)
+        var keys = function() { return probe.rows.map(function(r) { return r.key }) }
+        tryVerify(function() {
+            return keys().join() === "tv-row-list,tv-row-new,tv-row-films,tv-row-series"
+        }, 10000, "every row loaded")
+
+        var app = createTemporaryObject(appMaker, test)
+        TvPagesTestHooks.enterTv()
+        tryVerify(function() { return find(app, "tvRootState").started }, 10000)
+        tryVerify(function() { return focusedName() === "tv-profile-u1-focus" }, 10000,
+                  "who's watching")
+        keyClick(Qt.Key_Return)
+        tryCompare(TvPagesTestHooks, "location", "/tv/home", 10000)
+        var nav = find(app, "rootNavigator")
+        tryVerify(function() { return find(app, "tv-home") !== null && !nav.busy }, 10000,
+                  "the home shown")
+        compare(focusedName(), "tv-row-list-0-focus", "the first card has the focus")
+        var list = find(app, "tv-home")
+        compare(list.contentY, list.originY - list.topMargin, "the page at its start")
     }
 }

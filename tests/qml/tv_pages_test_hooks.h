@@ -180,6 +180,14 @@ public:
         return int(m_registry->read(tvInviteEntriesProvider).size());
     }
     QString location() const { return m_router ? m_router->location() : QString(); }
+    // The router, for a case that shows its pages in the app's navigator.
+    // The hooks own it: the script engine must not collect it.
+    Q_INVOKABLE QObject* router() const
+    {
+        if (m_router)
+            QQmlEngine::setObjectOwnership(m_router.get(), QQmlEngine::CppOwnership);
+        return m_router.get();
+    }
     Q_INVOKABLE QString signedInAs() const
     {
         const AuthState s = m_registry->read(authProvider);

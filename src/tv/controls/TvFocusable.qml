@@ -94,7 +94,11 @@ Item {
     // as far as its range allows; rows in between are skipped.
     function reveal() {
         var view = TvFocus.verticalScroller(control)
-        if (!view)
+        // A view without a height yet belongs to a page still being built
+        // (a navigator sizes its page after making it): the control is
+        // already where the page opens, and placing it in a view of no
+        // height would scroll the page past its start.
+        if (!view || view.height <= 0)
             return
         scroll.stop()
         scroll.target = view
