@@ -136,14 +136,18 @@ Item {
             id: grid
             objectName: "tv-search-results"
             visible: search.results.length > 0
+            // From the page's top edge, where the page clips, with room
+            // above the first row for a focused poster's growth, ring and
+            // glow (14 + 4 + 14 px); beside it, half a gap each side.
             x: -14
+            y: -side.y
             width: parent.width + 28
-            height: parent.height
+            height: parent.height - y
             readonly property real cellW: (width) / 4
             cellWidth: cellW
             cellHeight: (cellW - 28) / 0.58 + 28
             leftMargin: 0
-            topMargin: 8
+            topMargin: 32
             bottomMargin: 94
             cacheBuffer: 1600
             boundsBehavior: Flickable.StopAtBounds
