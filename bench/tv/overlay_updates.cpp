@@ -17,9 +17,9 @@
 #include "core/scheduler.h"
 #include "event_loop.h"
 #include "frame_stats.h"
-#include "playback/playback_controller.h"
 #include "registry/registry.h"
 #include "state/paths_entries.h"
+#include "unit/player/player_rig.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -44,26 +44,6 @@ using namespace std::chrono_literals;
     std::fprintf(stderr, "tv_overlay_updates: %s\n", qPrintable(what));
     std::exit(2);
 }
-
-// A player that only reports what it is fed; every command is taken at once.
-class FedPlayer final : public PlaybackController
-{
-public:
-    void feed(PlaybackState::Changes c) { set(state().copyWith(c)); }
-    QQuickItem* buildVideo(const SubtitleStyle&, QQuickItem*) override { return nullptr; }
-    QCoro::Task<void> seek(Millis) override { co_return; }
-    QCoro::Task<void> play() override { co_return; }
-    QCoro::Task<void> pause() override { co_return; }
-    QCoro::Task<void> playOrPause() override { co_return; }
-    QCoro::Task<void> selectAudio(TrackOption) override { co_return; }
-    QCoro::Task<void> selectSubtitle(TrackOption) override { co_return; }
-    QCoro::Task<QList<Chapter>> chapters() override { co_return QList<Chapter>{}; }
-    QCoro::Task<void> setVolume(double) override { co_return; }
-    QCoro::Task<void> toggleMute() override { co_return; }
-    QCoro::Task<void> addExternalSubtitle(TrackOption) override { co_return; }
-    QCoro::Task<void> setRate(double) override { co_return; }
-    void dispose() override { dropListeners(); }
-};
 
 const char* kOverlay = R"(
 import QtQuick
@@ -121,7 +101,7 @@ struct Side
             fail(component.errorString());
         view->setParentItem(window.contentItem());
         view->setSize(window.size());
-        player.feed({.position = 0ms, .duration = 45min, .playing = true});
+        player.change({.position = 0ms, .duration = 45min, .playing = true});
         view->setProperty("playback", QVariant::fromValue<QObject*>(&player));
         state = view->property("state").value<QObject*>();
         if (!state)
@@ -139,7 +119,7 @@ struct Side
         const int before = frames;
         QElapsedTimer t;
         t.start();
-        player.feed({.position = position});
+        player.change({.position = position});
         window.update();
         if (!bench::spinUntil([&] { return frames > before; }, 5000))
             fail(QStringLiteral("an update brought no frame"));
@@ -147,7 +127,8 @@ struct Side
     }
 
     QQuickWindow window;
-    FedPlayer player;
+    // It reports what it is given and takes every command at once.
+    test::ScriptedPlayer player;
     std::unique_ptr<QQuickItem> view;
     QObject* state = nullptr;
     int frames = 0;
