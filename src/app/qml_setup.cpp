@@ -1,6 +1,7 @@
 #include "app/qml_setup.h"
 
 #include "growth/qr_image.h"
+#include "keepsakes/stub_painter.h"
 #include "ui/art_view.h"
 #include "ui/downloads/import_picker.h"
 
@@ -18,6 +19,8 @@ void prepareQmlEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("artplaceholder"), new ArtPlaceholderProvider);
     // Invite QR codes: "image://qr/...".
     engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider);
+    // Ticket stubs' paper, shared by every stub alike: "image://stubpaper/...".
+    engine.addImageProvider(QStringLiteral("stubpaper"), new keepsakes::StubPaperImages);
     // The import's system file dialogs are made in this engine.
     setImportPickerEngine(&engine);
 }

@@ -8,6 +8,12 @@ Column {
     // {name, count, stubs: [{keepsake, number, id, label}]}
     property var month: null
     signal opened(var keepsake, int number)
+    // The band of the month that is on screen, in its own coordinates.
+    // Stubs well outside it are hidden: each stub is a score of pictures
+    // and texts, and a year of them drawn off screen on every frame of a
+    // scroll costs far more than the few in view.
+    property real viewTop: -1e9
+    property real viewHeight: 2e9
 
     readonly property int columns: KeepsakeViews.columns(width)
     readonly property real tileWidth: KeepsakeViews.tileWidth(width)
@@ -29,6 +35,7 @@ Column {
         }
     }
     Flow {
+        id: tiles
         objectName: "scrapbook-tiles"
         width: section.width
         spacing: 24
@@ -46,7 +53,12 @@ Column {
                 Accessible.name: modelData.label
                 Accessible.onPressAction: section.opened(modelData.keepsake, modelData.number)
 
+                // Within a tile's height of the screen, so a stub is drawn
+                // before it scrolls in.
+                readonly property bool near: tiles.y + y + 2 * height > section.viewTop
+                                             && tiles.y + y - height < section.viewTop + section.viewHeight
                 TicketStub {
+                    visible: tile.near
                     x: (tile.width - width) / 2
                     y: (tile.height - height) / 2
                     scale: tile.width / 520 * tile.shown

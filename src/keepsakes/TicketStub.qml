@@ -1,10 +1,9 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Ombla
 
 // One keepsake as a cinema ticket: the poster, the night's details, and the
 // tear-off strip with the row, the seats and the night's number. The paper,
-// its shadow and the perforations are StubPaper's; the words are here.
+// its shadow and the perforations are one shared picture; the words are here.
 Item {
     id: stub
     objectName: "ticket-stub"
@@ -18,38 +17,45 @@ Item {
     width: 520
     height: 224
 
-    StubPaper {
-        x: -margin
-        y: -margin
-        width: stub.width + 2 * margin
-        height: stub.height + 2 * margin
-        margin: 48
-        stubWidth: stub.width
-        stubHeight: stub.height
-        stripTop: stub.face ? stub.face.stripTop : "transparent"
-        stripMiddle: stub.face ? stub.face.stripMiddle : "transparent"
-        stripBottom: stub.face ? stub.face.stripBottom : "transparent"
+    // The paper, its shadows and perforations: one picture that every stub
+    // with this strip shares, drawn 48 beyond the stub for the shadows.
+    Image {
+        objectName: "stub-paper"
+        x: -48
+        y: -48
+        width: stub.width + 96
+        height: stub.height + 96
+        source: stub.face ? KeepsakeViews.paperSource(stub.width, stub.height, 48, stub.face.stripTop,
+                                                      stub.face.stripMiddle, stub.face.stripBottom)
+                          : ""
+        smooth: true
+        mipmap: true
     }
 
-    // The poster column: 150 wide, inset 14, 14, 12, 14, corners of 5.
-    Item {
+    // The poster column: 150 wide, inset 14, 14, 12, 14. Its rounded
+    // corners (radius 5) are the paper laid over them, shared like the
+    // paper, rather than a clip or a layer of each stub's own.
+    ArtView {
         id: poster
         x: 14
         y: 14
         width: 150 - 14 - 12
         height: stub.height - 28
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: poster.width; height: poster.height; radius: 5 }
-        }
-        ArtView {
-            anchors.fill: parent
-            path: stub.face ? stub.face.poster : ""
-            artWidth: 342
-            label: stub.face ? stub.face.title : ""
-            showLabel: true
-            seed: stub.face ? stub.face.titleId : undefined
-        }
+        path: stub.face ? stub.face.poster : ""
+        artWidth: 342
+        label: stub.face ? stub.face.title : ""
+        showLabel: true
+        seed: stub.face ? stub.face.titleId : undefined
+    }
+    Image {
+        x: poster.x
+        y: poster.y
+        width: poster.width
+        height: poster.height
+        source: KeepsakeViews.posterCornersSource(stub.width, stub.height,
+                                                  Qt.rect(poster.x, poster.y, poster.width, poster.height), 5)
+        smooth: true
+        mipmap: true
     }
 
     // The body between the perforations: 304 wide, inset 18, 16, 14, 14.

@@ -2,13 +2,18 @@
 
 // The paper of a ticket stub: its notched outline, the two soft shadows
 // under it, the warm paper gradient, the coloured tear-off strip and the
-// two perforations. The outline and the shadows are made once per size and
-// kept; only a new size or new strip colours paint them again.
+// two perforations, drawn as pictures that every stub of one size and
+// strip shares. A scrapbook of two hundred stubs then holds a handful of
+// textures instead of two hundred, each shadow is blurred once per size,
+// and scrolling draws them again without painting anything.
 
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QQuickImageProvider>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
 namespace ombla::keepsakes {
@@ -21,40 +26,46 @@ QPainterPath stubOutline(const QSizeF& size);
 // 4 long from y = 14, every 9, while the start is below height - 12.
 QList<QPair<qreal, qreal>> stubDashes(qreal height);
 
-// Paints the whole paper of a stub of `stubWidth` x `stubHeight`, placed
-// `margin` inside the item so the shadows have room around it.
-class StubPaper : public QQuickPaintedItem
+// Pixels per logical pixel of the paper pictures: a shared picture is
+// drawn once, so it is drawn sharp enough for the share dialog's capture
+// at twice the size and for high-density screens.
+inline constexpr qreal kStubPictureScale = 2;
+
+// One stub's paper: its size, the room around it for the shadows, and the
+// strip's gradient from top through middle to bottom.
+struct StubPaperSpec
 {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(qreal stubWidth MEMBER m_stubWidth NOTIFY changed)
-    Q_PROPERTY(qreal stubHeight MEMBER m_stubHeight NOTIFY changed)
-    Q_PROPERTY(qreal margin MEMBER m_margin NOTIFY changed)
-    Q_PROPERTY(QColor stripTop MEMBER m_stripTop NOTIFY changed)
-    Q_PROPERTY(QColor stripMiddle MEMBER m_stripMiddle NOTIFY changed)
-    Q_PROPERTY(QColor stripBottom MEMBER m_stripBottom NOTIFY changed)
+    QSizeF stub{520, 224};
+    qreal margin = 48;
+    QColor stripTop;
+    QColor stripMiddle;
+    QColor stripBottom;
+    bool operator==(const StubPaperSpec&) const = default;
+};
+
+// The whole paper, shadows first, `margin` inside the picture, at `scale`
+// pixels per logical pixel.
+QImage stubPaperPicture(const StubPaperSpec& spec, qreal scale = kStubPictureScale);
+// The paper at the poster's rounded corners (radius `radius`) and nothing
+// elsewhere, for the poster's box: laid over the poster it rounds its
+// corners without clipping or a layer of its own.
+QImage stubPosterCorners(const QSizeF& stub, const QRectF& poster, qreal radius,
+                         qreal scale = kStubPictureScale);
+// How many shadows were blurred so far in this process (tests).
+int stubShadowBuilds();
+
+// The image ids of the two pictures ("paper/..." and "corners/...") and
+// the reading back of one; a malformed id reads as none.
+QString stubPaperId(const StubPaperSpec& spec);
+QString stubPosterCornersId(const QSizeF& stub, const QRectF& poster, qreal radius);
+
+// "image://stubpaper/<id>": the pictures above, once per id through Qt
+// Quick's picture cache, which also shares their textures.
+class StubPaperImages : public QQuickImageProvider
+{
 public:
-    explicit StubPaper(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-    // How many times the outline and shadows were made (tests).
-    int shadowBuilds() const { return m_shadowBuilds; }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void ensureShadow();
-
-    qreal m_stubWidth = 520;
-    qreal m_stubHeight = 224;
-    qreal m_margin = 48;
-    QColor m_stripTop;
-    QColor m_stripMiddle;
-    QColor m_stripBottom;
-    QSizeF m_shadowFor;
-    QImage m_shadow;
-    QPainterPath m_outline;
-    int m_shadowBuilds = 0;
+    StubPaperImages() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };
 
 // The framed picture's backdrop: the near-black fill and its two glows.

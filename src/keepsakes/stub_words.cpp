@@ -4,6 +4,7 @@
 #include "core/scheduler.h"
 #include "growth/invite_words.h"
 #include "growth/share_cards.h"
+#include "keepsakes/stub_painter.h"
 #include "looks/theater_theme.h"
 
 #include <QLocale>
@@ -208,6 +209,20 @@ QVariantMap KeepsakeViews::stub(const QVariant& value, int number) const
         {QStringLiteral("fileName"), stubFileName(k)},
         {QStringLiteral("label"), stubLabel(k)},
     };
+}
+
+QString KeepsakeViews::paperSource(double width, double height, double margin, const QColor& top,
+                                   const QColor& middle, const QColor& bottom) const
+{
+    return QStringLiteral("image://stubpaper/") +
+           stubPaperId({QSizeF(width, height), margin, top, middle, bottom});
+}
+
+QString KeepsakeViews::posterCornersSource(double width, double height, const QRectF& poster,
+                                           double radius) const
+{
+    return QStringLiteral("image://stubpaper/") +
+           stubPosterCornersId(QSizeF(width, height), poster, radius);
 }
 
 QVariantList KeepsakeViews::months(const QVariant& value) const

@@ -76,6 +76,12 @@ public:
     // seats, number, colors {kicker, stripTop, stripMiddle, stripBottom,
     // stripText, theme, pill}, fileName, label}.
     Q_INVOKABLE QVariantMap stub(const QVariant& keepsake, int number) const;
+    // "image://stubpaper/..." of a stub's paper (StubPaperImages) and of
+    // the paper at its poster's rounded corners.
+    Q_INVOKABLE QString paperSource(double width, double height, double margin, const QColor& top,
+                                    const QColor& middle, const QColor& bottom) const;
+    Q_INVOKABLE QString posterCornersSource(double width, double height, const QRectF& poster,
+                                            double radius) const;
     // [{name, count, stubs: [{keepsake, number, id, label}]}], newest first.
     Q_INVOKABLE QVariantList months(const QVariant& page) const;
     Q_INVOKABLE QString subtitle(const QVariant& page, int year) const;

@@ -174,6 +174,8 @@ Item {
                         required property var modelData
                         width: sections.width
                         month: modelData
+                        viewTop: scroller.contentY - bodyArea.y - y
+                        viewHeight: scroller.height
                         onOpened: function(keepsake, number) { screen.showTicketStub(keepsake, number) }
                     }
                 }

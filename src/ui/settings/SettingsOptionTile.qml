@@ -13,9 +13,12 @@ Item {
 
     implicitHeight: column.implicitHeight + 1
 
+    // Inset like the other settings rows, so the icon does not sit on the
+    // tile's edge.
     Column {
         id: column
-        width: parent.width
+        x: 16
+        width: parent.width - 32
         topPadding: 12
         bottomPadding: 16
         spacing: 12

@@ -147,23 +147,53 @@ TEST(StubPaperShape, NotchesDashesAndOneShadowPerSize)
     EXPECT_LT(dashes.last().first, 224 - 12);
     EXPECT_GE(dashes.last().first + 9, 224 - 12);
 
-    keepsakes::StubPaper paper;
-    paper.setSize(QSizeF(616, 320));
-    QImage canvas(616, 320, QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; i < 3; ++i) {
-        canvas.fill(Qt::transparent);
-        QPainter p(&canvas);
-        paper.paint(&p);
-    }
-    EXPECT_EQ(paper.shadowBuilds(), 1);
+    // One picture per size and strip, its shadows blurred once per size.
+    const int before = keepsakes::stubShadowBuilds();
+    const keepsakes::StubPaperSpec amber{QSizeF(520, 224), 48, QColor(0xFFFFD08A),
+                                         QColor(0xFFFFB53D), QColor(0xFFFF8A3A)};
+    keepsakes::StubPaperSpec themed = amber;
+    themed.stripTop = themed.stripMiddle = themed.stripBottom = QColor(0xFF5A1020);
+    const QImage canvas = keepsakes::stubPaperPicture(amber, 1);
+    ASSERT_EQ(canvas.size(), QSize(616, 320));
+    EXPECT_EQ(keepsakes::stubPaperPicture(amber, 2).size(), QSize(1232, 640));
+    const QImage other = keepsakes::stubPaperPicture(themed, 1);
+    EXPECT_EQ(keepsakes::stubShadowBuilds() - before, 1);
     // The shadow lies below the paper, darker under it than beside it.
     EXPECT_GT(qAlpha(canvas.pixel(300, 48 + 224 + 8)), qAlpha(canvas.pixel(300, 48 + 224 + 40)));
     EXPECT_EQ(qAlpha(canvas.pixel(300, 160)), 255);
     EXPECT_EQ(canvas.pixelColor(100, 160).red() > 0xE0, true);
-    paper.setProperty("stubWidth", 260.0);
-    QPainter p(&canvas);
-    paper.paint(&p);
-    EXPECT_EQ(paper.shadowBuilds(), 2);
+    // The strip takes its colours; the paper beside it does not.
+    EXPECT_EQ(canvas.pixelColor(48 + 500, 48 + 112).red(), 0xFF);
+    EXPECT_EQ(other.pixelColor(48 + 500, 48 + 112).red(), 0x5A);
+    EXPECT_EQ(other.pixel(100, 160), canvas.pixel(100, 160));
+    // Notches stay clear of paper: only shadow shows through them.
+    EXPECT_LT(qAlpha(canvas.pixel(48 + 151, 48 + 2)), 255);
+    (void)keepsakes::stubPaperPicture(
+        {QSizeF(260, 112), 48, amber.stripTop, amber.stripMiddle, amber.stripBottom}, 1);
+    EXPECT_EQ(keepsakes::stubShadowBuilds() - before, 2);
+
+    // The paper at the poster's corners, clear inside its rounded box.
+    const QRectF poster(14, 14, 124, 196);
+    const QImage corners = keepsakes::stubPosterCorners(QSizeF(520, 224), poster, 5, 1);
+    ASSERT_EQ(corners.size(), QSize(124, 196));
+    EXPECT_EQ(qAlpha(corners.pixel(0, 0)), 255);
+    EXPECT_EQ(corners.pixel(0, 0), canvas.pixel(48 + 14, 48 + 14));
+    EXPECT_EQ(qAlpha(corners.pixel(123, 195)), 255);
+    EXPECT_EQ(qAlpha(corners.pixel(62, 98)), 0);
+    EXPECT_EQ(qAlpha(corners.pixel(6, 0)), 0);
+
+    // The ids the views ask for read back as these pictures.
+    keepsakes::StubPaperImages images;
+    QSize size;
+    EXPECT_EQ(images.requestImage(keepsakes::stubPaperId(amber), &size, {}),
+              keepsakes::stubPaperPicture(amber));
+    EXPECT_EQ(size, QSize(1232, 640));
+    EXPECT_EQ(
+        images.requestImage(keepsakes::stubPosterCornersId(QSizeF(520, 224), poster, 5), &size, {}),
+        keepsakes::stubPosterCorners(QSizeF(520, 224), poster, 5));
+    for (const char* bad : {"paper/520/224/48/ffffd08a/ffffb53d", "paper/x/224/48/0/0/0",
+                            "corners/520/224/14/14/124/-5/5", "nothing"})
+        EXPECT_TRUE(images.requestImage(QString::fromLatin1(bad), &size, {}).isNull()) << bad;
 }
 
 } // namespace
