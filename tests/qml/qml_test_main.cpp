@@ -22,6 +22,7 @@
 #include "reaction_menu_test_hooks.h"
 #include "recap_test_hooks.h"
 #include "registry/registry.h"
+#include "phone_relay_hooks.h"
 #include "phone_test_hooks.h"
 #include "remote_test_hooks.h"
 #include "schedule_test_hooks.h"
@@ -129,6 +130,7 @@ public Q_SLOTS:
         ombla::test::registerReactionMenuTestHooks();
         ombla::test::registerRemoteTestHooks();
         ombla::test::registerPhoneTestHooks();
+        ombla::test::registerPhoneRelayHooks();
         ombla::test::registerRecapTestHooks();
         ombla::test::registerScheduleTestHooks();
         ombla::test::registerDatesTestHooks();
@@ -204,6 +206,7 @@ int main(int argc, char** argv)
 #include "moc_profile_test_hooks.cpp"
 #include "moc_reaction_menu_test_hooks.cpp"
 #include "moc_recap_test_hooks.cpp"
+#include "moc_phone_relay_hooks.cpp"
 #include "moc_phone_test_hooks.cpp"
 #include "moc_remote_test_hooks.cpp"
 #include "moc_schedule_test_hooks.cpp"

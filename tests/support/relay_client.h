@@ -23,6 +23,8 @@
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "tv/tv_api.h"
+#include "tv/tv_input.h"
+#include "tv/tv_player.h"
 
 #include <QTemporaryDir>
 
@@ -37,6 +39,43 @@ inline void offerRemote(TestServer& server)
     server.control("POST", QStringLiteral("config"),
                    Json{{"capabilities", {"privacy.v2", "remote.v1", "companion.v1"}}});
 }
+
+// The TV's open player as the cases see it: every call, in order, and a
+// fixed status of a paused film three seconds in.
+class RecordingTvBridge final : public TvPlayerBridge
+{
+public:
+    QStringList log;
+    static QString num(const std::optional<double>& v)
+    {
+        return v ? QString::number(*v) : QStringLiteral("none");
+    }
+    bool handle(TvAction a) override
+    {
+        log << tvAction::name(a);
+        return true;
+    }
+    void toggle() override { log << QStringLiteral("toggle"); }
+    void play() override { log << QStringLiteral("play"); }
+    void pause() override { log << QStringLiteral("pause"); }
+    void seekTo(double s) override { log << QStringLiteral("seekTo %1").arg(s); }
+    void seekBy(double s) override { log << QStringLiteral("seekBy %1").arg(s); }
+    void volume(std::optional<double> d, std::optional<double> l) override
+    {
+        log << QStringLiteral("volume %1 %2").arg(num(d), num(l));
+    }
+    void track(const QString& kind, const std::optional<QString>& value) override
+    {
+        log << QStringLiteral("track %1 %2").arg(kind, value.value_or(QStringLiteral("none")));
+    }
+    Json status() override
+    {
+        return Json{{"now_playing", {{"media_file_id", 11}, {"title", "Harbour"}}},
+                    {"position_s", 3.0},
+                    {"duration_s", 60.0},
+                    {"paused", true}};
+    }
+};
 
 class RelayClient
 {
@@ -87,6 +126,14 @@ public:
     {
         m_live = {};
         m_registry.reset();
+    }
+
+    // Closes the live stream as a device that went away does; the sign-in
+    // and the registry stay.
+    void goOffline()
+    {
+        m_live = {};
+        channel()->stop();
     }
 
     reg::Registry& registry() { return *m_registry; }

@@ -214,11 +214,13 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 14
                 KitIconButton {
+                    objectName: "companion-subtitles"
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "subtitles"; tooltip: "Subtitles"; size: 44
                     action: function() { follow.send({ action: "track", kind: "sub" }) }
                 }
                 KitIconButton {
+                    objectName: "companion-back-10"
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "replay_10"; tooltip: "Back 10 seconds"; size: 52
                     action: function() { follow.send({ action: "seek", delta_s: -10 }) }
@@ -244,6 +246,7 @@ Item {
                     }
                 }
                 KitIconButton {
+                    objectName: "companion-forward-10"
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "forward_10"; tooltip: "Forward 10 seconds"; size: 52
                     action: function() { follow.send({ action: "seek", delta_s: 10 }) }

@@ -14,7 +14,6 @@
 #include "tv/remote_controller.h"
 #include "tv/remote_screen.h"
 #include "tv/tv_input.h"
-#include "tv/tv_player.h"
 #include "tv/tv_remote.h"
 
 #include <QUrl>
@@ -24,42 +23,6 @@
 namespace ombla::test {
 namespace {
 
-// The TV's open player as the cases see it: every call, in order.
-class RecordingBridge final : public TvPlayerBridge
-{
-public:
-    QStringList log;
-    static QString num(const std::optional<double>& v)
-    {
-        return v ? QString::number(*v) : QStringLiteral("none");
-    }
-    bool handle(TvAction a) override
-    {
-        log << tvAction::name(a);
-        return true;
-    }
-    void toggle() override { log << QStringLiteral("toggle"); }
-    void play() override { log << QStringLiteral("play"); }
-    void pause() override { log << QStringLiteral("pause"); }
-    void seekTo(double s) override { log << QStringLiteral("seekTo %1").arg(s); }
-    void seekBy(double s) override { log << QStringLiteral("seekBy %1").arg(s); }
-    void volume(std::optional<double> d, std::optional<double> l) override
-    {
-        log << QStringLiteral("volume %1 %2").arg(num(d), num(l));
-    }
-    void track(const QString& kind, const std::optional<QString>& value) override
-    {
-        log << QStringLiteral("track %1 %2").arg(kind, value.value_or(QStringLiteral("none")));
-    }
-    Json status() override
-    {
-        return Json{{"now_playing", {{"media_file_id", 11}, {"title", "Harbour"}}},
-                    {"position_s", 3.0},
-                    {"duration_s", 60.0},
-                    {"paused", true}};
-    }
-};
-
 class RemoteRelay : public ::testing::Test
 {
 protected:
@@ -67,7 +30,7 @@ protected:
     std::unique_ptr<RelayClient> tv;
     std::unique_ptr<RelayClient> laptop;
     std::shared_ptr<TvRemote> receiver;
-    std::shared_ptr<RecordingBridge> bridge = std::make_shared<RecordingBridge>();
+    std::shared_ptr<RecordingTvBridge> bridge = std::make_shared<RecordingTvBridge>();
     QStringList actions;
     QStringList typed;
 

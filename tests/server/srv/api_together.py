@@ -776,6 +776,24 @@ def control_session(app, b):
         return json_response(t.view(s))
 
 
+def control_chat(app, b):
+    """POST /__test/together/chat {session_id, user, count}: that many lines "line 1".. from the
+    user in the session's chat, as if sent earlier (no pace, no live event); answers the count."""
+    t = app.together
+    w = app.world
+    u = w.user_by_name(b["user"]) if isinstance(b.get("user"), str) else w.users.get(int(b.get("user", 0)))
+    if u is None:
+        return error(404, "not_found", "No such user.")
+    with t.lock:
+        if b.get("session_id") not in t.items:
+            return error(404, "not_found", "No such session.")
+        lines = t.chat.setdefault(b["session_id"], [])
+        for i in range(1, int(b.get("count", 1)) + 1):
+            lines.append({"id": t.next_id("m"), "session_id": b["session_id"], "text": "line %d" % i,
+                          "user": user_json(u), "created_at": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())})
+        return json_response({"count": len(lines)})
+
+
 def control_date_start(app, b):
     """POST /__test/together/date_start {host, guests, title}: a movie date starts its session.
 

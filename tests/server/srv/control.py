@@ -106,6 +106,9 @@ def _route(app, ctx):
     if p == "/__test/dates" or p.startswith("/__test/dates/"):
         from .api_dates import control as dates_control
         return dates_control(app, ctx)
+    if p == "/__test/together/chat":
+        from .api_together import control_chat
+        return control_chat(app, b)
     if p == "/__test/together/date_start":
         from .api_together import control_date_start
         return control_date_start(app, b)
