@@ -222,7 +222,8 @@ TestCase {
 
     function test_more_lists_by_the_job_status_data() {
         return [
-            { tag: "no job", job: "", entries: ["Download", "Add to Our List"] },
+            { tag: "half watched, not here", job: "", watched: true,
+              entries: ["Start over", "Download", "Add to Our List"] },
             { tag: "completed and half watched", job: "completed", watched: true,
               entries: ["Start over", "Remove download", "Add to Our List"] },
             { tag: "paused", job: "paused", entries: ["Resume download", "Add to Our List"] }
@@ -250,14 +251,30 @@ TestCase {
         if (data.job === "completed") {
             TvTitleTestHooks.answer("remove")
             tryVerify(function() { return TvTitleTestHooks.status(12) === "none" }, diskBound, "removed from this device")
+            compare(plays(), [])
         } else if (data.job === "paused") {
             TvTitleTestHooks.answer("resume")
             tryVerify(function() { return TvTitleTestHooks.status(12) !== "paused" }, diskBound)
+            compare(plays(), [])
         } else {
-            TvTitleTestHooks.answer("download")
+            // Start over on a file that is not here: its download starts and
+            // the player opens once it can, without the start-over mark.
+            TvTitleTestHooks.answer("start")
             tryVerify(function() { return TvTitleTestHooks.status(12) !== "none" }, diskBound)
+            tryVerify(function() { return plays().length === 1 }, diskBound)
+            compare(plays(), ["/play/12"])
         }
-        compare(plays(), [])
+    }
+
+    function test_a_title_that_cannot_load_says_so() {
+        start()
+        var page = createTemporaryObject(pageMaker, test, { args: { id: 404 } })
+        verify(page)
+        tryVerify(function() {
+            var m = find(page, "tv-title-message")
+            return m !== null && m.text === "This title isn't available right now."
+        }, 10000)
+        verify(!find(page, "tv-title"))
     }
 
     function test_watch_together_without_a_network_says_so() {

@@ -29,13 +29,6 @@ namespace {
 
 const QString kTitleLog = QStringLiteral("tv");
 
-template <typename T> std::optional<T> _optionalOf(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull() || !v.canConvert<T>())
-        return std::nullopt;
-    return v.value<T>();
-}
-
 std::optional<qint64> _idArg(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -201,9 +194,49 @@ TvTitleState::~TvTitleState() = default;
 void TvTitleState::componentComplete()
 {
     m_complete = true;
-    auto* registry = reg::Registry::current();
-    if (!registry)
+    _follow();
+}
+
+void TvTitleState::setTitleId(qint64 id)
+{
+    if (id == m_titleId)
         return;
+    m_titleId = id;
+    Q_EMIT inputsChanged();
+    if (!m_complete || m_followQueued)
+        return;
+    // A page made before its route arrives gets the title, the file and the
+    // episode one binding at a time: the start-up waits until all are in.
+    m_followQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_followQueued = false;
+            _follow();
+        },
+        Qt::QueuedConnection);
+}
+
+reg::Registry* TvTitleState::_registry() const
+{
+    // A page outliving its registry (a test's, or the app's at exit) must
+    // not act on the one that came after it.
+    reg::Registry* current = reg::Registry::current();
+    return current == m_registry ? current : nullptr;
+}
+
+void TvTitleState::_follow()
+{
+    m_registry = reg::Registry::current();
+    auto* registry = m_registry;
+    if (!registry || m_titleId == 0)
+        return;
+    m_detail.reset();
+    m_started = false;
+    m_pendingFileId.reset();
+    m_selectedSeason.reset();
+    m_streamWatch = {};
+    m_streamKey.clear();
     const auto reread = [this](const auto&, const auto&) { _read(); };
     m_detailWatch = registry->listen(titleDetailProvider(m_titleId), reread);
     m_downloadsWatch = registry->listen(downloadsProvider, reread);
@@ -258,7 +291,7 @@ QVariant TvTitleState::pendingFileId() const
 
 bool TvTitleState::_playable(qint64 fileId) const
 {
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry)
         return false;
     const auto local = registry->read(watchStoreProvider).get(fileId);
@@ -267,7 +300,7 @@ bool TvTitleState::_playable(qint64 fileId) const
 
 void TvTitleState::_read()
 {
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry)
         return;
     const auto value = registry->read(titleDetailProvider(m_titleId));
@@ -415,7 +448,7 @@ void TvTitleState::_startUp()
 void TvTitleState::_play(const models::MediaFile& file,
                          const std::optional<models::Episode>& episode, bool fromStart)
 {
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry || !m_detail)
         return;
     m_downloads = registry->read(downloadsProvider);
@@ -465,7 +498,7 @@ void TvTitleState::_waitForPending()
 
 void TvTitleState::_openPlayer(const QString& location)
 {
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry)
         return;
     if (Router* router = registry->read(routerProvider))
@@ -496,7 +529,7 @@ void TvTitleState::selectSeason(qint64 number)
 
 void TvTitleState::openSimilar(int index)
 {
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry || !m_detail || index < 0 || index >= m_detail->similar.size())
         return;
     pushTvTitle(registry, m_detail->similar[index].id);
@@ -511,7 +544,7 @@ void TvTitleState::more()
 QCoro::Task<void> TvTitleState::_more(TitleMainFile main)
 {
     QPointer<TvTitleState> self(this);
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry || !m_detail)
         co_return;
     const models::TitleDetail detail = *m_detail;
@@ -530,7 +563,7 @@ QCoro::Task<void> TvTitleState::_more(TitleMainFile main)
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!self || !chosen)
         co_return;
-    registry = reg::Registry::current();
+    registry = _registry();
     if (!registry)
         co_return;
     if (*chosen == u"start") {
@@ -561,7 +594,7 @@ QCoro::Task<void> TvTitleState::_more(TitleMainFile main)
 
 void TvTitleState::prepareTogether()
 {
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry || !m_detail || !m_main)
         return;
     const auto job = registry->read(downloadsProvider).forFile(m_main->file.id);
@@ -579,16 +612,17 @@ void TvTitleState::prepareTogether()
 
 void TvTitleState::startTogether(const QVariant& audience)
 {
-    const auto picked = _optionalOf<TogetherAudience>(audience);
-    if (!picked || !m_detail)
+    // The picker answers null when it was closed without a choice.
+    if (!m_detail || audience.isNull() || !audience.canConvert<TogetherAudience>())
         return;
-    detach(_together(picked->circleId, picked->userIds), kTitleLog);
+    const auto picked = audience.value<TogetherAudience>();
+    detach(_together(picked.circleId, picked.userIds), kTitleLog);
 }
 
 QCoro::Task<void> TvTitleState::_together(std::optional<qint64> circleId, QList<qint64> userIds)
 {
     QPointer<TvTitleState> self(this);
-    auto* registry = reg::Registry::current();
+    auto* registry = _registry();
     if (!registry || !m_detail)
         co_return;
     const qint64 titleId = m_detail->card.id;
@@ -601,17 +635,17 @@ QCoro::Task<void> TvTitleState::_together(std::optional<qint64> circleId, QList<
         const auto made = co_await std::move(creating);
         if (!self || !made)
             co_return;
-        registry = reg::Registry::current();
+        registry = _registry();
         if (Router* router = registry ? registry->read(routerProvider) : nullptr)
             router->push(QStringLiteral("/together"));
         co_return;
     } catch (const ApiException& e) {
         failure = watchTogetherFailureText(e);
     }
-    if (!self || !failure)
+    if (!self || !failure || !self->_registry())
         co_return;
     // Both buttons only close it.
-    co_await tvConfirm(reg::Registry::current(), *failure, QStringLiteral("OK"), std::nullopt,
+    co_await tvConfirm(_registry(), *failure, QStringLiteral("OK"), std::nullopt,
                        QStringLiteral("Close"));
 }
 

@@ -75,7 +75,7 @@ class TvTitleState : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // From the route, before the page completes.
-    Q_PROPERTY(qint64 titleId MEMBER m_titleId NOTIFY inputsChanged)
+    Q_PROPERTY(qint64 titleId READ titleId WRITE setTitleId NOTIFY inputsChanged)
     Q_PROPERTY(QVariant playFileId MEMBER m_playArg NOTIFY inputsChanged)
     Q_PROPERTY(QVariant episodeId MEMBER m_episodeArg NOTIFY inputsChanged)
 
@@ -110,6 +110,8 @@ public:
     explicit TvTitleState(QObject* parent = nullptr);
     ~TvTitleState() override;
 
+    qint64 titleId() const { return m_titleId; }
+    void setTitleId(qint64 id);
     bool shown() const { return m_detail.has_value(); }
     QString message() const { return m_message; }
     QString messageIcon() const { return m_messageIcon; }
@@ -152,6 +154,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    reg::Registry* _registry() const;
+    void _follow();
     void _read();
     void _startUp();
     void _play(const models::MediaFile& file, const std::optional<models::Episode>& episode,
@@ -167,6 +171,8 @@ private:
     QVariant m_episodeArg;
     bool m_complete = false;
     bool m_started = false;
+    bool m_followQueued = false;
+    reg::Registry* m_registry = nullptr;
 
     std::optional<models::TitleDetail> m_detail;
     DownloadsState m_downloads;

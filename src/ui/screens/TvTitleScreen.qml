@@ -237,6 +237,7 @@ Item {
     }
 
     TvMessage {
+        objectName: "tv-title-message"
         visible: !tvTitle.shown
         icon: tvTitle.messageIcon
         text: tvTitle.message
