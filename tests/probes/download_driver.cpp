@@ -10,6 +10,7 @@
 // file has its name and before its job is saved. --measure prints, after
 // DONE, the resident memory at the start and its peak, and how late a
 // 10 ms timer of the event loop fired (99th percentile), for benchmarks.
+#include "../support/wait_until.h"
 #include "api/server_client.h"
 #include "downloads/chunked_transfer.h"
 #include "downloads/download_failures.h"
@@ -193,6 +194,6 @@ int main(int argc, char** argv)
         }(&engine, &disposed),
         QStringLiteral("driver"));
     while (!disposed)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ombla::test::waitForEvents(50);
     return rc;
 }

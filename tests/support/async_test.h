@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait_until.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,8 +15,9 @@
 namespace ombla::test {
 
 namespace detail {
-template<typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* done)
+template <typename T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error,
+                          bool* done)
 {
     try {
         out->emplace(co_await std::move(task));
@@ -39,15 +42,14 @@ inline void spin(const bool& done, int timeoutMs)
     while (!done) {
         if (t.elapsed() > timeoutMs)
             throw std::runtime_error("task did not finish in time");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     }
 }
 } // namespace detail
 
 // Runs the real event loop until the task finishes (bounded), returning its
 // value or rethrowing its failure.
-template<typename T>
-T run(QCoro::Task<T> task, int timeoutMs = 15000)
+template <typename T> T run(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     std::optional<T> out;
     std::exception_ptr error;
@@ -70,14 +72,15 @@ inline void run(QCoro::Task<void> task, int timeoutMs = 15000)
 }
 
 // A task started now whose outcome a virtual-clock test inspects later.
-template<typename T>
-struct Pending
+template <typename T> struct Pending
 {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
     QCoro::Task<void> runner;
-    explicit Pending(QCoro::Task<T> task) : runner(detail::capture<T>(std::move(task), &value, &error, &done)) {}
+    explicit Pending(QCoro::Task<T> task)
+        : runner(detail::capture<T>(std::move(task), &value, &error, &done))
+    {}
     Pending(const Pending&) = delete;
 };
 

@@ -12,6 +12,7 @@
 #include "state/notifications_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "support/wait_until.h"
 #include "updates/quit_hook.h"
 #include "updates/updater_state.h"
 
@@ -258,7 +259,7 @@ struct UpdaterRig
                 return false;
             if (clock)
                 (*clock)->runDue();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
         }
         return true;
     }

@@ -4,10 +4,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 
 namespace ombla::test {
+
+// Runs what the event loop has pending and, when nothing is, sleeps until
+// something arrives or `ms` pass: the step of every wait loop in the tests.
+// QCoreApplication::processEvents(flags, ms) is no such step: it drops
+// WaitForMoreEvents and returns at once when nothing is pending, so a loop
+// around it spun a core at full speed for as long as it waited (hundreds
+// of thousands of turns a second), taking that core from the servers,
+// players and other tests the wait was for.
+inline void waitForEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
@@ -16,7 +32,7 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitForEvents(20);
     }
     return true;
 }
@@ -30,7 +46,7 @@ inline bool pollUntil(const std::function<bool()>& pred, int timeoutMs = 10000)
     while (!pred()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        waitForEvents(10);
     }
     return true;
 }

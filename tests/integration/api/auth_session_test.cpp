@@ -11,6 +11,7 @@
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
 
@@ -54,8 +55,7 @@ struct AppKit
         QElapsedTimer t;
         t.start();
         while (!cond() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            20);
+            ombla::test::waitForEvents(20);
         return cond();
     }
 

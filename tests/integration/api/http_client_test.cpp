@@ -2,6 +2,7 @@
 // the test server's record of each request.
 
 #include "integration/api/server_client_kit.h"
+#include "support/wait_until.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -204,7 +205,7 @@ TEST_F(HttpClientWire, ReceiveTimeOutCountsSilenceSinceTheLastData)
     QElapsedTimer t;
     t.start();
     while (!arrived && t.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
         arrived = received >= 1000;
     }
     ASSERT_TRUE(arrived);
@@ -328,7 +329,7 @@ TEST(HttpClientTimeOuts, StalledUploadFailsOnTheSendTimeOutNotTheReceiveOne)
     QElapsedTimer t;
     t.start();
     while (sent == 0 && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     ASSERT_GT(sent, 0) << "the upload never started";
 
     // The receive time-out only counts once the upload is over.

@@ -9,6 +9,7 @@
 #include "services/catalog_entries.h"
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,7 +174,7 @@ void settleWrites(const CatalogRepository& catalog)
     QElapsedTimer t;
     t.start();
     while (catalog.cache().pendingWrites() > 0 && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ombla::test::waitForEvents(20);
 }
 
 TEST(CatalogFallback, OrderOfSourcesAndTheOnlineFlag)

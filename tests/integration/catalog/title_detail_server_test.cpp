@@ -9,6 +9,7 @@
 #include "integration/api/server_client_kit.h"
 #include "services/catalog_entries.h"
 #include "state/paths_entries.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -55,7 +56,7 @@ struct Rig
         t.start();
         auto value = registry->read(titleDetailProvider(1));
         while (value.isLoading() && t.elapsed() < 10'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ombla::test::waitForEvents(20);
             value = registry->read(titleDetailProvider(1));
         }
         return value;

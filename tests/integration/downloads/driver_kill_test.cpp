@@ -5,6 +5,7 @@
 #include "downloads/chunk_bitmap.h"
 #include "integration/downloads/download_world.h"
 #include "support/qt_print.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -27,7 +28,7 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        ombla::test::waitForEvents(10);
     }
     return true;
 }

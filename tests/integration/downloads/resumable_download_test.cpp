@@ -9,6 +9,7 @@
 #include "core/scheduler.h"
 #include "integration/api/server_client_kit.h"
 #include "integration/downloads/download_world.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -266,7 +267,7 @@ void drive(DownloadRun& run, VirtualScheduler& clock, const SendCounter& counter
     t.start();
     while (!run.done) {
         ASSERT_LT(t.elapsed(), 60000) << "download did not settle";
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        ombla::test::waitForEvents(10);
         if (run.done || retryRecords() == seen)
             continue;
         ++seen;
@@ -504,7 +505,7 @@ TEST_F(ResumableDownloadTest, CancelMidBodyKeepsWrittenBlocksForTheNextCall)
     QElapsedTimer t;
     t.start();
     while (QFileInfo(resumable::partPath(target)).size() < 2 * kMiB && t.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        ombla::test::waitForEvents(10);
     ASSERT_FALSE(first.done);
     cancel.cancel();
     detail::spin(first.done, 10000);

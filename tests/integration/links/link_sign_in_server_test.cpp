@@ -11,6 +11,7 @@
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
 
@@ -65,7 +66,7 @@ struct LinkKit
         while (busy()) {
             if (t.elapsed() > timeoutMs)
                 throw std::runtime_error("still busy");
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include "growth/rendezvous.h"
 #include "integration/api/server_client_kit.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -30,7 +31,7 @@ void setMode(TestServer& server, const char* mode)
     QElapsedTimer t;
     t.start();
     while (!reply->isFinished() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ombla::test::waitForEvents(10);
     ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     reply->deleteLater();
 }
@@ -129,7 +130,7 @@ TEST(Rendezvous, ATricklingTvRunsIntoTheOverallTimeLimit)
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 60)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
     };
     for (qint64 at = 0; at + 1000 < rendezvous::kOverallTimeoutMs; at += 1000) {
         step(1000);

@@ -6,6 +6,7 @@
 #include "services/clock_sync.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 
@@ -94,7 +95,7 @@ TEST(CompatServer, TooOldThenLowerMinimum)
     QElapsedTimer waited;
     waited.start();
     while (kit.tooOld.empty() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     ASSERT_EQ(kit.tooOld.size(), 1u);
     compat.appTooOld(kit.tooOld[0]); // what the client's 426 hook does
     EXPECT_TRUE(registry.read(compatProvider).tooOld);

@@ -2,6 +2,7 @@
 
 #include "integration/api/server_client_kit.h"
 #include "services/live_channel.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ inline bool waitUntil(VirtualScheduler& clock, const std::function<bool()>& pred
             return true;
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "integration/api/server_client_kit.h"
 #include "services/watch_store.h"
 #include "state/paths_entries.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -94,8 +95,7 @@ struct StoreWorld
         while (!done) {
             clock->runDue();
             ASSERT_LT(t.elapsed(), 10000) << "the call did not end in time";
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            20);
+            ombla::test::waitForEvents(20);
         }
     }
     void runToEnd(QCoro::Task<void> task)

@@ -13,6 +13,7 @@
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
 #include "state/prefs_entries.h"
+#include "support/wait_until.h"
 #include "ui/setup/setup_page.h"
 
 #include <QElapsedTimer>
@@ -84,7 +85,7 @@ struct SetupKit
             if (t.elapsed() > ms)
                 return false;
             clock->runDue();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
         }
         return true;
     }

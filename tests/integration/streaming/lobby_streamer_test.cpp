@@ -17,6 +17,7 @@
 #include "streaming/streaming_controller.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
+#include "support/wait_until.h"
 #include "telemetry/event_queue.h"
 #include "telemetry/telemetry_entries.h"
 
@@ -42,7 +43,7 @@ bool pollFor(const std::function<bool()>& pred, int ms = 10000)
     while (!pred()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     }
     return true;
 }

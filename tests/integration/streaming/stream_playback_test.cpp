@@ -10,6 +10,7 @@
 #include "streaming/streaming_api.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
+#include "support/wait_until.h"
 #include "telemetry/event_queue.h"
 #include "telemetry/telemetry_entries.h"
 #include "unit/streaming/container_bytes.h"
@@ -32,7 +33,7 @@ bool waitFor(const std::function<bool()>& pred, int ms = 10000)
     while (!pred()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // event loop running meanwhile so the app can answer it; the status, the
 // last head's headers and the body.
 
+#include "support/wait_until.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,7 +49,7 @@ inline CurlAnswer curl(const QString& url, const QStringList& extra = {},
     QElapsedTimer t;
     t.start();
     while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ombla::test::waitForEvents(10);
         p.waitForFinished(5);
     }
     CurlAnswer out;

@@ -7,6 +7,7 @@
 
 #include "core/json_file.h"
 #include "integration/api/server_client_kit.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -41,7 +42,7 @@ TEST(EventQueueRestart, ChildAddsAndWaits)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 30'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ombla::test::waitForEvents(50);
 }
 
 TEST(EventQueueRestart, EventsSurviveAKilledProcess)

@@ -6,6 +6,7 @@
 #include "integration/live/live_kit.h"
 #include "playback/mpv_core.h"
 #include "playback/mpv_playback.h"
+#include "support/wait_until.h"
 #include "together/soundboard.h"
 
 #include <QDateTime>
@@ -107,7 +108,7 @@ bool waitReal(const std::function<bool()>& pred, int ms = 15000)
     while (!pred()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        ombla::test::waitForEvents(5);
     }
     return true;
 }
@@ -135,9 +136,8 @@ TEST(SoundboardSession, OlivesSoundPlaysOnBothAtItsStampAndDucksBothFilms)
     Seat olive(server, "tok-olive", film, dir.filePath("clips"));
     Seat sam(server, "tok-sam", film, dir.filePath("clips"));
     olive.sessionId = sam.sessionId = sid;
-    QObject::connect(olive.player.get(), &PlaybackController::changed, [&] {
-        oliveLow = std::min(oliveLow, olive.player->state().volume);
-    });
+    QObject::connect(olive.player.get(), &PlaybackController::changed,
+                     [&] { oliveLow = std::min(oliveLow, olive.player->state().volume); });
     QObject::connect(sam.player.get(), &PlaybackController::changed,
                      [&] { samLow = std::min(samLow, sam.player->state().volume); });
     ASSERT_TRUE(waitReal([&] {

@@ -11,6 +11,7 @@
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
 #include "support/async_test.h"
+#include "support/wait_until.h"
 #include "travel/box_pairing.h"
 #include "travel/trips_entries.h"
 #include "ui/travel/pair_box_controller.h"
@@ -36,7 +37,7 @@ template <typename F> bool pairWaitUntil(F cond, int ms = 10000)
     while (!cond()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     }
     return true;
 }

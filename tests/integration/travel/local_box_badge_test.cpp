@@ -5,6 +5,7 @@
 // a network namespace the test makes).
 
 #include "integration/support/test_server.h"
+#include "support/wait_until.h"
 #include "travel/box_pairing.h"
 #include "travel/local_box.h"
 
@@ -24,7 +25,7 @@ template <typename F> bool badgeWaitUntil(F cond, int ms = 10000)
     while (!cond()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/prefs_entries.h"
+#include "support/wait_until.h"
 #include "travel/trips_entries.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,9 @@ struct TripsKit
             reg::overrideValue(deviceInfoProvider, device),
             reg::overrideValue(tokenStoreProvider,
                                std::shared_ptr<TokenStore>(std::make_shared<MemoryTokenStore>())),
-            reg::overrideValue(bootTokenProvider,
-                               std::optional<QString>(QStringLiteral("tok-") +
-                                                      QString::fromLatin1(username))),
+            reg::overrideValue(
+                bootTokenProvider,
+                std::optional<QString>(QStringLiteral("tok-") + QString::fromLatin1(username))),
             reg::overrideValue(tripRouteProvider, route),
         });
     }
@@ -414,7 +415,7 @@ bool waitFor(const std::function<bool()>& cond, int ms = 10000)
     QElapsedTimer t;
     t.start();
     while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
     return cond();
 }
 
@@ -464,7 +465,8 @@ TEST(TripsEntries, APickOneMemberAddsReachesTheOthersOpenTrip)
     auto page = olive.registry->listen(
         tripProvider(3), [](const auto&, const auto&) {}, false);
     ASSERT_TRUE(waitFor([&]() { return olive.registry->read(tripProvider(3)).hasValue(); }));
-    ASSERT_TRUE(waitFor([&]() { return olive.registry->read(liveChannelProvider)->isConnected(); }));
+    ASSERT_TRUE(
+        waitFor([&]() { return olive.registry->read(liveChannelProvider)->isConnected(); }));
     ASSERT_EQ(olive.registry->read(tripProvider(3)).value->items.size(), 1);
 
     // Ada adds a family pick through her own client; olive's page follows

@@ -9,6 +9,7 @@
 #include "state/app_entries.h"
 #include "state/device_entry.h"
 #include "state/paths_entries.h"
+#include "support/wait_until.h"
 #include "tv/tv_api.h"
 
 #include <QElapsedTimer>
@@ -322,7 +323,7 @@ TEST(TvApi, PairingsEntryFollowsSupportAndKeepsItsLastValue)
         while (registry.read(remotePairingsProvider).isLoading() && since.elapsed() < 15000) {
             drainEvents();
             registry.flush();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            ombla::test::waitForEvents(20);
         }
         return registry.read(remotePairingsProvider);
     };

@@ -4,6 +4,7 @@
 // records what it was started with, after the probe is gone.
 #include "core/json_file.h"
 #include "integration/support/test_server.h"
+#include "support/wait_until.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -68,7 +69,7 @@ TEST(UpdateProbe, RestartStartsTheInstallerDetachedAndExitsZero)
     QElapsedTimer t;
     t.start();
     while (!QFile::exists(record) && t.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ombla::test::waitForEvents(20);
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the installer never ran";
     const QString folder = QDir(support).filePath("updates/1.5.0");

@@ -1,6 +1,7 @@
 #include "core/app_log.h"
 #include "core/async.h"
 #include "core/scheduler.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +29,8 @@ TEST(Detach, EscapedFailureReachesTheLogAtWarnAndCancelIsQuiet)
 {
     ScopedVirtualScheduler clock;
     std::vector<LogRecord> seen;
-    auto conn = QObject::connect(&appLog(), &AppLog::changes, [&](const LogRecord& r) { seen.push_back(r); });
+    auto conn = QObject::connect(&appLog(), &AppLog::changes,
+                                 [&](const LogRecord& r) { seen.push_back(r); });
 
     detach(failsAfterSleep(), QStringLiteral("downloads"));
     CancelToken token;
@@ -40,7 +42,7 @@ TEST(Detach, EscapedFailureReachesTheLogAtWarnAndCancelIsQuiet)
     QElapsedTimer t;
     t.start();
     while (seen.empty() && t.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ombla::test::waitForEvents(10);
     QCoreApplication::processEvents();
     QObject::disconnect(conn);
 

@@ -5,6 +5,7 @@
 
 #include "core/scheduler.h"
 #include "support/http_probe.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST(LocalHttpServer, WritesWaitForTheSocketQueueToDrain)
         [&] {
             const int before = s->seen.writes;
             for (int i = 0; i < 20; ++i)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                ombla::test::waitForEvents(5);
             if (s->seen.writes == before && before > 0) {
                 stuckAt = before;
                 return true;

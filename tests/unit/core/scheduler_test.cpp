@@ -1,6 +1,7 @@
 #include "core/async.h"
 #include "core/scheduler.h"
 #include "support/async_test.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -123,7 +124,7 @@ TEST(QtSchedulerRange, WaitsBeyondTheTimerRangeDoNotFireEarly)
     QElapsedTimer t;
     t.start();
     while (!marker && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ombla::test::waitForEvents(50);
     ASSERT_TRUE(marker);
     EXPECT_FALSE(far);
     EXPECT_FALSE(farther);

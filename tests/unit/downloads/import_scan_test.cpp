@@ -1,5 +1,6 @@
 #include "downloads/import_scan.h"
 #include "support/async_test.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,7 +173,7 @@ void spinUntil(const std::function<bool()>& done, int ms = 20000)
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::test::waitForEvents(20);
 }
 
 } // namespace

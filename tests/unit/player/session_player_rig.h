@@ -9,6 +9,7 @@
 #include "services/together/packs_entries.h"
 #include "services/together/together_controller.h"
 #include "services/together/together_inputs.h"
+#include "support/wait_until.h"
 #include "together/sound_output.h"
 #include "ui/player/player_together.h"
 #include "unit/player/player_rig.h"
@@ -249,7 +250,7 @@ struct SessionPlayerRig
         while (!done()) {
             if (t.elapsed() > 5000)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
             clock->runDue();
         }
         return true;

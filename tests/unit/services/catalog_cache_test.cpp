@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_files.h"
+#include "support/wait_until.h"
 
 using namespace ombla;
 using ombla::test::putFile;
@@ -22,7 +23,7 @@ void waitForWrites(const CatalogCache& cache)
     QElapsedTimer t;
     t.start();
     while (cache.pendingWrites() > 0 && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ombla::test::waitForEvents(20);
     ASSERT_EQ(cache.pendingWrites(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "state/app_entries.h"
 #include "state/paths_entries.h"
 #include "support/async_test.h"
+#include "support/wait_until.h"
 #include "unit/services/fake_catalog_api.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ reg::AsyncValue<models::TitleDetail> settledTitle(reg::Registry& registry, qint6
     t.start();
     auto value = registry.read(titleDetailProvider(id));
     while (value.isLoading() && t.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ombla::test::waitForEvents(20);
         value = registry.read(titleDetailProvider(id));
     }
     return value;

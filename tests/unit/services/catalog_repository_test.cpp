@@ -2,6 +2,7 @@
 #include "core/scheduler.h"
 #include "services/catalog_repository.h"
 #include "support/async_test.h"
+#include "support/wait_until.h"
 #include "unit/services/fake_catalog_api.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ struct Repo
         QElapsedTimer t;
         t.start();
         while (repo->cache().pendingWrites() > 0 && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ombla::test::waitForEvents(20);
     }
 };
 
@@ -283,6 +284,6 @@ TEST(CatalogRepository, OfflineSearchesEndInCallOrder)
     t.start();
     // A generous bound: the order is what counts, and a loaded machine is slow.
     while (order.size() < 4 && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ombla::test::waitForEvents(20);
     EXPECT_EQ(order, (std::vector<std::string>{"t1", "t22", "t333", "x"}));
 }

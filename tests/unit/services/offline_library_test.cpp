@@ -11,6 +11,7 @@
 #include "state/app_entries.h"
 #include "state/art_prefetch_entry.h"
 #include "state/paths_entries.h"
+#include "support/wait_until.h"
 #include "unit/downloads/engine_fixture.h"
 #include "unit/services/fake_catalog_api.h"
 
@@ -221,7 +222,7 @@ struct Library : EngineFixture
             QElapsedTimer t;
             t.start();
             while (catalog->cache().pendingWrites() > 0 && t.elapsed() < 10'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                ombla::test::waitForEvents(10);
         }
         library.reset();
         registry.reset();
@@ -238,7 +239,7 @@ struct Library : EngineFixture
         QElapsedTimer t;
         t.start();
         do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
             clock->runDue();
         } while (library && library->syncing() && t.elapsed() < 10'000);
         ASSERT_FALSE(library && library->syncing()) << "the sync did not end";
@@ -250,7 +251,7 @@ struct Library : EngineFixture
         QElapsedTimer t;
         t.start();
         while (art->parked.size() < count && t.elapsed() < 10'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
         ASSERT_EQ(art->parked.size(), count);
     }
 
@@ -360,7 +361,7 @@ TEST(OfflineLibrary, ASeriesSavesItsOwnArtworkOncePerSyncAndACompletionAgain)
     QElapsedTimer t;
     t.start();
     while (l.art->asked.size() < 20 && t.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ombla::test::waitForEvents(10);
     expected = still(11);
     append(expected, titleSet(12));
     EXPECT_EQ(l.art->asked, expected);
@@ -433,7 +434,7 @@ TEST(OfflineLibrary, OfflineAtStartThenBackOnlineRefetchesPagesAndHomeAndSyncs)
         QElapsedTimer t;
         t.start();
         while (l.registry->read(entry).isLoading() && t.elapsed() < 10'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ombla::test::waitForEvents(10);
         return !l.registry->read(entry).isLoading();
     };
     ASSERT_TRUE(settled(titleDetailProvider(5)));

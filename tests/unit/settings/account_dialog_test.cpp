@@ -4,6 +4,7 @@
 
 #include "ui/settings/account_dialog.h"
 
+#include "support/wait_until.h"
 #include "unit/app/auth_fixture.h"
 
 #include <QSignalSpy>
@@ -93,7 +94,7 @@ TEST(AccountDialog, MessagesAndWhatIsSent)
         QSignalSpy finished(&dialog, &AccountDialogState::finished);
         dialog.save();
         for (int i = 0; i < 200 && dialog.busy() && finished.isEmpty(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ombla::test::waitForEvents(5);
         if (c.error) {
             EXPECT_FALSE(dialog.busy()) << c.name;
             EXPECT_EQ(dialog.error().toString(), *c.error) << c.name;
