@@ -7,6 +7,7 @@
 // sends 8 files.
 #include "api/ombla_api.h"
 #include "api/server_client.h"
+#include "event_loop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,7 +80,7 @@ std::string runCall(QCoro::Task<Json> task)
     std::string error;
     auto runner = markDone(std::move(task), &done, &error);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::bench::waitForEvents(20);
     return error;
 }
 

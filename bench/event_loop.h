@@ -1,7 +1,7 @@
 #pragma once
 
 // The event loop as benchmarks watch it: how late a 10 ms timer fires
-// while work runs beside it, and a bounded spin until something holds.
+// while work runs beside it, and a bounded wait until something holds.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +12,20 @@
 #include <vector>
 
 namespace ombla::bench {
+
+// Runs what the event loop has pending and, when nothing is, sleeps until
+// something arrives or `ms` pass, as the app's own loop does. A loop around
+// QCoreApplication::processEvents(flags, ms) does not sleep: that call
+// drops WaitForMoreEvents and returns at once when nothing is pending, so
+// the benchmark's side spun a core that the app never spins, beside the
+// peer it is measured against.
+inline void waitForEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 // How late each tick of a 10 ms timer comes while it runs.
 class Lateness
@@ -51,7 +65,7 @@ private:
     std::vector<double> m_late;
 };
 
-// Runs the event loop in 5 ms slices until pred holds, for at most ms.
+// Runs the event loop until pred holds, for at most ms.
 inline bool spinUntil(const std::function<bool()>& pred, int ms = 30000)
 {
     QElapsedTimer t;
@@ -59,7 +73,7 @@ inline bool spinUntil(const std::function<bool()>& pred, int ms = 30000)
     while (!pred()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents(5);
     }
     return true;
 }

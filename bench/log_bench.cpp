@@ -3,6 +3,7 @@
 // lines to a plain buffered file. Both run in this process on the same
 // disk, so their ratio is the figure; absolute times are machine noise.
 #include "core/app_log.h"
+#include "event_loop.h"
 #include "scratch_main.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ void runTask(QCoro::Task<void> task)
     bool done = false;
     auto runner = markDone(std::move(task), &done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::bench::waitForEvents(20);
 }
 
 // Each counted call is one batch of kCalls lines and its flush.

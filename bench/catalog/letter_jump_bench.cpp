@@ -15,6 +15,7 @@
 #include "api/server_client.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "event_loop.h"
 #include "registry/registry.h"
 #include "services/catalog_entries.h"
 #include "services/fun_prefs.h"
@@ -94,7 +95,7 @@ template <typename F> void spinUntil(F done, int ms, const char* what)
     while (!done()) {
         if (t.elapsed() > ms)
             fail(QStringLiteral("timed out waiting for ") + QString::fromLatin1(what));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        ombla::bench::waitForEvents(5);
     }
 }
 

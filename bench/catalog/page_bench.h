@@ -10,6 +10,7 @@
 #include "app/qml_setup.h"
 #include "core/json.h"
 #include "downloads/download_engine.h"
+#include "event_loop.h"
 #include "registry/registry.h"
 #include "state/paths_entries.h"
 
@@ -150,7 +151,7 @@ inline double msToFrameWith(QQuickWindow& window, const std::function<void()>& s
         Qt::DirectConnection);
     start();
     while (m->at.load() < 0 && m->t.elapsed() < 20'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ombla::bench::waitForEvents(5);
     QObject::disconnect(animated);
     QObject::disconnect(synced);
     QObject::disconnect(drawn);

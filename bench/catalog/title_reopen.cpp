@@ -11,6 +11,7 @@
 #include "app/qml_setup.h"
 #include "core/json.h"
 #include "downloads/download_engine.h"
+#include "event_loop.h"
 #include "page_bench.h"
 #include "registry/registry.h"
 #include "state/paths_entries.h"
@@ -179,7 +180,7 @@ struct Scene : bench::PageScene
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 400)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ombla::bench::waitForEvents(5);
     }
 
     QQuickItem* nav;

@@ -9,6 +9,7 @@
 
 #include "bench_peer.h"
 #include "downloads/resumable_download.h"
+#include "event_loop.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -76,7 +77,7 @@ Round runOurs(const QString& url, const QString& target, qint64 size)
     t.start();
     auto runner = capture(fetch(client, url, target, size, &peak), &error, &done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ombla::bench::waitForEvents(50);
     Round r;
     r.seconds = t.nsecsElapsed() / 1e9;
     r.rssGrowth = std::max<qint64>(0, peak - before);

@@ -19,6 +19,7 @@
 #include "downloads/chunked_transfer.h"
 #include "downloads/download_failures.h"
 #include "downloads/http_download_engine.h"
+#include "event_loop.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -72,7 +73,7 @@ void spinUntil(const std::function<bool()>& done, int timeoutMs, const char* wha
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             fail(QString::fromLatin1(what));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        ombla::bench::waitForEvents(5);
     }
 }
 

@@ -67,7 +67,7 @@ void makeFile(const QString& path, qint64 size)
 void waitFor(const bool& done)
 {
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ombla::bench::waitForEvents(50);
 }
 
 QCoro::Task<void> copyOnce(QString from, QString to, bool* done, QString* error)

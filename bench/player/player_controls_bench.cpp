@@ -47,7 +47,7 @@ void runFor(int ms, const std::function<void()>& each = {})
     while (t.elapsed() < ms) {
         if (each)
             each();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        ombla::bench::waitForEvents(5);
     }
 }
 

@@ -10,6 +10,7 @@
 // Passes with p95 of the pool ≤ 50 ms and ≤ 0.5 × the cold path's p95.
 
 #include "api/models/pack_models.h"
+#include "event_loop.h"
 #include "playback/mpv_core.h"
 #include "playback/mpv_playback.h"
 #include "together/sound_output.h"
@@ -48,7 +49,7 @@ template <typename T> T finish(QCoro::Task<T> task)
     while (!done) {
         if (t.elapsed() > 20000)
             fail("a task did not finish");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        ombla::bench::waitForEvents(1);
     }
     return std::move(*out);
 }
@@ -61,7 +62,7 @@ void finishVoid(QCoro::Task<void> task)
         *d = true;
     }(std::move(task), &done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        ombla::bench::waitForEvents(1);
 }
 
 // Milliseconds from `at` (a steady clock reading) until each core's

@@ -9,6 +9,7 @@
 
 #include "account/api_entries.h"
 #include "api/server_client.h"
+#include "event_loop.h"
 #include "integration/support/test_server.h"
 #include "streaming/speed_test.h"
 
@@ -42,7 +43,7 @@ template <typename T> T runTask(QCoro::Task<T> task)
     QElapsedTimer limit;
     limit.start();
     while (!done && limit.elapsed() < 120'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ombla::bench::waitForEvents(50);
     if (error)
         std::rethrow_exception(error);
     if (!out)

@@ -13,6 +13,7 @@
 #include "sim_world.h"
 
 #include "core/mono_clock.h"
+#include "event_loop.h"
 #include "integration/support/test_server.h"
 #include "playback/mpv_core.h"
 #include "playback/mpv_playback.h"
@@ -39,7 +40,7 @@ bool spinUntil(const std::function<bool()>& pred, int ms)
     while (!pred()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ombla::bench::waitForEvents(1);
     }
     return true;
 }

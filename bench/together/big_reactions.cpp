@@ -13,6 +13,7 @@
 // the offscreen platform.
 #include "looks/big_reactions.h"
 #include "app/qml_setup.h"
+#include "event_loop.h"
 #include "frame_stats.h"
 
 #include <QColor>
@@ -106,7 +107,7 @@ void pump(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ombla::bench::waitForEvents(5);
 }
 
 // Each frame's time from the start of its synchronisation to the end of its

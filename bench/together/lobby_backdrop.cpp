@@ -13,6 +13,7 @@
 // line and ready button), without the controller and chat, which are the
 // same on both sides.
 #include "app/qml_setup.h"
+#include "event_loop.h"
 #include "frame_stats.h"
 #include "ui/art_cache.h"
 
@@ -99,8 +100,10 @@ Item {
 }
 )";
 
-const char* kDrifting = R"(LobbyDriftingBackdrop { anchors.fill: parent; path: "/art/bench/lobby-backdrop.png"; seed: 1 })";
-const char* kStill = R"(ArtView { anchors.fill: parent; path: "/art/bench/lobby-backdrop.png"; artWidth: 780; seed: 1 })";
+const char* kDrifting =
+    R"(LobbyDriftingBackdrop { anchors.fill: parent; path: "/art/bench/lobby-backdrop.png"; seed: 1 })";
+const char* kStill =
+    R"(ArtView { anchors.fill: parent; path: "/art/bench/lobby-backdrop.png"; artWidth: 780; seed: 1 })";
 
 // A backdrop picture in the art cache, as a title's art arrives.
 struct Picture
@@ -172,26 +175,28 @@ void runLobby(QQmlEngine& engine, QQuickWindow& window, const char* backdrop, in
     qint64 frameStart = -1;
     bool measuring = false;
     std::vector<double> frames;
-    const auto begin = QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
-                                        [&] {
-                                            QMutexLocker l(&lock);
-                                            frameStart = clock.nsecsElapsed();
-                                        },
-                                        Qt::DirectConnection);
-    const auto end = QObject::connect(&window, &QQuickWindow::afterFrameEnd, &window,
-                                      [&] {
-                                          QMutexLocker l(&lock);
-                                          if (measuring && frameStart >= 0)
-                                              frames.push_back(double(clock.nsecsElapsed() - frameStart) / 1e6);
-                                          frameStart = -1;
-                                      },
-                                      Qt::DirectConnection);
+    const auto begin = QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [&] {
+            QMutexLocker l(&lock);
+            frameStart = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    const auto end = QObject::connect(
+        &window, &QQuickWindow::afterFrameEnd, &window,
+        [&] {
+            QMutexLocker l(&lock);
+            if (measuring && frameStart >= 0)
+                frames.push_back(double(clock.nsecsElapsed() - frameStart) / 1e6);
+            frameStart = -1;
+        },
+        Qt::DirectConnection);
 
     auto pump = [](int ms) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ombla::bench::waitForEvents(5);
     };
     pump(warmMs);
     {
@@ -240,8 +245,10 @@ int main(int argc, char** argv)
         runLobby(engine, window, kDrifting, warmMs, measureMs, drifting);
         runLobby(engine, window, kStill, warmMs, measureMs, still);
     }
-    const double cpuRatio = still.cpuPerSecond() > 0 ? drifting.cpuPerSecond() / still.cpuPerSecond() : 0;
-    const double frameRatio = p95(still.frameMs) > 0 ? p95(drifting.frameMs) / p95(still.frameMs) : 0;
+    const double cpuRatio =
+        still.cpuPerSecond() > 0 ? drifting.cpuPerSecond() / still.cpuPerSecond() : 0;
+    const double frameRatio =
+        p95(still.frameMs) > 0 ? p95(drifting.frameMs) / p95(still.frameMs) : 0;
     std::printf("CPU time per second: drifting blurred %.3f s, still unblurred %.3f s, ratio %.3f "
                 "(target <= 1.3)\n",
                 drifting.cpuPerSecond(), still.cpuPerSecond(), cpuRatio);
@@ -249,7 +256,8 @@ int main(int argc, char** argv)
                 "over %zu frames, ratio %.3f (target <= 1.3)\n",
                 p95(drifting.frameMs), drifting.frameMs.size(), p95(still.frameMs),
                 still.frameMs.size(), frameRatio);
-    std::printf("%d round(s) of %d ms each way, after %d ms to settle\n", rounds, measureMs, warmMs);
+    std::printf("%d round(s) of %d ms each way, after %d ms to settle\n", rounds, measureMs,
+                warmMs);
     if (drifting.frameMs.empty() || still.frameMs.empty()) {
         std::fprintf(stderr, "no frames were drawn\n");
         return 1;

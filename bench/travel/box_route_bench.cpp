@@ -14,6 +14,7 @@
 #include "api/http_client.h"
 #include "core/json.h"
 #include "core/token_store.h"
+#include "event_loop.h"
 #include "registry/registry.h"
 #include "state/app_entries.h"
 #include "state/device_entry.h"
@@ -143,7 +144,7 @@ qint64 readOnce(const std::shared_ptr<ombla::http::HttpClient>& client)
     while (!done) {
         if (t.elapsed() > 30'000)
             fail(QStringLiteral("a catalog read did not finish"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ombla::bench::waitForEvents(20);
     }
     return ns;
 }
