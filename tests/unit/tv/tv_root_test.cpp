@@ -19,6 +19,7 @@
 #include "tv/tv_cec.h"
 #include "tv/tv_couch.h"
 #include "tv/tv_dialogs.h"
+#include "tv/tv_input_pad.h"
 #include "tv/tv_invites.h"
 #include "tv/tv_keys.h"
 #include "tv/tv_mode.h"
@@ -114,6 +115,10 @@ struct RootKit
             reg::overrideValue(windowControlProvider,
                                std::shared_ptr<WindowControl>(std::make_shared<ShownWindow>())),
             reg::overrideValue(mediaKeysHostProvider, std::shared_ptr<MediaKeysHost>(host)),
+            // No gamepads: the root polls them every 16 ms of the clock, and
+            // these cases move the clock by hours, which made half a million
+            // polls of the machine's devices for nothing they check.
+            reg::overrideValue(gamepadInputProvider, std::shared_ptr<GamepadSource>()),
         };
         for (auto& o : extra)
             overrides.push_back(std::move(o));
