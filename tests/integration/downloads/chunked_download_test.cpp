@@ -93,6 +93,14 @@ TEST(ChunkedDownload, AfterAPauseAndARestartOnlyTheMissingChunksAreFetched)
         EXPECT_EQ(rig.job(id).status, S::paused);
     }
     const qint64 chunks = (kFileC.size + kRigChunk - 1) / kRigChunk;
+    // The first engine's answers under way end at the server only when it
+    // notices their connections closed; one it was still reading when the
+    // counts are cleared below would be counted as a fetch of the second.
+    ASSERT_TRUE(waitUntil([&]() {
+        const Json files = world.server->control("GET", QStringLiteral("files"));
+        const auto f = files.find(std::to_string(kFileC.id));
+        return f == files.end() || f->value("active", 0) == 0;
+    }));
     world.server->control("DELETE", QStringLiteral("next"));
     world.server->control("DELETE", QStringLiteral("files"));
 
