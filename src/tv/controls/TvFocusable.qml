@@ -35,15 +35,21 @@ Item {
     scale: focused ? focusScale : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
-    RectangularGlow {
+    // The glow's strength, fading with the focus; the glow itself is made
+    // only while it shows, so a page of many cards builds one, not one
+    // per card.
+    property real _glow: focused ? 1 : 0
+    Behavior on _glow { NumberAnimation { duration: 160 } }
+    Loader {
         anchors.fill: ring
-        glowRadius: 14
-        spread: 0.1
-        cornerRadius: Math.min(control.radius + 4 + glowRadius, Math.min(width, height) / 2)
-        color: "#66FFB53D"
-        opacity: control.focused ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 160 } }
+        active: control._glow > 0
+        sourceComponent: RectangularGlow {
+            glowRadius: 14
+            spread: 0.1
+            cornerRadius: Math.min(control.radius + 4 + glowRadius, Math.min(width, height) / 2)
+            color: "#66FFB53D"
+            opacity: control._glow
+        }
     }
 
     Rectangle {
