@@ -101,32 +101,40 @@ QStringList _readCodes(const ZXing::ImageView& view)
     return out;
 }
 
-// How the decoder reads a picture's own bytes, where it can: its one pass
-// to luminance is several times cheaper than QImage's conversion to
-// Grayscale8, which goes through the colour space and was most of a
-// frame's time.
-std::optional<ZXing::ImageFormat> _zxingLayout(QImage::Format format)
+// One line of pixels `step` bytes apart to luminance, with the decoder's
+// weights (0.299, 0.587 and 0.114 in 1024ths, rounded). A plain loop over
+// whole lines that the compiler turns into vector code: the decoder's own
+// pass reads each pixel through its general accessor and took a fifth of
+// a frame's time.
+template <int step, int r, int g, int b> void _lumLine(const uchar* in, uchar* out, int width)
 {
+    for (int x = 0; x < width; ++x, in += step)
+        out[x] = uchar((306 * in[r] + 601 * in[g] + 117 * in[b] + 0x200) >> 10);
+}
+
+using LumLine = void (*)(const uchar*, uchar*, int);
+
+// The line pass for a layout read in place; none for the others.
+LumLine _lumLineFor(QImage::Format format)
+{
+    // 0xAARRGGBB words: blue comes first in memory on a little-endian
+    // machine, last on a big-endian one.
+    constexpr bool little = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
     switch (format) {
-    case QImage::Format_Grayscale8:
-        return ZXing::ImageFormat::Lum;
     case QImage::Format_RGB888:
-        return ZXing::ImageFormat::RGB;
+        return _lumLine<3, 0, 1, 2>;
     case QImage::Format_BGR888:
-        return ZXing::ImageFormat::BGR;
+        return _lumLine<3, 2, 1, 0>;
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
-        return ZXing::ImageFormat::RGBX;
+        return _lumLine<4, 0, 1, 2>;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        // 0xAARRGGBB words: blue comes first in memory on a little-endian
-        // machine, last on a big-endian one.
-        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ZXing::ImageFormat::BGRX
-                                               : ZXing::ImageFormat::XRGB;
+        return little ? _lumLine<4, 2, 1, 0> : _lumLine<4, 1, 2, 3>;
     default:
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -138,15 +146,24 @@ QStringList decodeLuminance(const QImage& gray)
                                        ZXing::ImageFormat::Lum, int(gray.bytesPerLine())));
 }
 
-QStringList decode(const QImage& image)
+QImage luminance(const QImage& image)
 {
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
     // Premultiplied colours of a half-transparent pixel are darker than
     // they look; camera frames are opaque, so that never matters here.
     const QImage readable =
-        _zxingLayout(image.format()) ? image : image.convertToFormat(QImage::Format_RGB32);
-    return _readCodes(ZXing::ImageView(readable.constBits(), readable.width(), readable.height(),
-                                       *_zxingLayout(readable.format()),
-                                       int(readable.bytesPerLine())));
+        _lumLineFor(image.format()) ? image : image.convertToFormat(QImage::Format_RGB32);
+    const LumLine line = _lumLineFor(readable.format());
+    QImage out(readable.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < readable.height(); ++y)
+        line(readable.constScanLine(y), out.scanLine(y), readable.width());
+    return out;
+}
+
+QStringList decode(const QImage& image)
+{
+    return decodeLuminance(luminance(image));
 }
 
 } // namespace qr

@@ -49,6 +49,9 @@ inline constexpr qint64 kFrameGapMs = 200;
 // The texts of the QR codes in a picture, in the decoder's order; a code
 // without text gives an empty string.
 QStringList decode(const QImage& image);
+// The picture in 8-bit luminance, by the decoder's own weights of red,
+// green and blue (a Grayscale8 picture as it is).
+QImage luminance(const QImage& image);
 // The same on a picture already in 8-bit luminance.
 QStringList decodeLuminance(const QImage& gray);
 } // namespace qr
