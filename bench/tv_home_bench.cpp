@@ -294,7 +294,18 @@ struct Scene
     {
         std::vector<double> frames;
         QElapsedTimer t;
-        for (int step = 0; step + 1 < kRows; ++step) {
+        // The plain list moves its current row; the TV page its focused card.
+        const auto atLastRow = [&] {
+            const QVariant current = shown->property("currentIndex");
+            QQuickItem* focus = window.activeFocusItem();
+            return current.isValid() ? current.toInt() == kRows - 1
+                                     : focus && focus->objectName().startsWith(
+                                                    QStringLiteral("tv-row-row%1-").arg(kRows - 1));
+        };
+        // Held until the last row has the focus: a repeat that a busy
+        // machine delivers too soon after the last one is passed over, as
+        // it is for a real held key, and the next one moves on.
+        for (int step = 0; step < 3 * kRows && !atLastRow(); ++step) {
             key(QEvent::KeyPress, step > 0);
             t.start();
             while (t.elapsed() < kRepeatMs)
@@ -304,13 +315,8 @@ struct Scene
         t.start();
         while (t.elapsed() < 400)
             frames.push_back(ombla::bench::drawFrame(window));
-        // The plain list moves its current row; the TV page its focused card.
-        const QVariant current = shown->property("currentIndex");
         QQuickItem* end = window.activeFocusItem();
-        const bool walked = current.isValid()
-                                ? current.toInt() == kRows - 1
-                                : end && end->objectName().startsWith(
-                                             QStringLiteral("tv-row-row%1-").arg(kRows - 1));
+        const bool walked = atLastRow();
         if (!walked)
             throw std::runtime_error("holding Down did not walk the " +
                                      shown->objectName().toStdString() + " (focus on " +
