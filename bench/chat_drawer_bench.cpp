@@ -43,10 +43,14 @@ ChatDrawer {
 }
 )";
 
-// The baseline: as many rows of plain text, newest at the bottom.
+// The baseline: the same 200 messages' texts as rows of plain text, newest
+// at the bottom. Same texts, so both sides draw the same glyphs (a colour
+// emoji costs the software renderer far more than a letter); what the
+// drawer adds is its bubbles, names, avatars, pictures and composer.
 const char* kPlain = R"(
 import QtQuick
 Rectangle {
+    required property var texts
     width: 360
     height: 900
     color: "#F20B0809"
@@ -57,11 +61,12 @@ Rectangle {
         anchors.margins: 16
         clip: true
         verticalLayoutDirection: ListView.BottomToTop
-        model: 200
+        model: parent.texts
         delegate: Text {
-            required property int index
+            required property string modelData
             width: view.width
-            text: "Message " + index + " of a plain list, about as long as a chat line"
+            text: modelData
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 15
             wrapMode: Text.Wrap
@@ -144,6 +149,10 @@ struct Scene
         window.show();
         drawer.setData(kDrawer, QUrl(QStringLiteral("qrc:/bench/Drawer.qml")));
         plain.setData(kPlain, QUrl(QStringLiteral("qrc:/bench/Plain.qml")));
+        QStringList texts;
+        for (const ombla::models::ChatMessage& m : benchChat().messages)
+            texts.prepend(m.text);
+        plainTexts = {{QStringLiteral("texts"), texts}};
         // Warm both once: the first of each pays for loading its types.
         open(drawer);
         open(plain);
@@ -161,7 +170,8 @@ struct Scene
         shown.reset();
         QCoreApplication::processEvents();
         return ombla::bench::timeToFrame(window, [&] {
-            shown.reset(component.create());
+            shown.reset(&component == &plain ? component.createWithInitialProperties(plainTexts)
+                                             : component.create());
             auto* item = qobject_cast<QQuickItem*>(shown.get());
             if (!item)
                 throw std::runtime_error(component.errorString().toStdString());
@@ -194,6 +204,7 @@ struct Scene
     QQuickWindow window;
     QQmlComponent drawer{&engine};
     QQmlComponent plain{&engine};
+    QVariantMap plainTexts;
     std::unique_ptr<QObject> shown;
 };
 
