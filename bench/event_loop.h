@@ -78,25 +78,4 @@ inline bool spinUntil(const std::function<bool()>& pred, int ms = 30000)
     return true;
 }
 
-// Runs the event loop until pred holds, for at most ms, sleeping while no
-// event comes and looking at least every 5 ms. For work that reports
-// through the event loop (a queued signal, a reply): spinUntil never
-// sleeps (processEvents with a time limit drops WaitForMoreEvents), so
-// it takes a core from a worker thread it waits for, and on a busy
-// machine that worker then runs slower than the same work would in the
-// app, whose loop sleeps.
-inline bool waitUntil(const std::function<bool()>& pred, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer wake;
-    wake.start(5);
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 } // namespace ombla::bench

@@ -61,7 +61,7 @@ void BM_ScannerPathVersusDirect(benchmark::State& state)
                          [&seen](const QStringList& codes) { seen = int(codes.size()); });
         auto start = std::chrono::steady_clock::now();
         source.push(frame());
-        if (!bench::waitUntil([&]() { return scanner.decodedCount() > 0; }, 10000)) {
+        if (!bench::spinUntil([&]() { return scanner.decodedCount() > 0; }, 10000)) {
             state.SkipWithError("the scanner never answered");
             return;
         }
@@ -103,11 +103,11 @@ double lateness(int ms, bool scanning)
         frames.start();
     QElapsedTimer t;
     t.start();
-    bench::waitUntil([&]() { return t.elapsed() >= ms; }, ms + 5000);
+    bench::spinUntil([&]() { return t.elapsed() >= ms; }, ms + 5000);
     frames.stop();
     const double p99 = late.stopP99();
     // The last decode ends before the scanner goes.
-    bench::waitUntil([&]() { return !scanner.busy(); }, 10000);
+    bench::spinUntil([&]() { return !scanner.busy(); }, 10000);
     return p99;
 }
 
