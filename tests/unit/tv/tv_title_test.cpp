@@ -2,7 +2,7 @@
 // texts, the file the page acts on, whose watch state counts, the main
 // button's text, the "More" entries and which season is shown.
 
-#include "tv/screens/tv_title_screen.h"
+#include "ui/tv/tv_title_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tv/screens/tv_title_screen.h"
+#include "ui/tv/tv_title_screen.h"
 
 #include "account/auth_controller.h"
 #include "api/api_exception.h"
