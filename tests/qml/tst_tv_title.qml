@@ -122,7 +122,7 @@ TestCase {
         start()
         // Held until the case has seen the first state.
         TvPagesTestHooks.control("POST", "next", {
-            path: "/files/12", gate: "g12", stall_after_bytes: 100000, stall_ms: 2500, sticky: true
+            path: "/files/12", gate: "g12", stall_after_bytes: 100000, stall_gate: "g12-rest", sticky: true
         })
         var page = open({ id: 2, play: 12 })
         tryVerify(function() { return TvTitleTestHooks.status(12) !== "none" }, diskBound, "queued")
@@ -130,9 +130,11 @@ TestCase {
         compare(find(page, "tv-title-play").icon, "downloading")
         compare(plays(), [])
         TvPagesTestHooks.control("POST", "gate", { gate: "g12" })
-        // A third of the file, then a pause long enough to be seen on any
-        // machine, then the rest.
+        // A third of the file, held until the case has seen it (a timed pause
+        // could pass unseen while a loaded machine syncs the file), then the rest.
         tryCompare(find(page, "tv-title-play"), "text", "Getting it ready · 33%", diskBound)
+        compare(plays(), [])
+        TvPagesTestHooks.control("POST", "gate", { gate: "g12-rest" })
         tryVerify(function() { return plays().length === 1 }, diskBound)
         compare(plays(), ["/play/12"])
         waitForRendering(page)

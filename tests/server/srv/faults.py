@@ -9,7 +9,7 @@ KNOWN = set(REPLACING) | {
     "path", "method", "match", "times", "sticky", "content_type", "headers",
     "delay_ms", "hold", "close_after_bytes", "stall_after_bytes", "content_range",
     "rate_bps", "drop_headers", "gate", "range_start", "ignore_range", "extra_bytes",
-    "query", "patch", "skip", "stall_ms",
+    "query", "patch", "skip", "stall_ms", "stall_gate",
 }
 
 

@@ -276,8 +276,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         close_after = spec.get("close_after_bytes")
         stall_after = spec.get("stall_after_bytes")
         # With stall_ms the stall is a window: silent that long, then the rest of the body.
+        # With stall_gate it lasts until a test opens that gate, however slow the machine.
         stall_ms = spec.get("stall_ms")
-        window_at = stall_after if stall_after is not None and stall_ms is not None else None
+        stall_gate = spec.get("stall_gate")
+        windowed = stall_ms is not None or stall_gate is not None
+        window_at = stall_after if stall_after is not None and windowed else None
         if window_at is not None:
             stall_after = None
         rate = spec.get("rate_bps")
@@ -305,8 +308,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if window_at is not None and sent >= window_at:
                     self.wfile.flush()
                     window_at = None
-                    self._sleep(float(stall_ms) / 1000.0)
-                    t0 += float(stall_ms) / 1000.0  # the pace resumes after the window
+                    if stall_gate is not None:
+                        app = self.server.app
+                        waited = time.monotonic()
+                        gen = app.generation
+                        if not app.gates.wait(str(stall_gate),
+                                              lambda: app.stopping.is_set() or app.generation != gen):
+                            self.close_connection = True
+                            return
+                        t0 += time.monotonic() - waited
+                    else:
+                        self._sleep(float(stall_ms) / 1000.0)
+                        t0 += float(stall_ms) / 1000.0  # the pace resumes after the window
                 if rate:
                     ahead = sent / float(rate) - (time.monotonic() - t0)
                     if ahead > 0:
