@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QtMath>
 
 namespace ombla {
 
@@ -90,24 +89,6 @@ TonightReelConfetti::TonightReelConfetti(QQuickItem* parent) : QQuickPaintedItem
     setAntialiasing(true);
 }
 
-QRectF TonightReelConfetti::piecesBox(qreal progress) const
-{
-    QRectF box;
-    if (!running(progress))
-        return box;
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    for (const ReelParticle& p : m_burst.particles) {
-        const ReelParticlePlace at = reelParticlePlace(p, progress, m_posterHeight);
-        if (!at.shown || at.alpha <= 0.0)
-            continue;
-        // A heart reaches 1.2 sizes from its centre at any turn, a strip
-        // less; a pixel more each side for the edges' smoothing.
-        const qreal r = 1.25 * p.size + 2.0;
-        box |= QRectF(centre.x() + at.x - r, centre.y() + at.y - r, 2 * r, 2 * r);
-    }
-    return box;
-}
-
 void TonightReelConfetti::setProgress(qreal progress)
 {
     if (progress == m_progress)
@@ -115,17 +96,8 @@ void TonightReelConfetti::setProgress(qreal progress)
     const bool was = running(m_progress);
     m_progress = progress;
     // Once more when the burst ends, to clear it; never while it rests.
-    // Only where the pieces were and now are is painted again and sent to
-    // the texture: the whole area was cleared, painted and uploaded each
-    // frame, though most of a burst covers a small part of it.
-    const QRectF next = piecesBox(progress);
-    if (was || running(progress)) {
-        const QRect dirty =
-            (m_box | next).toAlignedRect() & QRect(0, 0, qCeil(width()), qCeil(height()));
-        // An empty rectangle would ask for the whole item.
-        update(dirty.isEmpty() ? QRect(0, 0, 1, 1) : dirty);
-    }
-    m_box = next;
+    if (was || running(progress))
+        update();
     Q_EMIT progressChanged();
 }
 
@@ -135,7 +107,6 @@ void TonightReelConfetti::setBurst(const QVariant& burst)
     if (next == m_burst)
         return;
     m_burst = std::move(next);
-    m_box = piecesBox(m_progress);
     update();
     Q_EMIT burstChanged();
 }
@@ -145,7 +116,6 @@ void TonightReelConfetti::setPosterHeight(qreal h)
     if (h == m_posterHeight)
         return;
     m_posterHeight = h;
-    m_box = piecesBox(m_progress);
     if (running(m_progress))
         update();
     Q_EMIT changed();
@@ -159,15 +129,6 @@ void TonightReelConfetti::setAccent(const QColor& c)
     if (running(m_progress))
         update();
     Q_EMIT changed();
-}
-
-void TonightReelConfetti::geometryChange(const QRectF& next, const QRectF& old)
-{
-    // A new size paints the whole item again, from a new centre.
-    QQuickPaintedItem::geometryChange(next, old);
-    m_box = piecesBox(m_progress);
-    if (next.size() != old.size())
-        update();
 }
 
 QColor TonightReelConfetti::colourOf(int index) const

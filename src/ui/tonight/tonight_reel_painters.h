@@ -93,17 +93,10 @@ Q_SIGNALS:
     void changed();
     void painted();
 
-protected:
-    void geometryChange(const QRectF& next, const QRectF& old) override;
-
 private:
     QColor colourOf(int index) const;
-    // What the pieces at that progress cover, in the item's coordinates.
-    QRectF piecesBox(qreal progress) const;
 
     qreal m_progress = 0;
-    // What the last paint's pieces covered: cleared by the next one.
-    QRectF m_box;
     ReelBurst m_burst;
     qreal m_posterHeight = 0;
     QColor m_accent{0xFF, 0x5A, 0x36};
