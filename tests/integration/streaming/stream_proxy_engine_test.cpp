@@ -42,9 +42,11 @@ TEST(StreamProxyEngine, ADownloadThatFinishesMidAnswerIsServedWholeFromTheFinalF
     QTemporaryDir out;
     const QString body = out.filePath(QStringLiteral("body"));
     QProcess reader;
+    // -N: curl writes the body through a stdio buffer, which may hold the
+    // last bytes before the held chunk back from the file the case watches.
     reader.start(QStringLiteral("curl"),
-                 {QStringLiteral("-s"), QStringLiteral("-o"), body, QStringLiteral("-w"),
-                  QStringLiteral("%{http_code}"), url});
+                 {QStringLiteral("-s"), QStringLiteral("-N"), QStringLiteral("-o"), body,
+                  QStringLiteral("-w"), QStringLiteral("%{http_code}"), url});
     // Everything but the held chunk arrives; the answer waits at its start.
     ASSERT_TRUE(pollUntil(
         [&] {
