@@ -5,21 +5,16 @@
 // taking turns. Each key walks the page in the same snake (along a row,
 // one down, back along the next). The figure is the ratio of the p95 key
 // to frame times (target <= 1.25).
-#include "app/qml_setup.h"
 #include "core/scheduler.h"
-#include "registry/registry.h"
-#include "state/paths_entries.h"
-#include "tv/tv_mode.h"
+#include "tv_scene.h"
 #include "window_frames.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -112,13 +107,6 @@ Item {
 }
 )";
 
-// TV mode on for the whole run, so the root's pipeline is started.
-class TvOn : public ombla::TvModeController
-{
-public:
-    ombla::TvModeState build(ombla::reg::Ref&) override { return {.active = true}; }
-};
-
 // The snake over the page: kCards - 1 steps right, one down, kCards - 1
 // left, one down, ...; one lap is every card once.
 std::vector<Qt::Key> snake()
@@ -133,46 +121,16 @@ std::vector<Qt::Key> snake()
     return out;
 }
 
-// The first item of that name in the visual tree, depth first.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using ombla::bench::findItem;
 
-struct Scene
+struct Scene : ombla::bench::TvScene
 {
     Scene()
-        : registry({
-              ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(dir.path())),
-              ombla::reg::overrideWith(ombla::tvModeProvider,
-                                       std::function<std::unique_ptr<ombla::TvModeController>()>(
-                                           [] { return std::make_unique<TvOn>(); })),
-          })
     {
-        ombla::reg::Registry::setCurrent(&registry);
-        ombla::prepareQmlEngine(engine);
-        window.resize(1920, 1080);
-        window.show();
-        window.requestActivate();
-        // Keys go to the focused card only in the active window.
-        QElapsedTimer waited;
-        waited.start();
-        while (!window.isActive() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         tv.setData(kTvPage, QUrl(QStringLiteral("qrc:/bench/TvPage.qml")));
         plain.setData(kKeyNavigationPage, QUrl(QStringLiteral("qrc:/bench/KeyNavigationPage.qml")));
     }
-    ~Scene()
-    {
-        shown.reset();
-        ombla::reg::Registry::setCurrent(nullptr);
-    }
+    ~Scene() { shown.reset(); }
 
     void open(QQmlComponent& component)
     {
@@ -214,10 +172,6 @@ struct Scene
         return out;
     }
 
-    QTemporaryDir dir;
-    ombla::reg::Registry registry;
-    QQmlEngine engine;
-    QQuickWindow window;
     QQmlComponent tv{&engine};
     QQmlComponent plain{&engine};
     std::unique_ptr<QQuickItem> shown;

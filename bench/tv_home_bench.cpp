@@ -6,12 +6,9 @@
 // ratios of the time from creating the page to its first frame and of the
 // frame time's 95th percentile during the walk (target <= 1.5 for both).
 #include "api/models/home_models.h"
-#include "app/qml_setup.h"
 #include "art_fixture.h"
-#include "registry/registry.h"
-#include "state/paths_entries.h"
 #include "tv/screens/tv_home_screen.h"
-#include "tv/tv_mode.h"
+#include "tv_scene.h"
 #include "window_frames.h"
 
 #include <QElapsedTimer>
@@ -52,8 +49,8 @@ QString posterPath(int column)
 struct Pictures
 {
     ombla::bench::ArtFixture art;
-    QTemporaryDir dir;
-    QString plainDir = dir.path();
+    QTemporaryDir plainFiles;
+    QString plainDir = plainFiles.path();
 
     Pictures()
     {
@@ -168,13 +165,6 @@ ListView {
 }
 )";
 
-// TV mode on for the whole run, so the root's key reader is started.
-class TvOn : public ombla::TvModeController
-{
-public:
-    ombla::TvModeState build(ombla::reg::Ref&) override { return {.active = true}; }
-};
-
 // Whether every picture the item holds is drawn (or failed): the cards'
 // art views and the baseline's images alike.
 bool artSettled(QQuickItem* item)
@@ -191,26 +181,13 @@ bool artSettled(QQuickItem* item)
     return true;
 }
 
-// The first item of that name in the visual tree, depth first.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using ombla::bench::findItem;
 
-struct Scene
+// The pictures are made before the scene's engine and outlive it.
+struct Scene : Pictures, ombla::bench::TvScene
 {
     Scene()
-        : registry({
-              ombla::reg::overrideValue(ombla::appPathsProvider, ombla::AppPaths(dir.path())),
-              ombla::reg::overrideWith(ombla::tvModeProvider,
-                                       std::function<std::unique_ptr<ombla::TvModeController>()>(
-                                           [] { return std::make_unique<TvOn>(); })),
+        : TvScene({
               // The page's rows as the server's home page makes them; the
               // device's own rows (dates, list, trips, downloads) are empty.
               ombla::reg::overrideWith(
@@ -222,16 +199,6 @@ struct Scene
                   })),
           })
     {
-        ombla::reg::Registry::setCurrent(&registry);
-        ombla::prepareQmlEngine(engine);
-        window.resize(1920, 1080);
-        window.show();
-        window.requestActivate();
-        // Keys go to the focused card only in the active window.
-        QElapsedTimer waited;
-        waited.start();
-        while (!window.isActive() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QQmlComponent rootComponent(&engine);
         rootComponent.setData(kTvRoot, QUrl(QStringLiteral("qrc:/bench/TvRoot.qml")));
         root.reset(qobject_cast<QQuickItem*>(rootComponent.create(engine.rootContext())));
@@ -251,7 +218,6 @@ struct Scene
     {
         shown.reset();
         root.reset();
-        ombla::reg::Registry::setCurrent(nullptr);
     }
 
     // Makes the page and draws its first frame: the milliseconds from the
@@ -264,7 +230,7 @@ struct Scene
             shown.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext())));
             if (!shown)
                 throw std::runtime_error(component.errorString().toStdString());
-            shown->setProperty("folder", pictures.plainDir);
+            shown->setProperty("folder", plainDir);
             shown->setParentItem(parent);
             component.completeCreate();
         });
@@ -324,11 +290,6 @@ struct Scene
         return frames;
     }
 
-    QTemporaryDir dir;
-    Pictures pictures;
-    ombla::reg::Registry registry;
-    QQmlEngine engine;
-    QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
     QQuickItem* rootScreen = nullptr;
     QQmlComponent tv{&engine};
