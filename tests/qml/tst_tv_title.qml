@@ -72,7 +72,10 @@ TestCase {
         TvPagesTestHooks.start([olive])
         TvPagesTestHooks.control("POST", "media", { id: 12, weak: false })
         TvPagesTestHooks.control("POST", "admin_titles", { titles: {
+            // An overview of three lines: a heading tall enough that its
+            // buttons sit low on the page.
             "9": { kind: "show", name: "Delta Show", year: 2021, genres: ["Crime"],
+                   overview: "A long night in a small town. ".repeat(12),
                    seasons: [
                        { id: 90, season_number: 0, episodes: [{ id: 76, episode_number: 1, name: "Extra" }] },
                        { id: 91, season_number: 1, episodes: [{ id: 78, episode_number: 1, name: "Start", file: 31 }] },
@@ -209,6 +212,17 @@ TestCase {
         tryVerify(function() { return find(page, "tv-episode-78") !== null })
         compare(find(page, "tv-episode-78").subtitle, "")
         verify(!find(page, "tv-episode-78").dimmed)
+
+        // Down on an episode the page scrolls; back on the main button the
+        // whole heading shows again, the name with its margin above it.
+        var view = find(page, "tv-title")
+        var name = find(page, "tv-title-name")
+        compare(name.mapToItem(view, 0, 0).y, 60, "the page opens at its start")
+        find(page, "tv-episode-78-focus").forceActiveFocus()
+        tryVerify(function() { return view.contentY > 0 }, 2000, "the episode row scrolled into view")
+        find(page, "tv-title-play").forceActiveFocus()
+        tryCompare(view, "contentY", 0, 2000)
+        compare(name.mapToItem(view, 0, 0).y, 60)
     }
 
     function test_a_next_up_file_in_no_episode_leaves_no_buttons() {

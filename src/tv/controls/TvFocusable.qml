@@ -14,6 +14,10 @@ Item {
     // Fraction of the nearest vertical scroll view's height at which the
     // control is placed when it gains focus; negative: it never scrolls.
     property real revealAt: -1
+    // The box placed at revealAt instead of the control itself: a control
+    // at the foot of a page's heading reveals the whole heading, so what
+    // heads it stays in view with its margin above.
+    property Item revealBox: null
     property string label: ""
     property bool autofocus: false
     readonly property bool focused: activeFocus
@@ -108,7 +112,7 @@ Item {
             return
         scroll.stop()
         scroll.target = view
-        scroll.to = TvFocus.revealTarget(control, view, revealAt)
+        scroll.to = TvFocus.revealTarget(revealBox ? revealBox : control, view, revealAt)
         scroll.start()
     }
 

@@ -62,12 +62,17 @@ Item {
             Column {
                 id: column
                 width: page.width
-                topPadding: 60
                 spacing: 40
 
+                // The heading: artwork or name, facts, overview and the
+                // buttons. Its buttons reveal all of it from the page's top,
+                // margin included, so the name never ends up against the bar.
                 Column {
+                    id: heading
+                    objectName: "tv-title-heading"
                     x: 96
                     width: Math.min(1100, page.width - 192)
+                    topPadding: 60
                     spacing: 22
 
                     ArtView {
@@ -125,7 +130,8 @@ Item {
                             objectName: "tv-title-play"
                             primary: true
                             autofocus: true
-                            revealAt: 0.3
+                            revealAt: 0
+                            revealBox: heading
                             icon: tvTitle.mainIcon
                             text: tvTitle.mainText
                             onSelected: tvTitle.playMain()
@@ -134,7 +140,8 @@ Item {
                             id: streamButton
                             objectName: "tv-title-stream"
                             visible: tvTitle.streamShown
-                            revealAt: 0.3
+                            revealAt: 0
+                            revealBox: heading
                             icon: "bolt"
                             text: tvTitle.streamText
                             onSelected: StreamActions.startSolo(streamButton, tvTitle.detail,
@@ -142,7 +149,8 @@ Item {
                         }
                         TvButton {
                             objectName: "tv-title-together"
-                            revealAt: 0.3
+                            revealAt: 0
+                            revealBox: heading
                             icon: "group"
                             text: "Watch together"
                             onSelected: {
@@ -155,7 +163,8 @@ Item {
                         }
                         TvButton {
                             objectName: "tv-title-more"
-                            revealAt: 0.3
+                            revealAt: 0
+                            revealBox: heading
                             icon: "more_horiz"
                             text: "More"
                             onSelected: tvTitle.more()
