@@ -49,6 +49,23 @@ TestCase {
         waitForRendering(item)
         mouseClick(item)
     }
+    // A tray slot once the row has placed every slot. The tray shown first
+    // can come from the app-wide catalog and be replaced by the server's
+    // own moments later: the row then makes its slots anew, all at the row's
+    // start until it is laid out again, and a click there hits the last.
+    function placedSlot(card, i) {
+        tryVerify(function() {
+            var seen = {}
+            for (var k = 0; k < 8; ++k) {
+                var t = find(card, "reaction-slot-" + k)
+                if (!t || seen[t.x + "," + t.y])
+                    return false
+                seen[t.x + "," + t.y] = true
+            }
+            return true
+        }, 5000, "the tray's slots are laid out")
+        return find(card, "reaction-slot-" + i)
+    }
     function snack(s, text) {
         tryVerify(function() { var h = find(s, "snack-host"); return h !== null && h.text === text },
                   5000, "the snack bar says " + text + ", not " + (find(s, "snack-host") || {}).text)
@@ -275,7 +292,7 @@ TestCase {
         var save = find(card, "save-reactions")
         verify(!save.active, "nothing to save yet")
 
-        mouseClick(find(card, "reaction-slot-2"))
+        mouseClick(placedSlot(card, 2))
         var o = overlay()
         var couch = waitFor(o, "pick-:couch:")
         verify(find(o, "pick-😮"))
