@@ -3,8 +3,10 @@
 // list of rows of images (the same pictures at the same sizes, the same
 // spacing and kept-built margins, Qt's own current-item scrolling) walked
 // by the same held key, in one window, taking turns. The figures are the
-// ratios of the time from creating the page to its first frame and of the
-// frame time's 95th percentile during the walk (target <= 1.5 for both).
+// ratios of the time from creating the page to its first frame (median of
+// five opens each, after one untimed open and walk of each page) and of
+// the frame time's 95th percentile during the walk (target <= 1.5 for
+// both). Each page is made after the one before it is wholly gone.
 #include "api/models/home_models.h"
 #include "art_fixture.h"
 #include "tv/screens/tv_home_screen.h"
@@ -224,7 +226,11 @@ struct Scene : Pictures, ombla::bench::TvScene
     // start of its creation to that frame. Then waits for its pictures.
     double open(QQmlComponent& component, QQuickItem* parent)
     {
+        // The page before is gone entirely, its items and its script
+        // objects, so that neither page pays for what the other left.
         shown.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        engine.collectGarbage();
         QCoreApplication::processEvents();
         const double first = ombla::bench::timeToFrame(window, [&] {
             shown.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext())));
@@ -302,15 +308,32 @@ std::vector<double> g_tvFirst, g_plainFirst, g_tvFrames, g_plainFrames;
 
 void BM_TvHomeBesidePlainRows(benchmark::State& state)
 {
-    // The two pages alternate, so the load of a shared machine falls on
-    // both alike.
+    Scene& scene = *g_scene;
+    const bool smoke = std::getenv("OMBLA_BENCH_SMOKE") != nullptr;
+    // Each page is opened and walked once untimed first: the first page
+    // made in a run pays the run's one-time costs (the app's singletons,
+    // the fonts, the picture readers, compiled script), which the app has
+    // paid long before its TV home opens; timed, they made the first page
+    // of the run look several times slower than the one after it.
+    if (!smoke) {
+        scene.open(scene.tv, scene.rootScreen);
+        scene.holdDown();
+        scene.open(scene.plain, scene.window.contentItem());
+        scene.holdDown();
+    }
+    // Several pairs, so the first-frame figure is a median of opens and
+    // not one open; the two pages alternate, so the load of a shared
+    // machine falls on both alike.
+    const int pairs = smoke ? 1 : 5;
     for (auto _ : state) {
-        g_tvFirst.push_back(g_scene->open(g_scene->tv, g_scene->rootScreen));
-        for (double f : g_scene->holdDown())
-            g_tvFrames.push_back(f);
-        g_plainFirst.push_back(g_scene->open(g_scene->plain, g_scene->window.contentItem()));
-        for (double f : g_scene->holdDown())
-            g_plainFrames.push_back(f);
+        for (int i = 0; i < pairs; ++i) {
+            g_tvFirst.push_back(scene.open(scene.tv, scene.rootScreen));
+            for (double f : scene.holdDown())
+                g_tvFrames.push_back(f);
+            g_plainFirst.push_back(scene.open(scene.plain, scene.window.contentItem()));
+            for (double f : scene.holdDown())
+                g_plainFrames.push_back(f);
+        }
     }
 }
 BENCHMARK(BM_TvHomeBesidePlainRows)->Unit(benchmark::kMillisecond)->UseRealTime();
