@@ -269,24 +269,66 @@ QCoro::Task<bool> settle(std::shared_ptr<ImageSettled> watch)
     co_return true;
 }
 
+// Holds one warming image where the pictures' views stand: in a window of
+// its own at the pictures' pixel ratio, with a render control so that it
+// is never shown, and never drawn (no GL). The image cache keys a picture
+// by the size the view asks its image provider for, and Qt 6.4 asks for
+// the source size times the window's pixel ratio even when the view sets
+// none (-2 x -2 at ratio 2, -1 x -1 outside a window): warmed outside such
+// a window, the picture sat in the cache under a key no card asked for, so
+// every card loaded it anew, too late for its picture.
+class WarmHost : public QObject
+{
+public:
+    WarmHost()
+    {
+        control = std::make_unique<QQuickRenderControl>();
+        window = std::make_unique<QQuickWindow>(control.get());
+        QQuickRenderTarget target = QQuickRenderTarget::fromPaintDevice(&device);
+        target.setDevicePixelRatio(kRatio);
+        window->setRenderTarget(target);
+    }
+    ~WarmHost() override
+    {
+        image.reset();
+        control.reset();
+        window.reset();
+    }
+    QQuickItem* stage() const { return window->contentItem(); }
+
+    std::unique_ptr<QObject> image;
+
+private:
+    QImage device{1, 1, QImage::Format_ARGB32_Premultiplied};
+    std::unique_ptr<QQuickRenderControl> control;
+    std::unique_ptr<QQuickWindow> window;
+};
+
 } // namespace
 
 QCoro::Task<void> precacheOffscreen(QQmlEngine* engine, QUrl source, WarmImages* keep)
 {
     if (!engine || source.isEmpty())
         co_return;
+    auto host = std::make_unique<WarmHost>();
     QQmlComponent component(engine);
-    component.setData("import QtQuick\nImage { asynchronous: true; cache: true }", QUrl());
-    std::unique_ptr<QObject> image(component.create());
+    // The cache's key holds how the view fills its box too: the artwork
+    // views and the avatars crop.
+    component.setData("import QtQuick\nImage { asynchronous: true; cache: true; fillMode: "
+                      "Image.PreserveAspectCrop }",
+                      QUrl());
+    host->image.reset(component.create());
+    auto* image = qobject_cast<QQuickItem*>(host->image.get());
     if (!image) {
         appLog().warn(QStringLiteral("offscreen"),
                       QStringLiteral("no image to warm the cache with"),
                       {{"error", component.errorString().toStdString()}});
         co_return;
     }
-    QQmlEngine::setObjectOwnership(image.get(), QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(image, QQmlEngine::CppOwnership);
+    image->setParentItem(host->stage());
     image->setProperty("source", source);
-    auto watch = std::make_shared<ImageSettled>(image.get());
+    auto watch = std::make_shared<ImageSettled>(image);
     try {
         co_await firstWithin(settle(watch), kPrecacheLimitMs);
     } catch (const std::exception& e) {
@@ -294,9 +336,9 @@ QCoro::Task<void> precacheOffscreen(QQmlEngine* engine, QUrl source, WarmImages*
                       {{"error", e.what()}});
     }
     if (keep)
-        keep->push_back(std::move(image));
+        keep->push_back(std::move(host));
     else
-        image.release()->deleteLater();
+        host.release()->deleteLater();
 }
 
 QCoro::Task<void> precacheOffscreen(QQmlEngine* engine, QUrl source)

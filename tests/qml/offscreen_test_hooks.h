@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
 #include <QQuickImageResponse>
+#include <QSet>
 #include <QVariant>
 #include <QWindow>
 
@@ -27,28 +29,47 @@
 
 namespace ombla::test {
 
-// Answers "held/..." never and everything else at once with no picture, as
-// the art provider answers artwork that cannot be had.
+// Answers "held/..." never, "once/..." with a red picture the first time
+// and never again (a view shows it only when it finds the one warming put
+// in the cache), and everything else at once with no picture, as the art
+// provider answers artwork that cannot be had.
 class StallResponse : public QQuickImageResponse
 {
 public:
-    explicit StallResponse(bool fails) : m_fails(fails)
+    StallResponse(bool answers, QImage picture) : m_picture(std::move(picture))
     {
-        if (fails)
+        if (answers)
             QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
-    QQuickTextureFactory* textureFactory() const override { return nullptr; }
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return m_picture.isNull() ? nullptr
+                                  : QQuickTextureFactory::textureFactoryForImage(m_picture);
+    }
 
 private:
-    bool m_fails;
+    QImage m_picture;
 };
 class StallProvider : public QQuickAsyncImageProvider
 {
 public:
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize&) override
     {
-        return new StallResponse(!id.startsWith(QStringLiteral("held")));
+        if (id.startsWith(QStringLiteral("once/"))) {
+            QMutexLocker lock(&m_mutex);
+            const bool first = !m_answered.contains(id);
+            m_answered.insert(id);
+            QImage red(20, 30, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            return new StallResponse(first, first ? red : QImage());
+        }
+        return new StallResponse(!id.startsWith(QStringLiteral("held")), QImage());
     }
+
+private:
+    // Requests come from the image reader's thread.
+    QMutex m_mutex;
+    QSet<QString> m_answered;
 };
 
 class OffscreenTestHooks : public QObject
@@ -110,11 +131,17 @@ public:
             (*m_clock)->advance(qint64(ms));
     }
     Q_INVOKABLE QString shotsFolder() const { return qEnvironmentVariable("OMBLA_CARD_SHOTS"); }
-    Q_INVOKABLE void reset() { m_clock.reset(); }
-    // Warms source; the answer comes when precacheOffscreen completes.
-    Q_INVOKABLE QCoro::QmlTask precache(const QUrl& source)
+    Q_INVOKABLE void reset()
     {
-        return _precache(qmlEngine(this), source);
+        m_clock.reset();
+        m_warm.clear();
+    }
+    // Warms source; the answer comes when precacheOffscreen completes.
+    // With keep, the warmed picture is held until reset(), as the card
+    // export holds its pictures until the last card is drawn.
+    Q_INVOKABLE QCoro::QmlTask precache(const QUrl& source, bool keep = false)
+    {
+        return _precache(qmlEngine(this), source, keep ? &m_warm : nullptr);
     }
 
 private:
@@ -165,14 +192,16 @@ private:
         }
         co_return out;
     }
-    static QCoro::Task<QVariant> _precache(QQmlEngine* engine, QUrl source)
+    static QCoro::Task<QVariant> _precache(QQmlEngine* engine, QUrl source,
+                                           keepsakes::WarmImages* keep)
     {
-        co_await keepsakes::precacheOffscreen(engine, source);
+        co_await keepsakes::precacheOffscreen(engine, source, keep);
         co_return true;
     }
 
     QImage m_picture;
     std::unique_ptr<ScopedVirtualScheduler> m_clock;
+    keepsakes::WarmImages m_warm;
 };
 
 inline void registerOffscreenTestHooks()

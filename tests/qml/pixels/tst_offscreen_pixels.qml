@@ -21,6 +21,15 @@ Item {
             Label { x: 100; y: 200; text: "😀🍿"; font.pixelSize: 60 }
         }
     }
+    // A poster as the artwork views show one: cropped to its box.
+    Component {
+        id: warmedPoster
+        Image {
+            source: "image://stall/once/poster"
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+        }
+    }
     Component {
         id: needsInput
         Rectangle {
@@ -115,6 +124,17 @@ Item {
                 compare(got[i].width, 1080)
                 compare(got[i].height, i === 6 ? 1080 : 1920)
             }
+        }
+
+        // A warmed picture is the one the view draws: the source answers
+        // only the warming, so a view that missed the cache would stay empty.
+        function test_warmed_picture_is_drawn() {
+            var warmed = false
+            OffscreenTestHooks.precache("image://stall/once/poster", true).then(function() { warmed = true })
+            tryVerify(function() { return warmed }, 5000, "the picture was warmed")
+            var r = render(warmedPoster, {}, 100, 150)
+            compare(r.error, undefined)
+            compare(OffscreenTestHooks.pixel(100, 150), [255, 0, 0, 255])
         }
 
         function test_warming() {
