@@ -9,7 +9,7 @@ Column {
     property var month: null
     signal opened(var keepsake, int number)
     // The band of the month that is on screen, in its own coordinates.
-    // Stubs well outside it are hidden: each stub is a score of pictures
+    // Stubs well outside it are not drawn: each stub is a score of pictures
     // and texts, and a year of them drawn off screen on every frame of a
     // scroll costs far more than the few in view.
     property real viewTop: -1e9
@@ -58,7 +58,20 @@ Column {
                 readonly property bool near: tiles.y + y + 2 * height > section.viewTop
                                              && tiles.y + y - height < section.viewTop + section.viewHeight
                 TicketStub {
-                    visible: tile.near
+                    // Far from the screen a stub is see-through, not hidden: a
+                    // hidden item's nodes leave the scene graph and come back
+                    // as new ones, so each stub scrolling in or out made the
+                    // renderer rebuild and upload the whole scene again and
+                    // rebuild the stub's texts. See-through nodes stay where
+                    // they are and the renderer passes over them.
+                    opacity: tile.near ? 1 : 0
+                    // Drawn once into a picture of its own, shadows included,
+                    // when it first comes near: a scroll then moves one
+                    // picture per stub instead of drawing its score of parts.
+                    layer.enabled: true
+                    layer.smooth: true
+                    layer.sourceRect: Qt.rect(-shadowMargin, -shadowMargin, width + 2 * shadowMargin,
+                                              height + 2 * shadowMargin)
                     x: (tile.width - width) / 2
                     y: (tile.height - height) / 2
                     scale: tile.width / 520 * tile.shown

@@ -14,19 +14,23 @@ Item {
     readonly property color ink: "#FF2A1A14"
     readonly property color muted: "#FF7A5A44"
 
+    // How far the shadows reach beyond the stub on every side.
+    readonly property real shadowMargin: 48
+
     width: 520
     height: 224
 
     // The paper, its shadows and perforations: one picture that every stub
-    // with this strip shares, drawn 48 beyond the stub for the shadows.
+    // with this strip shares, drawn shadowMargin beyond the stub.
     Image {
         objectName: "stub-paper"
-        x: -48
-        y: -48
-        width: stub.width + 96
-        height: stub.height + 96
-        source: stub.face ? KeepsakeViews.paperSource(stub.width, stub.height, 48, stub.face.stripTop,
-                                                      stub.face.stripMiddle, stub.face.stripBottom)
+        x: -stub.shadowMargin
+        y: -stub.shadowMargin
+        width: stub.width + 2 * stub.shadowMargin
+        height: stub.height + 2 * stub.shadowMargin
+        source: stub.face ? KeepsakeViews.paperSource(stub.width, stub.height, stub.shadowMargin,
+                                                      stub.face.stripTop, stub.face.stripMiddle,
+                                                      stub.face.stripBottom)
                           : ""
         smooth: true
         mipmap: true
