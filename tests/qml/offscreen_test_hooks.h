@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/scheduler.h"
 #include "keepsakes/offscreen.h"
+#include "ui/art_view.h"
 #include "ui/recap/recap_cards.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
 #include <QQuickImageResponse>
@@ -26,6 +28,7 @@
 #include <qcoro/qcoroqmltask.h>
 
 #include <memory>
+#include <utility>
 
 namespace ombla::test {
 
@@ -70,6 +73,41 @@ private:
     // Requests come from the image reader's thread.
     QMutex m_mutex;
     QSet<QString> m_answered;
+};
+
+// Stands in for the artwork provider: holds every answer until open(),
+// then gives a red picture for each, as artwork that comes late.
+class LateArtProvider : public QQuickAsyncImageProvider
+{
+public:
+    QQuickImageResponse* requestImageResponse(const QString&, const QSize&) override
+    {
+        QImage red(20, 30, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        auto* response = new StallResponse(false, red);
+        QMutexLocker lock(&m_mutex);
+        if (m_open)
+            QMetaObject::invokeMethod(response, &QQuickImageResponse::finished,
+                                      Qt::QueuedConnection);
+        else
+            m_held << response;
+        return response;
+    }
+    void open()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        for (const QPointer<QQuickImageResponse>& response : std::exchange(m_held, {}))
+            if (response)
+                QMetaObject::invokeMethod(response.data(), &QQuickImageResponse::finished,
+                                          Qt::QueuedConnection);
+    }
+
+private:
+    // Requests come from the image reader's thread.
+    QMutex m_mutex;
+    bool m_open = false;
+    QList<QPointer<QQuickImageResponse>> m_held;
 };
 
 class OffscreenTestHooks : public QObject
@@ -135,6 +173,25 @@ public:
     {
         m_clock.reset();
         m_warm.clear();
+        if (m_lateArt) {
+            QQmlEngine* engine = qmlEngine(this);
+            engine->removeImageProvider(QStringLiteral("art"));
+            engine->addImageProvider(QStringLiteral("art"), new ArtImageProvider);
+            m_lateArt = nullptr;
+        }
+    }
+    // The artwork views' pictures come only when lateArtComes() is called.
+    Q_INVOKABLE void holdArt()
+    {
+        QQmlEngine* engine = qmlEngine(this);
+        engine->removeImageProvider(QStringLiteral("art"));
+        m_lateArt = new LateArtProvider;
+        engine->addImageProvider(QStringLiteral("art"), m_lateArt);
+    }
+    Q_INVOKABLE void lateArtComes()
+    {
+        if (m_lateArt)
+            m_lateArt->open();
     }
     // Warms source; the answer comes when precacheOffscreen completes.
     // With keep, the warmed picture is held until reset(), as the card
@@ -202,6 +259,8 @@ private:
     QImage m_picture;
     std::unique_ptr<ScopedVirtualScheduler> m_clock;
     keepsakes::WarmImages m_warm;
+    // Owned by the engine.
+    LateArtProvider* m_lateArt = nullptr;
 };
 
 inline void registerOffscreenTestHooks()

@@ -52,7 +52,11 @@ Item {
         fillMode: root.fit
         horizontalAlignment: root.horizontalAlignment
         verticalAlignment: root.verticalAlignment
-        visible: root.loaded
+        // Shown by what it draws (nothing while it loads or when it has no
+        // picture), never by `visible`: inside a hidden effect source (a
+        // poster masked to its rounded box) an item shown after the
+        // source's first frame stays undrawn, so a late picture never
+        // replaced the placeholder.
         opacity: 1
         NumberAnimation on opacity {
             id: fade

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import Ombla
 import OmblaTest
 
 // Pictures of views drawn off screen with the real GL renderer: their size
 // at pixel ratio 2, what lands where, the default text colour, colour
-// emoji, a failure that leaves nothing behind, and warming images that
-// never come or fail.
+// emoji, a failure that leaves nothing behind, warming images that never
+// come or fail, and the warmed picture drawn; and on screen, a story
+// poster whose picture comes late.
 Item {
     id: root
     width: 200
@@ -28,6 +30,15 @@ Item {
             source: "image://stall/once/poster"
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
+        }
+    }
+    // A story slide's poster, popped in and at rest.
+    Component {
+        id: storyPoster
+        PopPoster {
+            width: 100
+            timeline: QtObject { property real value: 10 }
+            title: ({ id: 1, name: "Night Harbor", poster: "/art/titles/1/poster.jpg" })
         }
     }
     Component {
@@ -135,6 +146,22 @@ Item {
             var r = render(warmedPoster, {}, 100, 150)
             compare(r.error, undefined)
             compare(OffscreenTestHooks.pixel(100, 150), [255, 0, 0, 255])
+        }
+
+        // The poster's picture is masked to its rounded box, so the picture
+        // sits in a hidden effect source; one that arrives after the first
+        // frame must still replace the placeholder.
+        function test_late_story_poster_is_drawn() {
+            OffscreenTestHooks.holdArt()
+            var poster = createTemporaryObject(storyPoster, root)
+            waitForRendering(poster)
+            var before = grabImage(poster)
+            verify(!(before.red(50, 75) > 240 && before.green(50, 75) < 20), "the placeholder first")
+            OffscreenTestHooks.lateArtComes()
+            tryVerify(function() {
+                var shot = grabImage(poster)
+                return shot.red(50, 75) > 240 && shot.green(50, 75) < 20 && shot.blue(50, 75) < 20
+            }, 5000, "the late picture replaces the placeholder")
         }
 
         function test_warming() {
