@@ -2,6 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGVertexColorMaterial>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ombla {
 
@@ -58,7 +64,6 @@ void TonightReelPointer::setColor(const QColor& color)
 
 void TonightReelPointer::paint(QPainter* painter)
 {
-    ++m_paints;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     // The triangle's top edge lies at the item's top margin, centred.
@@ -79,14 +84,121 @@ void TonightReelPointer::paint(QPainter* painter)
     }
     painter->setBrush(m_color);
     painter->drawPath(triangle(0, 0, 0));
-    Q_EMIT painted();
+    // paint() runs on the render thread where the scene graph has one: a
+    // signal sent from here would be handed to QML on the wrong thread and
+    // delivered later, perhaps to a deleted item. The count goes to the
+    // item's own thread by an event that is dropped with the item.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paints = ++m_painting] {
+            m_paints = paints;
+            Q_EMIT painted();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- the confetti ------------------------------------------------------------------------
 
-TonightReelConfetti::TonightReelConfetti(QQuickItem* parent) : QQuickPaintedItem(parent)
+ConfettiOutline confettiOutline(const ReelParticle& p)
 {
-    setAntialiasing(true);
+    QPainterPath path;
+    if (p.heart)
+        path = heart(p.size);
+    else
+        path.addRoundedRect(QRectF(-p.size / 2.0, -0.225 * p.size, p.size, 0.45 * p.size), 1.5,
+                            1.5);
+    const QPolygonF flat = path.toFillPolygon();
+    ConfettiOutline out;
+    for (const QPointF& at : flat)
+        if (out.points.empty() || QLineF(out.points.back(), at).length() > 1e-3)
+            out.points.push_back(at);
+    while (out.points.size() > 1 && QLineF(out.points.back(), out.points.front()).length() <= 1e-3)
+        out.points.pop_back();
+    // Clockwise on the screen (y runs down): a positive shoelace sum, and
+    // each edge's outward normal is (dy, -dx).
+    double area = 0;
+    for (size_t i = 0; i < out.points.size(); ++i) {
+        const QPointF& a = out.points[i];
+        const QPointF& b = out.points[(i + 1) % out.points.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    if (area < 0)
+        std::reverse(out.points.begin(), out.points.end());
+    // Each point's normal halves the turn between its two edges' normals.
+    const size_t n = out.points.size();
+    out.normals.resize(n);
+    const auto edgeNormal = [&](size_t from) {
+        const QPointF d = out.points[(from + 1) % n] - out.points[from];
+        const double length = std::hypot(d.x(), d.y());
+        return length > 0 ? QPointF(d.y() / length, -d.x() / length) : QPointF();
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF both = edgeNormal((i + n - 1) % n) + edgeNormal(i);
+        const double length = std::hypot(both.x(), both.y());
+        out.normals[i] = length > 1e-6 ? both / length : edgeNormal(i);
+    }
+    return out;
+}
+
+ConfettiColours confettiColours(const QColor& accent)
+{
+    return {accent, QColor(0xFF, 0xB3, 0xC1), QColor(0xF5, 0xC5, 0x18), QColor(Qt::white),
+            QColor(0xFF, 0x6F, 0x91)};
+}
+
+void buildConfettiMesh(ConfettiMesh& out, const std::vector<ReelParticle>& particles,
+                       const std::vector<ConfettiOutline>& outlines, double t, double posterHeight,
+                       QPointF centre, const ConfettiColours& colours, double rim)
+{
+    out.vertices.clear();
+    out.indices.clear();
+    out.pieces = 0;
+    const size_t count = std::min(particles.size(), outlines.size());
+    for (size_t k = 0; k < count; ++k) {
+        const ReelParticle& p = particles[k];
+        const ConfettiOutline& outline = outlines[k];
+        const ReelParticlePlace at = reelParticlePlace(p, t, posterHeight);
+        const size_t n = outline.points.size();
+        if (!at.shown || at.alpha <= 0.0 || n < 3)
+            continue;
+        // Indices are 16 bits wide.
+        if (out.vertices.size() + 1 + 2 * n > 0xFFFF)
+            break;
+        ++out.pieces;
+        const QColor c = colours[size_t(std::clamp(p.colour, 0, 4))];
+        const double a = c.alphaF() * at.alpha;
+        const auto channel = [a](double v) { return uchar(std::lround(255.0 * v * a)); };
+        const uchar r = channel(c.redF()), g = channel(c.greenF()), b = channel(c.blueF()),
+                    alpha = uchar(std::lround(255.0 * a));
+        const double cosT = std::cos(at.turn), sinT = std::sin(at.turn);
+        const QPointF middle = centre + QPointF(at.x, at.y);
+        const auto place = [&](QPointF local) {
+            return middle + QPointF(local.x() * cosT - local.y() * sinT,
+                                    local.x() * sinT + local.y() * cosT);
+        };
+        const auto push = [&out](QPointF v, uchar red, uchar green, uchar blue, uchar opacity) {
+            QSGGeometry::ColoredPoint2D point;
+            point.set(float(v.x()), float(v.y()), red, green, blue, opacity);
+            out.vertices.push_back(point);
+        };
+        const auto base = quint16(out.vertices.size());
+        push(middle, r, g, b, alpha);
+        for (size_t i = 0; i < n; ++i)
+            push(place(outline.points[i] - outline.normals[i] * (rim / 2)), r, g, b, alpha);
+        for (size_t i = 0; i < n; ++i)
+            push(place(outline.points[i] + outline.normals[i] * (rim / 2)), 0, 0, 0, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const auto in = quint16(base + 1 + i), inNext = quint16(base + 1 + (i + 1) % n);
+            const auto rimOut = quint16(in + n), rimNext = quint16(inNext + n);
+            out.indices.insert(out.indices.end(),
+                               {base, in, inNext, in, rimOut, inNext, inNext, rimOut, rimNext});
+        }
+    }
+}
+
+TonightReelConfetti::TonightReelConfetti(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
 }
 
 void TonightReelConfetti::setProgress(qreal progress)
@@ -107,6 +219,11 @@ void TonightReelConfetti::setBurst(const QVariant& burst)
     if (next == m_burst)
         return;
     m_burst = std::move(next);
+    // Each piece's outline is made once per landing, not per frame.
+    m_outlines.clear();
+    m_outlines.reserve(m_burst.particles.size());
+    for (const ReelParticle& p : m_burst.particles)
+        m_outlines.push_back(confettiOutline(p));
     update();
     Q_EMIT burstChanged();
 }
@@ -131,50 +248,52 @@ void TonightReelConfetti::setAccent(const QColor& c)
     Q_EMIT changed();
 }
 
-QColor TonightReelConfetti::colourOf(int index) const
+QSGNode* TonightReelConfetti::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    switch (index) {
-    case 0:
-        return m_accent;
-    case 1:
-        return QColor(0xFF, 0xB3, 0xC1);
-    case 2:
-        return QColor(0xF5, 0xC5, 0x18);
-    case 3:
-        return QColor(Qt::white);
-    default:
-        return QColor(0xFF, 0x6F, 0x91);
-    }
-}
-
-void TonightReelConfetti::paint(QPainter* painter)
-{
-    ++m_paints;
-    m_drawn = 0;
-    if (running(m_progress)) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        const QPointF centre(width() / 2.0, height() / 2.0);
-        for (const ReelParticle& p : m_burst.particles) {
-            const ReelParticlePlace at = reelParticlePlace(p, m_progress, m_posterHeight);
-            if (!at.shown || at.alpha <= 0.0)
-                continue;
-            ++m_drawn;
-            QColor c = colourOf(p.colour);
-            c.setAlphaF(c.alphaF() * at.alpha);
-            painter->save();
-            painter->translate(centre + QPointF(at.x, at.y));
-            painter->rotate(at.turn * 180.0 / M_PI);
-            painter->setBrush(c);
-            if (p.heart)
-                painter->drawPath(heart(p.size));
-            else
-                painter->drawRoundedRect(
-                    QRectF(-p.size / 2.0, -0.225 * p.size, p.size, 0.45 * p.size), 1.5, 1.5);
-            painter->restore();
+    // On the render thread, while the item's thread waits: the item's
+    // fields hold still, but nothing here may reach QML directly.
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    if (running(m_progress))
+        buildConfettiMesh(m_mesh, m_burst.particles, m_outlines, m_progress, m_posterHeight,
+                          QPointF(width() / 2.0, height() / 2.0), confettiColours(m_accent),
+                          1.0 / ratio);
+    else
+        m_mesh = {};
+    auto* node = static_cast<QSGGeometryNode*>(old);
+    if (m_mesh.vertices.empty()) {
+        // No node rather than an empty one: Qt 6.4's GL renderer leaves a
+        // geometry node undrawn for good once it had no vertices.
+        delete node;
+        node = nullptr;
+    } else {
+        if (!node) {
+            node = new QSGGeometryNode;
+            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
+                                             QSGGeometry::UnsignedShortType);
+            geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+            node->setGeometry(geometry);
+            node->setFlag(QSGNode::OwnsGeometry);
+            node->setMaterial(new QSGVertexColorMaterial);
+            node->setFlag(QSGNode::OwnsMaterial);
         }
+        QSGGeometry* geometry = node->geometry();
+        geometry->allocate(int(m_mesh.vertices.size()), int(m_mesh.indices.size()));
+        std::copy(m_mesh.vertices.begin(), m_mesh.vertices.end(),
+                  geometry->vertexDataAsColoredPoint2D());
+        std::copy(m_mesh.indices.begin(), m_mesh.indices.end(), geometry->indexDataAsUShort());
+        node->markDirty(QSGNode::DirtyGeometry);
     }
-    Q_EMIT painted();
+    // The counts reach QML on the item's own thread, by an event that
+    // goes with the item if it is deleted first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paints = ++m_laidOut, drawn = m_mesh.pieces] {
+            m_paints = paints;
+            m_drawn = drawn;
+            Q_EMIT painted();
+        },
+        Qt::QueuedConnection);
+    return node;
 }
 
 } // namespace ombla

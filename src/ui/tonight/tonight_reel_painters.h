@@ -9,8 +9,10 @@
 #include <QColor>
 #include <QMetaType>
 #include <QQuickPaintedItem>
+#include <QSGGeometry>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <vector>
 
 namespace ombla {
@@ -56,11 +58,47 @@ Q_SIGNALS:
 private:
     QColor m_color{0xFF, 0x5A, 0x36};
     int m_paints = 0;
+    // Counted by paint() on the render thread; m_paints follows it on the
+    // item's thread.
+    int m_painting = 0;
 };
 
+// One piece of confetti as the scene graph draws it: its outline about its
+// centre at its own size, each point with its outward normal, so a rim a
+// pixel wide can fade its edge to nothing (as a painter's antialiasing
+// does) without a texture.
+struct ConfettiOutline
+{
+    std::vector<QPointF> points;
+    std::vector<QPointF> normals;
+};
+// A paper strip (size wide, 0.45 of it tall, corners of radius 1.5) or a
+// heart of 1.3 sizes; clockwise on the screen, and every point in
+// sight of the centre, so a fan from the centre fills it.
+ConfettiOutline confettiOutline(const ReelParticle& p);
+
+// The burst at flourish progress t as coloured triangles: per piece shown,
+// its centre, its outline moved in by half the rim (its colour) and out by
+// half (transparent), all turned and placed; colours premultiplied.
+struct ConfettiMesh
+{
+    std::vector<QSGGeometry::ColoredPoint2D> vertices;
+    std::vector<quint16> indices;
+    int pieces = 0;
+};
+// The five colours a piece's colour index picks from, the accent first.
+using ConfettiColours = std::array<QColor, 5>;
+ConfettiColours confettiColours(const QColor& accent);
+void buildConfettiMesh(ConfettiMesh& out, const std::vector<ReelParticle>& particles,
+                       const std::vector<ConfettiOutline>& outlines, double t, double posterHeight,
+                       QPointF centre, const ConfettiColours& colours, double rim);
+
 // The burst over the reel area, from its centre, at flourish progress
-// `progress`; nothing outside 0 < progress < 1.
-class TonightReelConfetti : public QQuickPaintedItem
+// `progress`; nothing outside 0 < progress < 1. The pieces are triangles
+// of one scene-graph node: no texture the size of the area to clear, paint
+// and upload on every frame of the flourish, and nothing painted on the
+// render thread.
+class TonightReelConfetti : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -69,12 +107,12 @@ class TonightReelConfetti : public QQuickPaintedItem
     Q_PROPERTY(QVariant burst READ burst WRITE setBurst NOTIFY burstChanged)
     Q_PROPERTY(qreal posterHeight READ posterHeight WRITE setPosterHeight NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY changed)
+    // How many times its pieces were laid out for a frame.
     Q_PROPERTY(int paints READ paints NOTIFY painted)
-    // Pieces drawn by the last paint.
+    // Pieces drawn by the last of those.
     Q_PROPERTY(int drawn READ drawn NOTIFY painted)
 public:
     explicit TonightReelConfetti(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
 
     qreal progress() const { return m_progress; }
     void setProgress(qreal progress);
@@ -93,15 +131,21 @@ Q_SIGNALS:
     void changed();
     void painted();
 
-private:
-    QColor colourOf(int index) const;
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
+private:
     qreal m_progress = 0;
     ReelBurst m_burst;
+    std::vector<ConfettiOutline> m_outlines;
     qreal m_posterHeight = 0;
     QColor m_accent{0xFF, 0x5A, 0x36};
     int m_paints = 0;
     int m_drawn = 0;
+    // Read and written by updatePaintNode only (while the item's thread
+    // waits for the frame's synchronising).
+    ConfettiMesh m_mesh;
+    int m_laidOut = 0;
 };
 
 } // namespace ombla

@@ -4,11 +4,11 @@ import Ombla
 
 // The reel's motion blur on a real GL surface: a white bar on black smears
 // sideways and not up or down, and the sharp bar under it is hidden while
-// the blur shows. (Offscreen there is no GL, so this one runs on the X
-// display.)
+// the blur shows; and the landing's confetti, which only GL draws.
+// (Offscreen there is no GL, so this one runs on the X display.)
 Item {
     width: 400
-    height: 200
+    height: 400
 
     Rectangle {
         id: stage
@@ -25,6 +25,20 @@ Item {
             source: bar
         }
     }
+
+    Rectangle {
+        id: sky
+        y: 200
+        width: 400
+        height: 200
+        color: "black"
+        TonightReelConfetti {
+            id: confetti
+            anchors.fill: parent
+            posterHeight: 100
+        }
+    }
+    TonightPickerModel { id: landing }
 
     TestCase {
         name: "ReelBlurPixels"
@@ -49,6 +63,42 @@ Item {
                 var above = img.red(200, 40)
                 return beside > 20 && beside < 200 && middle > 40 && middle < 220 && above < 16
             }, 3000, "smeared sideways only")
+        }
+
+        // The landing's confetti as the scene graph draws it: pieces in
+        // their colours over the area while the flourish runs, with edges
+        // smoothed, and nothing left once it ends.
+        function test_confetti_pieces_show_while_the_flourish_runs() {
+            var items = []
+            for (var i = 0; i < 12; ++i)
+                items.push({title: {id: i + 1, kind: "movie", name: "Film " + i}, users: [], all: false, of: 2})
+            landing.items = items
+            landing.seed(3)
+            verify(landing.spin())
+            landing.spinProgress = 1
+            verify(landing.landed >= 0)
+            confetti.burst = landing.burst
+            // Lit pixels, and those a piece's edge covers only in part
+            // (every colour of the burst has a full channel).
+            function count() {
+                var img = grabImage(sky)
+                var lit = 0, edges = 0
+                for (var x = 0; x < sky.width; x += 2) {
+                    for (var y = 0; y < sky.height; y += 2) {
+                        var most = Math.max(img.red(x, y), img.green(x, y), img.blue(x, y))
+                        if (most > 20)
+                            ++lit
+                        if (most > 20 && most < 200)
+                            ++edges
+                    }
+                }
+                return {lit: lit, edges: edges}
+            }
+            confetti.progress = 0.45
+            tryVerify(function() { var c = count(); return c.lit > 40 && c.edges > 10 }, 3000,
+                      "the pieces are drawn, their edges smoothed")
+            confetti.progress = 1
+            tryVerify(function() { return count().lit === 0 }, 3000, "nothing once the flourish ends")
         }
     }
 }

@@ -1,8 +1,11 @@
 // The reel's rules: where spins land and how far they go, its curve, the
-// seeded confetti, the who-wants-it line, the landed pick's action and the
-// download's failure sentences.
+// seeded confetti, the who-wants-it line, the landed pick's action, the
+// download's failure sentences and the confetti's triangles.
 
 #include "ui/tonight/tonight_reel.h"
+#include "ui/tonight/tonight_reel_painters.h"
+
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +272,89 @@ TEST(TonightReel, ConfettiFliesOutFallsAndFades)
     EXPECT_EQ(mid.alpha, 1);
     EXPECT_NEAR(mid.turn, 2, 1e-9);
     EXPECT_NEAR(reelParticlePlace(p, 0.1 + 0.9 * 0.85, h).alpha, 0.5, 1e-9);
+}
+
+// Each piece is a fan from its centre with a fading rim: a fan folds over
+// itself (and draws outside the shape) unless every point of the outline is
+// in sight of the centre, and a rim whose normals point inward eats the
+// piece instead of smoothing its edge.
+TEST(TonightReel, ConfettiOutlinesFillFromTheirCentre)
+{
+    for (const bool isHeart : {true, false}) {
+        for (const double size : {5.0, 8.5, 12.0}) {
+            ReelParticle p;
+            p.size = size;
+            p.heart = isHeart;
+            const ConfettiOutline outline = confettiOutline(p);
+            const size_t n = outline.points.size();
+            ASSERT_GE(n, 8u) << isHeart << size;
+            ASSERT_EQ(outline.normals.size(), n);
+            QPolygonF shape;
+            for (const QPointF& at : outline.points)
+                shape << at;
+            const QRectF box = shape.boundingRect();
+            if (isHeart) {
+                EXPECT_NEAR(box.bottom(), 0.9 * 0.65 * size, 0.05 * size);
+            } else {
+                EXPECT_NEAR(box.width(), size, 0.05 * size);
+                EXPECT_NEAR(box.height(), 0.45 * size, 0.05 * size);
+            }
+            for (size_t i = 0; i < n; ++i) {
+                const QPointF a = outline.points[i];
+                const QPointF b = outline.points[(i + 1) % n];
+                EXPECT_GT(a.x() * b.y() - b.x() * a.y(), 0) << "fan triangle " << i;
+                const QPointF normal = outline.normals[i];
+                EXPECT_NEAR(std::hypot(normal.x(), normal.y()), 1, 1e-9);
+                // Half a pixel out along its normal is off the shape.
+                EXPECT_FALSE(shape.containsPoint(a + normal * 0.5, Qt::OddEvenFill)) << i;
+            }
+        }
+    }
+}
+
+TEST(TonightReel, ConfettiMeshPlacesFadesAndClearsThePieces)
+{
+    SeededRandom random(reelConfettiSeed(1, 20));
+    const std::vector<ReelParticle> burst = reelBurst(random);
+    std::vector<ConfettiOutline> outlines;
+    for (const ReelParticle& p : burst)
+        outlines.push_back(confettiOutline(p));
+    const ConfettiColours colours = confettiColours(QColor(0xFF, 0x5A, 0x36));
+    const QPointF centre(720, 280);
+    const double h = 440;
+    ConfettiMesh mesh;
+    for (const double t : {0.0, 0.05, 0.5, 0.95, 1.0}) {
+        buildConfettiMesh(mesh, burst, outlines, t, h, centre, colours, 1.0);
+        int shown = 0;
+        size_t vertex = 0;
+        for (size_t k = 0; k < burst.size(); ++k) {
+            const ReelParticlePlace at = reelParticlePlace(burst[k], t, h);
+            if (!at.shown || at.alpha <= 0)
+                continue;
+            ++shown;
+            // The piece's centre first, in its colour, premultiplied.
+            ASSERT_LT(vertex, mesh.vertices.size());
+            const auto& middle = mesh.vertices[vertex];
+            EXPECT_NEAR(middle.x, centre.x() + at.x, 1e-3) << t << " " << k;
+            EXPECT_NEAR(middle.y, centre.y() + at.y, 1e-3) << t << " " << k;
+            const QColor c = colours[size_t(burst[k].colour)];
+            EXPECT_NEAR(middle.a, 255 * at.alpha, 1) << t << " " << k;
+            EXPECT_NEAR(middle.r, c.red() * at.alpha, 1) << t << " " << k;
+            // The outer rim fades to nothing.
+            const size_t n = outlines[k].points.size();
+            EXPECT_EQ(mesh.vertices[vertex + 1 + n].a, 0);
+            vertex += 1 + 2 * n;
+        }
+        EXPECT_EQ(mesh.pieces, shown) << t;
+        EXPECT_EQ(mesh.vertices.size(), vertex) << t;
+        for (const quint16 i : mesh.indices)
+            ASSERT_LT(i, mesh.vertices.size());
+        if (t <= 0 || t >= 1)
+            EXPECT_TRUE(mesh.vertices.empty() && mesh.indices.empty())
+                << "nothing outside the flourish";
+        else
+            EXPECT_GT(shown, 0) << t;
+    }
 }
 
 } // namespace
