@@ -7,7 +7,8 @@
 // travels exactly as far. Reports the 95th percentile of the frame time
 // (from one frame to the next, which holds the GUI thread's bindings and
 // the render thread's drawing alike) on each side and their ratio
-// (target <= 2).
+// (target <= 2), and the landing's flourish alone, whose frames the
+// spin's otherwise outnumber.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_tonight_reel_frames
 //   options: --rounds N (3), --smoke (one round of a shortened spin)
@@ -167,6 +168,9 @@ struct Figures
     // From one frame to the next, and from a frame's synchronising to its swap.
     std::vector<double> frames;
     std::vector<double> renders;
+    // The frames of the landing's flourish alone (its confetti, glow and
+    // backdrop), from one frame to the next.
+    std::vector<double> flourish;
 };
 
 void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QVariantList& items,
@@ -199,8 +203,10 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
     qint64 lastFrame = -1;
     qint64 frameStart = -1;
     bool measuring = false;
+    bool landing = false;
     std::vector<double> frames;
     std::vector<double> renders;
+    std::vector<double> flourish;
     const auto synced = QObject::connect(
         &window, &QQuickWindow::beforeSynchronizing, &window,
         [&] {
@@ -215,6 +221,8 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
             const qint64 now = clock.nsecsElapsed();
             if (measuring && lastFrame >= 0)
                 frames.push_back(double(now - lastFrame) / 1e6);
+            if (measuring && landing && lastFrame >= 0)
+                flourish.push_back(double(now - lastFrame) / 1e6);
             if (measuring && frameStart >= 0)
                 renders.push_back(double(now - frameStart) / 1e6);
             lastFrame = now;
@@ -240,6 +248,10 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
     pumpFor(spinMs + 2000, [&]() { return !reel->property("spinning").toBool(); });
     phase = "flourish";
     phaseMs = flourishMs;
+    {
+        QMutexLocker l(&lock);
+        landing = true;
+    }
     phaseClock.restart();
     window.update();
     pumpFor(flourishMs + 2000, [&]() { return reel->property("flourish").toDouble() >= 1.0; });
@@ -248,6 +260,7 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
         measuring = false;
         out.frames.insert(out.frames.end(), frames.begin(), frames.end());
         out.renders.insert(out.renders.end(), renders.begin(), renders.end());
+        out.flourish.insert(out.flourish.end(), flourish.begin(), flourish.end());
     }
     QObject::disconnect(step);
     QObject::disconnect(synced);
@@ -307,6 +320,10 @@ int main(int argc, char** argv)
     std::printf("medians: frame reel %.2f ms, plain %.2f ms; render reel %.2f ms, plain %.2f ms\n",
                 median(reel.frames), median(plain.frames), median(reel.renders),
                 median(plain.renders));
+    std::printf("flourish alone: frame time p95 reel %.2f ms, plain %.2f ms; median reel %.2f ms, "
+                "plain %.2f ms\n",
+                p95(reel.flourish), p95(plain.flourish), median(reel.flourish),
+                median(plain.flourish));
     std::printf("%d round(s) each way\n", rounds);
     if (reel.frames.empty() || plain.frames.empty()) {
         std::fprintf(stderr, "no frames were drawn\n");
