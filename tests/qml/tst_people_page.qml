@@ -171,6 +171,20 @@ Item {
             clickButton(find(blocked, "blocked-toggle"))
             tryVerify(function() { return find(s, "blocked-8") !== null })
             compare(find(s, "blocked-8").subtitle, "@vic")
+
+            // On a phone a request's two answers go under its texts, which
+            // keep a readable width; a connection's menu button stays beside.
+            var request = find(s, "request-" + incoming[0].id)
+            verify(!request.stacked)
+            s.anchors.fill = undefined
+            s.width = 390
+            tryVerify(function() { return request.stacked })
+            var subtitle = find(request, "person-subtitle")
+            verify(subtitle.width >= 160, "subtitle " + subtitle.width)
+            var under = subtitle.mapToItem(request, 0, subtitle.height).y
+            verify(find(s, "request-accept-" + incoming[0].id).mapToItem(request, 0, 0).y >= under)
+            verify(find(s, "request-decline-" + incoming[0].id).mapToItem(request, 0, 0).y >= under)
+            verify(!find(s, "connection-2").stacked)
         }
 
         function test_menuConfirmCancelAndDisconnect() {

@@ -295,6 +295,30 @@ Item {
         }
         function privacyPuts() { return sent("PUT", "/api/auth/me/privacy") }
 
+        // Beside the texts on the desktop, under them in a phone-wide
+        // window, so the texts keep the row's width; a row without a
+        // control never moves.
+        function test_privacyRowsOnAPhone() {
+            start({capabilities: ["social.v1", "privacy.v2"],
+                   privacy: {place: "everyone", online: "partner", downloads: "", activity: "nobody",
+                             invites_from: "connections", replay_from: "together", by_username: false}})
+            var box = createTemporaryObject(privacyComponent, stage)
+            var rows = box.rows
+            tryVerify(function() { return find(rows, "privacy-online") !== null })
+            var line = find(rows, "privacy-online")
+            var c = choice(rows, "privacy-online")
+            verify(!line.stacked)
+            compare(c.mapToItem(line, 0, 0).x + c.width, line.width - 16)
+            rows.width = 358
+            verify(line.stacked)
+            var at = c.mapToItem(line, 0, 0)
+            compare(at.x, 54)
+            verify(at.y + c.height <= line.height - 12, "inside the row")
+            verify(line.height > c.height + 40, "the texts above it")
+            verify(find(rows, "privacy-by-username-row").stacked)
+            verify(!find(rows, "privacy-owner").stacked)
+        }
+
         function test_privacyRows() {
             start({capabilities: ["social.v1", "privacy.v2"],
                    privacy: {place: "everyone", online: "partner", downloads: "", activity: "nobody",

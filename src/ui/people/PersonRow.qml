@@ -3,6 +3,8 @@ import Ombla
 
 // One person: the round avatar, the name with its chips on one wrapping
 // line, the subtitle under it, a control at the right end and a divider.
+// A control too wide for a narrow row (a request's two answers on a phone)
+// goes under the texts instead, so they keep a readable width.
 Item {
     id: root
     property string name: ""
@@ -15,12 +17,15 @@ Item {
     property bool divider: true
 
     implicitWidth: parent ? parent.width : 600
-    implicitHeight: Math.max(avatarView.height, texts.implicitHeight) + 24
+    implicitHeight: stacked ? 12 + texts.implicitHeight + 10 + end.height + 12
+                            : Math.max(avatarView.height, texts.implicitHeight) + 24
+    readonly property bool stacked: end.item !== null
+                                    && PeopleRules.trailingStacks(width, end.width)
 
     UserAvatar {
         id: avatarView
         anchors.left: parent.left
-        anchors.verticalCenter: parent.verticalCenter
+        y: root.stacked ? 12 : (root.height - height) / 2
         size: 40
         name: root.avatarName
         avatar: root.avatar
@@ -29,9 +34,9 @@ Item {
         id: texts
         anchors.left: avatarView.right
         anchors.leftMargin: 14
-        anchors.right: end.left
-        anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: root.stacked ? parent.right : end.left
+        anchors.rightMargin: root.stacked ? 0 : 12
+        y: root.stacked ? 12 : (root.height - implicitHeight) / 2
         spacing: 3
         Flow {
             width: parent.width
@@ -62,8 +67,8 @@ Item {
     }
     Loader {
         id: end
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
+        x: root.stacked ? texts.x : root.width - width
+        y: root.stacked ? texts.y + texts.implicitHeight + 10 : (root.height - height) / 2
         sourceComponent: root.trailing
     }
     Rectangle {

@@ -16,14 +16,18 @@ Column {
     PrivacyAudienceState { id: privacy }
 
     // One settings row: the muted icon, the title over the subtitle, then
-    // the control; a thin line under it.
+    // the control; a thin line under it. In a narrow window the control
+    // goes under the texts, as the other settings rows do, so the texts
+    // keep the row's width instead of a word a line.
     component PrivacyLine: Item {
         id: line
         property string icon: ""
         property string title: ""
         property string subtitle: ""
         default property alias control: slot.data
-        implicitHeight: Math.max(texts.implicitHeight, slot.childrenRect.height) + 24
+        readonly property bool stacked: KitRules.stacks(width, slot.children.length > 0)
+        implicitHeight: stacked ? texts.implicitHeight + 10 + slot.height + 24
+                                : Math.max(texts.implicitHeight, slot.childrenRect.height) + 24
         KitIcon {
             id: glyph
             x: 16
@@ -36,8 +40,8 @@ Column {
             id: texts
             anchors.left: glyph.right
             anchors.leftMargin: 16
-            anchors.right: slot.left
-            anchors.rightMargin: 12
+            anchors.right: line.stacked ? parent.right : slot.left
+            anchors.rightMargin: line.stacked ? 16 : 12
             y: 12
             spacing: 3
             Label {
@@ -61,9 +65,8 @@ Column {
         }
         Item {
             id: slot
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
+            x: line.stacked ? texts.x : line.width - 16 - width
+            y: line.stacked ? texts.y + texts.implicitHeight + 10 : (line.height - height) / 2
             width: childrenRect.width
             height: childrenRect.height
         }

@@ -171,6 +171,11 @@ QString inviteLink(const Invite& i)
     return i.url && !i.url->isEmpty() ? *i.url : i.code;
 }
 
+bool personTrailingStacks(double rowWidth, double trailingWidth)
+{
+    return trailingWidth > 0 && rowWidth - 66 - trailingWidth < 160;
+}
+
 QString dropWhitespace(const QString& text)
 {
     QString out;

@@ -72,6 +72,11 @@ QList<models::Invite> pendingInvites(const QList<models::Invite>& all);
 // What "Copy the link" and "Copy link" put on the clipboard.
 QString inviteLink(const models::Invite& i);
 
+// Whether a person row's control goes under its texts: when beside them it
+// would leave the name and subtitle less than 160 px (the avatar, its gap
+// and the gap before the control take 66).
+bool personTrailingStacks(double rowWidth, double trailingWidth);
+
 // The add field's text with every whitespace character dropped.
 QString dropWhitespace(const QString& text);
 // The username to send: trimmed, one leading "@" removed; none when empty.
@@ -104,6 +109,10 @@ public:
     Q_INVOKABLE QVariantList pendingInvites(const QVariant& invites) const;
     Q_INVOKABLE QString inviteLink(const QVariant& invite) const;
     Q_INVOKABLE QString dropWhitespace(const QString& text) const;
+    Q_INVOKABLE bool trailingStacks(double rowWidth, double trailingWidth) const
+    {
+        return personTrailingStacks(rowWidth, trailingWidth);
+    }
     // The row keys of the lists as shown, for keeping busy rows by key.
     Q_INVOKABLE QStringList shownKeys(const QVariant& requests,
                                       const QVariant& circleInvites) const;

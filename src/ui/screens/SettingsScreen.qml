@@ -237,6 +237,7 @@ Item {
     Component {
         id: profilePicture
         Column {
+            id: pictureBox
             padding: 16
             spacing: 16
             Row {
@@ -258,14 +259,26 @@ Item {
                         BusyIndicator { anchors.centerIn: parent; width: 28; height: 28; running: parent.visible }
                     }
                 }
+                // What is left beside the picture, so the line wraps in a
+                // narrow window instead of running past the box.
                 Column {
+                    width: pictureBox.width - 32 - 72 - 16
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    Label { text: page.userName; color: "#FFF4EEEB"; font.pixelSize: 17; textFormat: Text.PlainText }
                     Label {
+                        width: parent.width
+                        text: page.userName
+                        color: "#FFF4EEEB"
+                        font.pixelSize: 17
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        width: parent.width
                         text: "Pick a picture below, or upload a photo of your own."
                         color: "#FF9C928D"
                         font.pixelSize: 13
+                        wrapMode: Text.Wrap
                     }
                     SecondaryButton {
                         objectName: "avatar-remove"

@@ -264,6 +264,26 @@ TEST(PeopleRules, UsernameToSend)
     EXPECT_EQ(dropWhitespace(QStringLiteral("a\u00A0b")), QStringLiteral("ab"));
 }
 
+// A request's two answers on a phone-wide row go under the texts; a menu
+// button or a desktop-wide row keeps its control beside them.
+TEST(PeopleRules, RowControlGoesUnderTheTextsWhenTheyWouldGetTooNarrow)
+{
+    struct Case
+    {
+        double row, control;
+        bool stacks;
+    };
+    const Case cases[] = {
+        {310, 208, true},                   // "Yes, partners" and "Not now" on a phone
+        {310, 32, false},                   // the connection menu's button
+        {700, 208, false},                  // the same answers on the desktop
+        {434, 208, false},                  // exactly 160 left for the texts
+        {433, 208, true},  {310, 0, false}, // no control
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(personTrailingStacks(c.row, c.control), c.stacks) << c.row << " " << c.control;
+}
+
 TEST(PeopleRules, ViewsReadTheEntriesValues)
 {
     PeopleRules rules;
