@@ -14,7 +14,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 
+#include <cstring>
 #include <optional>
 
 namespace ombla {
@@ -101,15 +103,32 @@ QStringList _readCodes(const ZXing::ImageView& view)
     return out;
 }
 
-// One line of pixels `step` bytes apart to luminance, with the decoder's
-// weights (0.299, 0.587 and 0.114 in 1024ths, rounded). A plain loop over
-// whole lines that the compiler turns into vector code: the decoder's own
-// pass reads each pixel through its general accessor and took a fifth of
-// a frame's time.
-template <int step, int r, int g, int b> void _lumLine(const uchar* in, uchar* out, int width)
+// The decoder's weights (0.299, 0.587 and 0.114 in 1024ths, rounded).
+inline uchar _lum(unsigned r, unsigned g, unsigned b)
 {
-    for (int x = 0; x < width; ++x, in += step)
-        out[x] = uchar((306 * in[r] + 601 * in[g] + 117 * in[b] + 0x200) >> 10);
+    return uchar((306 * r + 601 * g + 117 * b + 0x200) >> 10);
+}
+
+// One line of three-byte pixels to luminance. A plain loop over whole
+// lines: the decoder's own pass reads each pixel through its general
+// accessor and took a fifth of a frame's time.
+template <int r, int g, int b> void _lumLine3(const uchar* in, uchar* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 3)
+        out[x] = _lum(in[r], in[g], in[b]);
+}
+
+// One line of four-byte pixels, each read as one 32-bit word and its
+// channels taken by shifts: the compiler turns that into vector code,
+// where reading the bytes one by one stayed a loop of single pixels and
+// took two thirds longer.
+template <int rShift, int gShift, int bShift> void _lumLine4(const uchar* in, uchar* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        quint32 p;
+        std::memcpy(&p, in + 4 * x, 4);
+        out[x] = _lum((p >> rShift) & 0xff, (p >> gShift) & 0xff, (p >> bShift) & 0xff);
+    }
 }
 
 using LumLine = void (*)(const uchar*, uchar*, int);
@@ -117,22 +136,23 @@ using LumLine = void (*)(const uchar*, uchar*, int);
 // The line pass for a layout read in place; none for the others.
 LumLine _lumLineFor(QImage::Format format)
 {
-    // 0xAARRGGBB words: blue comes first in memory on a little-endian
-    // machine, last on a big-endian one.
+    // Bytes R, G, B, X in memory: red is the low byte of a word on a
+    // little-endian machine, the high one on a big-endian one. The
+    // 0xAARRGGBB formats are native words, the same on both.
     constexpr bool little = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
     switch (format) {
     case QImage::Format_RGB888:
-        return _lumLine<3, 0, 1, 2>;
+        return _lumLine3<0, 1, 2>;
     case QImage::Format_BGR888:
-        return _lumLine<3, 2, 1, 0>;
+        return _lumLine3<2, 1, 0>;
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
-        return _lumLine<4, 0, 1, 2>;
+        return little ? _lumLine4<0, 8, 16> : _lumLine4<24, 16, 8>;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        return little ? _lumLine<4, 2, 1, 0> : _lumLine<4, 1, 2, 3>;
+        return _lumLine4<16, 8, 0>;
     default:
         return nullptr;
     }
@@ -168,6 +188,28 @@ QStringList decode(const QImage& image)
 
 } // namespace qr
 
+namespace {
+
+// The one thread every scanner decodes on. The shared pool hands each task
+// to the thread that has waited longest, and starts yet another when the
+// last one has not quite gone back to waiting, so frames a fifth of a
+// second apart each landed on a cold thread: its stack, its allocator
+// cache and the decoder's buffers all to be touched again. One decode
+// runs at a time anyway, and the thread stays while scanning goes on.
+QThreadPool& _decodePool()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        pool.setObjectName(QStringLiteral("qr-decode"));
+        return true;
+    }();
+    Q_UNUSED(once);
+    return pool;
+}
+
+} // namespace
+
 QrScanner::QrScanner(FrameSource* source, QObject* parent) : QObject(parent), m_source(source)
 {
     if (source)
@@ -201,7 +243,8 @@ void QrScanner::onFrame(const QImage& image)
                          if (!codes.isEmpty())
                              Q_EMIT detected(codes);
                      });
-    watcher->setFuture(QtConcurrent::run([copy = image]() { return qr::decode(copy); }));
+    watcher->setFuture(
+        QtConcurrent::run(&_decodePool(), [copy = image]() { return qr::decode(copy); }));
 }
 
 } // namespace ombla
