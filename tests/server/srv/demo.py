@@ -13,8 +13,13 @@ import os
 import shutil
 import subprocess
 
-DEMO_VERSION = 3
+DEMO_VERSION = 4
 SECONDS = 8
+# One episode runs a little over a minute, so its player counts down to the next episode near its
+# end (the countdown needs a file over 60 s); it is made small, at a low size and bit rate.
+LONG_EPISODE = (1, 3)
+LONG_SECONDS = 62
+LONG_W, LONG_H = 256, 144
 # The first film carries this many bytes of padding as a Matroska attachment, so a copy of its
 # file is large enough for an import to take it; players ignore attachments.
 BIG_FILM_PADDING = 56 * 1024 * 1024
@@ -77,6 +82,12 @@ def _write_padding(path, size, seed):
             left -= len(block)
 
 
+def _media_path(slug, seconds=SECONDS):
+    """Where a clip lives in the library; a long one's name carries its length, so a library made
+    before it was long gets the long clip made beside the short one."""
+    return "media/%s.mkv" % slug if seconds == SECONDS else "media/%s-%ds.mkv" % (slug, seconds)
+
+
 def _once(path, make):
     """Run make(tmp) unless path exists; rename tmp to path afterwards.
 
@@ -115,14 +126,18 @@ class Generator:
         return (",drawtext=fontfile='%s':textfile='%s':fontcolor=white:fontsize=%d:box=1:boxcolor=black@0.45:"
                 "boxborderw=6:x=(w-text_w)/2:y=%s" % (esc(self.font), esc(tf), size, y))
 
-    def video(self, slug, label, hue, padding=0):
-        out = os.path.join(self.dir, "media", slug + ".mkv")
+    def video(self, slug, label, hue, padding=0, seconds=SECONDS):
+        """The clip of one file; a long one (over SECONDS) is made at a low size and bit rate."""
+        out = os.path.join(self.dir, _media_path(slug, seconds))
         srt = os.path.join(self.dir, "art", "subs", slug + ".srt")
         os.makedirs(os.path.dirname(srt), exist_ok=True)
         with open(srt, "w", encoding="utf-8") as f:
             f.write("1\n00:00:00,500 --> 00:00:03,500\n%s\n\n2\n00:00:04,000 --> 00:00:07,500\n"
                     "This is a generated test picture.\n\n" % label)
-        vf = "[0:v]hue=h=%d%s[v]" % (hue, self._text(slug, label, 20, "h-36"))
+        long = seconds > SECONDS
+        w, h, rate = (LONG_W, LONG_H, 12) if long else (W, H, 24)
+        vf = "[0:v]hue=h=%d%s[v]" % (hue, self._text(slug, label, 12 if long else 20, "h-24" if long else "h-36"))
+        rates = ["-b:v", "120k", "-maxrate", "120k", "-bufsize", "240k"] if long else []
 
         pad = os.path.join(self.dir, "padding.bin")
         if padding:
@@ -130,12 +145,13 @@ class Generator:
         attach = ["-attach", pad, "-metadata:s:t:0", "mimetype=application/octet-stream"] if padding else []
 
         def make(tmp):
-            _ffmpeg(["-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=24:duration=%d" % (W, H, SECONDS),
-                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=%d" % SECONDS,
-                     "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=%d" % SECONDS,
+            _ffmpeg(["-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=%d:duration=%d" % (w, h, rate, seconds),
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=%d" % seconds,
+                     "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=%d" % seconds,
                      "-i", srt, "-filter_complex", vf,
-                     "-map", "[v]", "-map", "1:a", "-map", "2:a", "-map", "3:s"] + ["-c:v"] + self.vcodec +
-                    ["-pix_fmt", "yuv420p", "-g", "48", "-c:a", "aac", "-b:a", "64k", "-ac", "2", "-c:s", "srt",
+                     "-map", "[v]", "-map", "1:a", "-map", "2:a", "-map", "3:s"] + ["-c:v"] + self.vcodec + rates +
+                    ["-pix_fmt", "yuv420p", "-g", str(2 * rate), "-c:a", "aac", "-b:a", "32k" if long else "64k",
+                     "-ac", "2", "-c:s", "srt",
                      "-metadata", "title=" + label,
                      "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=English",
                      "-metadata:s:a:1", "language=fra", "-metadata:s:a:1", "title=Français",
@@ -169,10 +185,11 @@ class Generator:
         _once(out, lambda tmp: _ffmpeg(["-ss", "2", "-i", video, "-frames:v", "1", "-q:v", "4",
                                          "-f", "image2", tmp]))
 
-    def _media(self, mid, title_id, episode_id, slug):
-        return {"id": mid, "title_id": title_id, "episode_id": episode_id, "path": "media/%s.mkv" % slug,
-                "file_name": slug + ".mkv", "duration_s": float(SECONDS), "quality_label": "%dp" % H,
-                "video": {"codec": self.codec_name, "width": W, "height": H},
+    def _media(self, mid, title_id, episode_id, slug, seconds=SECONDS):
+        w, h = (LONG_W, LONG_H) if seconds > SECONDS else (W, H)
+        return {"id": mid, "title_id": title_id, "episode_id": episode_id, "path": _media_path(slug, seconds),
+                "file_name": slug + ".mkv", "duration_s": float(seconds), "quality_label": "%dp" % h,
+                "video": {"codec": self.codec_name, "width": w, "height": h},
                 "audio": [{"language": "eng", "channels": 2, "title": "English", "default": True},
                           {"language": "fra", "channels": 2, "title": "Français", "default": False}],
                 "embedded_subtitles": [{"language": "eng", "title": "English", "default": False}],
@@ -207,9 +224,10 @@ class Generator:
                     for i, (s, e, ename) in enumerate(EPISODES):
                         eid, mid = 500 + i + 1, 200 + i + 1
                         eslug = "%s-s%02de%02d" % (slug, s, e)
+                        seconds = LONG_SECONDS if (s, e) == LONG_EPISODE else SECONDS
                         ep_videos.append((eid, pool.submit(self.video, eslug, "%s S%02dE%02d %s" % (name, s, e, ename),
-                                                           (hue + 25 * i) % 360)))
-                        media.append(self._media(mid, tid, eid, eslug))
+                                                           (hue + 25 * i) % 360, 0, seconds)))
+                        media.append(self._media(mid, tid, eid, eslug, seconds))
                         seasons.setdefault(s, []).append({"id": eid, "episode_number": e, "name": ename,
                                                           "overview": "Episode %d of season %d." % (e, s),
                                                           "runtime_min": 1, "file": mid,
