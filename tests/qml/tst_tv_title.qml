@@ -62,6 +62,14 @@ TestCase {
         var b = find(page, name)
         return b && b.visible ? b.text : ""
     }
+    // Picks the entry of the choice dialog that shows this label, answering
+    // with the value that entry carries, as a press on it would.
+    function pick(label) {
+        var d = TvTitleTestHooks.dialog()
+        var at = d.entries.indexOf(label)
+        verify(at >= 0, label)
+        TvTitleTestHooks.answer(d.values[at])
+    }
     function cleanup() {
         TvPagesTestHooks.stop()
     }
@@ -265,17 +273,17 @@ TestCase {
         compare(TvTitleTestHooks.dialog().title, "Beta Film")
         compare(TvTitleTestHooks.dialog().entries, data.entries)
         if (data.job === "completed") {
-            TvTitleTestHooks.answer("remove")
+            pick("Remove download")
             tryVerify(function() { return TvTitleTestHooks.status(12) === "none" }, diskBound, "removed from this device")
             compare(plays(), [])
         } else if (data.job === "paused") {
-            TvTitleTestHooks.answer("resume")
+            pick("Resume download")
             tryVerify(function() { return TvTitleTestHooks.status(12) !== "paused" }, diskBound)
             compare(plays(), [])
         } else {
             // Start over on a file that is not here: its download starts and
             // the player opens once it can, without the start-over mark.
-            TvTitleTestHooks.answer("start")
+            pick("Start over")
             tryVerify(function() { return TvTitleTestHooks.status(12) !== "none" }, diskBound)
             tryVerify(function() { return plays().length === 1 }, diskBound)
             compare(plays(), ["/play/12"])

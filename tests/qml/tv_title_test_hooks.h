@@ -67,7 +67,8 @@ public:
     Q_INVOKABLE void cancel(qint64 mediaFileId) { run(engine()->cancel(jobId(mediaFileId))); }
 
     // The TV dialog on screen: {kind, title, yes, no, entries: [label]},
-    // or an empty map.
+    // or an empty map. The entries are read as the dialog's view reads
+    // them, so a list handed over in the wrong order shows here too.
     Q_INVOKABLE QVariantMap dialog() const
     {
         const auto d = registry()->read(tvDialogsProvider);
@@ -75,9 +76,10 @@ public:
             return {};
         QStringList labels;
         QStringList values;
-        for (const auto& [label, value] : d->entries) {
-            labels << label;
-            values << value;
+        for (const QVariant& v : d->qmlEntries()) {
+            const QVariantMap entry = v.toMap();
+            labels << entry.value(QStringLiteral("label")).toString();
+            values << entry.value(QStringLiteral("value")).toString();
         }
         return {{"kind", d->kind}, {"title", d->title}, {"yes", d->yes},
                 {"no", d->no},     {"entries", labels}, {"values", values}};

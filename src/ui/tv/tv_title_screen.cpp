@@ -138,21 +138,21 @@ tvTitleMoreEntries(bool resumable, const std::optional<DownloadJob>& job, bool o
 {
     QList<std::pair<QString, QString>> entries;
     if (resumable)
-        entries.push_back({QStringLiteral("Start over"), QStringLiteral("start")});
+        entries.push_back({QStringLiteral("start"), QStringLiteral("Start over")});
     const auto status = job ? std::optional<DownloadStatus>(job->status) : std::nullopt;
     if (!status || *status == DownloadStatus::canceled) {
-        entries.push_back({QStringLiteral("Download"), QStringLiteral("download")});
+        entries.push_back({QStringLiteral("download"), QStringLiteral("Download")});
     } else if (*status == DownloadStatus::completed) {
-        entries.push_back({QStringLiteral("Remove download"), QStringLiteral("remove")});
+        entries.push_back({QStringLiteral("remove"), QStringLiteral("Remove download")});
     } else if (*status == DownloadStatus::paused || *status == DownloadStatus::failed) {
-        entries.push_back({QStringLiteral("Resume download"), QStringLiteral("resume")});
+        entries.push_back({QStringLiteral("resume"), QStringLiteral("Resume download")});
     } else {
-        entries.push_back({QStringLiteral("Pause download"), QStringLiteral("pause")});
+        entries.push_back({QStringLiteral("pause"), QStringLiteral("Pause download")});
     }
     if (onList)
-        entries.push_back({QStringLiteral("Remove from Our List"), QStringLiteral("unlist")});
+        entries.push_back({QStringLiteral("unlist"), QStringLiteral("Remove from Our List")});
     else
-        entries.push_back({QStringLiteral("Add to Our List"), QStringLiteral("list")});
+        entries.push_back({QStringLiteral("list"), QStringLiteral("Add to Our List")});
     return entries;
 }
 

@@ -56,7 +56,8 @@ TvMainButton tvMainButton(const TitleMainFile& main, bool waiting,
                           const std::optional<DownloadJob>& job,
                           const std::optional<models::WatchState>& watch);
 
-// The "More" menu's (label, value) entries, in their order.
+// The "More" menu's (value, label) entries, in their order, as the TV
+// choice dialog takes them.
 QList<std::pair<QString, QString>>
 tvTitleMoreEntries(bool resumable, const std::optional<DownloadJob>& job, bool onList);
 

@@ -254,22 +254,23 @@ TEST(TvTitle, WatchStatePrecedenceAndTheMainButton)
 
 TEST(TvTitle, MoreEntriesByJobStatus)
 {
+    // (value, label), as the TV choice dialog takes them.
     using Entries = QList<std::pair<QString, QString>>;
-    const std::pair<QString, QString> add{"Add to Our List", "list"};
+    const std::pair<QString, QString> add{"list", "Add to Our List"};
     struct Case
     {
         std::optional<DownloadStatus> status;
         std::pair<QString, QString> download;
     };
     const std::vector<Case> cases{
-        {std::nullopt, {"Download", "download"}},
-        {DownloadStatus::canceled, {"Download", "download"}},
-        {DownloadStatus::completed, {"Remove download", "remove"}},
-        {DownloadStatus::queued, {"Pause download", "pause"}},
-        {DownloadStatus::downloading, {"Pause download", "pause"}},
-        {DownloadStatus::waiting, {"Pause download", "pause"}},
-        {DownloadStatus::paused, {"Resume download", "resume"}},
-        {DownloadStatus::failed, {"Resume download", "resume"}},
+        {std::nullopt, {"download", "Download"}},
+        {DownloadStatus::canceled, {"download", "Download"}},
+        {DownloadStatus::completed, {"remove", "Remove download"}},
+        {DownloadStatus::queued, {"pause", "Pause download"}},
+        {DownloadStatus::downloading, {"pause", "Pause download"}},
+        {DownloadStatus::waiting, {"pause", "Pause download"}},
+        {DownloadStatus::paused, {"resume", "Resume download"}},
+        {DownloadStatus::failed, {"resume", "Resume download"}},
     };
     for (const Case& c : cases) {
         const auto j = c.status ? std::optional<DownloadJob>(job(1, *c.status)) : std::nullopt;
@@ -277,9 +278,9 @@ TEST(TvTitle, MoreEntriesByJobStatus)
             << (c.status ? wireName(*c.status).toStdString() : "no job");
     }
     EXPECT_EQ(tvTitleMoreEntries(true, std::nullopt, true),
-              (Entries{{"Start over", "start"},
-                       {"Download", "download"},
-                       {"Remove from Our List", "unlist"}}));
+              (Entries{{"start", "Start over"},
+                       {"download", "Download"},
+                       {"unlist", "Remove from Our List"}}));
 }
 
 TEST(TvTitle, SeasonsShownAndTheCurrentOne)
