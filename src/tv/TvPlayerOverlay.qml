@@ -30,14 +30,16 @@ Item {
     enabled: tvState.isVisible
     Behavior on opacity { NumberAnimation { duration: 220 } }
 
-    // Top band.
+    // Top band. Its gradient stays dark down past the subtitle, so both
+    // lines read over a bright picture.
     Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 260
+        height: 320
         gradient: Gradient {
-            GradientStop { position: 0; color: "#CC000000" }
+            GradientStop { position: 0; color: "#E6000000" }
+            GradientStop { position: 0.55; color: "#8C000000" }
             GradientStop { position: 1; color: "transparent" }
         }
     }
@@ -80,15 +82,17 @@ Item {
         color: "#E6FFFFFF"
     }
 
-    // Bottom band.
+    // Bottom band. Dark from above the position row down, so the grey
+    // time left and hint read over a bright picture.
     Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 360
+        height: 460
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: "#E6000000" }
+            GradientStop { position: 0.35; color: "#99000000" }
+            GradientStop { position: 1; color: "#F2000000" }
         }
     }
     Column {
