@@ -78,6 +78,10 @@ public:
         AppPrefs prefs = store.load();
         prefs.serverUrl = base;
         prefs.deviceUid = QStringLiteral("tv-test");
+        // Downloads stay in the case's folder: in the user's videos folder
+        // another case, or a test run beside this one, finds them and
+        // takes them for its own finished downloads.
+        prefs.downloadDir = m_dir->filePath(QStringLiteral("videos"));
         store.save(prefs);
 
         Json capsJson = Json::array();
