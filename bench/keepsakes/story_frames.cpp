@@ -18,6 +18,7 @@
 //
 //   bench_recap_story_frames           three rounds of each
 //   bench_recap_story_frames --smoke   one short round (ctest bench-smoke)
+//   bench_recap_story_frames --cards   the picture cards alone
 //
 // ctest runs it on the run's X display (xvfb-run), drawing with OpenGL in
 // software as the CI machine does; the cards need GL. Offscreen, Qt Quick
@@ -291,8 +292,11 @@ void runCards(QQmlEngine& engine, Cards& cards, std::vector<QImage>& prepared)
 int main(int argc, char** argv)
 {
     bool smoke = false;
-    for (int i = 1; i < argc; ++i)
+    bool cardsOnly = false;
+    for (int i = 1; i < argc; ++i) {
         smoke = smoke || std::strcmp(argv[i], "--smoke") == 0;
+        cardsOnly = cardsOnly || std::strcmp(argv[i], "--cards") == 0;
+    }
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     ombla::prepareQmlEngine(engine);
@@ -312,22 +316,24 @@ int main(int argc, char** argv)
     Scene outro{"the ending, 18 emojis", kSlide, "RecapOutroSlide", "outro"};
     Scene titles{"the most watched titles", kSlide, "RecapTopTitlesSlide", "top_titles"};
     // The scenes alternate, so a shared machine's load falls on all alike.
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < rounds && !cardsOnly; ++r) {
         run(engine, window, bare, slides, warmMs, measureMs);
         run(engine, window, ground, slides, warmMs, measureMs);
         run(engine, window, outro, slides, warmMs, measureMs);
         run(engine, window, titles, slides, warmMs, measureMs);
     }
-    for (const Scene* s : {&bare, &ground, &outro, &titles}) {
-        const double ratio = bare.fps() > 0 ? s->fps() / bare.fps() : 0;
-        std::printf("%-26s %6.1f frames/s  ratio %.3f%s\n", s->name, s->fps(), ratio,
-                    s == &bare ? "" : " (target >= 0.8)");
-    }
-    std::printf("%d round(s) of %d ms each, %d ms after the first frame; scene graph: %s\n", rounds,
-                measureMs, warmMs, graphicsName(window));
-    if (bare.frames == 0 || outro.frames == 0 || titles.frames == 0) {
-        std::fprintf(stderr, "no frames were drawn\n");
-        return 1;
+    if (!cardsOnly) {
+        for (const Scene* s : {&bare, &ground, &outro, &titles}) {
+            const double ratio = bare.fps() > 0 ? s->fps() / bare.fps() : 0;
+            std::printf("%-26s %6.1f frames/s  ratio %.3f%s\n", s->name, s->fps(), ratio,
+                        s == &bare ? "" : " (target >= 0.8)");
+        }
+        std::printf("%d round(s) of %d ms each, %d ms after the first frame; scene graph: %s\n",
+                    rounds, measureMs, warmMs, graphicsName(window));
+        if (bare.frames == 0 || outro.frames == 0 || titles.frames == 0) {
+            std::fprintf(stderr, "no frames were drawn\n");
+            return 1;
+        }
     }
 
     // The cards are drawn with OpenGL off screen; without it they cannot be.

@@ -19,8 +19,10 @@
 #include <QQuickRenderControl>
 #include <QQuickRenderTarget>
 #include <QQuickWindow>
+#include <QtConcurrent>
 
 #include <coroutine>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
@@ -50,12 +52,11 @@ struct NextTurn
 
 // Everything one picture owns, released in the order the scene graph needs
 // (its resources go with the render control while the context is current,
-// the window after it, the GL objects last) by the destructor, so a failure
-// at any step leaves nothing behind.
+// the window after it) by the destructor, so a failure at any step leaves
+// nothing of the picture behind. The GL context and surface are shared.
 struct Tree
 {
-    std::unique_ptr<QOpenGLContext> context;
-    std::unique_ptr<QOffscreenSurface> surface;
+    std::shared_ptr<OffscreenGl> gl;
     std::unique_ptr<QQuickRenderControl> control;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QOpenGLFramebufferObject> target;
@@ -64,8 +65,8 @@ struct Tree
 
     ~Tree()
     {
-        if (context && surface)
-            context->makeCurrent(surface.get());
+        if (gl)
+            gl->context()->makeCurrent(gl->surface());
         // The view goes first, replaced by nothing: every item of it is
         // deleted while its window and the scene graph still exist.
         view.reset();
@@ -73,21 +74,23 @@ struct Tree
         control.reset();
         window.reset();
         target.reset();
-        if (context)
-            context->doneCurrent();
-        surface.reset();
-        context.reset();
+        if (gl)
+            gl->context()->doneCurrent();
     }
 
     void framePass()
     {
-        if (!context->makeCurrent(surface.get()))
-            throw offscreenFailure(QStringLiteral("the GL context cannot be made current"));
+        makeCurrent();
         control->polishItems();
         control->beginFrame();
         control->sync();
         control->render();
         control->endFrame();
+    }
+    void makeCurrent()
+    {
+        if (!gl->context()->makeCurrent(gl->surface()))
+            throw offscreenFailure(QStringLiteral("the GL context cannot be made current"));
     }
 };
 
@@ -138,8 +141,31 @@ std::unique_ptr<QObject> makeView(QQmlComponent* view, const QVariantMap& proper
 
 } // namespace
 
+std::shared_ptr<OffscreenGl> OffscreenGl::create()
+{
+    std::shared_ptr<OffscreenGl> gl(new OffscreenGl);
+    gl->m_context = std::make_unique<QOpenGLContext>();
+    gl->m_context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!gl->m_context->create())
+        throw offscreenFailure(QStringLiteral("no GL context for the picture"));
+    gl->m_surface = std::make_unique<QOffscreenSurface>();
+    gl->m_surface->setFormat(gl->m_context->format());
+    gl->m_surface->create();
+    if (!gl->m_surface->isValid() || !gl->m_context->makeCurrent(gl->m_surface.get()))
+        throw offscreenFailure(QStringLiteral("no surface for the picture"));
+    gl->m_context->doneCurrent();
+    return gl;
+}
+
+OffscreenGl::~OffscreenGl()
+{
+    // The context goes before the surface it was last current on.
+    m_context.reset();
+    m_surface.reset();
+}
+
 QCoro::Task<QImage> renderOffscreenImage(QPointer<QQmlComponent> view, QVariantMap properties,
-                                         QSizeF logicalSize)
+                                         QSizeF logicalSize, std::shared_ptr<OffscreenGl> gl)
 {
     if (!view)
         throw offscreenFailure(QStringLiteral("no view to render"));
@@ -153,19 +179,12 @@ QCoro::Task<QImage> renderOffscreenImage(QPointer<QQmlComponent> view, QVariantM
     const QSize pixels((logicalSize * kRatio).toSize());
 
     Tree tree;
-    tree.context = std::make_unique<QOpenGLContext>();
-    tree.context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!tree.context->create())
-        throw offscreenFailure(QStringLiteral("no GL context for the picture"));
-    tree.surface = std::make_unique<QOffscreenSurface>();
-    tree.surface->setFormat(tree.context->format());
-    tree.surface->create();
-    if (!tree.surface->isValid() || !tree.context->makeCurrent(tree.surface.get()))
-        throw offscreenFailure(QStringLiteral("no surface for the picture"));
+    tree.gl = gl ? std::move(gl) : OffscreenGl::create();
+    tree.makeCurrent();
 
     tree.control = std::make_unique<QQuickRenderControl>();
     tree.window = std::make_unique<QQuickWindow>(tree.control.get());
-    tree.window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(tree.context.get()));
+    tree.window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(tree.gl->context()));
     tree.window->setColor(Qt::transparent);
     tree.window->resize(logicalSize.toSize());
     if (!tree.control->initialize())
@@ -194,8 +213,7 @@ QCoro::Task<QImage> renderOffscreenImage(QPointer<QQmlComponent> view, QVariantM
         throw offscreenFailure(QStringLiteral("the view went away while it was drawn"));
     tree.framePass();
 
-    if (!tree.context->makeCurrent(tree.surface.get()))
-        throw offscreenFailure(QStringLiteral("the GL context cannot be made current"));
+    tree.makeCurrent();
     QImage picture = tree.target->toImage(true);
     if (picture.isNull() || picture.size() != pixels)
         throw offscreenFailure(QStringLiteral("the picture cannot be read back"));
@@ -203,20 +221,28 @@ QCoro::Task<QImage> renderOffscreenImage(QPointer<QQmlComponent> view, QVariantM
     co_return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QCoro::Task<QByteArray> renderOffscreenPng(QPointer<QQmlComponent> view, QVariantMap properties,
-                                           QSizeF logicalSize)
+QCoro::Task<QByteArray> encodeOffscreenPng(QImage picture)
 {
-    QByteArray bytes;
-    {
-        QImage picture =
-            co_await renderOffscreenImage(std::move(view), std::move(properties), logicalSize);
+    auto encoding = QtConcurrent::run([picture = std::move(picture)]() {
+        QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        const bool saved = !picture.isNull() && picture.save(&buffer, "PNG");
-        if (!saved || bytes.isEmpty())
-            throw offscreenFailure(QStringLiteral("the picture cannot be encoded"));
-    }
+        if (picture.isNull() || !picture.save(&buffer, "PNG"))
+            bytes.clear();
+        return bytes;
+    });
+    QByteArray bytes = co_await std::move(encoding);
+    if (bytes.isEmpty())
+        throw offscreenFailure(QStringLiteral("the picture cannot be encoded"));
     co_return bytes;
+}
+
+QCoro::Task<QByteArray> renderOffscreenPng(QPointer<QQmlComponent> view, QVariantMap properties,
+                                           QSizeF logicalSize, std::shared_ptr<OffscreenGl> gl)
+{
+    QImage picture = co_await renderOffscreenImage(std::move(view), std::move(properties),
+                                                   logicalSize, std::move(gl));
+    co_return co_await encodeOffscreenPng(std::move(picture));
 }
 
 // ---- warming the image cache ------------------------------------------------------

@@ -470,7 +470,12 @@ QCoro::Task<QList<RecapPicture>> renderRecapCards(QQmlEngine* engine, QList<Reca
 {
     keepsakes::WarmImages warm;
     co_await warmAll(engine, std::move(images), &warm);
+    // One GL context for the whole set; each card still has a tree of its
+    // own. A card's picture is encoded on a worker while the next card is
+    // drawn, one encoding at a time.
+    const auto gl = keepsakes::OffscreenGl::create();
     QList<RecapPicture> out;
+    std::optional<QCoro::Task<QByteArray>> encoding;
     for (int i = 0; i < cards.size(); ++i) {
         const RecapCard& card = cards[i];
         auto frame = std::make_unique<QQmlComponent>(engine);
@@ -481,9 +486,16 @@ QCoro::Task<QList<RecapPicture>> renderRecapCards(QQmlEngine* engine, QList<Reca
                                      {QStringLiteral("square"), card.stem == u"square"},
                                      {QStringLiteral("body"), card.body},
                                      {QStringLiteral("content"), card.content}};
-        QByteArray png = co_await keepsakes::renderOffscreenPng(frame.get(), properties, card.size);
-        out << RecapPicture{recapCardFileName(i, card.stem), std::move(png)};
+        QImage picture =
+            co_await keepsakes::renderOffscreenImage(frame.get(), properties, card.size, gl);
+        if (encoding)
+            out << RecapPicture{recapCardFileName(i - 1, cards[i - 1].stem),
+                                co_await std::move(*encoding)};
+        encoding = keepsakes::encodeOffscreenPng(std::move(picture));
     }
+    if (encoding)
+        out << RecapPicture{recapCardFileName(int(cards.size()) - 1, cards.back().stem),
+                            co_await std::move(*encoding)};
     co_return out;
 }
 
