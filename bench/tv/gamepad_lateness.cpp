@@ -1,18 +1,20 @@
 // How late the event loop runs in TV mode while the gamepad source polls
-// a controller, against the same loop with the source off. A virtual
-// controller (SDL's virtual joystick, opened as a game controller) holds
-// the D-pad long enough to repeat, lets go and pushes the stick, on both
-// sides alike: only whether the source listens differs. The run alternates
-// one-second slices with the source on and off, so both halves meet the
-// same machine load, and reports the 99th percentile of a 10 ms timer's
-// lateness in each and their ratio (1.1 or less passes). The loop sleeps
-// between events as the app's own does; a loop that spins would hide the
-// wake-ups the app pays for and count only the work beside the timer.
+// a controller (on its own thread, handing the loop only what changed),
+// against the same loop with the source off. A virtual controller (SDL's
+// virtual joystick, opened as a game controller) holds the D-pad long
+// enough to repeat, lets go and pushes the stick, on both sides alike:
+// only whether the source listens differs. The run alternates one-second
+// slices with the source on and off, so both halves meet the same machine
+// load, and reports the 99th percentile of a 10 ms timer's lateness in
+// each and their ratio (1.1 or less passes). The loop sleeps between
+// events as the app's own does; a loop that spins would hide the wake-ups
+// the app pays for and count only the work beside the timer.
 //
 //   bench_gamepad_lateness           60 s each way
 //   bench_gamepad_lateness --smoke   2 s each way (ctest bench-smoke)
 
 #include "event_loop.h"
+#include "support/virtual_pad.h"
 #include "tv/tv_input_pad.h"
 
 #include <SDL2/SDL.h>
@@ -22,8 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,7 +59,7 @@ struct Slice
 // One second of the event loop with the pad scripted as above: the D-pad
 // down held for three quarters of a second (acting at 0, 550 and 680 ms),
 // then let go with the stick pushed right.
-Slice slice(SDL_Joystick* joystick)
+Slice slice(test::VirtualPad& pad)
 {
     std::vector<double> late;
     QElapsedTimer clock;
@@ -73,8 +75,8 @@ Slice slice(SDL_Joystick* joystick)
     int step = 0;
     const auto move = [&]() {
         const bool held = step % 4 != 3;
-        SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, held);
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, held ? 0 : 30000);
+        pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, held);
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, held ? 0 : 30000);
         ++step;
     };
     QTimer player;
@@ -103,16 +105,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "SDL did not start: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_VirtualJoystickDesc desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Bench pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    SDL_Joystick* joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-    if (!joystick) {
+    auto pad = std::make_unique<test::VirtualPad>("Bench pad");
+    if (!pad->ready()) {
         std::fprintf(stderr, "no virtual pad: %s\n", SDL_GetError());
         return 1;
     }
@@ -130,18 +124,17 @@ int main(int argc, char** argv)
             // The source as the TV root holds it: listening, with a mapper.
             GamepadMapper mapper([&](TvAction) { ++actions; }, []() {});
             auto listening = source.listen([&](const PadInput& in) { mapper.add(in); });
-            const Slice s = slice(joystick);
+            const Slice s = slice(*pad);
             on.insert(on.end(), s.late.begin(), s.late.end());
             cpuOn += s.cpuMs;
         }
-        // Without a listener the next tick stops the polling.
+        // Without a listener the pad thread stops polling.
         bench::spinUntil([&]() { return !source.polling(); }, 1000);
-        const Slice s = slice(joystick);
+        const Slice s = slice(*pad);
         off.insert(off.end(), s.late.begin(), s.late.end());
         cpuOff += s.cpuMs;
     }
-    SDL_JoystickClose(joystick);
-    SDL_JoystickDetachVirtual(index);
+    pad.reset();
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 
     // A floor of 0.1 ms keeps a perfectly idle baseline from dividing by zero.

@@ -6,8 +6,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
 
 namespace ombla {
 
@@ -227,16 +231,59 @@ double axisValue(PadAxis axis, Sint16 raw)
 
 } // namespace
 
-GamepadSource::GamepadSource()
+// What the event loop and the pad thread share, under its mutex.
+struct GamepadSource::Shared
 {
-    // SDL never owns a window here, so it must report controllers while
-    // another window has the focus, and leave the process's signals alone.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    std::mutex mutex;
+    // Wakes the pad thread: a listener came, a poll was asked for, or the
+    // source ends.
+    std::condition_variable wake;
+    // Wakes poll() once the poll it asked for is done.
+    std::condition_variable polled;
+    int listeners = 0;
+    bool quit = false;
+    // poll() counts its requests; the pad thread counts the requests it
+    // has answered with a poll that began after them.
+    quint64 asked = 0;
+    quint64 answered = 0;
+    std::vector<Found> inbox;
+    // A delivery is queued on the event loop and has not yet run.
+    bool delivering = false;
+};
+
+// One listener counted while its subscription lives: the last one gone
+// sends the pad thread back to sleep.
+struct GamepadSource::Listening
+{
+    explicit Listening(std::shared_ptr<Shared> s) : shared(std::move(s))
+    {
+        const std::lock_guard lock(shared->mutex);
+        ++shared->listeners;
+        shared->wake.notify_all();
+    }
+    ~Listening()
+    {
+        const std::lock_guard lock(shared->mutex);
+        --shared->listeners;
+    }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+    std::shared_ptr<Shared> shared;
+};
+
+GamepadSource::GamepadSource() : m_shared(std::make_shared<Shared>()), m_loop(new QObject)
+{
+    // SDL starts on the pad thread, which says whether it did.
+    std::promise<QString> startedPromise;
+    std::future<QString> failure = startedPromise.get_future();
+    m_thread =
+        std::thread([this, promise = std::move(startedPromise)]() mutable { _run(promise); });
+    const QString error = failure.get();
+    if (!error.isNull()) {
+        m_thread.join();
         appLog().warn(kPadLog, QStringLiteral("gamepads off"),
-                      Json{{"reason", json::str(QStringLiteral("plugin failed: ") +
-                                                QString::fromUtf8(SDL_GetError()))}});
+                      Json{{"reason", json::str(QStringLiteral("plugin failed: ") + error)}});
         m_inputs.close();
         return;
     }
@@ -245,62 +292,142 @@ GamepadSource::GamepadSource()
 
 GamepadSource::~GamepadSource()
 {
-    m_poll.cancel();
-    if (!m_started)
-        return;
-    for (auto& [id, pad] : m_pads)
-        SDL_GameControllerClose(pad->controller);
-    m_pads.clear();
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (m_thread.joinable()) {
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->quit = true;
+        }
+        m_shared->wake.notify_all();
+        m_thread.join();
+    }
+    // Deliveries still queued go with their receiver.
+    m_loop.reset();
 }
 
 Broadcast<PadInput>::Subscription GamepadSource::listen(std::function<void(const PadInput&)> fn)
 {
-    auto subscription = m_inputs.listen(std::move(fn));
-    if (m_started && !m_poll.isActive())
-        _schedule();
-    return subscription;
+    if (!m_started)
+        return m_inputs.listen(std::move(fn));
+    // The listener's function holds the count: the subscription's end drops
+    // the function, and with it the count.
+    auto listening = std::make_shared<Listening>(m_shared);
+    return m_inputs.listen([listening, fn = std::move(fn)](const PadInput& input) { fn(input); });
 }
 
-void GamepadSource::_schedule()
+bool GamepadSource::polling() const
 {
-    const qint64 every = m_pads.empty() ? kScanMs : kPollMs;
-    if (m_poll.isActive() && every == m_pollEvery)
-        return;
-    m_pollEvery = every;
-    m_poll = Timer::periodic(every, [this]() { poll(); });
+    if (!m_started)
+        return false;
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->listeners > 0;
 }
 
 void GamepadSource::poll()
 {
     if (!m_started)
         return;
-    if (m_inputs.listenerCount() == 0) {
-        m_poll.cancel();
+    {
+        std::unique_lock lock(m_shared->mutex);
+        const quint64 ask = ++m_shared->asked;
+        m_shared->wake.notify_all();
+        m_shared->polled.wait(lock, [&]() { return m_shared->answered >= ask; });
+    }
+    _deliver();
+}
+
+void GamepadSource::_run(std::promise<QString>& started)
+{
+    // SDL never owns a window here, so it must report controllers while
+    // another window has the focus, and leave the process's signals alone.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        // SDL keeps its error per thread: it is read here.
+        started.set_value(QString::fromUtf8(SDL_GetError()));
+        SDL_TLSCleanup();
         return;
     }
+    started.set_value(QString());
+
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
+    while (!shared.quit) {
+        if (shared.listeners == 0 && shared.asked == shared.answered) {
+            shared.wake.wait(lock, [&]() {
+                return shared.quit || shared.listeners > 0 || shared.asked != shared.answered;
+            });
+            continue;
+        }
+        const quint64 asked = shared.asked;
+        lock.unlock();
+        _pollOnce();
+        lock.lock();
+        shared.answered = asked;
+        shared.polled.notify_all();
+        const auto every = std::chrono::milliseconds(m_pads.empty() ? kScanMs : kPollMs);
+        shared.wake.wait_for(lock, every,
+                             [&]() { return shared.quit || shared.asked != shared.answered; });
+    }
+    lock.unlock();
+
+    for (auto& [id, pad] : m_pads)
+        SDL_GameControllerClose(pad->controller);
+    m_pads.clear();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // SDL frees what it keeps per thread only for threads of its own making.
+    SDL_TLSCleanup();
+}
+
+void GamepadSource::_pollOnce()
+{
     // One update of every controller per poll. SDL_PollEvent would run that
     // update again for each event it hands out, so the queue is drained with
     // SDL_PeepEvents, which only takes what the update put there.
     SDL_GameControllerUpdate();
+    std::vector<Found> found;
     SDL_Event events[kEventBatch];
     int count = 0;
     do {
         count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         for (int i = 0; i < count; ++i)
-            _handle(events[i]);
+            _handle(events[i], found);
     } while (count == kEventBatch);
-    _schedule();
+    if (found.empty())
+        return;
+    const std::lock_guard lock(m_shared->mutex);
+    std::move(found.begin(), found.end(), std::back_inserter(m_shared->inbox));
+    if (!m_shared->delivering) {
+        m_shared->delivering = true;
+        QMetaObject::invokeMethod(
+            m_loop.get(), [this]() { _deliver(); }, Qt::QueuedConnection);
+    }
 }
 
-void GamepadSource::_handle(const SDL_Event& event)
+void GamepadSource::_deliver()
+{
+    std::vector<Found> found;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        found.swap(m_shared->inbox);
+        m_shared->delivering = false;
+    }
+    for (const Found& f : found) {
+        if (f.input)
+            m_inputs.add(*f.input);
+        else
+            appLog().warn(kPadLog, QStringLiteral("gamepad input failed"),
+                          Json{{"error", json::str(f.error)}});
+    }
+}
+
+void GamepadSource::_handle(const SDL_Event& event, std::vector<Found>& found)
 {
     switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:
-        _added(event.cdevice.which);
+        _added(event.cdevice.which, found);
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
-        _removed(event.cdevice.which);
+        _removed(event.cdevice.which, found);
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
@@ -308,14 +435,14 @@ void GamepadSource::_handle(const SDL_Event& event)
         const auto button = buttonOf(event.cbutton.button);
         if (it != m_pads.end() && button)
             _emit(*it->second,
-                  PadInput::ofButton(*button, event.cbutton.state == SDL_PRESSED ? 1 : 0));
+                  PadInput::ofButton(*button, event.cbutton.state == SDL_PRESSED ? 1 : 0), found);
         break;
     }
     case SDL_CONTROLLERAXISMOTION: {
         const auto it = m_pads.find(event.caxis.which);
         const auto axis = axisOf(event.caxis.axis);
         if (it != m_pads.end() && axis)
-            _emit(*it->second, PadInput::ofAxis(*axis, axisValue(*axis, event.caxis.value)));
+            _emit(*it->second, PadInput::ofAxis(*axis, axisValue(*axis, event.caxis.value)), found);
         break;
     }
     default:
@@ -323,12 +450,11 @@ void GamepadSource::_handle(const SDL_Event& event)
     }
 }
 
-void GamepadSource::_added(int deviceIndex)
+void GamepadSource::_added(int deviceIndex, std::vector<Found>& found)
 {
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (!controller) {
-        appLog().warn(kPadLog, QStringLiteral("gamepad input failed"),
-                      Json{{"error", json::str(QString::fromUtf8(SDL_GetError()))}});
+        found.push_back({std::nullopt, QString::fromUtf8(SDL_GetError())});
         return;
     }
     const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
@@ -341,7 +467,7 @@ void GamepadSource::_added(int deviceIndex)
     m_pads.emplace(id, std::move(pad));
 }
 
-void GamepadSource::_removed(int instanceId)
+void GamepadSource::_removed(int instanceId, std::vector<Found>& found)
 {
     const auto it = m_pads.find(instanceId);
     if (it == m_pads.end())
@@ -349,15 +475,15 @@ void GamepadSource::_removed(int instanceId)
     std::unique_ptr<Pad> pad = std::move(it->second);
     m_pads.erase(it);
     for (const PadButton button : std::set<PadButton>(pad->held))
-        _emit(*pad, PadInput::ofButton(button, 0));
+        _emit(*pad, PadInput::ofButton(button, 0), found);
     for (const auto& [axis, value] : std::map<PadAxis, double>(pad->sticks)) {
         if (value != 0)
-            _emit(*pad, PadInput::ofAxis(axis, 0));
+            _emit(*pad, PadInput::ofAxis(axis, 0), found);
     }
     SDL_GameControllerClose(pad->controller);
 }
 
-void GamepadSource::_emit(Pad& pad, const PadInput& input)
+void GamepadSource::_emit(Pad& pad, const PadInput& input, std::vector<Found>& found)
 {
     if (input.button) {
         if (input.value > 0)
@@ -367,7 +493,7 @@ void GamepadSource::_emit(Pad& pad, const PadInput& input)
     } else if (input.axis) {
         pad.sticks[*input.axis] = input.value;
     }
-    m_inputs.add(input);
+    found.push_back({input, QString()});
 }
 
 const reg::ValueProvider<std::shared_ptr<GamepadSource>>

@@ -9,12 +9,18 @@
 #include "registry/registry.h"
 #include "tv/tv_input.h"
 
+#include <QObject>
+#include <QString>
+
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <variant>
+#include <vector>
 
 union SDL_Event;
 
@@ -101,17 +107,19 @@ private:
 };
 
 // The controllers the platform sees, read through SDL's game-controller
-// layer on the UI thread: polled by a timer only while someone listens,
-// every frame while a controller is attached and, with none, only often
-// enough to notice one arriving. Controllers come and go while it runs; one that goes first
-// delivers the release of every button it held and a centred stick, so nothing repeats on. When SDL
-// cannot start, the stream stays silent.
+// layer on a thread of its own that polls only while someone listens: every
+// frame while a controller is attached and, with none, only often enough to
+// notice one arriving. It hands the event loop only what changed (a button,
+// an axis, a controller gone), so a pad lying still costs the loop nothing.
+// Every SDL call of the source runs on that thread. Controllers come and go
+// while it runs; one that goes first delivers the release of every button it
+// held and a centred stick, so nothing repeats on. When SDL cannot start, the
+// stream stays silent.
 class GamepadSource
 {
 public:
     static constexpr qint64 kPollMs = 16;
-    // With no controller attached a poll only looks for one coming: TV mode
-    // without a pad need not wake the event loop sixty times a second.
+    // With no controller attached a poll only looks for one coming.
     static constexpr qint64 kScanMs = 250;
 
     GamepadSource();
@@ -121,26 +129,45 @@ public:
 
     [[nodiscard]] Broadcast<PadInput>::Subscription listen(std::function<void(const PadInput&)> fn);
     bool started() const { return m_started; }
-    bool polling() const { return m_poll.isActive(); }
-    // One poll now, as the timer does.
+    // Whether the pad thread polls, that is whether anyone listens.
+    bool polling() const;
+    // One poll now: waits until the pad thread has polled once more and
+    // hands what it found to the listeners, so a test sees each change it
+    // makes without waiting for the thread's own rhythm.
     void poll();
 
 private:
     // Events taken from SDL's queue at a time.
     static constexpr int kEventBatch = 32;
     struct Pad;
-    void _handle(const SDL_Event& event);
-    // Starts the timer, or changes its rate when controllers came or went.
-    void _schedule();
-    void _added(int deviceIndex);
-    void _removed(int instanceId);
-    void _emit(Pad& pad, const PadInput& input);
+    struct Shared;
+    struct Listening;
+    // What a poll found: an input, or an error to log.
+    struct Found
+    {
+        std::optional<PadInput> input;
+        QString error;
+    };
+
+    // On the pad thread.
+    void _run(std::promise<QString>& started);
+    void _pollOnce();
+    void _handle(const SDL_Event& event, std::vector<Found>& found);
+    void _added(int deviceIndex, std::vector<Found>& found);
+    void _removed(int instanceId, std::vector<Found>& found);
+    static void _emit(Pad& pad, const PadInput& input, std::vector<Found>& found);
+
+    // On the event loop: hands the inputs found so far to the listeners.
+    void _deliver();
 
     bool m_started = false;
+    std::shared_ptr<Shared> m_shared;
     Broadcast<PadInput> m_inputs;
+    // Receives the pad thread's queued deliveries on the event loop.
+    std::unique_ptr<QObject> m_loop;
+    // The pad thread's own: only it reads or changes them.
     std::map<int, std::unique_ptr<Pad>> m_pads;
-    Timer m_poll;
-    qint64 m_pollEvery = 0;
+    std::thread m_thread;
 };
 
 extern const reg::ValueProvider<std::shared_ptr<GamepadSource>> gamepadInputProvider;

@@ -4,6 +4,7 @@
 // make one).
 
 #include "core/scheduler.h"
+#include "support/virtual_pad.h"
 #include "tv/tv_input_pad.h"
 
 #include <SDL2/SDL.h>
@@ -176,7 +177,9 @@ TEST(GamepadMapper, TheStickTakesADirectionAtSixTenthsAndLetsGoBelowAThird)
 
 // ---- SDL -------------------------------------------------------------------
 
-// The pad and the mapper behind it, the way the TV root joins them.
+// The pad and the mapper behind it, the way the TV root joins them. The
+// source polls on a thread of its own; a step first has it poll once more
+// and hand over what it found, then moves the virtual clock on.
 struct PadSourceKit
 {
     ScopedVirtualScheduler clock;
@@ -186,7 +189,11 @@ struct PadSourceKit
     Broadcast<PadInput>::Subscription subscription =
         source.listen([this](const PadInput& in) { mapper.add(in); });
 
-    void step(qint64 ms) { clock->advance(ms); }
+    void step(qint64 ms)
+    {
+        source.poll();
+        clock->advance(ms);
+    }
 };
 
 TEST(GamepadSource, AVirtualControllerDrivesTheMapperUntilItIsUnplugged)
@@ -195,53 +202,40 @@ TEST(GamepadSource, AVirtualControllerDrivesTheMapperUntilItIsUnplugged)
     ASSERT_TRUE(kit.source.started()) << SDL_GetError();
     EXPECT_TRUE(kit.source.polling());
 
-    SDL_VirtualJoystickDesc desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Ombla test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
-    ASSERT_NE(joystick, nullptr) << SDL_GetError();
-    // With no controller the source only scans for one; once it is opened,
-    // it polls every frame.
-    kit.step(GamepadSource::kScanMs);
+    VirtualPad pad("Ombla test pad");
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    // The source opens it as a controller.
+    kit.step(0);
 
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
     kit.step(100);
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
     kit.step(100);
     EXPECT_EQ(kit.sent, QStringList({"select"}));
 
     kit.sent.clear();
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
     kit.step(700);
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     kit.step(1000);
-    EXPECT_GE(kit.sent.size(), 2) << "held, it repeats";
-    EXPECT_EQ(kit.sent.filter(QStringLiteral("down")).size(), kit.sent.size());
+    EXPECT_EQ(kit.sent, QStringList({"down", "down", "down"})) << "held, it repeats";
 
     kit.sent.clear();
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
     kit.step(100);
     EXPECT_EQ(kit.sent, QStringList({"up"})) << "SDL's negative Y is up";
 
     // Unplugged mid-hold: its releases and a centred stick come first.
     kit.sent.clear();
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     kit.step(100);
-    SDL_JoystickClose(joystick);
-    SDL_JoystickDetachVirtual(index);
-    kit.step(GamepadSource::kPollMs);
+    pad.unplug();
+    kit.step(0);
     const auto before = kit.sent.size();
     kit.step(3000);
     EXPECT_EQ(kit.sent.size(), before) << kit.sent.join(',').toStdString();
 
     kit.subscription.reset();
-    kit.step(GamepadSource::kScanMs);
     EXPECT_FALSE(kit.source.polling()) << "no listener, no polling";
 }
 
