@@ -78,13 +78,18 @@ struct Tree
             gl->context()->doneCurrent();
     }
 
-    void framePass()
+    // A pass lays the tree out and brings its scene graph up to date; only
+    // the last one also draws it, for the capture. Drawing the first pass
+    // too cost a whole second raster of the picture, with nothing of it
+    // kept.
+    void framePass(bool draw)
     {
         makeCurrent();
         control->polishItems();
         control->beginFrame();
         control->sync();
-        control->render();
+        if (draw)
+            control->render();
         control->endFrame();
     }
     void makeCurrent()
@@ -207,11 +212,11 @@ QCoro::Task<QImage> renderOffscreenImage(QPointer<QQmlComponent> view, QVariantM
     // Two passes with a turn of the event loop between them: what the first
     // pass laid out (text metrics, images the cache had) settles in the
     // second.
-    tree.framePass();
+    tree.framePass(false);
     co_await NextTurn{};
     if (!view)
         throw offscreenFailure(QStringLiteral("the view went away while it was drawn"));
-    tree.framePass();
+    tree.framePass(true);
 
     tree.makeCurrent();
     QImage picture = tree.target->toImage(true);

@@ -474,12 +474,12 @@ QCoro::Task<QList<RecapPicture>> renderRecapCards(QQmlEngine* engine, QList<Reca
     // own. A card's picture is encoded on a worker while the next card is
     // drawn, one encoding at a time.
     const auto gl = keepsakes::OffscreenGl::create();
+    auto frame = std::make_unique<QQmlComponent>(engine);
+    frame->setData("import Ombla\nRecapCardFrame {}", QUrl());
     QList<RecapPicture> out;
     std::optional<QCoro::Task<QByteArray>> encoding;
     for (int i = 0; i < cards.size(); ++i) {
         const RecapCard& card = cards[i];
-        auto frame = std::make_unique<QQmlComponent>(engine);
-        frame->setData("import Ombla\nRecapCardFrame {}", QUrl());
         const QVariantMap properties{{QStringLiteral("first"), card.first},
                                      {QStringLiteral("last"), card.last},
                                      {QStringLiteral("label"), card.label},
