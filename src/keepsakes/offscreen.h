@@ -1,8 +1,9 @@
 #pragma once
 
 // Pictures of views that are never shown: a view is built in a render tree
-// of its own (its own window, GL context and surface, none of them on
-// screen), painted twice at pixel ratio 2, read back and encoded as PNG,
+// of its own (its own window, render control and scene graph, none of them
+// on screen, on a GL context that the pictures of one export may share),
+// laid out twice and drawn at pixel ratio 2, read back and encoded as PNG,
 // and the whole tree is torn down again. Artwork the view will show can be
 // loaded into the shared image cache beforehand, so that the view finds it
 // decoded.
