@@ -9,15 +9,15 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_scrapbook_scroll
 //   options: --rounds N (3), --smoke (one short round)
 
-#include "app/qml_setup.h"
 #include "art_fixture.h"
 #include "core/json.h"
+#include "event_loop.h"
 #include "frame_stats.h"
+#include "frame_window.h"
 #include "keepsakes/keepsake.h"
 #include "registry/registry.h"
 #include "state/paths_entries.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -27,13 +27,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +41,7 @@ namespace {
 
 using ombla::bench::median;
 using ombla::bench::p95;
+using ombla::bench::spinUntil;
 
 constexpr int kPosters = 20;
 constexpr int kYear = 2025;
@@ -199,14 +197,6 @@ Item {
 }
 )";
 
-void pumpFor(int ms, const std::function<bool()>& done = {})
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !(done && done()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 struct Figures
 {
     double frames = 0;
@@ -269,10 +259,12 @@ void scroll(QQuickWindow& window, QObject* flick, double range, bool once, int s
     window.update();
     // A loaded machine may draw a frame slower than the round is long: the
     // round then lasts until a few frames were drawn, within half a minute.
-    pumpFor(std::max(stop, 30000), [&] {
-        QMutexLocker l(&lock);
-        return once ? down : clock.elapsed() >= stop && frames >= 3;
-    });
+    spinUntil(
+        [&] {
+            QMutexLocker l(&lock);
+            return once ? down : clock.elapsed() >= stop && frames >= 3;
+        },
+        std::max(stop, 30000));
     {
         QMutexLocker l(&lock);
         measuring = false;
@@ -298,7 +290,7 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
     if (!root)
         throw std::runtime_error(component.errorString().toStdString());
     root->setParentItem(window.contentItem());
-    pumpFor(20000, [root]() { return root->property("ready").toBool(); });
+    spinUntil([root]() { return root->property("ready").toBool(); }, 20000);
     auto* flick = root->property("flick").value<QObject*>();
     if (!root->property("ready").toBool() || !flick)
         throw std::runtime_error("the page did not load");
@@ -306,13 +298,13 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
     const auto firstFrame =
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { drawn = true; });
     window.update();
-    pumpFor(60000, [&drawn] { return drawn; });
+    spinUntil([&drawn] { return drawn; }, 60000);
     QObject::disconnect(firstFrame);
     if (!drawn)
         throw std::runtime_error("the page was not drawn within a minute");
     out.firstFrameMs.push_back(double(made.elapsed()));
     // Posters decoded and the view settled before the clock starts.
-    pumpFor(600);
+    spinUntil([] { return false; }, 600);
     const double range =
         flick->property("contentHeight").toDouble() - flick->property("height").toDouble();
     if (range < 900)
@@ -321,37 +313,17 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
     scroll(window, flick, range, false, ms, out.steady);
     root->setParentItem(nullptr);
     obj.reset();
-    pumpFor(300);
-}
-
-const char* graphicsName(QQuickWindow& window)
-{
-    switch (window.rendererInterface()->graphicsApi()) {
-    case QSGRendererInterface::Software:
-        return "software";
-    case QSGRendererInterface::OpenGL:
-        return "OpenGL";
-    default:
-        return "other";
-    }
+    spinUntil([] { return false; }, 300);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool smoke = false;
-    int rounds = 3;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0)
-            smoke = true;
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-    }
-    if (smoke)
-        rounds = 1;
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    const ombla::bench::FrameOptions options = ombla::bench::FrameOptions::parse(argc, argv);
+    const bool smoke = options.smoke;
+    const int rounds = options.rounds;
+    ombla::bench::useXcbOpenGL();
     QGuiApplication app(argc, argv);
 
     ombla::bench::ArtFixture art;
@@ -378,12 +350,9 @@ int main(int argc, char** argv)
 
     int code = 0;
     {
-        QQmlEngine engine;
-        ombla::prepareQmlEngine(engine);
-        QQuickWindow window;
-        window.resize(1440, 900);
-        window.show();
-        pumpFor(500);
+        ombla::bench::FrameWindow shown;
+        QQmlEngine& engine = shown.engine;
+        QQuickWindow& window = shown.window;
 
         const int ms = smoke ? 500 : 5000;
         const QVariant pageValue = QVariant::fromValue(page);
@@ -418,7 +387,7 @@ int main(int argc, char** argv)
                         "(medians)\n",
                         median(book.firstFrameMs), median(plain.firstFrameMs));
             std::printf("%d round(s) of %d ms each way after the first way down; scene graph: %s\n",
-                        rounds, ms, graphicsName(window));
+                        rounds, ms, ombla::bench::graphicsName(window));
             if (book.steady.frames == 0 || plain.steady.frames == 0) {
                 std::fprintf(stderr, "no frames were drawn\n");
                 code = 1;

@@ -31,6 +31,7 @@
 #include "api/models/recap_models.h"
 #include "app/qml_setup.h"
 #include "core/json.h"
+#include "frame_window.h"
 #include "keepsakes/recap_slides.h"
 #include "ui/recap/recap_cards.h"
 #include "ui/recap/story_timeline.h"
@@ -43,7 +44,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <qcoro/qcorotask.h>
 
@@ -120,20 +120,6 @@ struct Scene
     double seconds = 0;
     double fps() const { return seconds > 0 ? frames / seconds : 0; }
 };
-
-const char* graphicsName(QQuickWindow& window)
-{
-    switch (window.rendererInterface()->graphicsApi()) {
-    case QSGRendererInterface::Software:
-        return "software";
-    case QSGRendererInterface::OpenGL:
-        return "OpenGL";
-    case QSGRendererInterface::Vulkan:
-        return "Vulkan";
-    default:
-        return "other";
-    }
-}
 
 void pump(int ms)
 {
@@ -329,7 +315,7 @@ int main(int argc, char** argv)
                         s == &bare ? "" : " (target >= 0.8)");
         }
         std::printf("%d round(s) of %d ms each, %d ms after the first frame; scene graph: %s\n",
-                    rounds, measureMs, warmMs, graphicsName(window));
+                    rounds, measureMs, warmMs, ombla::bench::graphicsName(window));
         if (bare.frames == 0 || outro.frames == 0 || titles.frames == 0) {
             std::fprintf(stderr, "no frames were drawn\n");
             return 1;

@@ -13,8 +13,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_tonight_reel_frames
 //   options: --rounds N (3), --smoke (one round of a shortened spin)
 
-#include "app/qml_setup.h"
 #include "frame_stats.h"
+#include "frame_window.h"
 #include "ui/art_cache.h"
 
 #include <QDir>
@@ -27,12 +27,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -274,26 +272,15 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
 
 int main(int argc, char** argv)
 {
-    bool smoke = false;
-    int rounds = 3;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0)
-            smoke = true;
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-    }
-    if (smoke)
-        rounds = 1;
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    const ombla::bench::FrameOptions options = ombla::bench::FrameOptions::parse(argc, argv);
+    const bool smoke = options.smoke;
+    const int rounds = options.rounds;
+    ombla::bench::useXcbOpenGL();
     QGuiApplication app(argc, argv);
     Posters posters;
-    QQmlEngine engine;
-    ombla::prepareQmlEngine(engine);
-    QQuickWindow window;
-    window.resize(1440, 900);
-    window.show();
-    pumpFor(500);
+    ombla::bench::FrameWindow shown;
+    QQmlEngine& engine = shown.engine;
+    QQuickWindow& window = shown.window;
 
     const int spinMs = smoke ? 1200 : 4600;
     const int flourishMs = smoke ? 500 : 1900;
