@@ -107,11 +107,16 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 10
-            Button {
+            // A quiet button of the kit beside the two filled ones: the
+            // style's flat button stood taller, lower and in capitals.
+            OmblaButton {
                 objectName: "share-card-close"
-                flat: true
-                text: "Close"
-                onClicked: dialog.close()
+                compact: true
+                label: "Close"
+                fill: "transparent"
+                hoverFill: "#1FFFFFFF"
+                foreground: "white"
+                action: function() { dialog.close() }
             }
             SecondaryButton {
                 objectName: "share-card-save"

@@ -57,7 +57,8 @@ Column {
                 // before it scrolls in.
                 readonly property bool near: tiles.y + y + 2 * height > section.viewTop
                                              && tiles.y + y - height < section.viewTop + section.viewHeight
-                TicketStub {
+                // The stub with room around it for its shadows.
+                Item {
                     // Far from the screen a stub is see-through, not hidden: a
                     // hidden item's nodes leave the scene graph and come back
                     // as new ones, so each stub scrolling in or out made the
@@ -68,15 +69,22 @@ Column {
                     // Drawn once into a picture of its own, shadows included,
                     // when it first comes near: a scroll then moves one
                     // picture per stub instead of drawing its score of parts.
+                    // (A layer's source rectangle larger than its item would
+                    // be squeezed into the item, so the item holds the margin.)
                     layer.enabled: true
                     layer.smooth: true
-                    layer.sourceRect: Qt.rect(-shadowMargin, -shadowMargin, width + 2 * shadowMargin,
-                                              height + 2 * shadowMargin)
+                    width: stub.width + 2 * stub.shadowMargin
+                    height: stub.height + 2 * stub.shadowMargin
                     x: (tile.width - width) / 2
                     y: (tile.height - height) / 2
                     scale: tile.width / 520 * tile.shown
-                    keepsake: tile.modelData.keepsake
-                    number: tile.modelData.number
+                    TicketStub {
+                        id: stub
+                        x: shadowMargin
+                        y: shadowMargin
+                        keepsake: tile.modelData.keepsake
+                        number: tile.modelData.number
+                    }
                 }
                 property real shown: grow
                 Behavior on shown { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
