@@ -16,7 +16,6 @@
 #include <QFutureWatcher>
 #include <QThreadPool>
 
-#include <cstring>
 #include <optional>
 
 namespace ombla {
@@ -118,15 +117,15 @@ template <int r, int g, int b> void _lumLine3(const uchar* in, uchar* out, int w
         out[x] = _lum(in[r], in[g], in[b]);
 }
 
-// One line of four-byte pixels, each read as one 32-bit word and its
-// channels taken by shifts: the compiler turns that into vector code,
-// where reading the bytes one by one stayed a loop of single pixels and
-// took two thirds longer.
+// One line of four-byte pixels, each read as one 32-bit word (the way Qt
+// itself walks such lines) and its channels taken by shifts: the compiler
+// turns that into vector code, where reading the bytes one by one stayed
+// a loop of single pixels and took two thirds longer.
 template <int rShift, int gShift, int bShift> void _lumLine4(const uchar* in, uchar* out, int width)
 {
+    const auto* px = reinterpret_cast<const quint32*>(in);
     for (int x = 0; x < width; ++x) {
-        quint32 p;
-        std::memcpy(&p, in + 4 * x, 4);
+        const quint32 p = px[x];
         out[x] = _lum((p >> rShift) & 0xff, (p >> gShift) & 0xff, (p >> bShift) & 0xff);
     }
 }
