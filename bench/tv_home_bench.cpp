@@ -168,14 +168,12 @@ ListView {
 )";
 
 // Whether every picture the item holds is drawn (or failed): the cards'
-// art views and the baseline's images alike.
+// art views and the baseline's images alike. Hidden pictures count too: an
+// art view hides its picture until it is ready.
 bool artSettled(QQuickItem* item)
 {
-    if (item->isVisible()) {
-        const QVariant status = item->property("status");
-        if (item->inherits("QQuickImage") && status.toInt() == 2 /* Image.Loading */)
-            return false;
-    }
+    if (item->inherits("QQuickImage") && item->property("status").toInt() == 2 /* Loading */)
+        return false;
     for (QQuickItem* child : item->childItems()) {
         if (!artSettled(child))
             return false;
