@@ -255,8 +255,10 @@ TestCase {
     }
 
     function test_ringIsAmberWhateverTheLook() {
-        var ring = find(find(page, "a0"), "tvFocusRing")
+        // The ring is made as the focus fades it in.
+        var ring = null
+        tryVerify(function() { ring = find(find(page, "a0"), "tvFocusRing"); return ring !== null })
         tryCompare(ring.border, "color", "#ffb53d")
-        compare(find(find(page, "a1"), "tvFocusRing").border.color, "#00000000")
+        compare(find(find(page, "a1"), "tvFocusRing"), null, "an unfocused control draws no ring")
     }
 }

@@ -47,12 +47,15 @@ Item {
         }
     }
 
+    // Laid out and drawn only while it shows: a page of posters would
+    // otherwise lay out a name per card that nobody sees.
     Text {
         objectName: "tvPosterName"
         y: art.height + 14
         width: parent.width
         height: 38
-        text: card.name
+        visible: opacity > 0
+        text: visible ? card.name : ""
         textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 28

@@ -39,33 +39,36 @@ Item {
     scale: focused ? focusScale : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
-    // The glow's strength, fading with the focus; the glow itself is made
-    // only while it shows, so a page of many cards builds one, not one
-    // per card.
+    // The ring's and glow's strength, fading in and out with the focus.
+    // Ring and glow are made only while they show, so a page of many cards
+    // builds one of each, not one per card. The ring's colour is the amber
+    // scaled by the strength, as a colour animation from transparent to
+    // amber draws it.
     property real _glow: focused ? 1 : 0
     Behavior on _glow { NumberAnimation { duration: 160 } }
     Loader {
-        anchors.fill: ring
-        active: control._glow > 0
-        sourceComponent: RectangularGlow {
-            glowRadius: 14
-            spread: 0.1
-            cornerRadius: Math.min(control.radius + 4 + glowRadius, Math.min(width, height) / 2)
-            color: "#66FFB53D"
-            opacity: control._glow
-        }
-    }
-
-    Rectangle {
-        id: ring
-        objectName: "tvFocusRing"
         anchors.fill: parent
         anchors.margins: -4
-        radius: Math.min(control.radius + 4, Math.min(width, height) / 2)
-        color: "transparent"
-        border.width: 4
-        border.color: control.focused ? "#FFB53D" : "transparent"
-        Behavior on border.color { ColorAnimation { duration: 160 } }
+        active: control._glow > 0
+        sourceComponent: Item {
+            RectangularGlow {
+                anchors.fill: parent
+                glowRadius: 14
+                spread: 0.1
+                cornerRadius: Math.min(control.radius + 4 + glowRadius, Math.min(width, height) / 2)
+                color: "#66FFB53D"
+                opacity: control._glow
+            }
+            Rectangle {
+                objectName: "tvFocusRing"
+                anchors.fill: parent
+                radius: Math.min(control.radius + 4, Math.min(width, height) / 2)
+                color: "transparent"
+                border.width: 4
+                border.color: Qt.rgba(control._glow, control._glow * 181 / 255,
+                                      control._glow * 61 / 255, control._glow)
+            }
+        }
     }
 
     Item {

@@ -4,8 +4,10 @@ import Ombla
 // A titled horizontal row of equal items (posters, stills, profiles). Items
 // are made lazily and kept within 1600 px of either visible edge; when item
 // i gains focus the row scrolls so that the item before it stays in view.
-// The delegate is given `index` and calls `itemFocused(index)` from its
-// TvFocusable's focus change.
+// The delegate is the item itself, itemWidth by itemHeight: it is given
+// `index` and calls `itemFocused(index)` from its TvFocusable's focus
+// change. (A wrapper around each item would make every card of a page
+// cost two items and a context more to build.)
 Column {
     id: row
     property string title: ""
@@ -64,15 +66,13 @@ Column {
         bottomMargin: 12
         spacing: row.gap
         cacheBuffer: 1600
+        // No current item: the view would give its current item the focus
+        // whenever that item is made, taking it from the card that took it.
+        currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
         clip: false
         model: row.itemCount
-        delegate: Loader {
-            required property int index
-            width: row.itemWidth
-            height: row.itemHeight
-            sourceComponent: row.delegate
-        }
+        delegate: row.delegate
         NumberAnimation on contentX {
             id: glide
             running: false

@@ -50,8 +50,11 @@ Item {
 
                 property Component posterCard: Component {
                     TvPosterCard {
-                        readonly property int at: parent ? parent.index : 0
+                        required property int index
+                        readonly property int at: index
                         readonly property var entry: tvRow.modelData.cards[at]
+                        width: tvRow.itemWidth
+                        height: tvRow.itemHeight
                         objectName: tvRow.modelData.key + "-" + at
                         title: entry.title
                         progress: entry.progress
@@ -62,8 +65,11 @@ Item {
                 }
                 property Component stillCard: Component {
                     TvStillCard {
-                        readonly property int at: parent ? parent.index : 0
+                        required property int index
+                        readonly property int at: index
                         readonly property var entry: tvRow.modelData.cards[at]
+                        width: tvRow.itemWidth
+                        height: tvRow.itemHeight
                         objectName: tvRow.modelData.key + "-" + at
                         image: entry.image
                         title: entry.name

@@ -207,8 +207,11 @@ Item {
                     itemWidth: 440
                     itemHeight: 330
                     delegate: TvStillCard {
-                        readonly property int at: parent ? parent.index : 0
+                        required property int index
+                        readonly property int at: index
                         readonly property var entry: tvTitle.episodes[at] || ({})
+                        width: episodesRow.itemWidth
+                        height: episodesRow.itemHeight
                         objectName: "tv-episode-" + entry.id
                         image: entry.image || ""
                         title: entry.title || ""
@@ -230,7 +233,10 @@ Item {
                     itemWidth: 260
                     itemHeight: 390
                     delegate: TvPosterCard {
-                        readonly property int at: parent ? parent.index : 0
+                        required property int index
+                        readonly property int at: index
+                        width: similarRow.itemWidth
+                        height: similarRow.itemHeight
                         objectName: "tv-title-similar-" + at
                         title: screen.similarAt(at)
                         onSelected: tvTitle.openSimilar(at)

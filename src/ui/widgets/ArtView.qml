@@ -32,16 +32,15 @@ Item {
         seed: Art.placeholderSeed(root.seed, root.label, root.path)
     }
 
-    // The previous picture, held until the new one is ready.
-    Loader {
+    // The previous picture, held until the new one is ready; it holds no
+    // picture otherwise.
+    Image {
         anchors.fill: parent
-        active: shown.status === Image.Loading && root._lastReady != ""
-        sourceComponent: Image {
-            source: root._lastReady
-            fillMode: root.fit
-            horizontalAlignment: root.horizontalAlignment
-            verticalAlignment: root.verticalAlignment
-        }
+        source: shown.status === Image.Loading && root._lastReady != "" ? root._lastReady : ""
+        visible: source != ""
+        fillMode: root.fit
+        horizontalAlignment: root.horizontalAlignment
+        verticalAlignment: root.verticalAlignment
     }
 
     Image {
