@@ -152,7 +152,21 @@ Scheduler::TimerId QtScheduler::start(qint64 ms, bool repeat, std::function<void
 
 Scheduler::TimerId QtScheduler::singleShot(qint64 ms, std::function<void()> fn)
 {
-    return start(ms, false, std::move(fn));
+    if (ms > 0)
+        return start(ms, false, std::move(fn));
+    // Due now: a posted call rather than a zero timer. While a download's
+    // replies streamed in, a zero timer waking a stream's reader ran 0.3 to
+    // 2 s late (timers wait behind the loop's other sources); a posted call
+    // runs in its turn among the replies.
+    const TimerId id = m_next++;
+    m_posted->insert(id);
+    QTimer::singleShot(0, [posted = std::weak_ptr(m_posted), id, fn = std::move(fn)]() {
+        const auto waiting = posted.lock();
+        if (!waiting || waiting->erase(id) == 0)
+            return;
+        fn();
+    });
+    return id;
 }
 
 Scheduler::TimerId QtScheduler::periodic(qint64 ms, std::function<void()> fn)
@@ -162,6 +176,7 @@ Scheduler::TimerId QtScheduler::periodic(qint64 ms, std::function<void()> fn)
 
 void QtScheduler::cancel(TimerId id)
 {
+    m_posted->erase(id);
     auto it = m_timers.find(id);
     if (it == m_timers.end())
         return;
@@ -172,7 +187,7 @@ void QtScheduler::cancel(TimerId id)
 
 bool QtScheduler::isActive(TimerId id) const
 {
-    return m_timers.contains(id);
+    return m_timers.contains(id) || m_posted->contains(id);
 }
 
 // ---- VirtualScheduler ----------------------------------------------------

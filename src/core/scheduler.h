@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <qcoro/qcorotask.h>
 
@@ -102,6 +103,8 @@ public:
 private:
     TimerId start(qint64 ms, bool repeat, std::function<void()> fn);
     std::map<TimerId, QTimer*> m_timers;
+    // Waits of zero not yet run: posted calls, not timers (see singleShot).
+    std::shared_ptr<std::set<TimerId>> m_posted = std::make_shared<std::set<TimerId>>();
     TimerId m_next = 1;
     qint64 m_monoStartNs = 0;
 };

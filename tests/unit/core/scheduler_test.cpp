@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,44 @@ TEST(QtSchedulerRange, WaitsBeyondTheTimerRangeDoNotFireEarly)
     EXPECT_TRUE(qt.isActive(b));
     qt.cancel(a);
     qt.cancel(b);
+}
+
+// A wait of zero runs in its turn among posted events that keep coming (a
+// transfer's replies arrive so), also when started from a timer's call, and
+// one cancelled before its turn never runs.
+TEST(QtSchedulerRange, ZeroWaitsRunAmidPostedEventsAndCancel)
+{
+    QtScheduler qt;
+    constexpr int kChain = 20'000;
+    int posted = 0;
+    int startedAt = -1;
+    int ranAt = -1;
+    bool cancelledRan = false;
+    std::function<void()> next = [&] {
+        if (++posted < kChain)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), next, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), next, Qt::QueuedConnection);
+    // A timer that fires amid the posted events, as the app's many do.
+    QTimer first;
+    first.setSingleShot(true);
+    QObject::connect(&first, &QTimer::timeout, [&] {
+        startedAt = posted;
+        const auto dropped = qt.singleShot(0, [&] { cancelledRan = true; });
+        qt.singleShot(0, [&] { ranAt = posted; });
+        EXPECT_TRUE(qt.isActive(dropped));
+        qt.cancel(dropped);
+        EXPECT_FALSE(qt.isActive(dropped));
+    });
+    first.start(0);
+    QElapsedTimer t;
+    t.start();
+    while ((ranAt < 0 || posted < kChain) && t.elapsed() < 20'000)
+        ombla::test::waitForEvents(10);
+    ASSERT_GE(startedAt, 0);
+    ASSERT_GE(ranAt, 0);
+    EXPECT_LT(ranAt - startedAt, 10) << "the zero wait waited for the posted events to stop";
+    EXPECT_FALSE(cancelledRan);
 }
 
 } // namespace
