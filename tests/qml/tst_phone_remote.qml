@@ -150,6 +150,22 @@ TestCase {
         compare(RemoteTestHooks.pairCodes(), ["123 456"])
     }
 
+    // Laid out for a phone: a wide window centres the pairing and the pad
+    // at a phone's width instead of stretching them across.
+    function test_aWideWindowCentresTheRemote() {
+        var cases = [{ tvs: [], name: "remote-pair" }, { tvs: [loft], name: "remote-touchpad" }]
+        for (var i = 0; i < cases.length; ++i) {
+            var screen = open(cases[i].tvs)
+            var item = findByName(screen, cases[i].name)
+            compare(item.mapToItem(screen, 0, 0).x, cases[i].tvs.length ? 16 : 20, "a phone's margins")
+            screen.width = 1440
+            tryVerify(function() { return item.width <= 520 }, 5000, cases[i].name + " stretched")
+            var centre = item.mapToItem(screen, item.width / 2, 0).x
+            verify(Math.abs(centre - 720) < 1, cases[i].name + " centred, not at " + centre)
+            RemoteTestHooks.stop()
+        }
+    }
+
     function test_pickerChoosesAndMarksTheTvsOff_data() {
         return [
             { tag: "an online one first", tvs: [den, loft], selected: "remote-tv-2" },

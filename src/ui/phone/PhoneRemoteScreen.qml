@@ -16,6 +16,9 @@ Item {
     readonly property alias pairSheet: pairSheet
     // "touchpad" or "buttons"; a new page starts with the touchpad.
     property string mode: "touchpad"
+    // The remote is laid out for a phone: a wide window centres it at this
+    // width rather than stretching the pad and the pairing across it.
+    readonly property real widestContent: 520
 
     RemoteScreenState { id: remote; phone: true }
 
@@ -50,11 +53,12 @@ Item {
             objectName: "phone-remote"
             contentHeight: first.height + 76 + 32
             clip: true
+            // A phone's width; in a wide window it stays that wide, centred.
             PairTvPanel {
                 id: first
-                x: 20
+                x: (parent.width - width) / 2
                 y: 76
-                width: parent.width - 40
+                width: Math.min(parent.width - 40, screen.widestContent)
                 router: screen.router
             }
         }
@@ -71,9 +75,9 @@ Item {
 
             Column {
                 id: column
-                x: 16
+                x: (scroller.width - width) / 2
                 y: 76
-                width: scroller.width - 32
+                width: Math.min(scroller.width - 32, screen.widestContent)
                 spacing: 16
 
                 // _TvPicker: a chip per TV and the menu to pair or unpair.
