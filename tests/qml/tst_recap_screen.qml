@@ -246,8 +246,10 @@ TestCase {
         verify(find(s, "slide-2027-intro"))
         // The same year again starts it over too.
         keyClick(Qt.Key_Right)
-        RecapTestHooks.advance(2000)
-        tryVerify(function() { return st.clock.value > 0.2 })
+        // A year picked starts its clock on a frame to come, which may follow
+        // a single step of time: time is given in steps until the slide is a
+        // fifth of the way through.
+        tryVerify(function() { RecapTestHooks.advance(500); return st.clock.value > 0.2 }, 10000)
         mouseClick(picker)
         // The menu's list lays its entries out on the next frame.
         tryVerify(function() { return picker.menu.opened && picker.menu.itemAt(1).y >= 48 })
