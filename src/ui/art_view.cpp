@@ -5,13 +5,23 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QHash>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <QThread>
 #include <QtConcurrent>
+
+#include <array>
 
 #include <qcoro/qcorofuture.h>
 
@@ -106,6 +116,56 @@ public:
     }
 };
 
+// Gradient row `row` as a small picture, top-left to bottom-right, for a
+// view to stretch over its box.
+QImage placeholderImage(int row)
+{
+    const Gradient& g = kPlaceholderGradients[row];
+    constexpr int kSide = 64;
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, kSide, kSide);
+    gradient.setColorAt(0, QColor::fromRgba(g.from));
+    gradient.setColorAt(1, QColor::fromRgba(g.to));
+    p.fillRect(image.rect(), gradient);
+    p.end();
+    return image;
+}
+
+// The five placeholder pictures of one window's scene graph: made on its
+// render thread the first time a placeholder is drawn there, shared by all
+// its placeholders, and freed with the graph.
+using PlaceholderTextures = std::array<QSGTexture*, std::size(kPlaceholderGradients)>;
+QMutex placeholderLock;
+QHash<QQuickWindow*, PlaceholderTextures>& placeholderTextures()
+{
+    static QHash<QQuickWindow*, PlaceholderTextures> all;
+    return all;
+}
+
+QSGTexture* placeholderTexture(QQuickWindow* window, int row)
+{
+    QMutexLocker lock(&placeholderLock);
+    auto& all = placeholderTextures();
+    auto it = all.find(window);
+    if (it == all.end()) {
+        it = all.insert(window, PlaceholderTextures{});
+        QObject::connect(
+            window, &QQuickWindow::sceneGraphInvalidated, window,
+            [window] {
+                QMutexLocker lock(&placeholderLock);
+                for (QSGTexture* t : placeholderTextures().take(window))
+                    delete t;
+            },
+            Qt::DirectConnection);
+    }
+    QSGTexture*& texture = (*it)[row];
+    if (!texture)
+        texture =
+            window->createTextureFromImage(placeholderImage(row), QQuickWindow::TextureCanUseAtlas);
+    return texture;
+}
+
 } // namespace
 
 QUrl ArtImage::url() const
@@ -175,19 +235,100 @@ QUrl ArtHelper::placeholderSource(int seed) const
     return QUrl(QStringLiteral("image://artplaceholder/%1").arg(placeholderRow(seed)));
 }
 
+ArtPlaceholderItem::ArtPlaceholderItem(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
+
+void ArtPlaceholderItem::setLabel(const QString& label)
+{
+    if (m_label == label)
+        return;
+    m_label = label;
+    Q_EMIT labelChanged();
+    if (isComponentComplete())
+        _makeLabel();
+}
+
+void ArtPlaceholderItem::setSeed(int seed)
+{
+    if (m_seed == seed)
+        return;
+    const bool sameRow = placeholderRow(seed) == placeholderRow(m_seed);
+    m_seed = seed;
+    Q_EMIT seedChanged();
+    if (!sameRow)
+        update();
+}
+
+void ArtPlaceholderItem::componentComplete()
+{
+    QQuickItem::componentComplete();
+    _makeLabel();
+}
+
+void ArtPlaceholderItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void ArtPlaceholderItem::_makeLabel()
+{
+    if (m_hasLabel || m_label.isEmpty())
+        return;
+    QQmlEngine* engine = qmlEngine(this);
+    QQmlContext* context = qmlContext(this);
+    if (!engine || !context)
+        return;
+    // The label's view, compiled once per engine; it reads the label and
+    // the box from its parent, this item.
+    static QHash<QQmlEngine*, QPointer<QQmlComponent>> components;
+    QPointer<QQmlComponent>& component = components[engine];
+    if (!component)
+        component =
+            new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/Ombla/ArtPlaceholderLabel.qml")),
+                              QQmlComponent::PreferSynchronous, engine);
+    QObject* made = component->beginCreate(context);
+    auto* text = qobject_cast<QQuickItem*>(made);
+    if (!text) {
+        delete made;
+        qWarning("ArtPlaceholderLabel: %s", qPrintable(component->errorString()));
+        return;
+    }
+    // A made object has no owner of its own: without this item as its
+    // parent it would outlive the placeholder.
+    text->setParent(this);
+    text->setParentItem(this);
+    component->completeCreate();
+    m_hasLabel = true;
+}
+
+QSGNode* ArtPlaceholderItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(false);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    QSGTexture* texture = placeholderTexture(window(), placeholderRow(m_seed));
+    node->setTexture(texture);
+    node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+    node->setRect(0, 0, width(), height());
+    return node;
+}
+
 QImage ArtPlaceholderProvider::requestImage(const QString& id, QSize* size, const QSize&)
 {
     bool ok = false;
     const int row = id.toInt(&ok);
-    const Gradient& g = kPlaceholderGradients[ok ? placeholderRow(row) : 0];
-    constexpr int kSide = 64;
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    QLinearGradient gradient(0, 0, kSide, kSide);
-    gradient.setColorAt(0, QColor::fromRgba(g.from));
-    gradient.setColorAt(1, QColor::fromRgba(g.to));
-    p.fillRect(image.rect(), gradient);
-    p.end();
+    QImage image = placeholderImage(ok ? placeholderRow(row) : 0);
     if (size)
         *size = image.size();
     return image;

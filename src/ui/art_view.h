@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -49,6 +50,43 @@ public:
     Q_INVOKABLE QVariantList placeholderGradient(int seed) const;
     // The picture of that gradient: "image://artplaceholder/<row>".
     Q_INVOKABLE QUrl placeholderSource(int seed) const;
+};
+
+// The coloured box artwork sits on: one of the five gradients chosen by
+// seed, from the top-left corner to the bottom-right one, with an optional
+// label. The gradient is four coloured corners of one shape, so a wall of
+// posters draws its placeholders in one batch, and costs no picture, image
+// address or image item per box. The label's text is made only once there
+// is a label.
+class ArtPlaceholderItem : public QQuickItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ArtPlaceholder)
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY labelChanged)
+    Q_PROPERTY(int seed READ seed WRITE setSeed NOTIFY seedChanged)
+public:
+    explicit ArtPlaceholderItem(QQuickItem* parent = nullptr);
+
+    QString label() const { return m_label; }
+    void setLabel(const QString& label);
+    int seed() const { return m_seed; }
+    void setSeed(int seed);
+
+Q_SIGNALS:
+    void labelChanged();
+    void seedChanged();
+
+protected:
+    void componentComplete() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    void _makeLabel();
+
+    QString m_label;
+    int m_seed = 0;
+    bool m_hasLabel = false;
 };
 
 // The five placeholder gradients as small pictures, top-left to

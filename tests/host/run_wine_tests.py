@@ -3,8 +3,8 @@
 
 Runs the mingw build in <build>/bin (tests/host/win) under wine, with the
 test engine in place of `app` and the probe program as the outside world.
-Python 3 standard library only. Meant to run under `xvfb-run -a` (ctest
-does that, see tests/host/CMakeLists.txt):
+Python 3 standard library only. Meant to run on an X display of its own
+(ctest starts one, see tests/host/CMakeLists.txt):
 
   run_wine_tests.py --bin BIN --prefix PREFIX --work DIR --make-prefix
   run_wine_tests.py --bin BIN --prefix PREFIX --work DIR --group handoff
@@ -39,6 +39,16 @@ SYSTEM_DLLS = {"advapi32.dll", "dwmapi.dll", "gdi32.dll", "kernel32.dll", "msvcr
                "ole32.dll", "shcore.dll", "shell32.dll", "user32.dll"}
 
 
+# Every wine program runs without address-space randomisation. The loader
+# of this wine is a fixed-address program without a preloader, so nothing
+# reserves the fixed regions Windows programs need before the kernel places
+# its randomised heap: about one start in a thousand then found the shared
+# user data's address taken and exited with 1 before any of the program ran
+# ("failed to map the shared user data: c0000018"), a start of Ombla.exe or
+# a probe alike. Children that wine starts inherit the setting.
+WINE = ["setarch", "-R", "wine"]
+
+
 class Failure(Exception):
     pass
 
@@ -56,7 +66,9 @@ class Wine:
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.prefix),
-            "WINEDEBUG": "-all",
+            # Wine's own diagnoses only (a window without a display driver, ...):
+            # they reach a program's error output, which a failed start reports.
+            "WINEDEBUG": "-all,err+winediag",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "LC_ALL": "C.UTF-8",  # command-line arguments cross as UTF-8
         })
@@ -75,7 +87,7 @@ class Wine:
         # program, and a pipe would stay open until they end.
         with self._output_file() as out, self._output_file() as err:
             start = time.monotonic()
-            p = subprocess.Popen(["wine", str(exe), *args], env=self._env(env), stdout=out,
+            p = subprocess.Popen([*WINE, str(exe), *args], env=self._env(env), stdout=out,
                                  stderr=err, stdin=subprocess.DEVNULL)
             try:
                 p.wait(timeout=timeout)
@@ -94,7 +106,7 @@ class Wine:
         """Starts a program; its output file is .output."""
         out = self._output_file()
         err = self._output_file()
-        p = subprocess.Popen(["wine", str(exe), *args], env=self._env(env), stdout=out,
+        p = subprocess.Popen([*WINE, str(exe), *args], env=self._env(env), stdout=out,
                              stderr=err, stdin=stdin)
         p.output = out
         p.errors = err
@@ -110,7 +122,8 @@ class Wine:
         result = json.loads(out[-1]) if out else {}
         if ok:
             check(p.returncode == 0, f"probe {' '.join(map(str, args))}: {result} "
-                  f"(exit {p.returncode}, {p.stderr.decode('utf-8', 'replace').strip()[:300]})")
+                  f"(exit {p.returncode} after {p.elapsed:.2f} s, "
+                  f"{p.stderr.decode('utf-8', 'replace').strip()[:300]})")
         return result
 
     def hold(self, *args):
@@ -285,17 +298,27 @@ class Main:
 
 
 def second_start(wine, *args, timeout=20):
-    """A further start of Ombla.exe; returns (exit code, seconds, its engine log)."""
+    """A further start of Ombla.exe, which must exit with 0; returns (0, seconds,
+    its engine log)."""
     log = wine.new_log("second")
     p = wine.run(wine.bin / "Ombla.exe", *args, env={"OMBLA_TEST_LOG": str(log)},
                  timeout=timeout)
+    if p.returncode != 0:
+        # Exit 1 means it found no main window to hand over to and then could
+        # not open its own: how far it got and what wine said tell which step
+        # failed and why.
+        engine = [e.get("ev") for e in events(log)] if log.exists() else None
+        said = p.stderr.decode("utf-8", "replace").strip()[-600:]
+        raise Failure(f"second start (arguments of {[len(a.encode()) for a in args]} bytes) "
+                      f"exited with {p.returncode} after {p.elapsed:.2f} s; its own engine's "
+                      f"records {engine}; main window now {wine.probe('find', ok=False)}; "
+                      f"stderr {said!r}")
     return p.returncode, p.elapsed, log
 
 
 def expect_handed_over(wine, main, args, link, before=None):
     before = len(main.opened()) if before is None else before
-    code, _, log = second_start(wine, *args)
-    check(code == 0, f"second start exited with {code}")
+    _, _, log = second_start(wine, *args)
     check(not log.exists(), "the second start ran an engine of its own")
     opened = main.opened()[before:]
     check(opened == ([link] if link is not None else []), f"opened {opened!r}, want {link!r}")
@@ -373,8 +396,7 @@ class OtherWindowInFront:
 @case("handoff")
 def tv_and_link_with_a_running_window(wine):
     with Main(wine, "tv") as m, OtherWindowInFront(wine):
-        code, seconds, log = second_start(wine, "--tv", "OMBLA:join?code=ABC")
-        check(code == 0, f"exit {code}")
+        _, seconds, log = second_start(wine, "--tv", "OMBLA:join?code=ABC")
         check(m.opened() == ["OMBLA:join?code=ABC"], m.opened())
         check(not log.exists(), "second start created an engine")
         check(wine.probe("find")["count"] == 1, "second window")
@@ -774,7 +796,7 @@ def make_prefix(wine, fresh=False):
         shutil.rmtree(wine.prefix)
     wine.prefix.parent.mkdir(parents=True, exist_ok=True)
     start = time.monotonic()
-    p = subprocess.run(["wineboot", "-i"], env=wine.env, stdout=subprocess.DEVNULL,
+    p = subprocess.run(["setarch", "-R", "wineboot", "-i"], env=wine.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
     subprocess.run(["wineserver", "-w"], env=wine.env, timeout=300)  # registry on disk
     print(f"wineboot -i: {time.monotonic() - start:.1f} s, exit {p.returncode}")

@@ -201,6 +201,13 @@ TestCase {
         compare(Art.placeholderSeed(a.seed, a.label, a.path), Art.placeholderSeed(b.seed, b.label, b.path))
         compare(Art.placeholderSeed(3, "x", ""), 3)
 
+        // A replaced picture is held under its successor while that loads.
+        var held = createTemporaryObject(art, test, { path: "/art/first.jpg" })
+        held._lastReady = "image://artplaceholder/1"
+        held.path = "/art/second.jpg"
+        verify(held._previous !== null, "the previous picture is made")
+        verify(held._previous.z < find(held, "artPicture").z, "and drawn under the new one")
+
         // The same empty answer leaves an avatar with its initials.
         var face = createTemporaryObject(avatar, test, { avatar: "/art/avatars/none.png" })
         var photo = find(face, "avatarPhoto")

@@ -69,8 +69,16 @@ TestCase {
             item = item.parent
         return item ? item.objectName : ""
     }
+    // A row model's rows (key, title, cards...) in page order.
+    function rowsOf(model) {
+        var rows = []
+        for (var i = 0; model && i < model.count; ++i)
+            rows.push(model.get(i))
+        return rows
+    }
     function rowOf(page, key) {
-        var rows = find(page, "tv-home").model || []
+        var list = find(page, "tv-home")
+        var rows = rowsOf(list ? list.model : null)
         for (var i = 0; i < rows.length; ++i) {
             if (rows[i].key === key)
                 return rows[i]
@@ -110,7 +118,7 @@ TestCase {
         tryVerify(function() { return (films = rowOf(page, "tv-row-films")) !== null }, 10000)
         tryVerify(function() { return (series = rowOf(page, "tv-row-series")) !== null }, 10000)
 
-        var keys = find(page, "tv-home").model.map(function(r) { return r.key })
+        var keys = rowsOf(find(page, "tv-home").model).map(function(r) { return r.key })
         compare(keys, ["tv-row-continue", "tv-row-tonight", "tv-row-list", "tv-row-new",
                        "tv-row-films", "tv-row-series"], "page order, no schedule row")
 
@@ -157,7 +165,7 @@ TestCase {
     function test_firstCardFocusedWhenTheRowsAreThereAtOnce() {
         TvPagesTestHooks.start([olive])
         var probe = createTemporaryObject(rowsProbe, test)
-        var keys = function() { return probe.rows.map(function(r) { return r.key }) }
+        var keys = function() { return rowsOf(probe.rows).map(function(r) { return r.key }) }
         tryVerify(function() {
             return keys().join() === "tv-row-list,tv-row-new,tv-row-films,tv-row-series"
         }, 10000, "every row loaded")

@@ -28,6 +28,8 @@ Item {
         autofocus: card.autofocus
         onSelected: card.selected()
         onFocusedChanged2: function(on) {
+            if (on && !card._name)
+                card._name = nameText.createObject(card)
             card.focused = on
             card.focusChanged2(on)
         }
@@ -47,22 +49,27 @@ Item {
         }
     }
 
-    // Laid out and drawn only while it shows: a page of posters would
-    // otherwise lay out a name per card that nobody sees.
-    Text {
-        objectName: "tvPosterName"
-        y: art.height + 14
-        width: parent.width
-        height: 38
-        visible: opacity > 0
-        text: visible ? card.name : ""
-        textFormat: Text.PlainText
-        color: "white"
-        font.pixelSize: 28
-        font.weight: Font.Bold
-        elide: Text.ElideRight
-        maximumLineCount: 1
-        opacity: card.focused ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 160 } }
+    // The name, made the first time the card takes focus (a page of
+    // posters would otherwise make a text per card that nobody sees), and
+    // then laid out and drawn only while it shows. It fades with the focus
+    // ring, over the same 160 ms.
+    property Item _name: null
+    Component {
+        id: nameText
+        Text {
+            objectName: "tvPosterName"
+            y: art.height + 14
+            width: card.width
+            height: 38
+            visible: opacity > 0
+            text: visible ? card.name : ""
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 28
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            opacity: art.glow
+        }
     }
 }

@@ -28,7 +28,31 @@ TvHomeRow posterRow(QString key, QString title, std::optional<QString> subtitle,
     return row;
 }
 
+QVariantMap cardView(const TvHomeCard& c)
+{
+    QVariantMap card{{QStringLiteral("title"), QVariant::fromValue(c.title)},
+                     {QStringLiteral("name"), c.title.name},
+                     {QStringLiteral("progress"), c.progress}};
+    if (c.resume) {
+        const auto& ep = c.resume->episode;
+        card.insert(QStringLiteral("image"),
+                    ep && ep->still ? *ep->still : c.title.backdrop.value_or(QString()));
+        card.insert(QStringLiteral("subtitle"), tvContinueSubtitle(*c.resume));
+        card.insert(QStringLiteral("seed"), c.title.id);
+    }
+    return card;
+}
+
 } // namespace
+
+QVariantList TvHomeRow::qmlCards() const
+{
+    QVariantList out;
+    out.reserve(cards.size());
+    for (const TvHomeCard& c : cards)
+        out.append(cardView(c));
+    return out;
+}
 
 QString tvContinueSubtitle(const models::ContinueItem& item)
 {
@@ -137,35 +161,30 @@ void TvHomeState::_read()
     auto* registry = reg::Registry::current();
     if (!registry)
         return;
-    const TvHomePage page = registry->read(tvHomePageProvider);
-    if (page == m_page && !m_rows.isEmpty())
+    TvHomePage page = registry->read(tvHomePageProvider);
+    if (m_read && page == m_page)
         return;
-    m_page = page;
-    m_rows.clear();
-    for (const TvHomeRow& row : m_page.rows) {
-        QVariantList cards;
-        for (const TvHomeCard& c : row.cards) {
-            QVariantMap card{{QStringLiteral("title"), QVariant::fromValue(c.title)},
-                             {QStringLiteral("name"), c.title.name},
-                             {QStringLiteral("progress"), c.progress}};
-            if (c.resume) {
-                const auto& ep = c.resume->episode;
-                card.insert(QStringLiteral("image"),
-                            ep && ep->still ? *ep->still : c.title.backdrop.value_or(QString()));
-                card.insert(QStringLiteral("subtitle"), tvContinueSubtitle(*c.resume));
-                card.insert(QStringLiteral("seed"), c.title.id);
-            }
-            cards.append(card);
-        }
-        m_rows.append(QVariantMap{{QStringLiteral("key"), row.key},
-                                  {QStringLiteral("title"), row.title},
-                                  {QStringLiteral("subtitle"), row.subtitle},
-                                  {QStringLiteral("stills"), row.stills},
-                                  {QStringLiteral("itemWidth"), row.itemWidth},
-                                  {QStringLiteral("itemHeight"), row.itemHeight},
-                                  {QStringLiteral("cards"), cards}});
-    }
+    m_read = true;
+    // Every row is made anew, as for a new list: a row's cards read their
+    // values once, when they are made. The old rows go while the page they
+    // read is still the old one.
+    m_rows.setItems({});
+    m_page = std::move(page);
+    m_rows.setItems(m_page.rows);
     Q_EMIT changed();
+}
+
+QVariantMap TvHomeState::card(int row, int at) const
+{
+    // A card whose row is being taken away is told an index of -1 before
+    // it goes: it gets an empty card of every field, not missing ones.
+    static const TvHomeCard kNone{.resume = models::ContinueItem{}};
+    if (row < 0 || row >= m_page.rows.size())
+        return cardView(kNone);
+    const TvHomeRow& r = m_page.rows[row];
+    if (at < 0 || at >= r.cards.size())
+        return cardView(kNone);
+    return cardView(r.cards[at]);
 }
 
 void TvHomeState::open(int row, int card)

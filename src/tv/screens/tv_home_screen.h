@@ -8,6 +8,7 @@
 #include "api/models/home_models.h"
 #include "api/models/shared_list_models.h"
 #include "downloads/downloads_state.h"
+#include "registry/gadget_list_model.h"
 #include "registry/registry.h"
 #include "tv/tv_rows.h"
 
@@ -16,6 +17,7 @@
 #include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -33,6 +35,18 @@ struct TvHomeCard
 
 struct TvHomeRow
 {
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(bool stills MEMBER stills)
+    Q_PROPERTY(int itemWidth MEMBER itemWidth)
+    Q_PROPERTY(int itemHeight MEMBER itemHeight)
+    Q_PROPERTY(int count READ count)
+    // The cards as the view's cards read them (TvHomeState::card), made
+    // only when asked: a row's delegate reads the fields above.
+    Q_PROPERTY(QVariantList cards READ qmlCards)
+public:
     QString key;
     QString title;
     QString subtitle;
@@ -41,6 +55,8 @@ struct TvHomeRow
     int itemWidth = 260;
     int itemHeight = 390;
     QList<TvHomeCard> cards;
+    int count() const { return static_cast<int>(cards.size()); }
+    QVariantList qmlCards() const;
     bool operator==(const TvHomeRow&) const = default;
 };
 
@@ -71,21 +87,29 @@ struct TvHomePage
 };
 extern const reg::ValueProvider<TvHomePage> tvHomePageProvider;
 
-// The home page's view state: its rows as plain lists for the view, the
-// message when there are none, and what selecting a card does.
+// The home page's view state: its rows as a list model for the view, each
+// card of a row as the view builds it, the message when there are none,
+// and what selecting a card does. A row's delegate gets its fields as
+// roles and each card its own few values: handed the rows as nested
+// script lists, the view converted every card of a row (forty with their
+// titles) each time it built the row.
 class TvHomeState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* rows READ rowModel CONSTANT)
     Q_PROPERTY(QString message READ message NOTIFY changed)
 public:
     explicit TvHomeState(QObject* parent = nullptr);
 
-    QVariantList rows() const { return m_rows; }
+    QAbstractItemModel* rowModel() { return &m_rows; }
     QString message() const;
 
+    // Card `at` of row `row`: its title, name and progress, and for what
+    // to continue its image, subtitle and seed; every field empty when
+    // there is no such card.
+    Q_INVOKABLE QVariantMap card(int row, int at) const;
     Q_INVOKABLE void open(int row, int card);
 
     void classBegin() override {}
@@ -97,7 +121,8 @@ Q_SIGNALS:
 private:
     void _read();
     TvHomePage m_page;
-    QVariantList m_rows;
+    bool m_read = false;
+    reg::GadgetListModel<TvHomeRow> m_rows;
     reg::Subscription m_watch;
 };
 

@@ -28,38 +28,42 @@ Item {
         // bare row would keep it and leave no card focused.
         delegate: FocusScope {
             id: slot
-            required property var modelData
             required property int index
+            required property string key
+            required property string title
+            required property string subtitle
+            required property bool stills
+            required property int itemWidth
+            required property int itemHeight
+            required property int count
             width: rowsView.width
             height: tvRow.height
 
             TvRow {
                 id: tvRow
-                readonly property var modelData: slot.modelData
-                readonly property int index: slot.index
-                objectName: modelData.key
+                objectName: slot.key
                 // Not `list`: the row has a property of that name.
                 width: slot.width
-                title: modelData.title
-                subtitle: modelData.subtitle
-                itemCount: modelData.cards.length
-                itemWidth: modelData.itemWidth
-                itemHeight: modelData.itemHeight
+                title: slot.title
+                subtitle: slot.subtitle
+                itemCount: slot.count
+                itemWidth: slot.itemWidth
+                itemHeight: slot.itemHeight
                 gap: 28
-                delegate: modelData.stills ? stillCard : posterCard
+                delegate: slot.stills ? stillCard : posterCard
 
                 property Component posterCard: Component {
                     TvPosterCard {
                         required property int index
                         readonly property int at: index
-                        readonly property var entry: tvRow.modelData.cards[at]
+                        readonly property var entry: home.card(slot.index, at)
                         width: tvRow.itemWidth
                         height: tvRow.itemHeight
-                        objectName: tvRow.modelData.key + "-" + at
+                        objectName: slot.key + "-" + at
                         title: entry.title
                         progress: entry.progress
-                        autofocus: tvRow.index === 0 && at === 0
-                        onSelected: home.open(tvRow.index, at)
+                        autofocus: slot.index === 0 && at === 0
+                        onSelected: home.open(slot.index, at)
                         onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
                     }
                 }
@@ -67,17 +71,17 @@ Item {
                     TvStillCard {
                         required property int index
                         readonly property int at: index
-                        readonly property var entry: tvRow.modelData.cards[at]
+                        readonly property var entry: home.card(slot.index, at)
                         width: tvRow.itemWidth
                         height: tvRow.itemHeight
-                        objectName: tvRow.modelData.key + "-" + at
+                        objectName: slot.key + "-" + at
                         image: entry.image
                         title: entry.name
                         subtitle: entry.subtitle
                         progress: entry.progress
                         seed: entry.seed
-                        autofocus: tvRow.index === 0 && at === 0
-                        onSelected: home.open(tvRow.index, at)
+                        autofocus: slot.index === 0 && at === 0
+                        onSelected: home.open(slot.index, at)
                         onFocusChanged2: function(on) { if (on) tvRow.itemFocused(at) }
                     }
                 }

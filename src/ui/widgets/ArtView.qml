@@ -33,19 +33,33 @@ Item {
     }
 
     // The previous picture, held until the new one is ready; it holds no
-    // picture otherwise.
-    Image {
-        anchors.fill: parent
-        source: shown.status === Image.Loading && root._lastReady != "" ? root._lastReady : ""
-        visible: source != ""
-        fillMode: root.fit
-        horizontalAlignment: root.horizontalAlignment
-        verticalAlignment: root.verticalAlignment
+    // picture otherwise. It is made the first time a picture is replaced:
+    // most views never change their picture, and a page of posters would
+    // otherwise make one more image per poster.
+    property Item _previous: null
+    Component {
+        id: previousPicture
+        Image {
+            anchors.fill: parent
+            source: shown.status === Image.Loading && root._lastReady != "" ? root._lastReady : ""
+            visible: source != ""
+            fillMode: root.fit
+            horizontalAlignment: root.horizontalAlignment
+            verticalAlignment: root.verticalAlignment
+        }
+    }
+    // Made after the picture, it stays under it by `z` (the picture's is 1).
+    onSourceChanged: {
+        if (_previous || _lastReady == "")
+            return
+        _previous = previousPicture.createObject(root)
     }
 
     Image {
         id: shown
+        objectName: "artPicture"
         anchors.fill: parent
+        z: 1
         source: root.source
         asynchronous: true
         fillMode: root.fit
