@@ -64,12 +64,16 @@ Q_SIGNALS:
 private:
     void resubscribe();
     void pull();
+    class Work;
+    // Lets the watchers told during reads take their change.
+    static void drain();
     void clear();
 
     QString m_entry;
     QVariant m_arg;
     bool m_active = true;
     bool m_complete = false;
+    bool m_waiting = false;
     std::shared_ptr<NodeBase> m_node;
     Subscription m_subscription;
     QVariant m_value;

@@ -279,9 +279,26 @@ Registry::findOrCreate(const EntryKey& key,
     return node;
 }
 
+namespace {
+// Each registry lives on one thread: the reads counted are this thread's.
+thread_local int g_reads = 0;
+} // namespace
+
+int Registry::readsInProgress()
+{
+    return g_reads;
+}
+
 void Registry::refresh(NodeBase& node)
 {
     assertThread();
+    struct Reading
+    {
+        Reading() { ++g_reads; }
+        ~Reading() { --g_reads; }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+    } reading;
     ensureFresh(node);
     if (node.m_error)
         std::rethrow_exception(node.m_error);

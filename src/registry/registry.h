@@ -659,6 +659,10 @@ public:
     // Runs the queued flush now (tests; the app lets the event loop do it).
     void flush();
     int buildDepth() const { return m_buildDepth; }
+    // How many reads (refresh) are on the stack, of every registry: an entry
+    // rebuilt by a read tells its watchers while whoever read it, maybe a
+    // view being made inside a binding, is still at work.
+    static int readsInProgress();
     void assertThread() const;
 
     template <Descriptor P> std::shared_ptr<typename P::Node> node(const P& p);
@@ -969,7 +973,9 @@ QCoro::Task<void> AsyncNode<T>::await(QCoro::Task<T> task, std::weak_ptr<NodeBas
 template <typename S> void StateHolder<S>::setState(S next)
 {
     auto* node = this->m_node;
-    if (!node) {
+    // A disposed entry's holder can outlive its registry, held by a view's
+    // watch or a late callback: it keeps the state and tells no one.
+    if (!node || node->isDisposed()) {
         m_state = std::move(next);
         return;
     }

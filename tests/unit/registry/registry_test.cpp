@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -292,6 +293,23 @@ void reverseOrderTeardown(VirtualScheduler&)
     EXPECT_EQ(g.log, (std::vector<std::string>{"second", "first"}));
 }
 
+// A view's watch can hold an entry past its registry's end, and a late
+// callback can publish through its holder then: the state is kept, and
+// nobody is told (the registry is gone).
+void holderOutlivesItsRegistry(VirtualScheduler&)
+{
+    std::shared_ptr<NodeBase> kept;
+    Counter* holder = nullptr;
+    {
+        auto r = std::make_unique<Registry>();
+        kept = r->nodeFor(counterProvider, QVariant());
+        holder = &r->holder(counterProvider);
+    }
+    ASSERT_TRUE(kept->isDisposed());
+    holder->set(5);
+    EXPECT_EQ(holder->state(), 5);
+}
+
 const Scenario kScenarios[] = {
     {"LazyBuild", lazyBuild},
     {"RebuildOnWatchedChange", rebuildOnWatchedChange},
@@ -306,6 +324,7 @@ const Scenario kScenarios[] = {
     {"AutoDisposeAfterLastSubscriber", autoDisposeAfterLastSubscriber},
     {"KeepAliveStays", keepAliveStays},
     {"ReverseOrderTeardown", reverseOrderTeardown},
+    {"HolderOutlivesItsRegistry", holderOutlivesItsRegistry},
 };
 
 // Names the row in test output instead of dumping its bytes.
