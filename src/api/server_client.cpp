@@ -21,6 +21,20 @@ void setHeader(http::Headers& headers, const QByteArray& name, const QByteArray&
     headers.append({name, value});
 }
 
+QByteArray headerOf(const http::Headers& headers, const QByteArray& name)
+{
+    for (const auto& [n, v] : headers) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return {};
+}
+
+QByteArray bearerOf(const std::optional<QString>& token)
+{
+    return token && !token->isEmpty() ? "Bearer " + token->toUtf8() : QByteArray();
+}
+
 void dropHeader(http::Headers& headers, const QByteArray& name)
 {
     headers.removeIf(
@@ -67,9 +81,9 @@ public:
                 r.redirects = http::RedirectPolicy::Any;
             return;
         }
-        const std::optional<QString> token = m_token ? m_token() : std::nullopt;
-        if (token && !token->isEmpty())
-            setHeader(r.headers, "authorization", "Bearer " + token->toUtf8());
+        const QByteArray bearer = bearerOf(m_token ? m_token() : std::nullopt);
+        if (!bearer.isEmpty())
+            setHeader(r.headers, "authorization", bearer);
     }
 
     void onResponse(const http::Response& response) override { onAnswer(response); }
@@ -87,7 +101,15 @@ private:
             return;
         if (response.status == 401 && m_hooks.onUnauthorized &&
             !response.request.path.contains(QLatin1String("/api/auth/login"))) {
-            queue([fn = m_hooks.onUnauthorized]() { fn(); });
+            // The 401 refuses the token the request carried. When the
+            // sign-in has changed by the time the hook runs (another
+            // profile adopted, a renewed token), that token is no longer
+            // the session's and the current sign-in must stay.
+            queue([fn = m_hooks.onUnauthorized, token = m_token,
+                   sent = headerOf(response.request.headers, "authorization")]() {
+                if (sent == bearerOf(token ? token() : std::nullopt))
+                    fn();
+            });
         }
         if (response.status == 426 && m_hooks.onAppTooOld) {
             std::optional<Json> body;

@@ -10,7 +10,8 @@ namespace ombla {
 
 struct ServerClientHooks
 {
-    // A 401 from the server (outside the sign-in call itself).
+    // A 401 from the server (outside the sign-in call itself) to the token
+    // the client still sends; a refused token already replaced is not told.
     std::function<void()> onUnauthorized;
     // A 426: the server wants a newer app; the answer object when it was one.
     std::function<void(std::optional<Json> body)> onAppTooOld;

@@ -117,7 +117,9 @@ TEST_F(FindSubtitlesMedia, APickedSubtitleIsSavedAddedSelectedAndPlaybackResumes
     screen->findSubtitles();
     SubtitleSearchState* dialog = dialogOf(*screen);
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(state(*screen).playing) << "paused for the dialog";
+    // The player's state follows the pause when the player reports it,
+    // which can be a moment after the pause command has been answered.
+    EXPECT_TRUE(waitUntil([&] { return !state(*screen).playing; })) << "paused for the dialog";
     EXPECT_EQ(dialog->lang(), QStringLiteral("th")) << "subtitle preference off";
     EXPECT_EQ(dialog->videoPath(), video);
     ASSERT_EQ(dialog->body(), QStringLiteral("list"));
@@ -172,7 +174,7 @@ TEST_F(FindSubtitlesMedia, OpenedWhilePausedItStaysPausedAndClosingAddsNothing)
     ASSERT_TRUE(waitUntil([&] { return state(*screen).playing; }));
     screen->findSubtitles();
     ASSERT_TRUE(dialogOf(*screen));
-    EXPECT_FALSE(state(*screen).playing);
+    EXPECT_TRUE(waitUntil([&] { return !state(*screen).playing; }));
     screen->subtitleSearch()->close();
     ASSERT_TRUE(waitUntil([&] { return state(*screen).playing; }));
 }

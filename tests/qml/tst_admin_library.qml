@@ -38,6 +38,15 @@ TestCase {
         tryVerify(function() { return find(root, name) !== null }, 10000, "no " + name)
         return find(root, name)
     }
+    // An item a positioner has just made sits at the positioner's corner,
+    // over its siblings, until the positioner is polished: a click before
+    // that lands on another item (a row made again after the list is read).
+    function placed(root, name) {
+        waitFor(root, name)
+        for (var p = find(root, name).parent; p; p = p.parent)
+            waitForItemPolished(p)
+        return find(root, name)
+    }
     // A click on an item of a long page: scrolled into view first.
     function press(item) {
         verify(item, "nothing to press")
@@ -457,13 +466,13 @@ TestCase {
     function test_collection_items_and_names() {
         var s = openCollections([0, 1, 2])
         var one = find(s, "collection-1")
-        mouseClick(find(find(one, "collection-1-item-22"), "move-left-item-22"))
+        mouseClick(placed(find(one, "collection-1-item-22"), "move-left-item-22"))
         compare(waitSent("PUT", "/api/admin/collections/1/items", 1).json, { title_ids: [22, 11, 33, 22] })
         tryVerify(function() {
             var item = find(s, "collection-1-item-11")
             return item !== null && item.x > find(s, "collection-1-item-22").x
         }, 5000, "the list read again")
-        mouseClick(find(find(s, "collection-1"), "remove-item-22"))
+        mouseClick(placed(find(s, "collection-1"), "remove-item-22"))
         compare(waitSent("PUT", "/api/admin/collections/1/items", 2).json, { title_ids: [11, 33] })
         // A title the server cannot read shows its id; one it can, its name.
         var item = waitFor(s, "collection-1-item-33")

@@ -52,8 +52,13 @@ Item {
             return null
         }
         function overlay() { return page.Overlay.overlay }
+        // An item a positioner has just made sits at the positioner's corner,
+        // over its siblings, until the positioner is polished: a click before
+        // that lands on another item (a fresh result grid's last card).
         function waitFor(root, name) {
             tryVerify(function() { return find(root, name) !== null }, 10000, "no " + name)
+            for (var p = find(root, name).parent; p; p = p.parent)
+                waitForItemPolished(p)
             return find(root, name)
         }
         function search(screen, text) {
