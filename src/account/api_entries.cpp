@@ -110,6 +110,7 @@ std::shared_ptr<http::HttpClient> buildHttpClient(reg::Ref& ref)
         return std::nullopt;
     };
     client->setReplyHook(tripAwareAdapter(routePin));
+    client->setDirectKeyRule(tripAwareKeyRule(routePin));
     client->setUrlGate(tripAwareGate(routePin));
     client->addInterceptor(routeChangeReset(client, routePin));
     client->addInterceptor(std::make_shared<ApiLogInterceptor>());

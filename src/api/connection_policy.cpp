@@ -101,16 +101,39 @@ void checkPeerKey(QNetworkReply* reply, std::optional<QString> pin,
     });
 }
 
+namespace {
+
+// The route's pin when `url` is the route's box (its host and port); none
+// for another host, or the box's host on another port (normal checks).
+std::optional<RoutePin> pinFor(const std::function<std::optional<RoutePin>()>& route,
+                               const QUrl& url)
+{
+    std::optional<RoutePin> pin = route ? route() : std::nullopt;
+    if (!pin)
+        return std::nullopt;
+    const QUrl box(pin->baseUrl);
+    if (!box.isValid() || box.host().isEmpty() || !samePlace(url, box))
+        return std::nullopt;
+    return pin;
+}
+
+} // namespace
+
 std::function<void(QNetworkReply*)> tripAwareAdapter(std::function<std::optional<RoutePin>()> route)
 {
     return [route = std::move(route)](QNetworkReply* reply) {
-        const std::optional<RoutePin> pin = route ? route() : std::nullopt;
-        if (!pin)
-            return;
-        const QUrl box(pin->baseUrl);
-        if (!box.isValid() || box.host().isEmpty() || !samePlace(reply->url(), box))
-            return; // another host, or the box's host on another port: normal checks
-        checkPeerKey(reply, pin->keyPin, {});
+        if (const std::optional<RoutePin> pin = pinFor(route, reply->url()))
+            checkPeerKey(reply, pin->keyPin, {});
+    };
+}
+
+std::function<std::optional<QString>(const QUrl&)>
+tripAwareKeyRule(std::function<std::optional<RoutePin>()> route)
+{
+    return [route = std::move(route)](const QUrl& url) -> std::optional<QString> {
+        if (const std::optional<RoutePin> pin = pinFor(route, url))
+            return pin->keyPin;
+        return std::nullopt;
     };
 }
 
@@ -125,13 +148,9 @@ std::function<std::optional<QString>(const QUrl&)>
 tripAwareGate(std::function<std::optional<RoutePin>()> route)
 {
     return [route = std::move(route)](const QUrl& url) -> std::optional<QString> {
-        const std::optional<RoutePin> pin = route ? route() : std::nullopt;
-        if (!pin)
-            return std::nullopt;
-        const QUrl box(pin->baseUrl);
-        if (!box.isValid() || box.host().isEmpty() || !samePlace(url, box))
-            return std::nullopt;
-        return tlsOnly(url);
+        if (pinFor(route, url))
+            return tlsOnly(url);
+        return std::nullopt;
     };
 }
 

@@ -69,6 +69,12 @@ void checkPeerKey(QNetworkReply* reply, std::optional<QString> pin,
 std::function<void(QNetworkReply*)>
 tripAwareAdapter(std::function<std::optional<RoutePin>()> route);
 
+// tripAwareAdapter's form for the HTTP client's direct path
+// (HttpClient::setDirectKeyRule): the route's pin for its host and port,
+// none (the normal checks) for every other address.
+std::function<std::optional<QString>(const QUrl&)>
+tripAwareKeyRule(std::function<std::optional<RoutePin>()> route);
+
 // The address gate of a pinned connection: plain http is refused unsent.
 std::optional<QString> tlsOnly(const QUrl& url);
 // The address gate of the app's client: plain http to the route's host and

@@ -1,5 +1,6 @@
 #include "api/http_client.h"
 
+#include "api/http_direct.h"
 #include "api/http_exchange.h"
 
 #include <QRegularExpression>
@@ -111,9 +112,16 @@ void HttpClient::setUrlGate(std::function<std::optional<QString>(const QUrl&)> g
     m_core->urlGate = std::move(gate);
 }
 
+void HttpClient::setDirectKeyRule(std::function<std::optional<QString>(const QUrl&)> rule)
+{
+    m_core->directKeyRule = std::move(rule);
+}
+
 void HttpClient::clearConnections()
 {
     m_core->manager->clearConnectionCache();
+    if (m_core->pool)
+        m_core->pool->clear();
 }
 
 std::shared_ptr<HttpClient> HttpClient::sibling(bool http2) const
@@ -124,6 +132,7 @@ std::shared_ptr<HttpClient> HttpClient::sibling(bool http2) const
     out->m_core->interceptors = m_core->interceptors;
     out->m_core->replyHook = m_core->replyHook;
     out->m_core->urlGate = m_core->urlGate;
+    out->m_core->directKeyRule = m_core->directKeyRule;
     return out;
 }
 
@@ -134,7 +143,7 @@ const HttpClientOptions& HttpClient::options() const
 
 struct ByteStream::Impl
 {
-    std::shared_ptr<detail::Exchange> exchange;
+    std::shared_ptr<detail::AnswerSource> exchange;
 };
 
 namespace {
@@ -145,13 +154,18 @@ QCoro::Task<Response> sendOn(std::shared_ptr<ClientCore> core, Request request)
     const auto interceptors = core->interceptors;
     std::optional<HttpError> failure;
     std::optional<Response> response;
-    std::shared_ptr<detail::Exchange> exchange;
+    std::shared_ptr<detail::AnswerSource> exchange;
+    std::shared_ptr<detail::DirectExchange> direct;
     try {
         for (const auto& i : interceptors)
             i->onRequest(request);
         if (request.cancel && request.cancel->isCancelled())
             throw HttpError(FailureKind::Cancelled, QStringLiteral("Request cancelled"), request);
-        exchange = detail::Exchange::start(core, request);
+        const QUrl url = detail::buildUrl(request, core->options.baseUrl);
+        if (detail::DirectExchange::takes(*core, request, url))
+            exchange = direct = detail::DirectExchange::start(core, request, url);
+        else
+            exchange = detail::Exchange::start(core, request);
     } catch (const HttpError& e) {
         failure = e;
     } catch (const std::exception& e) {
@@ -160,6 +174,22 @@ QCoro::Task<Response> sendOn(std::shared_ptr<ClientCore> core, Request request)
     if (exchange) {
         detail::ExchangeWait wait{exchange.get()};
         co_await wait;
+        if (direct && direct->handedOver()) {
+            // A redirect: Qt's client sends the request again and follows it.
+            try {
+                exchange = detail::Exchange::start(core, direct->request());
+            } catch (const HttpError& e) {
+                failure = e;
+                exchange.reset();
+            }
+            direct.reset();
+            if (exchange) {
+                detail::ExchangeWait again{exchange.get()};
+                co_await again;
+            }
+        }
+    }
+    if (exchange) {
         try {
             response = exchange->takeResponse();
             if (response->request.responseType == ResponseType::Stream) {
@@ -204,7 +234,7 @@ void ByteStream::cancel()
 
 namespace {
 
-QCoro::Task<std::optional<QByteArray>> readNext(std::shared_ptr<detail::Exchange> exchange)
+QCoro::Task<std::optional<QByteArray>> readNext(std::shared_ptr<detail::AnswerSource> exchange)
 {
     for (;;) {
         if (exchange->batchReady()) {

@@ -201,6 +201,13 @@ public:
     // Asked with every address before a connection is opened for it: a
     // text refuses the request unsent (BadCertificate, with that text).
     void setUrlGate(std::function<std::optional<QString>(const QUrl&)> gate);
+    // The direct path's form of the reply hook, for a client that has one:
+    // asked with every https address a direct connection is opened for, it
+    // gives the pin that the peer's key must carry (base64 SHA-256 of its
+    // SubjectPublicKeyInfo; a self-signed certificate is then accepted, an
+    // empty pin accepts none), or none for the normal certificate checks.
+    // Without it such a client sends everything through Qt.
+    void setDirectKeyRule(std::function<std::optional<QString>(const QUrl&)> rule);
     // Closes the pooled connections, so the next request opens (and checks)
     // a new one; requests in flight finish on theirs.
     void clearConnections();
@@ -212,6 +219,13 @@ public:
 
     // The answer, or HttpError. The request hooks run before anything is
     // sent, the answer or failure hooks before this completes.
+    //
+    // A GET of a byte range with a byte-stream answer takes the direct
+    // path: HTTP/1.1 over a connection of the client's own on the event
+    // loop (plain or TLS), kept alive between requests, its answer read as
+    // it arrives. It keeps to Qt's client when a network proxy applies to
+    // the address or the client's reply hook has no direct form; redirects
+    // are followed by Qt's client.
     QCoro::Task<Response> send(Request request) const;
 
 private:

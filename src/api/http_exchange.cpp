@@ -64,6 +64,8 @@ bool isTransportError(QNetworkReply::NetworkError error, int status)
     return (e >= 1 && e < 100) || status <= 0;
 }
 
+} // namespace
+
 Json decodeBody(const QByteArray& body)
 {
     if (body.isEmpty())
@@ -72,8 +74,6 @@ Json decodeBody(const QByteArray& body)
         return std::move(*parsed);
     return Json(body.toStdString());
 }
-
-} // namespace
 
 Exchange::Exchange(std::shared_ptr<ClientCore> core, Request request, Limits limits)
     : m_core(std::move(core)), m_request(std::move(request)), m_limits(limits),
@@ -90,7 +90,7 @@ std::shared_ptr<Exchange> Exchange::start(std::shared_ptr<ClientCore> core, Requ
 
     const QUrl url = buildUrl(request, o.baseUrl);
     QNetworkRequest nr(url);
-    Headers headers = mergedHeaders(o.defaultHeaders, request.headers);
+    Headers headers = requestHeaders(o, request);
     QByteArray body;
     if (request.json) {
         body = json::dump(*request.json);
@@ -98,16 +98,6 @@ std::shared_ptr<Exchange> Exchange::start(std::shared_ptr<ClientCore> core, Requ
             headers.append({QByteArray("content-type"), QByteArray("application/json")});
     } else {
         body = request.body;
-    }
-    if (request.range) {
-        const auto& [first, last] = *request.range;
-        QByteArray value = "bytes=" + QByteArray::number(first) + '-';
-        if (last)
-            value += QByteArray::number(*last);
-        headers.append({QByteArray("range"), value});
-        // A compressed answer would count its ranges in compressed bytes.
-        if (!hasHeader(headers, "accept-encoding"))
-            headers.append({QByteArray("accept-encoding"), QByteArray("identity")});
     }
     for (const auto& [n, v] : headers)
         nr.setRawHeader(n, v);
@@ -533,13 +523,13 @@ void Exchange::fail(FailureKind kind, const QString& text, std::optional<Respons
     m_state = State::Failed;
 }
 
-void Exchange::wake()
+void AnswerSource::wake()
 {
     if (m_waiter)
         std::exchange(m_waiter, {}).resume();
 }
 
-void Exchange::setWaiter(std::coroutine_handle<> h)
+void AnswerSource::setWaiter(std::coroutine_handle<> h)
 {
     if (m_waiter)
         throw std::logic_error("a byte stream has one reader at a time");

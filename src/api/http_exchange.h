@@ -19,6 +19,10 @@ class QNetworkReply;
 
 namespace ombla::http {
 
+namespace detail {
+struct DirectPool;
+}
+
 struct ClientCore
 {
     HttpClientOptions options;
@@ -28,6 +32,10 @@ struct ClientCore
     std::vector<std::shared_ptr<Interceptor>> interceptors;
     std::function<void(QNetworkReply*)> replyHook;
     std::function<std::optional<QString>(const QUrl&)> urlGate;
+    // The direct path's form of the reply hook (HttpClient::setDirectKeyRule).
+    std::function<std::optional<QString>(const QUrl&)> directKeyRule;
+    // The direct path's connections at rest.
+    std::shared_ptr<detail::DirectPool> pool;
 
     explicit ClientCore(HttpClientOptions o);
     ~ClientCore();
@@ -43,11 +51,45 @@ QUrl buildUrl(const Request& request, const QString& clientBase);
 // an earlier one of any case.
 Headers mergedHeaders(const Headers& defaults, const Headers& own);
 bool hasHeader(const Headers& headers, const QByteArray& name);
+// What goes out as the request's headers: mergedHeaders, then the range
+// with the identity encoding it needs.
+Headers requestHeaders(const HttpClientOptions& options, const Request& request);
 // The multipart body, its files opened for streaming. Throws HttpError
 // (Unknown) when a file cannot be read.
 QHttpMultiPart* buildForm(const Request& request);
+// An answer body as JSON; a body that is not JSON becomes a JSON string.
+Json decodeBody(const QByteArray& body);
 
-class Exchange : public std::enable_shared_from_this<Exchange>
+// One request's way to its answer, whichever path it takes: Qt's HTTP
+// client (Exchange) or our own connection (DirectExchange).
+class AnswerSource
+{
+public:
+    virtual ~AnswerSource() = default;
+    // The outcome is known: an answer, a failure, or (streams) an accepted head.
+    virtual bool settled() const = 0;
+    // The answer, or throws the failure. Only once settled.
+    virtual Response takeResponse() = 0;
+    // Stream reading, after an accepted head: there is a piece to read, or
+    // the stream has ended.
+    virtual bool batchReady() const = 0;
+    virtual QByteArray readChunk() = 0;
+    virtual bool streamEnded() const = 0;
+    virtual void throwIfFailed() const = 0;
+    virtual void cancelByReader() = 0;
+
+    // One coroutine at a time waits for the next change of state or data.
+    void setWaiter(std::coroutine_handle<> h);
+    bool hasWaiter() const { return bool(m_waiter); }
+
+protected:
+    void wake();
+
+private:
+    std::coroutine_handle<> m_waiter;
+};
+
+class Exchange final : public AnswerSource, public std::enable_shared_from_this<Exchange>
 {
 public:
     struct Limits
@@ -64,25 +106,19 @@ public:
     static std::shared_ptr<Exchange> start(std::shared_ptr<ClientCore> core, Request request);
     ~Exchange();
 
-    // The outcome is known: an answer, a failure, or (streams) an accepted head.
-    bool settled() const { return m_state != State::Running; }
-    // The answer, or throws the failure. Only once settled.
-    Response takeResponse();
+    bool settled() const override { return m_state != State::Running; }
+    Response takeResponse() override;
 
     // Stream reading, after an accepted head. The reader is handed the
     // body in batches: ready once kBatchBytes are buffered, the answer has
     // ended, or the first unread byte has waited kBatchWaitMs.
     static constexpr qint64 kBatchBytes = 256 * 1024;
     static constexpr int kBatchWaitMs = 1;
-    bool batchReady() const;
-    QByteArray readChunk();
-    bool streamEnded() const { return m_state == State::Done || m_state == State::Failed; }
-    void throwIfFailed() const;
-    void cancelByReader();
-
-    // One coroutine at a time waits for the next change of state or data.
-    void setWaiter(std::coroutine_handle<> h);
-    bool hasWaiter() const { return bool(m_waiter); }
+    bool batchReady() const override;
+    QByteArray readChunk() override;
+    bool streamEnded() const override { return m_state == State::Done || m_state == State::Failed; }
+    void throwIfFailed() const override;
+    void cancelByReader() override;
 
 private:
     enum class State { Running, Head, Done, Failed };
@@ -110,7 +146,6 @@ private:
     bool cutShort(const QByteArray& body) const;
     Response buildResponse(int status, const QByteArray& body) const;
     bool accepts(int status) const;
-    void wake();
 
     std::shared_ptr<ClientCore> m_core;
     Request m_request;
@@ -138,13 +173,12 @@ private:
     bool m_batchWaiting = false;
     bool m_batchDue = false;
     std::uint64_t m_cancelId = 0;
-    std::coroutine_handle<> m_waiter;
 };
 
 // co_await: resumes once the exchange has something new (or at once).
 struct ExchangeWait
 {
-    Exchange* exchange;
+    AnswerSource* exchange;
     bool stream = false; // wait for data instead of the head
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> h) { exchange->setWaiter(h); }

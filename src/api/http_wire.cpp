@@ -100,6 +100,22 @@ Headers mergedHeaders(const Headers& defaults, const Headers& own)
     return out;
 }
 
+Headers requestHeaders(const HttpClientOptions& options, const Request& request)
+{
+    Headers headers = mergedHeaders(options.defaultHeaders, request.headers);
+    if (request.range) {
+        const auto& [first, last] = *request.range;
+        QByteArray value = "bytes=" + QByteArray::number(first) + '-';
+        if (last)
+            value += QByteArray::number(*last);
+        headers.append({QByteArray("range"), value});
+        // A compressed answer would count its ranges in compressed bytes.
+        if (!hasHeader(headers, "accept-encoding"))
+            headers.append({QByteArray("accept-encoding"), QByteArray("identity")});
+    }
+    return headers;
+}
+
 bool hasHeader(const Headers& headers, const QByteArray& name)
 {
     for (const auto& h : headers) {

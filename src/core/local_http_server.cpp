@@ -127,6 +127,29 @@ private:
     QPointer<QTcpSocket> m_socket;
 };
 
+// Accepted connections are opened unbuffered: a body written to one goes
+// from the writer's memory straight to the system while the system has
+// room, instead of being copied into the socket's queue first and sent
+// from there on a later turn of the event loop. What the system cannot
+// take yet is queued as before.
+class DirectTcpServer final : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                         QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
+
 QCoro::Task<void> runHandler(LocalHttpServer::Handler handler, HttpRequest request,
                              std::shared_ptr<HttpResponse> response)
 {
@@ -220,11 +243,24 @@ QCoro::Task<void> HttpResponse::write(QByteArray bytes)
         throw std::logic_error("answer body before its head");
     if (m_headOnly || bytes.isEmpty() || clientGone())
         co_return;
-    // Copied in slices, so the socket's queue is made of small blocks that
-    // the allocator keeps at hand instead of one large block per write.
+    // With nothing queued the bytes go to the system in one call (the
+    // socket is unbuffered), which wakes the reader once rather than once a
+    // slice; only what the system cannot take is queued, as one block.
+    // Behind a queue they are copied in slices, so the queue is made of
+    // small blocks that the allocator keeps at hand.
     constexpr qsizetype kSlice = 64 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += kSlice)
+    qsizetype at = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        m_socket->write(bytes);
+        at = bytes.size();
+    }
+    for (; at < bytes.size(); at += kSlice)
         m_socket->write(bytes.constData() + at, std::min(kSlice, bytes.size() - at));
+    // What the system has not taken is in the socket's own queue now. The
+    // caller's bytes are let go while that drains, so a writer that fills
+    // one block again and again can reuse it instead of asking the system
+    // for fresh pages each time.
+    bytes = QByteArray();
     // QCoro's own write helper resumes on the first bytesWritten whatever
     // is still queued; the queue itself is what must drain.
     while (!clientGone() && m_socket->bytesToWrite() >= kFlushWatermark)
@@ -266,7 +302,7 @@ LocalHttpServer::LocalHttpServer(Handler handler, QObject* parent)
 
 LocalHttpServer::LocalHttpServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits),
-      m_server(new QTcpServer(this))
+      m_server(new DirectTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
 }

@@ -6,6 +6,7 @@
 #include "downloads/download_failures.h"
 #include "downloads/transfer_attempt.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -244,6 +245,23 @@ qint64 _nowMs()
     return Scheduler::instance().monotonicMs();
 }
 
+// Resumes the worker from the event loop, after what is queued there now.
+// A connection's buffered body is handed over without a wait, so a worker
+// would otherwise write piece after piece in one go, and six workers woken
+// together keep the loop (and a reader woken by their first piece) for
+// several milliseconds. A posted call of Qt's own, not a Scheduler wait: it
+// gives way, it does not wait for time.
+struct NextTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 // Marks a chunk as being received for as long as its fetch runs. An urgent
 // chunk that stops being received frees the workers that let it go first.
 struct Receiving
@@ -261,6 +279,23 @@ struct Receiving
     Receiving& operator=(const Receiving&) = delete;
 };
 
+// While a reader's jump has not its lead (readerFirstWaitMs), a worker
+// on another chunk waits. Throws StoppedError when the run ends meanwhile.
+QCoro::Task<void> _giveWay(std::shared_ptr<Attempt> a, qint64 own)
+{
+    DownloadRun& run = *a->run;
+    while (const auto wait = readerFirstWaitMs(run, own, _nowMs())) {
+        auto yielding = DownloadRun::yieldFor(a->run, *wait);
+        co_await std::move(yielding);
+        // Woken from inside the urgent chunk's worker: go on from the loop,
+        // after it.
+        NextTurn later;
+        co_await later;
+        if (a->over() || run.error)
+            throw StoppedError();
+    }
+}
+
 QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle handle,
                               std::shared_ptr<HttpClient> client, qint64 i)
 {
@@ -272,8 +307,7 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
     const Receiving receiving(run, i);
 
     http::Request r = _fileRequest(*a, "GET");
-    r.headers.append(
-        {"range", "bytes=" + QByteArray::number(start) + '-' + QByteArray::number(end)});
+    r.range = std::make_pair(start, std::optional<qint64>(end));
     if (!run.etag.isEmpty())
         r.headers.append({"if-range", run.etag.toLatin1()});
     r.responseType = http::ResponseType::Stream;
@@ -301,18 +335,18 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
     std::exception_ptr failure;
     try {
         for (;;) {
-            while (const auto wait = readerFirstWaitMs(run, i, _nowMs())) {
-                auto yielding = DownloadRun::yieldFor(a->run, *wait);
-                co_await std::move(yielding);
-                if (a->over() || run.error)
-                    throw StoppedError();
-            }
+            auto waiting = _giveWay(a, i);
+            co_await std::move(waiting);
             auto reading = resp.stream->next();
             const std::optional<QByteArray> piece = co_await std::move(reading);
             if (!piece)
                 break;
             if (a->over() || run.error)
                 throw StoppedError();
+            // A reader may have jumped while this worker waited for the
+            // piece: it is held, not written, until the jump has its lead.
+            auto holding = _giveWay(a, i);
+            co_await std::move(holding);
             const qint64 n = piece->size();
             received += n;
             if (received > expected)
@@ -328,6 +362,14 @@ QCoro::Task<void> _fetchChunk(std::shared_ptr<Attempt> a, TransferFiles::Handle 
             a->engine->_updateBytes(run, b.doneBytes());
             // Only now: a reader woken here finds the bytes in the file.
             a->engine->_dataWritten(a->job().id);
+            if (a->engine->isAttached(a->job().id)) {
+                // The woken reader and the other connections' news come
+                // first. (Only for a job that has readers: a plain download
+                // reads its connections' buffers dry, which keeps them, and
+                // the memory they hold, small.)
+                NextTurn later;
+                co_await later;
+            }
         }
     } catch (...) {
         failure = asJobFailure(*a, std::current_exception());

@@ -82,11 +82,12 @@ Json completionFields(std::optional<UtcTime> startedAt, UtcTime completedAt, qin
 // the one event loop, so the first bytes of a chunk fetched for a reader's
 // jump (an urgent chunk) would otherwise queue behind the bursts of all the
 // other connections. While a worker is receiving an urgent chunk, a worker
-// on any chunk that is not urgent takes no more of its bytes until the
-// urgent chunk has its first kReaderLeadBytes (or all of it when shorter),
-// has had no news for kReaderStallMs (a stalled connection never holds up
-// the others for long), or is no longer received. Their bytes wait
-// meanwhile in their connections' buffers.
+// on any chunk that is not urgent takes and writes no more of its bytes
+// until the urgent chunk has its first kReaderLeadBytes (or all of it when
+// shorter), has had no news for kReaderStallMs (a stalled connection never
+// holds up the others for long), or is no longer received. Their bytes
+// wait meanwhile in their connections' buffers, and a piece a worker was
+// handed as the reader jumped waits unwritten in its hands.
 inline constexpr qint64 kReaderLeadBytes = qint64(1) << 20;
 inline constexpr qint64 kReaderStallMs = 250;
 // How long a worker receiving chunk `own` waits for the urgent chunks

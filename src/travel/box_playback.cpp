@@ -4,7 +4,7 @@
 #include "core/app_log.h"
 #include "core/local_http_server.h"
 #include "downloads/download_actions.h"
-#include "travel/box_client.h"
+#include "travel/box_file_fetch.h"
 #include "travel/box_streams.h"
 #include "travel/trips_entries.h"
 
@@ -132,26 +132,24 @@ QCoro::Task<void> BoxPlaybackProxy::_handle(std::weak_ptr<BoxPlaybackProxy> prox
         co_return;
     }
 
-    http::HttpClientOptions options;
-    options.receiveTimeoutMs = kReceiveMs;
-    auto client = pinnedHttpClient(streamPinOf(link), {}, std::move(options));
-    http::Request r;
-    r.method = request.method;
-    r.baseUrl = *link.url;
-    r.path = QStringLiteral("/files/") + QString::number(*fileId);
-    r.responseType = http::ResponseType::Stream;
-    r.acceptAnyStatus = true;
-    r.redirects = http::RedirectPolicy::None;
-    r.headers = {{"authorization", "Bearer " + link.token->toUtf8()},
-                 // Ranges count bytes of the file, never of a compressed body.
-                 {"accept-encoding", "identity"}};
+    BoxFileFetch::Request upstream;
+    upstream.baseUrl = *link.url;
+    upstream.pin = streamPinOf(link);
+    upstream.method = request.method;
+    upstream.path = QStringLiteral("/files/") + QString::number(*fileId);
+    upstream.receiveMs = kReceiveMs;
+    upstream.bufferBytes = kUpstreamBufferBytes;
+    upstream.headers = {{"authorization", "Bearer " + link.token->toUtf8()},
+                        // Ranges count bytes of the file, never of a compressed body.
+                        {"accept-encoding", "identity"}};
     for (const QByteArray& name : {QByteArray("range"), QByteArray("if-range")})
         if (const auto value = request.header(name))
-            r.headers.append({name, *value});
+            upstream.headers.emplace_back(name, *value);
 
     try {
-        auto sending = client->send(std::move(r));
-        http::Response answer = co_await std::move(sending);
+        const auto fetch = BoxFileFetch::start(std::move(upstream));
+        auto heading = fetch->head();
+        const BoxFileFetch::Head answer = co_await std::move(heading);
         HttpHeaders headers;
         for (const QByteArrayView name : kCopiedHeaders) {
             for (const auto& [key, value] : answer.headers) {
@@ -162,18 +160,16 @@ QCoro::Task<void> BoxPlaybackProxy::_handle(std::weak_ptr<BoxPlaybackProxy> prox
             }
         }
         response->writeHead(answer.status, headers);
-        if (answer.stream) {
-            // One piece at a time, each handed on before the next is read:
-            // the reply's bounded buffer makes the box wait for the player.
-            while (!response->clientGone()) {
-                auto reading = answer.stream->next();
-                const std::optional<QByteArray> piece = co_await std::move(reading);
-                if (!piece)
-                    break;
-                co_await response->write(*piece);
-            }
-            answer.stream->cancel();
+        // Each piece is handed on before the next is read: the fetch's
+        // bounded buffer makes the box wait for the player.
+        while (!response->clientGone()) {
+            auto reading = fetch->next();
+            const std::optional<QByteArray> piece = co_await std::move(reading);
+            if (!piece)
+                break;
+            co_await response->write(*piece);
         }
+        fetch->cancel();
     } catch (const std::exception& e) {
         appLog().debug(kBoxLog, QStringLiteral("box playback proxy"),
                        Json{{"error", std::string(e.what())}});

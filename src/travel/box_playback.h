@@ -33,6 +33,10 @@ public:
     // Longest silence of the box before the head or within the body; time
     // the player spends not reading does not count.
     static constexpr qint64 kReceiveMs = 30'000;
+    // The most the connection to the box holds of what the player has not
+    // taken yet. Larger pieces were no faster on loopback and only held
+    // more memory.
+    static constexpr qint64 kUpstreamBufferBytes = 256 * 1024;
     // The most digits a file id may have: it always fits in 64 bits.
     static constexpr int kMaxIdDigits = 18;
 

@@ -202,6 +202,19 @@ const std::vector<Case>& frameCases()
          },
          {.code = "unauthorized", .status = 401},
          [](auto& kit, auto& clock, const auto&) { expectHooksQueued(kit, clock, 1, 0); }},
+        // Another profile's sign-in adopted while a request with the old
+        // token was out: its 401 refuses that token, not the new session.
+        {"401 to a token replaced before its hook runs reports nothing",
+         Json::array(),
+         [](auto& kit, auto&) {
+             kit.token = QStringLiteral("tok-revoked");
+             return get(kit, "/api/auth/me");
+         },
+         {.code = "unauthorized", .status = 401},
+         [](auto& kit, auto& clock, const auto&) {
+             kit.token = QStringLiteral("tok-olive");
+             expectHooksQueued(kit, clock, 0, 0);
+         }},
         {"426 with a body that is not an object",
          Json{{"path", "/api/auth/me"}, {"status", 426}, {"text", "Update the app"}},
          [](auto& kit, auto&) { return get(kit, "/api/auth/me"); },

@@ -17,6 +17,8 @@ namespace {
 using S = DownloadStatus;
 
 constexpr qint64 kReadMax = 256 * 1024;
+// The most a response's body stream hands over at once.
+constexpr qint64 kPieceMax = 256 * 1024;
 constexpr qint64 kReaderGiveUpMs = 120'000;
 
 Json slowly(const SyntheticFile& f, qint64 bps)
@@ -231,6 +233,85 @@ TEST(StreamingRead, BusyWorkersWaitForAJumpsFirstBytesButNotPastAStall)
     EXPECT_EQ(sha256(readAll(job.destPath)), sha256(fileBytes(kFileC)));
     e.detach(job.id);
     rig.stop([&]() { clock->advance(1); });
+}
+
+// Runs `look` at every turn of the event loop, as a posted call that posts
+// itself again, until the pulse is dropped.
+class LoopPulse
+{
+public:
+    explicit LoopPulse(std::function<void()> look) : m_look(std::move(look)) { beat(m_alive); }
+    ~LoopPulse() { *m_alive = false; }
+
+private:
+    void beat(const std::shared_ptr<bool>& alive)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive]() {
+                if (!*alive)
+                    return;
+                m_look();
+                beat(alive);
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void()> m_look;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Workers that gave way to a jump have a full buffer each when they go on.
+// A connection's buffered body is handed over without a wait, so a worker
+// that wrote it piece after piece in one go kept the event loop (and a
+// reader woken by its first piece) for the whole buffer: between two turns
+// of the loop a worker of a job with readers writes one piece at most.
+TEST(StreamingRead, WorkersGoOnFromAJumpOnePieceATurnOfTheLoop)
+{
+    DownloadWorld world;
+    const qint64 progressive = 2 * kRigChunk;
+    const qint64 jump = (kFileD.size - 1) / progressive - 3;
+    world.server->next(Json{{"path", DownloadWorld::pathOf(kFileD).toStdString()},
+                            {"method", "GET"},
+                            {"range_start", jump * progressive},
+                            {"gate", "jump"}});
+    // A stall limit's worth (250 ms) at this rate fills a reply's 1 MiB.
+    world.server->next(slowly(kFileD, 8 * 1048576));
+    TransferRig rig(world);
+    rig.progressiveChunk = progressive;
+    auto& e = rig.make();
+    const DownloadJob job = e.enqueue(rig.snapshot(kFileD), true);
+    e.attach(job.id);
+    ASSERT_TRUE(waitUntil([&]() {
+        const auto run = e.runFor(job.id);
+        return run && run->bitmap && rig.fileStats(kFileD)["active"] == 6;
+    }));
+    const auto run = e.runFor(job.id);
+    ASSERT_EQ(run->bitmap->chunkSize, progressive);
+    ASSERT_FALSE(run->bitmap->isDone(jump) || run->taken.contains(jump));
+
+    // The most bytes one chunk gained between two turns of the loop.
+    qint64 most = 0;
+    std::map<qint64, qint64> seen;
+    LoopPulse pulse([&]() {
+        for (const auto& [chunk, received] : run->inFlight) {
+            if (const auto it = seen.find(chunk); it != seen.end())
+                most = std::max(most, received - it->second);
+        }
+        seen = run->inFlight;
+    });
+    e.focus(job.id, jump * progressive);
+    ASSERT_TRUE(waitUntil([&]() { return run->yielding.size() == 6; }))
+        << "workers yielding: " << run->yielding.size();
+    const qint64 held = run->job->bytesDone;
+    // The jump sends nothing: past the stall limit the others go on.
+    ASSERT_TRUE(waitUntil(
+        [&]() { return run->yielding.empty() && run->job->bytesDone >= held + 6 * kRigChunk; }));
+    EXPECT_LE(most, kPieceMax) << "a worker wrote more than one piece in one turn of the loop";
+
+    world.server->control("POST", QStringLiteral("gate"), Json{{"gate", "jump"}});
+    ASSERT_TRUE(rig.waitFor(job.id, S::completed));
+    EXPECT_EQ(sha256(readAll(job.destPath)), sha256(fileBytes(kFileD)));
+    e.detach(job.id);
 }
 
 TEST(StreamingRead, TheNameAReaderWasGivenStaysReadableWhileTheFileIsPutInPlace)

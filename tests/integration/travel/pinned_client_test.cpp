@@ -21,12 +21,26 @@ struct Result
     std::optional<http::FailureKind> failure;
 };
 
-QCoro::Task<Result> fetch(std::shared_ptr<http::HttpClient> client, QString path)
+// Ranged: a byte-stream read of a range, which takes the client's direct
+// path (its own connections) instead of Qt's.
+QCoro::Task<Result> fetch(std::shared_ptr<http::HttpClient> client, QString path,
+                          bool ranged = false)
 {
     Result r;
     try {
-        auto sending = client->send(http::Request::get(std::move(path)));
-        r.status = (co_await std::move(sending)).status;
+        http::Request request = http::Request::get(std::move(path));
+        if (ranged) {
+            request.range = std::make_pair(qint64(0), std::optional<qint64>(9));
+            request.responseType = http::ResponseType::Stream;
+        }
+        auto sending = client->send(std::move(request));
+        const http::Response answer = co_await std::move(sending);
+        r.status = answer.status;
+        while (answer.stream) {
+            auto reading = answer.stream->next();
+            if (!(co_await std::move(reading)))
+                break;
+        }
     } catch (const http::HttpError& e) {
         r.failure = e.kind();
     }
@@ -103,6 +117,7 @@ struct RoutedClient
     {
         auto read = [this]() { return route; };
         client->setReplyHook(tripAwareAdapter(read));
+        client->setDirectKeyRule(tripAwareKeyRule(read));
         client->setUrlGate(tripAwareGate(read));
         client->addInterceptor(routeChangeReset(client, read));
     }
@@ -115,35 +130,40 @@ TEST(TripAwareAdapter, PinsTheRouteOnlyAndNeverReusesAnOldPin)
         GTEST_SKIP() << "the test server has no TLS listener (openssl missing)";
     const QString pin = peer.server.tlsSpki();
     const QString health = peer.https() + QStringLiteral("/api/health");
-    RoutedClient app;
+    // Through Qt's client, then the direct path of range reads.
+    for (const bool ranged : {false, true}) {
+        SCOPED_TRACE(ranged ? "range reads" : "whole answers");
+        RoutedClient app;
+        const auto get = [&](const QString& url) { return run(fetch(app.client, url, ranged)); };
 
-    // No route: the self-signed listener is untrusted like any other host.
-    EXPECT_EQ(run(fetch(app.client, health)).failure, http::FailureKind::BadCertificate);
+        // No route: the self-signed listener is untrusted like any other host.
+        EXPECT_EQ(get(health).failure, http::FailureKind::BadCertificate);
 
-    // Routed elsewhere on the same host: another port keeps normal checks.
-    app.route = RoutePin{pin, QStringLiteral("https://127.0.0.1:1")};
-    EXPECT_EQ(run(fetch(app.client, health)).failure, http::FailureKind::BadCertificate);
+        // Routed elsewhere on the same host: another port keeps normal checks.
+        app.route = RoutePin{pin, QStringLiteral("https://127.0.0.1:1")};
+        EXPECT_EQ(get(health).failure, http::FailureKind::BadCertificate);
 
-    // Routed to it with its pin: accepted, twice over one kept-alive connection.
-    peer.server.reset();
-    app.route = RoutePin{pin, peer.https()};
-    EXPECT_EQ(run(fetch(app.client, health)).status, 200);
-    EXPECT_EQ(run(fetch(app.client, health)).status, 200);
-    EXPECT_EQ(peer.seen(), 2u);
+        // Routed to it with its pin: accepted, twice over one kept-alive connection.
+        peer.server.reset();
+        app.route = RoutePin{pin, peer.https()};
+        EXPECT_EQ(get(health).status, 200);
+        EXPECT_EQ(get(health).status, 200);
+        EXPECT_EQ(peer.seen(), 2u);
 
-    // The pin changes: the connection made under the old one carries
-    // nothing more.
-    app.route =
-        RoutePin{QStringLiteral("AoRdpTyo+z7DAsXy6nIjJONwZvJYe/wmsvSnO3fUDVY="), peer.https()};
-    EXPECT_EQ(run(fetch(app.client, health)).failure, http::FailureKind::BadCertificate);
-    EXPECT_EQ(peer.seen(), 2u);
+        // The pin changes: the connection made under the old one carries
+        // nothing more.
+        app.route =
+            RoutePin{QStringLiteral("AoRdpTyo+z7DAsXy6nIjJONwZvJYe/wmsvSnO3fUDVY="), peer.https()};
+        EXPECT_EQ(get(health).failure, http::FailureKind::BadCertificate);
+        EXPECT_EQ(peer.seen(), 2u);
 
-    // Plain http to the box's host and port is refused unsent.
-    app.route = RoutePin{pin, QStringLiteral("https://127.0.0.1:%1").arg(peer.server.port())};
-    peer.server.reset();
-    EXPECT_EQ(run(fetch(app.client, peer.http() + QStringLiteral("/api/health"))).failure,
-              http::FailureKind::BadCertificate);
-    EXPECT_EQ(peer.seen(), 0u);
+        // Plain http to the box's host and port is refused unsent.
+        app.route = RoutePin{pin, QStringLiteral("https://127.0.0.1:%1").arg(peer.server.port())};
+        peer.server.reset();
+        EXPECT_EQ(get(peer.http() + QStringLiteral("/api/health")).failure,
+                  http::FailureKind::BadCertificate);
+        EXPECT_EQ(peer.seen(), 0u);
+    }
 }
 
 // The box role's own keys: the pin openssl prints opens the box for every
