@@ -18,12 +18,15 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -214,17 +217,46 @@ std::vector<double> g_openDrawer, g_openPlain, g_scrollDrawer, g_scrollPlain;
 using ombla::bench::median;
 using ombla::bench::p95;
 
+int g_pairs = 15;
+
+// What a view is made of: its objects and, among them, its items.
+struct Census
+{
+    int objects = 0;
+    int items = 0;
+};
+
+void countUnder(QObject* o, QSet<QObject*>& seen, Census& c)
+{
+    if (!o || seen.contains(o))
+        return;
+    seen.insert(o);
+    ++c.objects;
+    if (auto* item = qobject_cast<QQuickItem*>(o)) {
+        ++c.items;
+        for (QQuickItem* child : item->childItems())
+            countUnder(child, seen, c);
+    }
+    for (QObject* child : o->children())
+        countUnder(child, seen, c);
+}
+
 void BM_ChatDrawerBesidePlainList(benchmark::State& state)
 {
-    // The two views alternate, so the load of a shared machine falls on
-    // both alike.
+    // Several pairs in the one iteration the library makes of a step this
+    // long, so the first frame is a median of openings and the scroll p95
+    // is taken over hundreds of frames, not over one opening and its 20
+    // frames. The two views alternate, so the load of a shared machine
+    // falls on both alike.
     for (auto _ : state) {
-        g_openDrawer.push_back(g_scene->open(g_scene->drawer));
-        for (double f : g_scene->scroll(20))
-            g_scrollDrawer.push_back(f);
-        g_openPlain.push_back(g_scene->open(g_scene->plain));
-        for (double f : g_scene->scroll(20))
-            g_scrollPlain.push_back(f);
+        for (int i = 0; i < g_pairs; ++i) {
+            g_openDrawer.push_back(g_scene->open(g_scene->drawer));
+            for (double f : g_scene->scroll(20))
+                g_scrollDrawer.push_back(f);
+            g_openPlain.push_back(g_scene->open(g_scene->plain));
+            for (double f : g_scene->scroll(20))
+                g_scrollPlain.push_back(f);
+        }
     }
 }
 BENCHMARK(BM_ChatDrawerBesidePlainList)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -235,10 +267,33 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // --rounds N pairs of openings (15); one under the smoke run.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            g_pairs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::getenv("OMBLA_BENCH_SMOKE") != nullptr)
+        g_pairs = 1;
     {
         Scene scene;
         g_scene = &scene;
         benchmark::RunSpecifiedBenchmarks();
+        // --shot FILE: the drawer's first frame as a picture, to compare
+        // two builds by eye; --census: what each view is made of.
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+                scene.open(scene.drawer);
+                scene.window.grabWindow().save(QString::fromLocal8Bit(argv[i + 1]));
+            } else if (std::strcmp(argv[i], "--census") == 0) {
+                for (QQmlComponent* c : {&scene.drawer, &scene.plain}) {
+                    scene.open(*c);
+                    QSet<QObject*> seen;
+                    Census n;
+                    countUnder(scene.shown.get(), seen, n);
+                    std::printf("%s: %d objects, %d items\n",
+                                c == &scene.drawer ? "drawer" : "plain list", n.objects, n.items);
+                }
+            }
+        }
         g_scene = nullptr;
     }
     const double openDrawer = median(g_openDrawer), openPlain = median(g_openPlain);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ombla::test {
 namespace {
 
@@ -225,6 +227,16 @@ int chatLayerCount(QQuickItem* root, const QString& prefix)
         n += chatLayerCount(child, prefix);
     return n;
 }
+// Each row the thread holds.
+void forEachThreadRow(QQuickItem* root, const std::function<void(QQuickItem*)>& each)
+{
+    if (!root)
+        return;
+    if (root->objectName().startsWith(u"history-"))
+        each(root);
+    for (QQuickItem* child : root->childItems())
+        forEachThreadRow(child, each);
+}
 // The bubbles shown for the chat's messages.
 int chatBubblesShown(QQuickItem* root, TogetherClient& c)
 {
@@ -257,7 +269,8 @@ bool chatPicturesLoaded(QQuickItem* root)
 {
     if (!root || !root->isVisible())
         return true;
-    if (root->objectName() == QLatin1String("custom-emoji-picture") &&
+    const QString name = root->objectName();
+    if ((name == QLatin1String("custom-emoji-picture") || name.startsWith(u"inline-emoji-")) &&
         root->property("status").toInt() != 1)
         return false;
     for (QQuickItem* child : root->childItems())
@@ -291,7 +304,8 @@ TEST_F(TogetherChat, ThePlayersChatLayersShowTheOtherClientsMessages)
     const auto shoot = [&](const char* name) {
         if (shots.isEmpty())
             return;
-        EXPECT_TRUE(pollUntil([&] { return chatPicturesLoaded(root) && chatLayersSettled(root); }, 5000));
+        EXPECT_TRUE(
+            pollUntil([&] { return chatPicturesLoaded(root) && chatLayersSettled(root); }, 5000));
         EXPECT_TRUE(window.grabWindow().save(QDir(shots).filePath(QString::fromLatin1(name))));
     };
 
@@ -304,27 +318,44 @@ TEST_F(TogetherChat, ThePlayersChatLayersShowTheOtherClientsMessages)
     const QString last = chatStateOf(*sam).messages.last().id;
     QQuickItem* mine = chatLayerItem(root, QStringLiteral("bubble-") + last);
     ASSERT_TRUE(mine);
-    EXPECT_EQ(chatLayerItem(mine, QStringLiteral("bubble-name"))->property("text").toString(),
-              QStringLiteral("You"));
+    // A bubble's parts can be made a frame after the bubble itself.
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(pollUntil(
+        [&] { return (name = chatLayerItem(mine, QStringLiteral("bubble-name"))) != nullptr; },
+        5000));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("You"));
     EXPECT_TRUE(chatLayerItem(root, QStringLiteral("inline-emoji-popcorn_cat-29")))
         << "olive's pack token drawn as its picture";
 
     part->setProperty("chatOpen", true);
     QQuickItem* field = nullptr;
-    ASSERT_TRUE(pollUntil([&] { return (field = chatLayerItem(root, QStringLiteral("chat-field"))) != nullptr; }, 5000));
+    ASSERT_TRUE(pollUntil(
+        [&] { return (field = chatLayerItem(root, QStringLiteral("chat-field"))) != nullptr; },
+        5000));
     field->forceActiveFocus();
     chatOf(*olive).typed();
-    ASSERT_TRUE(pollUntil([&] { return chatLayerItem(root, QStringLiteral("typing-indicator")) != nullptr; }, 10000));
-    EXPECT_TRUE(chatLayerItem(root, QStringLiteral("typing-line"))
-                    ->property("text").toString().endsWith(QLatin1String(" is typing")));
+    QQuickItem* typingLine = nullptr;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            typingLine = chatLayerItem(root, QStringLiteral("typing-line"));
+            return typingLine && chatLayerItem(root, QStringLiteral("typing-indicator"));
+        },
+        10000));
+    EXPECT_TRUE(typingLine->property("text").toString().endsWith(QLatin1String(" is typing")));
     EXPECT_EQ(chatBubblesShown(root, *sam), 3) << "the recent ones stand while writing";
     shoot("chat-bubbles-typing-composer.png");
     // The suggestions open over the typing line, 10 px above the field.
     field->setProperty("text", QStringLiteral("so good :pop"));
     field->setProperty("cursorPosition", 12);
-    ASSERT_TRUE(pollUntil([&] { return chatLayerItem(window.contentItem(), QStringLiteral("emoji-suggestions")) != nullptr; }, 5000))
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return chatLayerItem(window.contentItem(), QStringLiteral("emoji-suggestions")) !=
+                   nullptr;
+        },
+        5000))
         << "short-code suggestions over the composer";
-    EXPECT_TRUE(chatLayerItem(window.contentItem(), QStringLiteral("emoji-suggestion-popcorn_cat")));
+    EXPECT_TRUE(
+        chatLayerItem(window.contentItem(), QStringLiteral("emoji-suggestion-popcorn_cat")));
     shoot("chat-composer-suggestions.png");
 
     field->setProperty("text", QString());
@@ -343,8 +374,16 @@ TEST_F(TogetherChat, ThePlayersChatLayersShowTheOtherClientsMessages)
     ASSERT_TRUE(thread);
     ASSERT_TRUE(pollUntil([&] { return thread->property("count").toInt() == 6; }, 10000));
     EXPECT_EQ(chatLayerCount(drawer, QStringLiteral("history-")), 6);
-    EXPECT_GE(chatLayerCount(drawer, QStringLiteral("inline-emoji-")), 3);
-    EXPECT_EQ(chatLayerCount(drawer, QStringLiteral("mine-frame")), 2) << "sam's own, at the right";
+    // A thread row draws the app's own pack pictures itself and makes an
+    // item only for a server's: it lists them all.
+    int pictures = 0;
+    int own = 0;
+    forEachThreadRow(thread, [&](QQuickItem* row) {
+        pictures += int(row->property("pictures").toList().size());
+        own += row->property("mine").toBool();
+    });
+    EXPECT_GE(pictures, 3);
+    EXPECT_EQ(own, 2) << "sam's own, at the right";
     shoot("chat-drawer-thread.png");
 
     root->setParentItem(nullptr);

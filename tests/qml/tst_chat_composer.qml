@@ -148,9 +148,11 @@ TestCase {
         tryCompare(c.suggestions, "open", true)
         compare(c.suggestions.controller.items[0].code, "popcorn_cat")
         // The box is as large as its rows, so its dark fill lies behind them.
+        // Its rows are placed on the frame after the list narrows (":p" had
+        // more than ":pop"), so the box settles to them then.
         var box = c.suggestions.box
+        tryCompare(box, "height", 8 + 32 * c.suggestions.controller.items.length)
         verify(box.width >= 220, "width " + box.width)
-        compare(box.height, 8 + 32 * c.suggestions.controller.items.length)
         keyClick(Qt.Key_Up)
         compare(c.suggestions.controller.selected, c.suggestions.controller.items.length - 1)
         keyClick(Qt.Key_Down)

@@ -42,7 +42,6 @@ TestCase {
     Component { id: bubblesComponent; ChatBubbles { myId: 7; y: 400 } }
     Component { id: textComponent; EmojiText { fontSize: 15 } }
     Component { id: glyphComponent; EmojiGlyph { size: 24 } }
-    Component { id: frameComponent; ChatBubbleFrame { width: 200; height: 40 } }
     Component { id: pickerComponent; EmojiPickerPanel { property var got: []; onPicked: (t) => got.push(t) } }
 
     function init() { ChatTestHooks.start(true) }
@@ -70,25 +69,97 @@ TestCase {
         tryCompare(thread, "count", 6)
         waitForRendering(thread)
         function row(id) { return find(thread, "history-" + id) }
-        function shown(item, name) { var f = find(item, name); return f !== null && f.visible }
-        verify(shown(row("1"), "bubble-name"))
-        verify(shown(row("1"), "bubble-avatar"))
-        verify(!shown(row("2"), "bubble-name"))
-        verify(!shown(row("2"), "bubble-avatar"))
-        verify(!shown(row("1"), "other-time"))
-        verify(shown(row("3"), "other-time"))
-        verify(shown(row("4"), "bubble-name"))
-        verify(shown(row("4"), "other-time"))
-        compare(find(row("4"), "bubble-name").text, "Bob")
-        verify(!shown(row("5"), "mine-time"))
-        verify(shown(row("6"), "mine-time"))
-        verify(find(row("6"), "mine-frame").pointed)
-        verify(!find(row("5"), "mine-frame").pointed)
-        verify(!shown(row("5"), "bubble-name"), "own messages never named")
+        // A row draws its name, avatar, bubble and time itself and says
+        // where each stands.
+        function has(rect) { return rect.width > 0 && rect.height > 0 }
+        verify(row("1").named)
+        verify(has(row("1").avatarRect))
+        verify(!row("2").named)
+        verify(!has(row("2").avatarRect))
+        verify(!row("1").timed)
+        verify(row("3").timed)
+        compare(row("3").time, row("3").modelData.time)
+        verify(row("4").named)
+        verify(row("4").timed)
+        compare(row("4").name, "Bob")
+        verify(!row("5").timed)
+        verify(row("6").timed)
+        verify(row("6").pointed)
+        verify(!row("5").pointed)
+        verify(row("5").mine && row("6").mine)
+        verify(!row("5").named, "own messages never named")
+        compare(row("5").name, "")
         // The newest stands at the bottom.
         verify(row("6").mapToItem(thread, 0, 0).y > row("1").mapToItem(thread, 0, 0).y)
-        compare(row("3").height - find(row("3"), "other-time").parent.implicitHeight, 10)
-        compare(row("2").height - find(row("2"), "other-time").parent.implicitHeight, 2)
+        // 10 px under the last of a run (its time), 2 px under the others.
+        var time = row("3").timeRect
+        compare(row("3").height - (time.y + time.height), 10)
+        var frame = row("2").bubbleRect
+        compare(row("2").height - (frame.y + frame.height), 2)
+        // Under the name, beside the avatar's slot; the avatar's foot on the
+        // bubble's; the others' time 42 px from the left.
+        var first = row("1").bubbleRect
+        var name = row("1").nameRect
+        verify(first.y >= name.y + name.height, "the name above the bubble")
+        compare(row("1").avatarRect.x, 0)
+        compare(row("1").avatarRect.width, 30)
+        compare(row("1").avatarRect.y + 30, first.y + first.height)
+        compare(first.x, 38)
+        compare(time.x, 42)
+        // The text 14 px inside the bubble's sides and 9 px under its top.
+        compare(row("1").textRect.x, first.x + 14)
+        compare(row("1").textRect.y, first.y + 9)
+        verify(row("5").bubbleRect.x + row("5").bubbleRect.width <= row("5").width - 8 + 0.01,
+               "own messages at the right")
+        verify(row("6").timeRect.x + row("6").timeRect.width <= row("6").width - 8 + 0.01,
+               "their time at the right")
+    }
+
+    // A row paints its bubble in pieces that meet on pixel edges: the warm
+    // fill runs through the seams without a hairline, the corners are
+    // round, and only the last of a run of own messages has its bottom
+    // right corner pointed.
+    function test_threadRowPaintsItsBubble() {
+        var d = createTemporaryObject(drawerComponent, test)
+        ChatTestHooks.say("1", 7, "first of mine, long enough to make a wide bubble")
+        ChatTestHooks.say("2", 7, "and the last of mine")
+        var thread = find(d, "chat-thread")
+        tryCompare(thread, "count", 2)
+        waitForRendering(thread)
+        var shot = grabImage(d)
+        // The warm fill, or the white text over it; the near black drawer
+        // shows through a hairline or past a round corner.
+        function warm(row, x, y) {
+            var at = row.mapToItem(d, x, y)
+            return shot.pixel(Math.floor(at.x), Math.floor(at.y)).r > 0.55
+        }
+        var rows = [find(thread, "history-1"), find(thread, "history-2")]
+        for (var i = 0; i < rows.length; ++i) {
+            var row = rows[i]
+            var b = row.bubbleRect
+            verify(b.width > 60 && b.height > 30, "a bubble " + b)
+            // Across the seams of the rounded ends' strips and corner pieces.
+            // The pixels on both sides of each seam, 18 px (the radius) in.
+            for (var x = b.x + 2; x < b.x + b.width - 2; ++x) {
+                verify(warm(row, x, b.y + b.height / 2), "the middle at " + x)
+                for (var side = -0.5; side <= 0.5; ++side) {
+                    verify(warm(row, x, b.y + 18 + side), "the top strip's seam at " + x)
+                    verify(warm(row, x, b.y + b.height - 18 + side), "the bottom strip's seam at " + x)
+                }
+            }
+            for (var y = b.y + 3; y < b.y + b.height - 3; ++y) {
+                for (var across = -0.5; across <= 0.5; ++across) {
+                    verify(warm(row, b.x + 18 + across, y), "the left pieces' seam at " + y)
+                    verify(warm(row, b.x + b.width - 18 + across, y), "the right pieces' seam at " + y)
+                }
+            }
+            verify(!warm(row, b.x + 1.5, b.y + 1.5), "top left round")
+            verify(!warm(row, b.x + b.width - 1.5, b.y + 1.5), "top right round")
+            verify(!warm(row, b.x + 1.5, b.y + b.height - 1.5), "bottom left round")
+            compare(warm(row, b.x + b.width - 2.5, b.y + b.height - 2.5), row.pointed,
+                    "the tail corner pointed only under the last of the run")
+        }
+        verify(rows[1].pointed && !rows[0].pointed)
     }
 
     function test_typingLineInTheDrawer() {
@@ -150,60 +221,32 @@ TestCase {
         verify(find(known, "custom-emoji-std:popcorn_cat"))
     }
 
-    function test_messageRunsJoinedPerLine() {
-        var text = "one two three four five :popcorn_cat: six seven eight nine ten"
-        var wide = createTemporaryObject(textComponent, test, { text: text, maxWidth: 1000 })
-        waitForRendering(wide)
-        compare(findAll(wide, "emoji-text-run").length, 2, "one run each side of the picture")
-        verify(find(wide, "inline-emoji-popcorn_cat-24"))
-        var one = find(wide, "inline-emoji-popcorn_cat-24")
-        compare(one.mapToItem(wide, 0, 0).y, 0, "on the one line")
-        // Narrow: more lines, each run within the width, the picture kept.
-        var narrow = createTemporaryObject(textComponent, test, { text: text, maxWidth: 90 })
-        waitForRendering(narrow)
-        var runs = findAll(narrow, "emoji-text-run")
-        verify(runs.length > 2, "runs " + runs.length)
-        verify(runs.length < 10, "words joined on their lines: " + runs.length)
-        var joined = ""
-        for (var i = 0; i < runs.length; ++i) {
-            verify(runs[i].mapToItem(narrow, 0, 0).x + runs[i].implicitWidth <= 90 + 0.5, runs[i].item.text)
-            joined += runs[i].item.text
-        }
-        // The white space on both sides of the picture stays.
-        compare(joined.replace(/\u00a0/g, " "), "one two three four five  six seven eight nine ten")
-        verify(narrow.height > wide.height)
-        verify(narrow.width <= 90)
-        verify(find(narrow, "inline-emoji-popcorn_cat-24"))
+    // The text item must wrap where the layout did, or the pictures would
+    // stand over words.
+    function test_messageTextWrapsWhereItsLayoutDid_data() {
+        return [ { tag: "wide", width: 1000 }, { tag: "narrow", width: 90 },
+                 { tag: "medium", width: 140 }, { tag: "bubble", width: 222 } ]
     }
-
-    // Near each bottom corner of a 200.8 by 40 bubble: the fill, or (past the
-    // 18 px rounding) the page.
-    function test_bubbleTailCorner_data() {
-        return [
-            { tag: "round", pointed: false, tailRight: false, left: false, right: false },
-            { tag: "pointed at the left", pointed: true, tailRight: false, left: true, right: false },
-            { tag: "pointed at the right", pointed: true, tailRight: true, left: false, right: true },
-        ]
-    }
-    function test_bubbleTailCorner(data) {
-        // Off the pixel grid and of no whole width, as a bubble laid out at
-        // the right of a row stands: the pieces of a pointed one must still
-        // meet without a hairline.
-        var f = createTemporaryObject(frameComponent, test,
-                                      { pointed: data.pointed, tailRight: data.tailRight, x: 10.4, y: 10.4, width: 200.8 })
-        waitForRendering(f)
-        var shot = grabImage(f)
-        function filled(x, y) {
-            // The dark fill over the white page.
-            var p = shot.pixel(x, y)
-            return p.r < 0.5
+    function test_messageTextWrapsWhereItsLayoutDid(data) {
+        var text = "one two three four five :popcorn_cat: six seven eight nine ten :couch: eleven"
+        var t = createTemporaryObject(textComponent, test, { text: text, maxWidth: data.width })
+        waitForRendering(t)
+        var run = find(t, "emoji-text-run")
+        verify(run, "laid out")
+        compare(run.text.replace(/\u00a0/g, ""), "one two three four five  six seven eight nine ten  eleven")
+        compare(run.lineCount, t.layout.lineCount)
+        compare(t.height, run.contentHeight)
+        verify(t.width <= data.width)
+        var pictures = findAll(t, "inline-emoji-")
+        compare(pictures.length, 2)
+        for (var i = 0; i < pictures.length; ++i) {
+            verify(pictures[i].x >= -1 && pictures[i].x + pictures[i].width <= data.width + 3, pictures[i].objectName)
+            verify(pictures[i].y + pictures[i].height <= t.height + 0.5, pictures[i].objectName)
         }
-        compare(filled(3, 37), data.left, "bottom left")
-        compare(filled(197, 37), data.right, "bottom right")
-        verify(!filled(3, 2) && !filled(197, 2), "top corners round")
-        verify(filled(100, 20) && filled(3, 20), "the fill")
-        for (var x = 95; x <= 106; ++x)
-            verify(filled(x, 30) && filled(x, 38), "no seam between the pieces at " + x)
+        if (data.width === 1000)
+            compare(t.layout.lineCount, 1)
+        else
+            verify(t.layout.lineCount > 1)
     }
 
     function test_bubblesPopOnlyNewMessages() {
@@ -224,26 +267,6 @@ TestCase {
         compare(b.enabled, false, "clicks pass to the video")
         b.showRecent = true
         compare(b.controller.shown.length, 4)
-    }
-
-    function test_bubbleFills_data() {
-        return [
-            { tag: "mine, warm", mine: true, left: [0xC2, 0x45, 0x2B], right: [0xB8, 0x28, 0x5F] },
-            { tag: "others, dark", mine: false, left: [0x1D, 0x16, 0x18], right: [0x1D, 0x16, 0x18] },
-        ]
-    }
-    function test_bubbleFills(data) {
-        var f = createTemporaryObject(frameComponent, test, { mine: data.mine, x: 10, y: 10 })
-        waitForRendering(f)
-        var shot = grabImage(f)
-        // Near the two ends of the middle line, away from the border.
-        var samples = [[shot.pixel(12, 20), data.left], [shot.pixel(188, 20), data.right]]
-        for (var i = 0; i < samples.length; ++i) {
-            var got = samples[i][0], want = samples[i][1]
-            fuzzyCompare(got.r * 255, want[0], 40, data.tag + " red")
-            fuzzyCompare(got.g * 255, want[1], 40, data.tag + " green")
-            fuzzyCompare(got.b * 255, want[2], 40, data.tag + " blue")
-        }
     }
 
     function test_pickerTabsRecentAndFooter() {

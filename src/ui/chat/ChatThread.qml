@@ -10,7 +10,36 @@ Item {
     property string emptyText: ""
     readonly property alias list: view
 
+    // The tooltip of the pack picture under the pointer: one for the
+    // thread, made on the first hover over a picture.
+    property var _tip: null
+    property string _hinted: ""
+    function _hint() {
+        var p = hover.point.position
+        var row = hover.hovered ? view.itemAt(p.x + view.contentX, p.y + view.contentY) : null
+        var at = row ? row.mapFromItem(view, p.x, p.y) : null
+        var picture = row ? row.pictureAt(at.x, at.y) : ({})
+        var hint = picture.hint !== undefined ? picture.hint : ""
+        if (hint === _hinted)
+            return
+        _hinted = hint
+        if (hint === "") {
+            if (_tip)
+                _tip.close()
+            return
+        }
+        if (!_tip)
+            _tip = tipComponent.createObject(root)
+        _tip.parent = row
+        _tip.text = hint
+        _tip.x = picture.x + picture.size / 2 - _tip.implicitWidth / 2
+        _tip.y = picture.y - _tip.implicitHeight - 4
+        _tip.open()
+    }
+
     EntryWatch { id: chat; entry: "chatProvider" }
+    // One watch of the packs for all rows.
+    EmojiCatalog { id: packs }
     ChatThreadModel {
         id: rows
         messages: chat.hasValue ? chat.value.messages : []
@@ -22,10 +51,30 @@ Item {
         objectName: "thread-empty"
         anchors.centerIn: parent
         visible: rows.count === 0
-        text: root.emptyText
+        // Laid out only while it shows: its emoji's picture is costly to read.
+        text: visible ? root.emptyText : ""
         textFormat: Text.PlainText
         color: "#FF8A8A8A"
         font.pixelSize: 14
+    }
+    // What a row makes only when it needs it: the avatar of the first of a
+    // run of someone else's messages when it is a preset or a photo (an
+    // initial on its gradient is drawn with the row), and a server's pack
+    // picture (the app's own are drawn with the row).
+    Component {
+        id: avatarOf
+        UserAvatar {
+            objectName: "bubble-avatar"
+            size: 30
+        }
+    }
+    Component {
+        id: pictureOf
+        EmojiPicture {}
+    }
+    Component {
+        id: tipComponent
+        ToolTip {}
     }
     ListView {
         id: view
@@ -37,58 +86,20 @@ Item {
         model: rows.rows
         reuseItems: true
         ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
-            id: row
-            required property var message
-            required property bool mine
-            required property bool firstOfRun
-            required property bool lastOfRun
-            required property bool emojiOnly
-            required property string time
-            objectName: "history-" + message.id
+        // One hover handler for the pictures of every row: the tooltip of
+        // the one under the pointer.
+        HoverHandler {
+            id: hover
+            onPointChanged: root._hint()
+            onHoveredChanged: root._hint()
+        }
+        delegate: ChatThreadRow {
             width: view.width
-            height: body.implicitHeight + (lastOfRun ? 10 : 2)
-            Loader {
-                id: body
-                width: parent.width
-                sourceComponent: row.mine ? mineRow : otherRow
-            }
-            Component {
-                id: mineRow
-                Item {
-                    implicitHeight: mineView.implicitHeight
-                    ChatMineRow {
-                        id: mineView
-                        anchors.right: parent.right
-                        anchors.rightMargin: 8
-                        message: row.message
-                        lastOfRun: row.lastOfRun
-                        emojiOnly: row.emojiOnly
-                        time: row.time
-                    }
-                }
-            }
-            Component {
-                id: otherRow
-                Column {
-                    spacing: 2
-                    ChatBubble {
-                        message: row.message
-                        mine: false
-                        showName: row.firstOfRun
-                        maxWidth: 250
-                    }
-                    Text {
-                        objectName: "other-time"
-                        x: 42
-                        visible: row.lastOfRun && row.time !== ""
-                        text: row.time
-                        textFormat: Text.PlainText
-                        color: "#FF8A8A8A"
-                        font.pixelSize: 11
-                    }
-                }
-            }
+            catalog: packs.catalog
+            avatar: avatarOf
+            picture: pictureOf
+            Accessible.role: Accessible.StaticText
+            Accessible.name: spoken
         }
     }
 }

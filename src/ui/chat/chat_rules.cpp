@@ -4,11 +4,16 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <QJSValue>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ombla {
 
@@ -169,46 +174,186 @@ QList<EmojiPiece> emojiTextPieces(const QString& text, const models::PacksCatalo
     return out;
 }
 
-QList<EmojiPiece> joinEmojiRuns(const QList<EmojiPiece>& pieces, const QFont& font,
-                                double maxWidth, double pictureWidth)
+QFont chatFont(double pixelSize)
 {
-    const QFontMetricsF metrics(font);
-    // A pixel of room for the rounding between this measure and the text
-    // item's own, which would otherwise push a joined run onto a new line.
-    const double room = maxWidth - 1;
-    QList<EmojiPiece> out;
-    double x = 0;
-    bool open = false; // the last run of out may take more words
-    for (const EmojiPiece& p : pieces) {
-        if (p.picture) {
-            if (x > 0 && x + pictureWidth > room)
-                x = 0;
-            out.push_back(p);
-            x += pictureWidth;
-            open = false;
-            continue;
-        }
-        if (p.text.contains(u'\n')) {
-            out.push_back(p);
-            x = 0;
-            open = false;
-            continue;
-        }
-        const double w = metrics.horizontalAdvance(p.text);
-        if (x > 0 && x + w > room) {
-            out.push_back(p);
-            x = w;
-            open = true;
-            continue;
-        }
-        if (open)
-            out.back().text += p.text;
-        else
-            out.push_back(p);
-        x += w;
-        open = true;
-    }
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, qRound(pixelSize)));
+    return font;
+}
+
+QVariantList EmojiTextLayout::pictureList() const
+{
+    QVariantList out;
+    for (const EmojiPicture& p : pictures)
+        out.push_back(QVariant::fromValue(p));
     return out;
+}
+
+namespace {
+
+// As a text item lays out: design metrics, wrapping at words or, for a
+// word longer than the line, anywhere; a line break as a line separator.
+void _layOut(QTextLayout& layout, const QString& s, const QFont& font, double width,
+             Qt::LayoutDirection direction = Qt::LeftToRight)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    option.setTextDirection(direction);
+    QString shown = s;
+    shown.replace(u'\n', QChar::LineSeparator);
+    layout.setText(shown);
+    layout.setFont(font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+}
+
+// The width of a no-break space, once per font: views lay out a message
+// each.
+double _nbspWidth(const QFont& font)
+{
+    static QHash<QString, double> spaces;
+    const QString key = font.key();
+    auto known = spaces.constFind(key);
+    if (known == spaces.constEnd()) {
+        QTextLayout space;
+        _layOut(space, QString(QChar::Nbsp), font, 1e6);
+        known = spaces.insert(key, space.lineCount() > 0 ? space.lineAt(0).cursorToX(1) : 0);
+    }
+    return *known;
+}
+
+// A plain text as a text item wraps it: its lines at their own height, as
+// wide as its one line, or its widest line when it only breaks where the
+// text does, or the whole width once it wraps.
+EmojiTextLayout _plainInto(QTextLayout& layout, const QString& text, const QFont& font,
+                           double maxWidth)
+{
+    EmojiTextLayout out;
+    out.text = text;
+    out.pictureSize = font.pixelSize() * 1.4;
+    out.wrapWidth = maxWidth;
+    _layOut(layout, text, font, maxWidth, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    out.lineCount = layout.lineCount();
+    double widest = 0;
+    double height = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        widest = std::max(widest, line.naturalTextWidth());
+        height += line.height();
+    }
+    out.width = text.contains(u'\n') ? std::min(std::ceil(widest), maxWidth)
+                : out.lineCount > 1  ? maxWidth
+                                     : std::ceil(widest);
+    out.height = height;
+    return out;
+}
+
+} // namespace
+
+static EmojiTextLayout _withPictures(QTextLayout& layout, const QList<EmojiPiece>& pieces,
+                                     const QFont& font, double maxWidth);
+
+EmojiTextLayout layoutEmojiText(const QString& text, const models::PacksCatalog& catalog,
+                                const QFont& font, double maxWidth)
+{
+    const QList<EmojiPiece> pieces = emojiTextPieces(text, catalog);
+    if (pieces.size() == 1 && !pieces[0].picture) {
+        // The text item lays a plain text out by itself.
+        EmojiTextLayout out;
+        out.text = text;
+        out.pictureSize = font.pixelSize() * 1.4;
+        return out;
+    }
+    QTextLayout layout;
+    return _withPictures(layout, pieces, font, maxWidth);
+}
+
+EmojiTextLayout layoutEmojiTextInto(QTextLayout& layout, const QString& text,
+                                    const models::PacksCatalog& catalog, const QFont& font,
+                                    double maxWidth)
+{
+    const QList<EmojiPiece> pieces = emojiTextPieces(text, catalog);
+    if (pieces.size() == 1 && !pieces[0].picture)
+        return _plainInto(layout, text, font, maxWidth);
+    return _withPictures(layout, pieces, font, maxWidth);
+}
+
+static EmojiTextLayout _withPictures(QTextLayout& layout, const QList<EmojiPiece>& pieces,
+                                     const QFont& font, double maxWidth)
+{
+    EmojiTextLayout out;
+    out.pictureSize = font.pixelSize() * 1.4;
+    const double nbsp = _nbspWidth(font);
+    const int gap = nbsp > 0 ? std::max(1, qRound(out.pictureSize / nbsp)) : 1;
+
+    QString shown;
+    QList<qsizetype> starts;
+    for (const EmojiPiece& p : pieces) {
+        if (!p.picture) {
+            shown += p.text;
+            continue;
+        }
+        starts.push_back(shown.size());
+        out.pictures.push_back(EmojiPicture{p.item, p.key, 0, 0});
+        shown += QString(gap, QChar::Nbsp);
+    }
+    out.plain = false;
+    out.wrapWidth = maxWidth;
+    out.lineHeight = std::max(out.pictureSize, std::ceil(QFontMetricsF(font).height()));
+
+    // A gap is white space, which a line lets hang past its end: a picture
+    // that would stand past the end of its line starts the next one, as a
+    // word would. Where each gap starts is kept from the pass that finds
+    // none too far: finding it is the costly part of the layout.
+    const double gapWidth = gap * nbsp;
+    QList<double> xs(starts.size());
+    for (qsizetype moved = 0;; ++moved) {
+        _layOut(layout, shown, font, maxWidth);
+        qsizetype over = -1;
+        for (qsizetype i = 0; i < starts.size() && over < 0; ++i) {
+            const QTextLine line = layout.lineForTextPosition(int(starts[i]));
+            xs[i] = line.isValid() ? line.cursorToX(int(starts[i])) : 0;
+            if (line.isValid() && starts[i] > line.textStart() &&
+                xs[i] + std::max(gapWidth, out.pictureSize) > maxWidth + 0.5)
+                over = i;
+        }
+        if (over < 0 || moved > starts.size())
+            break;
+        shown.insert(starts[over], u'\n');
+        for (qsizetype i = over; i < starts.size(); ++i)
+            ++starts[i];
+    }
+    out.text = shown;
+    out.lineCount = layout.lineCount();
+    QList<double> widths(layout.lineCount());
+    for (int i = 0; i < layout.lineCount(); ++i)
+        widths[i] = layout.lineAt(i).naturalTextWidth();
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const QTextLine line = layout.lineForTextPosition(int(starts[i]));
+        if (!line.isValid())
+            continue;
+        out.pictures[i].x = xs[i] + (gapWidth - out.pictureSize) / 2;
+        out.pictures[i].y = line.lineNumber() * out.lineHeight;
+        // A gap at the end of a line is not in its natural width.
+        widths[line.lineNumber()] = std::max(widths[line.lineNumber()], xs[i] + gapWidth);
+    }
+    // Wrapped, the text takes the whole width, as a wrapped text item does.
+    out.width = out.lineCount > 1 ? maxWidth : std::ceil(widths.value(0));
+    out.height = out.lineCount * out.lineHeight;
+    return out;
+}
+
+QString builtinEmojiPicture(const models::PackItem& item)
+{
+    for (const models::PackItem& b : models::builtinEmojiPack().items) {
+        if (b.id == item.id && b.shortcode == item.shortcode && b.shortcode)
+            return QStringLiteral(":/assets/emoji/") + *b.shortcode + QStringLiteral(".png");
+    }
+    return {};
 }
 
 QList<PickerTab> pickerTabs(const QStringList& recent, const models::PacksCatalog& catalog)
@@ -309,27 +454,11 @@ QString ChatRules::prepare(const QString& text, const QVariant& catalog) const
     return prepareChatText(text, _catalog(catalog));
 }
 
-QVariantList ChatRules::pieces(const QString& text, const QVariant& catalog) const
+QVariant ChatRules::layout(const QString& text, const QVariant& catalog, double pixelSize,
+                           double maxWidth) const
 {
-    QVariantList out;
-    for (const EmojiPiece& p : emojiTextPieces(text, _catalog(catalog)))
-        out.push_back(QVariant::fromValue(p));
-    return out;
-}
-
-QVariantList ChatRules::lines(const QString& text, const QVariant& catalog, double pixelSize,
-                              double maxWidth) const
-{
-    QList<EmojiPiece> pieces = emojiTextPieces(text, _catalog(catalog));
-    if (pieces.size() > 1 && pixelSize > 0 && maxWidth > 0) {
-        QFont font = QGuiApplication::font();
-        font.setPixelSize(std::max(1, qRound(pixelSize)));
-        pieces = joinEmojiRuns(pieces, font, maxWidth, pixelSize * 1.4);
-    }
-    QVariantList out;
-    for (const EmojiPiece& p : pieces)
-        out.push_back(QVariant::fromValue(p));
-    return out;
+    return QVariant::fromValue(
+        layoutEmojiText(text, _catalog(catalog), chatFont(pixelSize), maxWidth));
 }
 
 QVariant ChatRules::emojiFor(const QString& token, const QVariant& catalog) const
@@ -345,12 +474,8 @@ QString ChatRules::pictureOf(const QVariant& value) const
     if (!value.canConvert<models::PackItem>())
         return {};
     const models::PackItem item = value.value<models::PackItem>();
-    // A built-in picture's path comes from the app's own table, never from
-    // what a server or a message says.
-    for (const models::PackItem& b : models::builtinEmojiPack().items) {
-        if (b.id == item.id && b.shortcode == item.shortcode && b.shortcode)
-            return QStringLiteral("qrc:/assets/emoji/") + *b.shortcode + QStringLiteral(".png");
-    }
+    if (const QString builtin = builtinEmojiPicture(item); !builtin.isEmpty())
+        return QStringLiteral("qrc") + builtin;
     if (!item.url || item.url->isEmpty())
         return {};
     return ArtImage{*item.url, std::nullopt}.url().toString();

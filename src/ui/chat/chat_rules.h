@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QTextLayout>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -67,15 +68,72 @@ public:
 // Word runs (each keeping the white space after it, so a line can wrap
 // between them) and pictures; one plain run when no token is known.
 QList<EmojiPiece> emojiTextPieces(const QString& text, const models::PacksCatalog& catalog);
+// The app's font at a pixel size, as a text item of that size draws.
+QFont chatFont(double pixelSize);
 
-// The word runs joined again wherever they fall on one line of `maxWidth`
-// in this font (a picture counts `pictureWidth`), so that a view makes one
-// text item per stretch of a line instead of one per word. A run that
-// would cross the end of a line starts a new one, so lines break where
-// the single words would break them; a run that holds a line break is
-// left alone.
-QList<EmojiPiece> joinEmojiRuns(const QList<EmojiPiece>& pieces, const QFont& font,
-                                double maxWidth, double pictureWidth);
+// A known pack emoji's place in a laid-out message, from its top left.
+struct EmojiPicture
+{
+    Q_GADGET
+    Q_PROPERTY(ombla::models::PackItem item MEMBER item)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(double x MEMBER x)
+    Q_PROPERTY(double y MEMBER y)
+public:
+    models::PackItem item;
+    // "inline-emoji-<code>-<offset>".
+    QString key;
+    double x = 0;
+    double y = 0;
+    bool operator==(const EmojiPicture&) const = default;
+};
+
+// A message as one plain text and the pictures drawn over it: each known
+// token becomes a run of no-break spaces as wide as its picture, and the
+// text is laid out as a text item lays it out (the same font, wrapping at
+// `wrapWidth`, lines of `lineHeight`), so one text item draws every word
+// and the pictures stand in the gaps. Without a known token the text is
+// left as it is (`plain`), for the text item to wrap by itself.
+struct EmojiTextLayout
+{
+    Q_GADGET
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool plain MEMBER plain)
+    Q_PROPERTY(QVariantList pictures READ pictureList)
+    Q_PROPERTY(double pictureSize MEMBER pictureSize)
+    Q_PROPERTY(double wrapWidth MEMBER wrapWidth)
+    Q_PROPERTY(double lineHeight MEMBER lineHeight)
+    Q_PROPERTY(int lineCount MEMBER lineCount)
+    Q_PROPERTY(double width MEMBER width)
+    Q_PROPERTY(double height MEMBER height)
+public:
+    QString text;
+    bool plain = true;
+    QList<EmojiPicture> pictures;
+    double pictureSize = 0;
+    double wrapWidth = 0;
+    double lineHeight = 0;
+    int lineCount = 0;
+    // The widest line and all lines (laid-out texts only).
+    double width = 0;
+    double height = 0;
+    QVariantList pictureList() const;
+    bool operator==(const EmojiTextLayout&) const = default;
+};
+// Pictures are 1.4 times the font's pixel size.
+EmojiTextLayout layoutEmojiText(const QString& text, const models::PacksCatalog& catalog,
+                                const QFont& font, double maxWidth);
+// The same, laid out into `layout` for a view that draws the text itself:
+// a plain text is laid out too (`plain` still says it has no picture), in
+// lines of their own height; `width` and `height` are then what a text
+// item of that text would take.
+EmojiTextLayout layoutEmojiTextInto(QTextLayout& layout, const QString& text,
+                                    const models::PacksCatalog& catalog, const QFont& font,
+                                    double maxWidth);
+// The app's own picture of a built-in pack emoji (a resource path), or
+// empty for any other item: the path comes from the app's table, never
+// from what a server or a message says.
+QString builtinEmojiPicture(const models::PackItem& item);
 
 // Every emoji pack item that has a short code, in pack and item order.
 QList<models::PackItem> packEmoji(const models::PacksCatalog& catalog);
@@ -111,11 +169,9 @@ public:
     Q_INVOKABLE QString typingLine(const QVariant& users) const;
     Q_INVOKABLE QString prepare(const QString& text, const QVariant& catalog) const;
     Q_INVOKABLE bool emojiOnly(const QString& text) const { return models::isEmojiOnly(text); }
-    Q_INVOKABLE QVariantList pieces(const QString& text, const QVariant& catalog) const;
-    // The pieces with their word runs joined for lines of maxWidth at this
-    // pixel size of the app's font (pictures 1.4 times that size).
-    Q_INVOKABLE QVariantList lines(const QString& text, const QVariant& catalog, double pixelSize,
-                                   double maxWidth) const;
+    // An EmojiTextLayout in the app's font at this pixel size.
+    Q_INVOKABLE QVariant layout(const QString& text, const QVariant& catalog, double pixelSize,
+                                double maxWidth) const;
     Q_INVOKABLE bool isToken(const QString& text) const { return models::isCustomToken(text); }
     // The pack emoji of a token, or undefined.
     Q_INVOKABLE QVariant emojiFor(const QString& token, const QVariant& catalog) const;
@@ -139,3 +195,5 @@ public:
 
 Q_DECLARE_METATYPE(ombla::ChatRow)
 Q_DECLARE_METATYPE(ombla::EmojiPiece)
+Q_DECLARE_METATYPE(ombla::EmojiPicture)
+Q_DECLARE_METATYPE(ombla::EmojiTextLayout)

@@ -29,8 +29,17 @@ void ChatThreadModel::setNewestFirst(bool on)
     Q_EMIT myIdChanged();
 }
 
+void ChatThreadModel::componentComplete()
+{
+    m_complete = true;
+    rebuild();
+    Q_EMIT messagesChanged();
+}
+
 void ChatThreadModel::rebuild()
 {
+    if (!m_complete)
+        return;
     bool ok = false;
     const qint64 id = m_myId.toLongLong(&ok);
     const std::optional<qint64> me =

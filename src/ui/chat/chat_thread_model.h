@@ -7,13 +7,15 @@
 #include "ui/chat/chat_rules.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace ombla {
 
-class ChatThreadModel : public QObject
+class ChatThreadModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QVariant messages READ messages WRITE setMessages NOTIFY messagesChanged)
     Q_PROPERTY(QVariant myId READ myId WRITE setMyId NOTIFY myIdChanged)
@@ -33,6 +35,10 @@ public:
     QAbstractItemModel* rows() { return &m_rows; }
     int count() const { return int(m_rows.items().size()); }
 
+    // The rows are made once all three inputs are set, not once for each.
+    void classBegin() override { m_complete = false; }
+    void componentComplete() override;
+
 Q_SIGNALS:
     void messagesChanged();
     void myIdChanged();
@@ -43,6 +49,7 @@ private:
     QVariant m_messages;
     QVariant m_myId;
     bool m_newestFirst = false;
+    bool m_complete = true;
     reg::GadgetListModel<ChatRow> m_rows;
 };
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ombla {
 namespace {
 
@@ -134,48 +136,67 @@ TEST(ChatRules, PiecesShowMarkupAsTypedAndOnlyKnownTokensAsPictures)
     EXPECT_TRUE(server[0].picture);
 }
 
-TEST(ChatRules, JoinedRunsKeepTheTextAndBreakWhereTheWordsWould)
+TEST(ChatRules, LaidOutTextLeavesEachPictureItsGapAndWrapsAsATextItem)
 {
     const models::PacksCatalog none;
+    const QFont font = chatFont(15);
+    const QFontMetricsF metrics(font);
+    const QString nbsp(QChar::Nbsp);
+
+    // No known token: the text as typed, for the text item to wrap.
+    for (const char* typed : {"<b>hi</b> & <img src=x>", "see :nope: there", "no colon"}) {
+        const EmojiTextLayout plain = layoutEmojiText(QString::fromUtf8(typed), none, font, 200);
+        EXPECT_TRUE(plain.plain) << typed;
+        EXPECT_EQ(plain.text, QString::fromUtf8(typed));
+        EXPECT_TRUE(plain.pictures.isEmpty());
+    }
+
+    // One line: the token's place is a gap of no-break spaces about as
+    // wide as its picture, the rest of the text as typed.
+    const EmojiTextLayout one =
+        layoutEmojiText(QStringLiteral("so :popcorn_cat: and <i>:nope:</i>"), none, font, 1e4);
+    ASSERT_FALSE(one.plain);
+    ASSERT_EQ(one.pictures.size(), 1);
+    EXPECT_EQ(one.pictures[0].key, QStringLiteral("inline-emoji-popcorn_cat-3"));
+    EXPECT_EQ(one.pictures[0].item.id, QStringLiteral("std:popcorn_cat"));
+    EXPECT_DOUBLE_EQ(one.pictureSize, 21);
+    QString shown = one.text;
+    EXPECT_EQ(shown.remove(nbsp), QStringLiteral("so  and <i>:nope:</i>"));
+    const qsizetype gap = one.text.count(nbsp);
+    EXPECT_NEAR(gap * metrics.horizontalAdvance(nbsp), 21,
+                metrics.horizontalAdvance(nbsp) / 2 + 0.01);
+    EXPECT_NEAR(one.pictures[0].x, metrics.horizontalAdvance(QStringLiteral("so ")), 3);
+    EXPECT_EQ(one.pictures[0].y, 0);
+    EXPECT_EQ(one.lineCount, 1);
+    EXPECT_GE(one.lineHeight, 21);
+    EXPECT_EQ(one.height, one.lineHeight);
+    EXPECT_NEAR(one.width, metrics.horizontalAdvance(one.text), 2);
+
+    // Narrow: the words wrap, each picture within its line, on the line
+    // of the words around it; the text never wider than the line.
     const QString text =
         QStringLiteral("so :popcorn_cat: and then we all went back in there :couch: twice");
-    const QList<EmojiPiece> words = emojiTextPieces(text, none);
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(15);
-    const QFontMetricsF metrics(font);
-    const auto joined = [&](double width) { return joinEmojiRuns(words, font, width, 21); };
-    const auto shown = [](const QList<EmojiPiece>& pieces) {
-        QString out;
-        for (const EmojiPiece& p : pieces)
-            out += p.picture ? QStringLiteral("[") + p.key + QStringLiteral("]") : p.text;
-        return out;
-    };
+    const EmojiTextLayout wide = layoutEmojiText(text, none, font, 1e4);
+    const EmojiTextLayout narrow = layoutEmojiText(text, none, font, 120);
+    EXPECT_EQ(wide.lineCount, 1);
+    EXPECT_EQ(QString(narrow.text).remove(u'\n'), wide.text);
+    EXPECT_GT(narrow.lineCount, 2);
+    EXPECT_EQ(narrow.height, narrow.lineCount * narrow.lineHeight);
+    EXPECT_LE(narrow.width, 120);
+    ASSERT_EQ(narrow.pictures.size(), 2);
+    EXPECT_EQ(narrow.pictures[0].y, 0);
+    EXPECT_GT(narrow.pictures[1].y, narrow.pictures[0].y);
+    for (const EmojiPicture& p : narrow.pictures) {
+        EXPECT_GE(p.x, -1) << p.key.toStdString();
+        EXPECT_LE(p.x + narrow.pictureSize, 120 + 3) << p.key.toStdString();
+        EXPECT_EQ(std::fmod(p.y, narrow.lineHeight), 0) << p.key.toStdString();
+    }
 
-    // Unbounded: one run between pictures, the pictures where they were.
-    const QList<EmojiPiece> wide = joined(100000);
-    EXPECT_EQ(shown(wide), shown(words));
-    QStringList runs;
-    for (const EmojiPiece& p : wide)
-        runs << (p.picture ? QStringLiteral("[") + p.key + QStringLiteral("]") : p.text);
-    EXPECT_EQ(runs, (QStringList{"so ", "[inline-emoji-popcorn_cat-3]",
-                                 " and then we all went back in there ",
-                                 "[inline-emoji-couch-52]", " twice"}));
-    // Narrower than any word: the single words again.
-    EXPECT_EQ(joined(1), words);
-    // In between: the same text, each run within a line.
-    const QList<EmojiPiece> mid = joined(120);
-    EXPECT_EQ(shown(mid), shown(words));
-    EXPECT_LT(mid.size(), words.size());
-    for (const EmojiPiece& p : mid)
-        if (!p.picture && p.text.trimmed().contains(u' '))
-            EXPECT_LE(metrics.horizontalAdvance(p.text), 120) << p.text.toStdString();
-
-    // A run holding a line break is not joined with its neighbours.
-    const QList<EmojiPiece> broken = emojiTextPieces(QStringLiteral("a :couch: b\nc d"), none);
-    const QList<EmojiPiece> kept = joinEmojiRuns(broken, font, 100000, 21);
-    ASSERT_EQ(kept.size(), 5);
-    EXPECT_EQ(kept[3].text, QStringLiteral("b\n"));
-    EXPECT_EQ(kept[4].text, QStringLiteral("c d"));
+    // A line break stays one.
+    const EmojiTextLayout broken =
+        layoutEmojiText(QStringLiteral("a :couch: b\nc d"), none, font, 1e4);
+    EXPECT_EQ(broken.lineCount, 2);
+    EXPECT_TRUE(broken.text.endsWith(QStringLiteral(" b\nc d")));
 }
 
 TEST(ChatRules, PicturePathsComeFromTheAppsOwnTable)
