@@ -126,6 +126,25 @@ Item {
                 floating("tonight-reel").width, floating("tonight-reel").height).reach))
             verify(floating("tonight-reel-motion").visible, "blurred while fast")
 
+            // Every slot shows its own title's face, drawn once for the
+            // reel: also the views that came round from the other edge.
+            function facesMatch() {
+                for (var k = 0; k < strip.children.length; ++k) {
+                    var slotView = strip.children[k]
+                    if (slotView.slot === undefined)
+                        continue
+                    var poster = slotView.children[0]
+                    var want = reel.itemAt(slotView.slot).title.id
+                    if (!poster.face || poster.face.sourceItem.item.title.id !== want)
+                        return false
+                }
+                return true
+            }
+            compare(reel.faces.length, 20, "a face for each title")
+            verify(facesMatch(), "at 0.3")
+            reel.spinProgress = 0.55
+            verify(facesMatch(), "at 0.55, many slots on")
+
             var pointer = floating("tonight-reel-pointer")
             tryVerify(function() { return pointer.paints > 0 })
             var paints = pointer.paints
@@ -170,6 +189,46 @@ Item {
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return !screen.picker.visible })
             verify(!reel.spinning, "closing stops the spin")
+        }
+
+        // A list longer than the faces held: the titles the spin shows last
+        // have faces; a slot of any other title draws its own.
+        function test_a_long_list_draws_the_titles_it_does_not_hold() {
+            var items = []
+            for (var i = 0; i < 60; ++i)
+                items.push(item(200 + i, [me], false, 2))
+            var reel = openPicker(items)
+            compare(reel.faces.length, 24)
+            var strip = floating("tonight-reel-strip")
+            var own = 0, shared = 0
+            for (var t = 0.1; t < 1; t += 0.2) {
+                reel.spinProgress = t
+                wait(0)
+                for (var k = 0; k < strip.children.length; ++k) {
+                    var slotView = strip.children[k]
+                    if (slotView.slot === undefined)
+                        continue
+                    var poster = slotView.children[0]
+                    var want = reel.itemAt(slotView.slot).title.id
+                    if (reel.faceFor(slotView.slot) >= 0) {
+                        compare(poster.face.sourceItem.item.title.id, want)
+                        ++shared
+                    } else {
+                        compare(poster.face, null)
+                        var drawn = []
+                        for (var c = 0; c < poster.children.length; ++c) {
+                            var loaded = poster.children[c].item
+                            if (loaded && loaded.posterWidth !== undefined)
+                                drawn.push(loaded)
+                        }
+                        compare(drawn.length, 1, "its own face")
+                        compare(drawn[0].item.title.id, want)
+                        ++own
+                    }
+                }
+            }
+            verify(own > 0 && shared > 0)
+            land(reel)
         }
 
         function test_the_switch_is_there_only_for_a_mixed_list_and_starts_over() {

@@ -76,6 +76,7 @@ Popup {
 
     TonightPickerModel {
         id: reelState
+        reach: area.geo.reach
         onSpinStarted: {
             flourishing.stop()
             if (picker.animated)
@@ -100,7 +101,46 @@ Popup {
         duration: 1900
     }
 
-    background: Rectangle { color: "#FA0B0809" }
+    // Drawn only under the landed pick's backdrop: until then the ground
+    // below holds its colour.
+    background: Rectangle { color: "#FA0B0809"; visible: backdrop.visible }
+
+    // The held titles' poster faces (the art, rounded, over its shadow),
+    // each drawn into a texture of the poster's size once while the picker
+    // is open, and again only when its picture arrives or its title
+    // changes. A slot shows its title's texture: a running reel's slots
+    // take other titles many times a second, and drawing each one's
+    // rounded art anew (into a texture of its own, then masked) cost more
+    // than the rest of the frame. The faces are shown, so that their own
+    // rounded layers draw; each texture hides its face from the screen.
+    Item {
+        Repeater {
+            id: faceTextures
+            model: picker.visible ? reelState.faces.length : 0
+            delegate: Item {
+                required property int index
+                readonly property alias texture: texture
+                ShaderEffectSource {
+                    id: texture
+                    visible: false
+                    sourceItem: face
+                    hideSource: true
+                }
+                TonightReelFace {
+                    id: face
+                    item: {
+                        // Again when the pool changes.
+                        reelState.poolSize
+                        reelState.onlyBoth
+                        const at = reelState.faces[index]
+                        return at !== undefined ? reelState.itemAt(at) : null
+                    }
+                    posterWidth: area.geo.posterWidth
+                    posterHeight: area.geo.posterHeight
+                }
+            }
+        }
+    }
 
     contentItem: Item {
         id: keys
@@ -112,9 +152,11 @@ Popup {
             }
         }
 
-        // The pick's art behind everything, blurred at a quarter of the
-        // size and drawn four times as large: the same sigma of 40 for a
-        // sixteenth of the work, done once per picture.
+        // The pick's art behind everything, blurred at an eighth of the
+        // size and drawn eight times as large: the same sigma of 40 for a
+        // 128th of the work, done once per picture (at the landing, whose
+        // frame it held up); a blur that wide leaves no detail that the
+        // smaller picture would lose.
         Item {
             id: backdrop
             objectName: "tonight-backdrop"
@@ -123,39 +165,65 @@ Popup {
             opacity: 0.5 * reelState.backdropFade
             readonly property var title: reelState.landedItem ? reelState.landedItem.title : null
             Item {
-                width: parent.width / 4
-                height: parent.height / 4
+                width: parent.width / 8
+                height: parent.height / 8
                 transformOrigin: Item.TopLeft
-                scale: 4
+                scale: 8
                 ArtView {
                     id: backArt
                     anchors.fill: parent
                     visible: false
                     artWidth: 780
-                    path: !backdrop.title ? ""
-                        : backdrop.title.backdrop !== undefined && backdrop.title.backdrop !== "" ? backdrop.title.backdrop
-                        : backdrop.title.poster !== undefined ? backdrop.title.poster : ""
+                    // The spin's target from its start: hidden until the
+                    // landing, the picture is there by then and shows at
+                    // once, blurred once.
+                    path: reelState.landingBackdrop
                     seed: backdrop.title ? backdrop.title.id : undefined
                 }
                 GaussianBlur {
                     anchors.fill: parent
                     source: backArt
-                    deviation: 10
-                    radius: 30
-                    samples: 61
+                    deviation: 5
+                    radius: 15
+                    samples: 31
                     cached: true
                 }
             }
         }
-        RadialGradient {
-            anchors.fill: parent
-            // Worked out once per window size, not every frame of a spin.
-            cached: true
-            horizontalRadius: 1.1 * Math.min(width, height)
-            verticalRadius: horizontalRadius
-            gradient: Gradient {
-                GradientStop { position: 0; color: "#33FFB53D" }
-                GradientStop { position: 1; color: "#E60B0809" }
+        // Both worked out once per window size, not every frame of a spin,
+        // at a quarter of the size and drawn four times as large: a
+        // gradient that smooth loses nothing, and working one out across
+        // the whole window held up the frame of the landing.
+        Item {
+            width: parent.width / 4
+            height: parent.height / 4
+            transformOrigin: Item.TopLeft
+            scale: 4
+            // Over the backdrop, the glow from the centre...
+            RadialGradient {
+                visible: backdrop.visible
+                anchors.fill: parent
+                cached: true
+                horizontalRadius: 1.1 * Math.min(width, height)
+                verticalRadius: horizontalRadius
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#33FFB53D" }
+                    GradientStop { position: 1; color: "#E60B0809" }
+                }
+            }
+            // ...and with none, that glow laid over the picker's own colour
+            // (#FA0B0809) beforehand: one layer across the window on each
+            // frame instead of two.
+            RadialGradient {
+                visible: !backdrop.visible
+                anchors.fill: parent
+                cached: true
+                horizontalRadius: 1.1 * Math.min(width, height)
+                verticalRadius: horizontalRadius
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#FB3D2B14" }
+                    GradientStop { position: 1; color: "#FF0B0809" }
+                }
             }
         }
 
@@ -281,6 +349,13 @@ Popup {
                                 }
                                 glow: slotView.look.glow
                                 dimmed: slotView.look.dimmed
+                                face: {
+                                    faceTextures.count
+                                    reelState.faces
+                                    const k = reelState.faceFor(slotView.slot)
+                                    const holder = k >= 0 ? faceTextures.itemAt(k) : null
+                                    return holder ? holder.texture : null
+                                }
                             }
                         }
                     }

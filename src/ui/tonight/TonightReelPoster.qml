@@ -12,13 +12,19 @@ Item {
     property var item: null
     property real glow: 0
     property bool dimmed: false
+    // The title's face as the reel drew it once for all its slots (a
+    // TonightReelFace's texture), or null: then the poster draws a face
+    // of its own.
+    property Item face: null
+    // How far the face reaches past the poster (TonightReelFace.pad).
+    readonly property real pad: 12
 
     readonly property var title: item ? item.title : null
     opacity: dimmed ? 0.45 : 1
     Behavior on opacity { NumberAnimation { duration: 500 } }
 
     // The landed pick's light, under the poster: it changes with every
-    // frame of the flourish, so it stays out of the still texture below.
+    // frame of the flourish, so it stays out of the still face below.
     RectangularGlow {
         visible: poster.glow > 0
         anchors.fill: parent
@@ -35,61 +41,37 @@ Item {
         cornerRadius: 8 + glowRadius
         color: Qt.rgba(1, 0xB3 / 255, 0xC1 / 255, 0.5 * poster.glow)
     }
-    // The shadow, the rounded art and the badge do not change while the
-    // poster slides: drawn once into one texture, each frame draws that
-    // alone. The texture reaches past the poster for the shadow.
-    Item {
-        id: still
-        readonly property real pad: 12
-        x: -pad
-        y: -pad
-        width: poster.width + 2 * pad
-        height: poster.height + 3 * pad
-        layer.enabled: true
-        layer.smooth: true
-
-        RectangularGlow {
-            x: still.pad
-            y: still.pad + 12
-            width: poster.width
-            height: poster.height
-            glowRadius: 12
-            spread: 0
-            cornerRadius: 8 + glowRadius
-            color: "#AA000000"
+    // The shadow and the rounded art do not change while the poster
+    // slides, nor when its slot takes another title that has a face:
+    // each frame draws one texture.
+    Loader {
+        x: -poster.pad
+        y: -poster.pad
+        sourceComponent: poster.face ? sharedFace : ownFace
+    }
+    Component {
+        id: sharedFace
+        TonightReelFaceView {
+            width: poster.width + 2 * poster.pad
+            height: poster.height + 3 * poster.pad
+            source: poster.face
         }
-        Item {
-            id: art
-            x: still.pad
-            y: still.pad
-            width: poster.width
-            height: poster.height
+    }
+    Component {
+        id: ownFace
+        TonightReelFace {
+            item: poster.item
+            posterWidth: poster.width
+            posterHeight: poster.height
             layer.enabled: true
-            layer.effect: OpacityMask { maskSource: corners }
-            ArtView {
-                anchors.fill: parent
-                path: poster.title && poster.title.poster !== undefined ? poster.title.poster : ""
-                artWidth: 500
-                label: poster.title ? poster.title.name : ""
-                showLabel: true
-                seed: poster.title ? poster.title.id : undefined
-            }
+            layer.smooth: true
         }
-        Rectangle {
-            id: corners
-            x: still.pad
-            y: still.pad
-            width: poster.width
-            height: poster.height
-            radius: 8
-            visible: false
-        }
-        Loader {
-            x: still.pad + 10
-            y: still.pad + 10
-            active: poster.item !== null && poster.item.all
-            sourceComponent: BothBadge {}
-        }
+    }
+    Loader {
+        x: 10
+        y: 10
+        active: poster.item !== null && poster.item.all
+        sourceComponent: BothBadge {}
     }
 
     // Its white edge.

@@ -84,6 +84,69 @@ void TonightPickerModel::setItems(const QVariantList& items)
     Q_EMIT actionChanged();
 }
 
+void TonightPickerModel::setReach(int reach)
+{
+    if (reach == m_reach)
+        return;
+    m_reach = reach;
+    if (!updateHeld())
+        Q_EMIT heldChanged();
+}
+
+bool TonightPickerModel::updateHeld()
+{
+    const qint64 end = m_spinning || m_landed ? qint64(std::llround(m_spin.start + m_spin.travel))
+                                              : qint64(std::llround(m_position));
+    const std::vector<int> wanted = reelHeldIndices(poolSize(), end, m_reach, kHeldPosters);
+    // A title held before keeps its face (and its drawing); the others
+    // take the faces let go, so a spin over a long list draws only the
+    // titles new to it.
+    QList<int> next = m_faces;
+    if (next.size() > int(wanted.size()))
+        next.resize(qsizetype(wanted.size()));
+    std::vector<bool> kept(wanted.size(), false);
+    std::vector<int> freed;
+    for (int k = 0; k < next.size(); ++k) {
+        const auto at = std::find(wanted.begin(), wanted.end(), next[k]);
+        if (at != wanted.end() && !kept[std::size_t(at - wanted.begin())])
+            kept[std::size_t(at - wanted.begin())] = true;
+        else
+            freed.push_back(k);
+    }
+    std::size_t f = 0;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        if (kept[w])
+            continue;
+        if (f < freed.size())
+            next[freed[f++]] = wanted[w];
+        else
+            next.append(wanted[w]);
+    }
+    if (next == m_faces)
+        return false;
+    m_faces = next;
+    Q_EMIT heldChanged();
+    return true;
+}
+
+int TonightPickerModel::faceFor(qint64 slot) const
+{
+    const qint64 n = m_pool.size();
+    if (n == 0)
+        return -1;
+    return int(m_faces.indexOf(int(((slot % n) + n) % n)));
+}
+
+QString TonightPickerModel::landingBackdrop() const
+{
+    if ((!m_spinning && !m_landed) || m_spin.target >= m_pool.size())
+        return {};
+    const auto& title = m_pool[m_spin.target].title;
+    if (title.backdrop && !title.backdrop->isEmpty())
+        return *title.backdrop;
+    return title.poster.value_or(QString());
+}
+
 void TonightPickerModel::rebuildPool()
 {
     m_pool.clear();
@@ -91,6 +154,7 @@ void TonightPickerModel::rebuildPool()
         if (!m_onlyBoth || item.all)
             m_pool.append(item);
     }
+    updateHeld();
 }
 
 bool TonightPickerModel::switchShown() const
@@ -164,6 +228,7 @@ bool TonightPickerModel::spin()
     m_spinning = true;
     m_progress = 0;
     m_position = m_spin.start;
+    updateHeld();
     Q_EMIT changed();
     Q_EMIT frame();
     Q_EMIT flourishChanged();

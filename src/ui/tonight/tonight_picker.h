@@ -100,9 +100,21 @@ class TonightPickerModel : public QObject
     // The landed pick's action: {kind, label, path}; it follows the title's
     // download jobs while the picker stays open.
     Q_PROPERTY(QVariantMap action READ action NOTIFY actionChanged)
+    // How many slots fill half the reel's width (the view's geometry).
+    Q_PROPERTY(int reach READ reach WRITE setReach NOTIFY heldChanged)
+    // The pool indices whose posters the view draws once each and shows
+    // wherever their slots come round (see reelHeldIndices), in a stable
+    // order: face k shows faces[k].
+    Q_PROPERTY(QList<int> faces READ faces NOTIFY heldChanged)
+    // The art the backdrop of the running spin's target (or of the landed
+    // pick) shows: its backdrop, else its poster.
+    Q_PROPERTY(QString landingBackdrop READ landingBackdrop NOTIFY changed)
 public:
     static constexpr int kSpinMs = 4600;
     static constexpr int kFlourishMs = 1900;
+    // Posters drawn once and held at most: each holds its 500 by 750
+    // picture (1.5 MB) and its drawing at the poster's size.
+    static constexpr int kHeldPosters = 24;
 
     explicit TonightPickerModel(QObject* parent = nullptr);
     void setRegistry(reg::Registry* registry) { m_registry = registry; }
@@ -131,6 +143,12 @@ public:
     QVariant burst() const { return QVariant::fromValue(m_burst); }
     QString whoWants() const;
     QVariantMap action() const;
+    int reach() const { return m_reach; }
+    void setReach(int reach);
+    QList<int> faces() const { return m_faces; }
+    // The face that shows a slot's title, or -1 when it has none.
+    Q_INVOKABLE int faceFor(qint64 slot) const;
+    QString landingBackdrop() const;
 
     // The pool's item a slot of the reel shows.
     Q_INVOKABLE QVariant itemAt(qint64 slot) const;
@@ -155,6 +173,7 @@ Q_SIGNALS:
     void frame();
     void flourishChanged();
     void actionChanged();
+    void heldChanged();
     void spinStarted();
     // The spin landed: the view runs the flourish from 0.
     void spinLanded();
@@ -164,6 +183,8 @@ private:
     void rebuildPool();
     void land();
     void followJobs();
+    // True when the faces changed (and heldChanged() was sent).
+    bool updateHeld();
 
     reg::Registry* m_registry = nullptr;
     QList<models::WatchlistItem> m_items;
@@ -180,6 +201,8 @@ private:
     double m_flourish = 0;
     std::optional<reg::Subscription> m_jobs;
     QVariantMap m_action;
+    int m_reach = 0;
+    QList<int> m_faces;
 };
 
 } // namespace ombla

@@ -136,6 +136,24 @@ qint64 reelSlotFor(int k, double position, int reach)
     return first + (((qint64(k) - first) % n) + n) % n;
 }
 
+std::vector<int> reelHeldIndices(int n, qint64 end, int reach, int bound)
+{
+    std::vector<int> out;
+    if (n <= 0 || bound <= 0)
+        return out;
+    if (n <= bound) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(i);
+        return out;
+    }
+    // The last of them stands reach + 2 beyond the rest slot, as the
+    // reel's window does.
+    const qint64 last = end + std::max(reach, 0) + 2;
+    for (qint64 slot = last - bound + 1; slot <= last; ++slot)
+        out.push_back(int(((slot % n) + n) % n));
+    return out;
+}
+
 ReelSlotLook reelSlotLook(double f, double spacing, bool landed, double pop)
 {
     ReelSlotLook l;

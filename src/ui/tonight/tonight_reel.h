@@ -116,6 +116,14 @@ int reelWindowSize(int reach);
 // back at the other.
 qint64 reelSlotFor(int k, double position, int reach);
 
+// The pool indices whose posters the reel keeps decoded through a spin that
+// ends on whole slot `end`: the whole pool while it has at most `bound`
+// titles, else the `bound` it shows last (the slots that pass as it slows
+// and those it comes to rest among), in slot order. A poster held is there
+// the moment its slot comes round, instead of loading and fading in again
+// each time, for as long as the spin shows it.
+std::vector<int> reelHeldIndices(int n, qint64 end, int reach, int bound);
+
 // One poster's look at signed offset f (slots) from the centre.
 struct ReelSlotLook
 {

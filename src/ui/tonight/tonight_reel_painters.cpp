@@ -1,10 +1,13 @@
 #include "ui/tonight/tonight_reel_painters.h"
 
+#include "ui/colored_mesh_node.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QSGDynamicTexture>
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
+#include <QSGSimpleTextureNode>
 
 #include <algorithm>
 #include <cmath>
@@ -259,30 +262,7 @@ QSGNode* TonightReelConfetti::updatePaintNode(QSGNode* old, UpdatePaintNodeData*
                           1.0 / ratio);
     else
         m_mesh = {};
-    auto* node = static_cast<QSGGeometryNode*>(old);
-    if (m_mesh.vertices.empty()) {
-        // No node rather than an empty one: Qt 6.4's GL renderer leaves a
-        // geometry node undrawn for good once it had no vertices.
-        delete node;
-        node = nullptr;
-    } else {
-        if (!node) {
-            node = new QSGGeometryNode;
-            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
-                                             QSGGeometry::UnsignedShortType);
-            geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-            node->setGeometry(geometry);
-            node->setFlag(QSGNode::OwnsGeometry);
-            node->setMaterial(new QSGVertexColorMaterial);
-            node->setFlag(QSGNode::OwnsMaterial);
-        }
-        QSGGeometry* geometry = node->geometry();
-        geometry->allocate(int(m_mesh.vertices.size()), int(m_mesh.indices.size()));
-        std::copy(m_mesh.vertices.begin(), m_mesh.vertices.end(),
-                  geometry->vertexDataAsColoredPoint2D());
-        std::copy(m_mesh.indices.begin(), m_mesh.indices.end(), geometry->indexDataAsUShort());
-        node->markDirty(QSGNode::DirtyGeometry);
-    }
+    QSGGeometryNode* node = coloredMeshNode(old, m_mesh.vertices, m_mesh.indices);
     // The counts reach QML on the item's own thread, by an event that
     // goes with the item if it is deleted first.
     QMetaObject::invokeMethod(
@@ -293,6 +273,74 @@ QSGNode* TonightReelConfetti::updatePaintNode(QSGNode* old, UpdatePaintNodeData*
             Q_EMIT painted();
         },
         Qt::QueuedConnection);
+    return node;
+}
+
+// ---- a face drawn once, shown in a slot -----------------------------------------------------
+
+namespace {
+
+// A texture node that brings a texture drawn off screen (a layer) up to
+// date before each frame, as the scene graph's own consumers of one do.
+class FaceNode : public QSGSimpleTextureNode
+{
+public:
+    FaceNode() { setFlag(QSGNode::UsePreprocess); }
+    void preprocess() override
+    {
+        if (auto* dynamic = qobject_cast<QSGDynamicTexture*>(texture()))
+            dynamic->updateTexture();
+    }
+};
+
+} // namespace
+
+TonightReelFaceView::TonightReelFaceView(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void TonightReelFaceView::setSource(QQuickItem* source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    update();
+    Q_EMIT sourceChanged();
+}
+
+QSGNode* TonightReelFaceView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    // On the render thread, while the item's thread waits.
+    QSGTextureProvider* provider =
+        m_source && m_source->isTextureProvider() ? m_source->textureProvider() : nullptr;
+    if (provider != m_provider) {
+        if (m_provider)
+            QObject::disconnect(m_provider, nullptr, this, nullptr);
+        m_provider = provider;
+        // A texture made anew (the face resized) is picked up on the
+        // item's thread's next frame.
+        if (provider)
+            QObject::connect(
+                provider, &QSGTextureProvider::textureChanged, this,
+                [this] {
+                    QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
+                },
+                Qt::DirectConnection);
+    }
+    QSGTexture* texture = provider ? provider->texture() : nullptr;
+    auto* node = static_cast<FaceNode*>(old);
+    if (!texture || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new FaceNode;
+        node->setFiltering(QSGTexture::Linear);
+    }
+    if (node->texture() != texture)
+        node->setTexture(texture);
+    node->setRect(boundingRect());
     return node;
 }
 

@@ -8,8 +8,10 @@
 
 #include <QColor>
 #include <QMetaType>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QSGGeometry>
+#include <QSGTextureProvider>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -146,6 +148,34 @@ private:
     // waits for the frame's synchronising).
     ConfettiMesh m_mesh;
     int m_laidOut = 0;
+};
+
+// Shows the texture another item provides (a ShaderEffectSource, or an
+// item with a layer) over its own box: a reel slot showing its title's face
+// that was drawn once for the whole reel. Unlike a ShaderEffect, which in
+// Qt 6.4 keeps the first provider it drew, it follows `source` when the
+// slot takes another title.
+class TonightReelFaceView : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* source READ source WRITE setSource NOTIFY sourceChanged)
+public:
+    explicit TonightReelFaceView(QQuickItem* parent = nullptr);
+
+    QQuickItem* source() const { return m_source; }
+    void setSource(QQuickItem* source);
+
+Q_SIGNALS:
+    void sourceChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    QPointer<QQuickItem> m_source;
+    // The provider the node follows (render thread only).
+    QPointer<QSGTextureProvider> m_provider;
 };
 
 } // namespace ombla

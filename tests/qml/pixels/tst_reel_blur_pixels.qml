@@ -4,10 +4,11 @@ import Ombla
 
 // The reel's motion blur on a real GL surface: a white bar on black smears
 // sideways and not up or down, and the sharp bar under it is hidden while
-// the blur shows; and the landing's confetti, which only GL draws.
+// the blur shows; the landing's confetti, which only GL draws; and a slot
+// showing a face drawn off screen.
 // (Offscreen there is no GL, so this one runs on the X display.)
 Item {
-    width: 400
+    width: 520
     height: 400
 
     Rectangle {
@@ -40,6 +41,27 @@ Item {
     }
     TonightPickerModel { id: landing }
 
+    // Two faces drawn off screen, and a view that shows one, then the other.
+    Item {
+        Rectangle { id: redFace; width: 40; height: 40; color: "red" }
+        Rectangle { id: blueFace; width: 40; height: 40; color: "blue" }
+        ShaderEffectSource { id: redTexture; sourceItem: redFace; visible: false; hideSource: true }
+        ShaderEffectSource { id: blueTexture; sourceItem: blueFace; visible: false; hideSource: true }
+    }
+    Rectangle {
+        id: slotStage
+        x: 410
+        y: 0
+        width: 100
+        height: 100
+        color: "black"
+        TonightReelFaceView {
+            id: faceView
+            anchors.fill: parent
+            source: redTexture
+        }
+    }
+
     TestCase {
         name: "ReelBlurPixels"
         when: windowShown
@@ -63,6 +85,23 @@ Item {
                 var above = img.red(200, 40)
                 return beside > 20 && beside < 200 && middle > 40 && middle < 220 && above < 16
             }, 3000, "smeared sideways only")
+        }
+
+        // A slot that takes another title shows that title's face at once
+        // (a ShaderEffect kept the first texture it was given), and the
+        // faces themselves stay off the screen.
+        function test_a_face_view_follows_its_source() {
+            function centre() { return grabImage(slotStage) }
+            tryVerify(function() { var img = centre(); return img.red(50, 50) > 240 && img.blue(50, 50) < 16 },
+                      3000, "the red face")
+            faceView.source = blueTexture
+            tryVerify(function() { var img = centre(); return img.blue(50, 50) > 240 && img.red(50, 50) < 16 },
+                      3000, "then the blue one")
+            faceView.source = redTexture
+            tryVerify(function() { return centre().red(50, 50) > 240 }, 3000, "and back")
+            faceView.source = null
+            tryVerify(function() { var img = centre(); return img.red(50, 50) < 16 && img.blue(50, 50) < 16 },
+                      3000, "nothing without one")
         }
 
         // The landing's confetti as the scene graph draws it: pieces in

@@ -1,7 +1,9 @@
 // The reel's rules: where spins land and how far they go, its curve, the
 // seeded confetti, the who-wants-it line, the landed pick's action, the
-// download's failure sentences and the confetti's triangles.
+// download's failure sentences, the confetti's triangles and the posters
+// the reel holds.
 
+#include "ui/tonight/tonight_picker.h"
 #include "ui/tonight/tonight_reel.h"
 #include "ui/tonight/tonight_reel_painters.h"
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <set>
 
 namespace ombla {
@@ -203,6 +206,76 @@ TEST(TonightReel, OnlyTheVisibleSlotsAndEachKeepsItsView)
         }
     }
     EXPECT_EQ(moved, 1);
+}
+
+// The posters kept decoded through a spin: all of a small pool; of a large
+// one, the run of slots the reel shows last, up to the window's right edge
+// at rest, each title once.
+TEST(TonightReel, HeldPostersAreThoseTheSpinShowsLast)
+{
+    std::vector<int> all(20);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(reelHeldIndices(20, 57, 3, 24), all);
+    EXPECT_EQ(reelHeldIndices(1, 28, 3, 24), std::vector<int>{0});
+    EXPECT_TRUE(reelHeldIndices(0, 0, 3, 24).empty());
+
+    const std::vector<int> held = reelHeldIndices(100, 257, 3, 24);
+    ASSERT_EQ(held.size(), 24u);
+    EXPECT_EQ(held.back(), (257 + 3 + 2) % 100) << "the window's last slot at rest";
+    EXPECT_EQ(held.front(), (257 + 5 - 23) % 100);
+    EXPECT_EQ(std::set<int>(held.begin(), held.end()).size(), held.size());
+    // Slots below zero wrap onto the pool as the reel's do.
+    const std::vector<int> wrapped = reelHeldIndices(30, -2, 3, 24);
+    EXPECT_EQ(wrapped.back(), 3);
+    EXPECT_EQ(wrapped.front(), (3 - 23 + 30) % 30);
+}
+
+// A long list's faces follow each spin's landing; a title held by two
+// spins in a row keeps its face (and its drawing), and a slot finds its
+// title's face, or none.
+TEST(TonightReel, FacesStayWithTheirTitlesFromSpinToSpin)
+{
+    QVariantList items;
+    for (int i = 0; i < 40; ++i)
+        items.append(QVariantMap{
+            {QStringLiteral("title"),
+             QVariantMap{{QStringLiteral("id"), 100 + i},
+                         {QStringLiteral("kind"), QStringLiteral("movie")},
+                         {QStringLiteral("name"), QStringLiteral("Film %1").arg(i)},
+                         {QStringLiteral("poster"), QStringLiteral("/art/p%1.jpg").arg(i)}}},
+            {QStringLiteral("users"), QVariantList{}},
+            {QStringLiteral("all"), false},
+            {QStringLiteral("of"), 2}});
+    TonightPickerModel model;
+    model.seed(5);
+    model.setReach(3);
+    model.setItems(items);
+    ASSERT_TRUE(model.spin());
+    const QList<int> first = model.faces();
+    ASSERT_EQ(first.size(), TonightPickerModel::kHeldPosters);
+    // From slot 0.
+    const qint64 end = std::llround(model.travel());
+    const std::vector<int> wanted = reelHeldIndices(40, end, 3, TonightPickerModel::kHeldPosters);
+    EXPECT_EQ(std::set<int>(first.begin(), first.end()),
+              std::set<int>(wanted.begin(), wanted.end()));
+    EXPECT_EQ(model.faceFor(end), int(first.indexOf(int(end % 40))));
+    EXPECT_EQ(model.faceFor(end + 40), model.faceFor(end)) << "a round later, the same title";
+    EXPECT_EQ(model.faceFor(end + 3 + 3), -1) << "past the window at rest: not held";
+
+    model.setSpinProgress(1);
+    ASSERT_TRUE(model.spin());
+    const QList<int> second = model.faces();
+    ASSERT_EQ(second.size(), first.size());
+    for (int k = 0; k < first.size(); ++k) {
+        if (second.contains(first[k]))
+            EXPECT_EQ(second[k], first[k]) << "face " << k;
+    }
+    EXPECT_EQ(std::set<int>(second.begin(), second.end()).size(), second.size());
+
+    // A short list: a face for every title.
+    model.setItems(items.mid(0, 5));
+    const QList<int> few = model.faces();
+    EXPECT_EQ(std::set<int>(few.begin(), few.end()), (std::set<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(TonightReel, PostersTurnShrinkAndFadeAwayFromTheCentre)
