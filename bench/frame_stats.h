@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace ombla::bench {
@@ -23,6 +25,17 @@ inline double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The process's resident memory in MiB, from /proc/self/status (0 when
+// it cannot be read).
+inline double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string row; std::getline(status, row);)
+        if (row.rfind("VmRSS:", 0) == 0)
+            return std::stod(row.substr(6)) / 1024.0;
+    return 0;
 }
 
 } // namespace ombla::bench

@@ -4,10 +4,14 @@
 // one run on the run's X display (Xvfb with Mesa's software GL). Once per
 // frame, before the frame is synchronised, each side's scroll position is
 // set from the time gone. Reports frames per second of each side, their
-// ratio (target >= 0.7) and the 95th percentile of the frame time.
+// ratio (target >= 0.7) and the 95th percentile of the frame time, the
+// time from making the page to its first frame, and the resident memory
+// once the page has been scrolled through.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_scrapbook_scroll
-//   options: --rounds N (3), --smoke (one short round)
+//   options: --rounds N (3), --smoke (one short round), --shot PREFIX (the
+//   scrapbook's window saved as PREFIX-top.png when first drawn and
+//   PREFIX-middle.png halfway down once scrolled through, first round only)
 
 #include "art_fixture.h"
 #include "core/json.h"
@@ -28,9 +32,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -41,6 +48,7 @@ namespace {
 
 using ombla::bench::median;
 using ombla::bench::p95;
+using ombla::bench::residentMiB;
 using ombla::bench::spinUntil;
 
 constexpr int kPosters = 20;
@@ -117,7 +125,7 @@ void savePosters(ombla::bench::ArtFixture& art)
     }
 }
 
-// The scrapbook as the route opens it on that year.
+// The scrapbook as the route opens it on that year, on the shell's ground.
 const char* kScrapbook = R"(
 import QtQuick
 import Ombla
@@ -127,6 +135,7 @@ Item {
     required property var page
     readonly property Flickable flick: screen.pageFlickable
     readonly property bool ready: screen.state_ === "stubs"
+    Rectangle { anchors.fill: parent; color: "#FF0B0809" }
     ScrapbookScreen {
         id: screen
         anchors.fill: parent
@@ -213,6 +222,10 @@ struct Side
     Figures firstPass;
     // Down and up again after that.
     Figures steady;
+    // Resident memory with the page made and scrolled through, and how
+    // much more that is than just before the page was made.
+    std::vector<double> residentMiB;
+    std::vector<double> addedMiB;
 };
 
 // Moves the view once per frame, as a kinetic scroll would: from the top
@@ -276,14 +289,28 @@ void scroll(QQuickWindow& window, QObject* flick, double range, bool once, int s
     QObject::disconnect(ended);
 }
 
-// Makes one side, scrolls it down once and then for `ms` more.
-void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QVariant& page,
-             int ms, Side& out)
+void saveShot(QQuickWindow& window, const QString& file)
 {
+    if (!window.grabWindow().save(file))
+        throw std::runtime_error("could not save " + file.toStdString());
+}
+
+// Makes one side, scrolls it down once and then for `ms` more; with a
+// `shot` prefix, saves the window at the top and halfway down.
+void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QVariant& page,
+             int ms, Side& out, const QString& shot = {})
+{
+    // What the sides before this one let go of is handed back first, so
+    // the figure after the scroll counts what this side holds.
+    malloc_trim(0);
+    const double before = residentMiB();
     QElapsedTimer made;
     made.start();
     QQmlComponent component(&engine);
     component.setData(doc, QUrl(QStringLiteral("qrc:/bench/Scrapbook.qml")));
+    // (Qt 6.4 crashes making a component that failed to compile.)
+    if (component.isError())
+        throw std::runtime_error(component.errorString().toStdString());
     std::unique_ptr<QObject> obj(
         component.createWithInitialProperties({{QStringLiteral("page"), page}}));
     auto* root = qobject_cast<QQuickItem*>(obj.get());
@@ -305,12 +332,21 @@ void runSide(QQmlEngine& engine, QQuickWindow& window, const char* doc, const QV
     out.firstFrameMs.push_back(double(made.elapsed()));
     // Posters decoded and the view settled before the clock starts.
     spinUntil([] { return false; }, 600);
+    if (!shot.isEmpty())
+        saveShot(window, shot + QStringLiteral("-top.png"));
     const double range =
         flick->property("contentHeight").toDouble() - flick->property("height").toDouble();
     if (range < 900)
         throw std::runtime_error("the page is too short to scroll");
     scroll(window, flick, range, true, 120000, out.firstPass);
     scroll(window, flick, range, false, ms, out.steady);
+    out.residentMiB.push_back(residentMiB());
+    out.addedMiB.push_back(out.residentMiB.back() - before);
+    if (!shot.isEmpty()) {
+        flick->setProperty("contentY", range / 2);
+        spinUntil([] { return false; }, 600);
+        saveShot(window, shot + QStringLiteral("-middle.png"));
+    }
     root->setParentItem(nullptr);
     obj.reset();
     spinUntil([] { return false; }, 300);
@@ -323,6 +359,10 @@ int main(int argc, char** argv)
     const ombla::bench::FrameOptions options = ombla::bench::FrameOptions::parse(argc, argv);
     const bool smoke = options.smoke;
     const int rounds = options.rounds;
+    QString shot;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--shot") == 0)
+            shot = QString::fromLocal8Bit(argv[i + 1]);
     ombla::bench::useXcbOpenGL();
     QGuiApplication app(argc, argv);
 
@@ -360,7 +400,7 @@ int main(int argc, char** argv)
         try {
             // The two alternate, so a shared machine's load falls on both alike.
             for (int r = 0; r < rounds; ++r) {
-                runSide(engine, window, kScrapbook, pageValue, ms, book);
+                runSide(engine, window, kScrapbook, pageValue, ms, book, r == 0 ? shot : QString());
                 runSide(engine, window, kPlain, pageValue, ms, plain);
             }
         } catch (const std::exception& e) {
@@ -386,6 +426,10 @@ int main(int argc, char** argv)
             std::printf("from making the page to its first frame: scrapbook %.0f ms, plain %.0f ms "
                         "(medians)\n",
                         median(book.firstFrameMs), median(plain.firstFrameMs));
+            std::printf("resident memory once scrolled through: scrapbook %.0f MiB, plain %.0f MiB "
+                        "(medians; %.0f and %.0f MiB more than before the page was made)\n",
+                        median(book.residentMiB), median(plain.residentMiB), median(book.addedMiB),
+                        median(plain.addedMiB));
             std::printf("%d round(s) of %d ms each way after the first way down; scene graph: %s\n",
                         rounds, ms, ombla::bench::graphicsName(window));
             if (book.steady.frames == 0 || plain.steady.frames == 0) {

@@ -5,7 +5,8 @@ import OmblaTest
 
 // The scrapbook against the test server, on a virtual clock in March 2026:
 // the one move to the newest year with keepsakes, the chips, the subtitle,
-// the month columns, a failed load and "Try again".
+// the month columns, stubs made near the screen and let go far from it,
+// the hover growth and the click, a failed load and "Try again".
 TestCase {
     id: tc
     name: "Scrapbook"
@@ -13,6 +14,11 @@ TestCase {
     height: 900
     visible: true
     when: windowShown
+
+    SignalSpy {
+        id: openedSpy
+        signalName: "opened"
+    }
 
     Component {
         id: screenComponent
@@ -61,6 +67,8 @@ TestCase {
         return out
     }
     function cleanup() {
+        openedSpy.target = null
+        openedSpy.clear()
         RecapTestHooks.stop()
     }
 
@@ -132,6 +140,105 @@ TestCase {
         var month = find(s, "scrapbook-month-2025-3")
         compare(find(s, "stub-m2").width, KeepsakeViews.tileWidth(month.width))
         compare(find(s, "stub-m2").height, 224 * KeepsakeViews.tileWidth(month.width) / 520)
+    }
+
+    // 180 nights of 2025, one every other day: sixty rows of stubs, some
+    // fifteen screens of them at 1440 x 900.
+    readonly property int yearLength: 180
+    function yearOfNights() {
+        var out = []
+        for (var i = 0; i < yearLength; ++i)
+            out.push(night("n" + i, new Date(Date.UTC(2025, 0, 1 + 2 * i)).toISOString().slice(0, 10)))
+        return out
+    }
+    function stubOf(s, id) {
+        return find(find(s, "stub-" + id), "ticket-stub")
+    }
+    function made(s, id) {
+        return stubOf(s, id) !== null
+    }
+    // How many stubs are made, and how many of those hold their picture.
+    function held(s) {
+        var out = {made: 0, pictured: 0}
+        for (var i = 0; i < yearLength; ++i) {
+            var stub = stubOf(s, "n" + i)
+            if (stub) {
+                out.made += 1
+                out.pictured += stub.parent.layer.enabled ? 1 : 0
+            }
+        }
+        return out
+    }
+
+    function test_stubsAreMadeNearTheScreenAndLetGoFarFromIt() {
+        var s = open(yearOfNights(), [2025], 2025)
+        tryCompare(s, "state_", "stubs")
+        waitForRendering(s)
+        var flick = s.pageFlickable
+        verify(flick.contentHeight > 12 * flick.height, "fifteen screens of stubs: " + flick.contentHeight)
+        // Opening the page makes the stubs on the first screen and a row
+        // beyond, no more; every tile is there, placed and labelled.
+        verify(made(s, "n179") && made(s, "n177"), "the newest stubs, at the top")
+        verify(!made(s, "n0"), "the oldest stub, at the bottom")
+        var atOpen = held(s)
+        verify(atOpen.made >= 9 && atOpen.made <= 18, "stubs made at opening: " + atOpen.made)
+        compare(atOpen.pictured, atOpen.made)
+        var oldest = find(s, "stub-n0")
+        verify(oldest.y > 0 && oldest.width > 0)
+        verify(oldest.Accessible.name.indexOf("Movie night: Night n0, ") === 0, oldest.Accessible.name)
+
+        // Scrolled down to the bottom, the oldest are made and drawn; a few
+        // screens up the stubs are kept without their pictures, and the
+        // newest, far above, are let go (the reaches made short here, so
+        // that a test year spans them).
+        for (var m = 1; m <= 12; ++m) {
+            var month = find(s, "scrapbook-month-2025-" + m)
+            month.pictureScreens = 3
+            month.keepScreens = 8
+        }
+        for (var y = 0; y < flick.contentHeight - flick.height; y += 300)
+            flick.contentY = y
+        flick.contentY = flick.contentHeight - flick.height
+        tryVerify(function() { return made(s, "n0") })
+        verify(stubOf(s, "n0").parent.layer.enabled)
+        compare(find(find(s, "stub-n0"), "stub-number").text, "001")
+        tryVerify(function() { return !made(s, "n179") })
+        var atBottom = held(s)
+        verify(atBottom.made < 130, "stubs held at the bottom: " + atBottom.made)
+        verify(atBottom.pictured < 60 && atBottom.pictured < atBottom.made,
+               "pictures held at the bottom: " + atBottom.pictured + " of " + atBottom.made)
+
+        // Back at the top they are made and drawn again.
+        flick.contentY = 0
+        tryVerify(function() { return made(s, "n179") })
+        verify(stubOf(s, "n179").parent.layer.enabled)
+        compare(find(find(s, "stub-n179"), "stub-number").text, "180")
+        verify(!made(s, "n0"))
+    }
+
+    function test_aStubGrowsUnderThePointerAndOpensOnClick() {
+        var s = open(nights, [2025, 2024], 2025)
+        tryVerify(function() { return made(s, "m2") })
+        var tile = find(s, "stub-m2")
+        var stub = find(tile, "ticket-stub")
+        var picture = stub.parent
+        var rest = picture.scale
+        compare(tile.z, 0)
+        mouseMove(tile, tile.width / 2, tile.height / 2)
+        tryCompare(tile, "z", 1)
+        if (!KeepsakeViews.reduceMotion())
+            tryVerify(function() { return Math.abs(picture.scale - rest * 1.025) < 1e-6 }, 1000,
+                      "grown: " + picture.scale + " from " + rest)
+        mouseMove(tc, 1, 1)
+        tryCompare(tile, "z", 0)
+        tryVerify(function() { return Math.abs(picture.scale - rest) < 1e-6 })
+
+        // A click hands the stub's night and number on to the share dialog.
+        openedSpy.target = find(s, "scrapbook-month-2025-3")
+        mouseClick(tile)
+        compare(openedSpy.count, 1)
+        compare(openedSpy.signalArguments[0][0].id, "m2")
+        compare(openedSpy.signalArguments[0][1], 2)
     }
 
     function test_failedThenTryAgain() {

@@ -172,8 +172,13 @@ Item {
                     model: sections.visible ? screen.months : []
                     delegate: ScrapbookMonth {
                         required property var modelData
+                        required property int index
                         width: sections.width
                         month: modelData
+                        // Every month but the first is made at the column's
+                        // top and moved down to its place when the column
+                        // lays out; the header's height comes the same way.
+                        placed: (index === 0 || y > 0) && header.height > 0
                         viewTop: scroller.contentY - bodyArea.y - y
                         viewHeight: scroller.height
                         onOpened: function(keepsake, number) { screen.showTicketStub(keepsake, number) }
