@@ -1,10 +1,12 @@
 // A late joiner who streams: olive starts the film alone, sam joins while
-// it plays, on a link shaped at twice the film's bit rate. The time from
-// sam joining to sam's player playing stands beside the head start that
-// headStart plans for that link from where the session was at that moment
-// (the figure: their ratio, 1.2 or less passes). Real components: the test
-// server, two app-side clients with their lobby controllers, streamers,
-// download engines and proxies, and libmpv on null outputs.
+// it plays, on a link shaped at twice the film's bit rate. The time from the
+// start of sam's stream (its reservation, job and curve made, a few
+// milliseconds after sam joins) to sam's player playing stands beside the
+// head start that headStart plans at that moment for that link, from where
+// the session was then and with the curve the stream had then (the figure:
+// their ratio, 1.2 or less passes). Real components: the test server, two
+// app-side clients with their lobby controllers, streamers, download
+// engines and proxies, and libmpv on null outputs.
 //
 //   bench_lobby_join CLIP           three rounds at 2x the film's rate
 //   bench_lobby_join --smoke CLIP   one round at 8x (ctest bench-smoke)
@@ -29,7 +31,7 @@ namespace {
 
 struct Round
 {
-    double joinToPlayS = 0;
+    double startToPlayS = 0;
     double plannedS = 0;
     bool played = false;
 };
@@ -82,12 +84,21 @@ Round oneRound(const QString& clipPath, double linkFactor)
     Lobby samLobby;
     samLobby.open(sam.registry());
     const auto streamer = sam.registry().read(lobbyStreamerProvider);
-    pollUntil([&]() { return streamer->mediaFileId().has_value(); }, 30000);
+    const auto playback = sam.registry().read(streamPlaybackProvider);
+    if (!pollUntil([&]() { return streamer->mediaFileId().has_value(); }, 30000))
+        return failed("sam's lobby did not stream");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const double streamedS = double(took.elapsed()) / 1000.0;
+    // The plan at the stream's start, for the link as it is shaped.
+    const auto started = playback->sessionFor(11);
+    if (!started)
+        return failed("no stream");
+    const double startS = sam.state().session->expectedPositionAt(sam.clock->serverNow());
+    round.plannedS = headStart(started->curve, linkFactor * filmBps, 30, startS).seconds;
     if (!pollUntil([&]() { return !samLobby.router.replaced.isEmpty(); }, 120000))
         return failed("sam's lobby never handed over");
     const double handedS = double(took.elapsed()) / 1000.0;
-    const auto playback = sam.registry().read(streamPlaybackProvider);
     const auto job = playback->jobFor(11);
     if (!job)
         return failed("no stream");
@@ -112,12 +123,11 @@ Round oneRound(const QString& clipPath, double linkFactor)
                      qPrintable(st.error.value_or(QString())), sam.sync != nullptr);
         return failed("sam's player did not play");
     }
-    round.joinToPlayS = double(took.elapsed()) / 1000.0;
-    std::fprintf(stderr, "  streaming at %.2f s, handed over at %.2f s, opened at %.2f s\n",
-                 streamedS, handedS, openedS);
-    // What the plan says for this link from where the session was.
-    const auto stream = playback->sessionFor(11);
-    round.plannedS = stream ? headStart(stream->curve, linkFactor * filmBps, 30, fromS).seconds : 0;
+    round.startToPlayS = double(sinceStart.elapsed()) / 1000.0;
+    std::fprintf(stderr,
+                 "  after the join: streaming at %.2f s, handed over at %.2f s, opened at %.2f s, "
+                 "playing at %.2f s\n",
+                 streamedS, handedS, openedS, double(took.elapsed()) / 1000.0);
     round.played = true;
     samLobby.close();
     oliveLobby.close();
@@ -142,7 +152,7 @@ int main(int argc, char** argv)
     TogetherController::isForeground = []() { return true; };
     const double factor = smoke ? 8 : 2;
     const int rounds = smoke ? 1 : 3;
-    std::printf("round link_x join_to_play_s planned_s ratio\n");
+    std::printf("round link_x start_to_play_s planned_s ratio\n");
     std::vector<double> ratios;
     for (int i = 0; i < rounds; ++i) {
         const Round r = oneRound(clipPath, factor);
@@ -150,9 +160,9 @@ int main(int argc, char** argv)
             std::printf("%d %.0f - - failed: sam's player never played\n", i + 1, factor);
             return 1;
         }
-        const double ratio = r.plannedS > 0 ? r.joinToPlayS / r.plannedS : 0;
+        const double ratio = r.plannedS > 0 ? r.startToPlayS / r.plannedS : 0;
         ratios.push_back(ratio);
-        std::printf("%d %.0f %.2f %.2f %.3f\n", i + 1, factor, r.joinToPlayS, r.plannedS, ratio);
+        std::printf("%d %.0f %.2f %.2f %.3f\n", i + 1, factor, r.startToPlayS, r.plannedS, ratio);
     }
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios[ratios.size() / 2];
