@@ -572,6 +572,11 @@ void MpvPlayback::_onEndFile(const mpv_event_end_file& end)
     // output went with a dropped render context: the next load carries on.
     if (m_loadsStarted != m_loadsIssued)
         return;
+    // A render context dropped after this load was issued (the scene graph
+    // may make a renderer and drop it again at once, and the load goes to
+    // the one already gone): the next renderer's ready opens the file again.
+    if (m_videoLost)
+        return;
     // A render context dropped since this load took its video output with
     // it, even when the scene graph has already made the next one.
     const auto h = handle();
