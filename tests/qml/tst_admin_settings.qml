@@ -68,6 +68,14 @@ TestCase {
         tryVerify(function() { return find(root, name) !== null }, 10000, "no " + name)
         return find(root, name)
     }
+    // Waits for the named item's property to read `value`. A write is
+    // followed by a read of the settings, after which the page makes its
+    // rows anew: each try looks the item up afresh, as one held from
+    // before the read would be an emptied object by then.
+    function tryProp(root, name, prop, value) {
+        tryVerify(function() { var f = find(root, name); return f !== null && f[prop] === value },
+                  10000, name + "." + prop + " is " + value + ", not " + (find(root, name) || {})[prop])
+    }
     function snack(s, text) {
         tryVerify(function() { var h = find(s, "snack-host"); return h !== null && h.text === text },
                   5000, "the snack bar says " + text + ", not " + (find(s, "snack-host") || {}).text)
@@ -131,7 +139,7 @@ TestCase {
         waitSent("PUT", "/api/admin/settings", 1)
         compare(canon(puts()[0].json), canon({ member_invites: false }))
         snack(s, "Saved")
-        tryCompare(find(s, "member-invites"), "checked", false)
+        tryProp(s, "member-invites", "checked", false)
         compare(find(s, "member-invites-auto").enabled, false, "auto-approve follows invites")
     }
 
@@ -194,7 +202,7 @@ TestCase {
         compare(canon(puts()[0].json), canon({ tmdb_api_key: "sekrit-123" }))
         snack(s, "TMDB key saved")
         tryCompare(field, "text", "")
-        tryCompare(find(s, "api-key-tmdb_api_key-set"), "text", "set ✓")
+        tryProp(s, "api-key-tmdb_api_key-set", "text", "set ✓")
         compare(find(s, "api-key-omdb_api_key-set").text, "")
         compare(field.placeholderText, "Replace the key")
         // The server holds the key; no read of the settings carries it.
@@ -210,7 +218,7 @@ TestCase {
         click(badges)
         waitSent("PUT", "/api/admin/settings", 1)
         compare(canon(puts()[0].json), canon({ features: { badges: false } }))
-        tryCompare(find(s, "feature-badges"), "checked", false)
+        tryProp(s, "feature-badges", "checked", false)
         compare(find(s, "feature-games").checked, true)
     }
 
@@ -221,7 +229,7 @@ TestCase {
         click(directory)
         waitSent("PUT", "/api/admin/settings", 1)
         compare(canon(puts()[0].json), canon({ people_directory: "off" }))
-        tryCompare(find(s, "people-directory"), "checked", false)
+        tryProp(s, "people-directory", "checked", false)
     }
 
     function test_uncapped_window() {
