@@ -26,6 +26,10 @@ Column {
 
     objectName: "city-setting"
     spacing: 6
+    // Its own room inside the card, as the settings rows around it have:
+    // the title sat against the card's top edge.
+    topPadding: 14
+    bottomPadding: 14
     Component.onCompleted: field.text = ClockRules.myCity()
 
     Label {
