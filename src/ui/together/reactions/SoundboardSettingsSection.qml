@@ -14,84 +14,88 @@ Column {
     readonly property string mode: prefs.hasValue ? prefs.value.mode : "on"
     visible: enabledByServer
     height: enabledByServer ? implicitHeight : 0
-    spacing: 0
+    // Headed and paneled as the settings page's titled sections are.
+    spacing: 8
 
-    Text {
-        visible: root.enabledByServer
-        leftPadding: 16
-        bottomPadding: 6
+    Label {
         text: "WATCH TOGETHER"
         textFormat: Text.PlainText
-        color: "#8CFFFFFF"
-        font.pixelSize: 11
-        font.bold: true
-        font.letterSpacing: 1
+        color: "#FF857B77"
+        font.pixelSize: 12
+        font.letterSpacing: 1.2
+        font.weight: 600
     }
-    SettingsTile {
+    Rectangle {
         width: root.width
-        visible: root.enabledByServer
-        icon: "volume_up"
-        title: "Soundboard"
-        subtitle: "Sounds people play in Watch Together. Only you are affected."
-        trailing: Component {
-            Row {
-                objectName: "soundboard-mode"
-                spacing: 0
-                Repeater {
-                    model: ReactionViews.soundModes()
-                    delegate: Button {
-                        required property var modelData
-                        objectName: "soundboard-mode-" + modelData.mode
-                        text: modelData.label
-                        checkable: true
-                        checked: root.mode === modelData.mode
-                        onClicked: if (prefs.holder) prefs.holder.setMode(modelData.mode)
+        height: rows.implicitHeight
+        radius: 10
+        color: Theme.surfaceHigh
+        Column {
+            id: rows
+            width: parent.width
+            SettingsTile {
+                width: parent.width
+                icon: "volume_up"
+                title: "Soundboard"
+                subtitle: "Sounds people play in Watch Together. Only you are affected."
+                trailing: Component {
+                    SegmentedChoice {
+                        objectName: "soundboard-mode"
+                        keyPrefix: "soundboard-mode"
+                        choices: ReactionViews.soundModes().map(function(m) {
+                            return { value: m.mode, label: m.label }
+                        })
+                        value: root.mode
+                        onPicked: function(v) { if (prefs.holder) prefs.holder.setMode(v) }
                     }
                 }
             }
-        }
-    }
-    SettingsTile {
-        width: root.width
-        visible: root.enabledByServer && root.mode !== "off"
-        icon: "graphic_eq"
-        title: "Soundboard volume"
-        trailing: Component {
-            Slider {
-                objectName: "soundboard-volume"
-                width: 200
-                from: 0
-                to: 1
-                value: prefs.hasValue ? prefs.value.volume : 0.8
-                onMoved: if (prefs.holder) prefs.holder.setVolume(value)
+            Rectangle { width: parent.width; height: 1; color: Theme.divider; visible: root.mode !== "off" }
+            SettingsTile {
+                width: parent.width
+                visible: root.mode !== "off"
+                icon: "graphic_eq"
+                title: "Soundboard volume"
+                trailing: Component {
+                    Slider {
+                        objectName: "soundboard-volume"
+                        width: 200
+                        from: 0
+                        to: 1
+                        value: prefs.hasValue ? prefs.value.volume : 0.8
+                        onMoved: if (prefs.holder) prefs.holder.setVolume(value)
+                    }
+                }
             }
-        }
-    }
-    SettingsTile {
-        width: root.width
-        visible: root.enabledByServer && root.mode !== "off"
-        icon: "movie"
-        title: "Don't duck the movie"
-        subtitle: "Normally the movie dips a little while a sound plays."
-        trailing: Component {
-            Switch {
-                objectName: "no-duck-switch"
-                checked: prefs.hasValue ? prefs.value.noDuck : false
-                onToggled: if (prefs.holder) prefs.holder.setNoDuck(checked)
+            Rectangle { width: parent.width; height: 1; color: Theme.divider; visible: root.mode !== "off" }
+            SettingsTile {
+                width: parent.width
+                visible: root.mode !== "off"
+                icon: "movie"
+                title: "Don't duck the movie"
+                subtitle: "Normally the movie dips a little while a sound plays."
+                trailing: Component {
+                    Switch {
+                        objectName: "no-duck-switch"
+                        checked: prefs.hasValue ? prefs.value.noDuck : false
+                        onToggled: if (prefs.holder) prefs.holder.setNoDuck(checked)
+                    }
+                }
             }
-        }
-    }
-    SettingsTile {
-        width: root.width
-        visible: root.enabledByServer && root.mode !== "off"
-        icon: "campaign"
-        title: "Airhorn 📣"
-        subtitle: "Off unless you really want it."
-        trailing: Component {
-            Switch {
-                objectName: "airhorn-switch"
-                checked: prefs.hasValue ? prefs.value.airhorn : false
-                onToggled: if (prefs.holder) prefs.holder.setAirhorn(checked)
+            Rectangle { width: parent.width; height: 1; color: Theme.divider; visible: root.mode !== "off" }
+            SettingsTile {
+                width: parent.width
+                visible: root.mode !== "off"
+                icon: "campaign"
+                title: "Airhorn 📣"
+                subtitle: "Off unless you really want it."
+                trailing: Component {
+                    Switch {
+                        objectName: "airhorn-switch"
+                        checked: prefs.hasValue ? prefs.value.airhorn : false
+                        onToggled: if (prefs.holder) prefs.holder.setAirhorn(checked)
+                    }
+                }
             }
         }
     }
