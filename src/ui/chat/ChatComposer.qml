@@ -158,13 +158,18 @@ Item {
                     }
                 }
             }
-            ChatPillButton {
-                objectName: "chat-history"
-                visible: root.historyButton
+            // Made only where the composer has it: hidden, it still cost a
+            // button's items and icon to make.
+            Loader {
+                active: root.historyButton
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                icon: "forum"
-                label: "Chat history"
-                onPressed: root.history()
+                sourceComponent: ChatPillButton {
+                    objectName: "chat-history"
+                    icon: "forum"
+                    label: "Chat history"
+                    onPressed: root.history()
+                }
             }
             ChatPillButton {
                 objectName: "chat-send"

@@ -37,6 +37,19 @@ Item {
         _tip.open()
     }
 
+    Text {
+        objectName: "thread-empty"
+        anchors.centerIn: parent
+        visible: rows.count === 0
+        // Laid out only while it shows: its emoji's picture is costly to
+        // read. Made before the watch and the rows, it is completed (and
+        // laid out) after them, once the messages are in: made after,
+        // it laid out the empty text of the moment before they came.
+        text: visible ? root.emptyText : ""
+        textFormat: Text.PlainText
+        color: "#FF8A8A8A"
+        font.pixelSize: 14
+    }
     EntryWatch { id: chat; entry: "chatProvider" }
     // One watch of the packs for all rows.
     EmojiCatalog { id: packs }
@@ -45,17 +58,6 @@ Item {
         messages: chat.hasValue ? chat.value.messages : []
         myId: root.myId
         newestFirst: true
-    }
-
-    Text {
-        objectName: "thread-empty"
-        anchors.centerIn: parent
-        visible: rows.count === 0
-        // Laid out only while it shows: its emoji's picture is costly to read.
-        text: visible ? root.emptyText : ""
-        textFormat: Text.PlainText
-        color: "#FF8A8A8A"
-        font.pixelSize: 14
     }
     // What a row makes only when it needs it: the avatar of the first of a
     // run of someone else's messages when it is a preset or a photo (an

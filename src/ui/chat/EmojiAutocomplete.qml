@@ -12,7 +12,7 @@ Item {
     readonly property alias controller: auto
     readonly property bool open: auto.open
     // The box of suggestions while it shows.
-    readonly property Item box: popup.contentItem
+    readonly property Item box: popup.item ? popup.item.contentItem : null
 
     EmojiCatalog { id: packs }
     EmojiAutocompleteState {
@@ -66,20 +66,34 @@ Item {
         function onCursorPositionChanged() { Qt.callLater(root.sync) }
     }
 
-    Popup {
+    // Made the first time suggestions open, and kept: a composer is
+    // mostly opened and typed in without them.
+    Loader {
         id: popup
-        parent: root.field
-        visible: auto.open && root.field !== null && root.field.visible
-        x: -8
-        y: -height - 10
-        padding: 0
-        closePolicy: Popup.NoAutoClose
-        focus: false
-        background: null
-        contentItem: EmojiSuggestions {
-            items: auto.items
-            selected: auto.selected
-            onPicked: (index) => root.pick(index)
+        active: false
+        sourceComponent: Component {
+            Popup {
+                parent: root.field
+                visible: auto.open && root.field !== null && root.field.visible
+                x: -8
+                y: -height - 10
+                padding: 0
+                closePolicy: Popup.NoAutoClose
+                focus: false
+                background: null
+                contentItem: EmojiSuggestions {
+                    items: auto.items
+                    selected: auto.selected
+                    onPicked: (index) => root.pick(index)
+                }
+            }
+        }
+    }
+    Connections {
+        target: auto
+        function onOpenChanged() {
+            if (auto.open)
+                popup.active = true
         }
     }
 }

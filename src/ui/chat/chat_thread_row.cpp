@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ombla {
 
@@ -76,6 +77,50 @@ QImage _builtinPicture(const QString& path, int pixels)
         image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return *pictures.insert(key, image);
+}
+
+// The initial on the warm gradient, corner to corner, in a square of the
+// avatar's slot that starts `offset` device pixels into its picture. Each
+// is drawn once for the few senders a thread shows: the painter hands the
+// antialiased gradient disc's many spans to its worker threads and waits
+// for them, for every row that showed it.
+QImage _initialsPicture(const QString& initial, double ratio, QPointF offset)
+{
+    struct Made
+    {
+        QString initial;
+        double ratio;
+        QPointF offset;
+        QImage image;
+    };
+    static std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.initial == initial && m.ratio == ratio && m.offset == offset)
+            return m.image;
+    const int pixels = int(std::ceil(kSlot * ratio + std::max(offset.x(), offset.y()))) + 1;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+        const QRectF box(offset / ratio, QSizeF(kSlot, kSlot));
+        QLinearGradient warm(box.topLeft(), box.bottomRight());
+        warm.setColorAt(0, QColor(0xFF, 0xB5, 0x3D));
+        warm.setColorAt(1, QColor(0xFF, 0x4F, 0x9A));
+        p.setPen(Qt::NoPen);
+        p.setBrush(warm);
+        p.drawEllipse(box);
+        p.setPen(Qt::white);
+        p.setFont(_font(kSlot / 2, QFont::ExtraBold));
+        p.drawText(box, Qt::AlignCenter, initial);
+    }
+    // A thread names few senders; a long one drops the oldest first.
+    if (made.size() >= 64)
+        made.erase(made.begin());
+    made.push_back({initial, ratio, offset, image});
+    return image;
 }
 
 QString _hint(const models::PackItem& item)
@@ -305,16 +350,12 @@ void ChatThreadRow::paint(QImage& image, double ratio) const
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                      QPainter::SmoothPixmapTransform);
     if (m_initials) {
-        // The initial on the warm gradient, corner to corner.
-        QLinearGradient warm(m_avatarRect.topLeft(), m_avatarRect.bottomRight());
-        warm.setColorAt(0, QColor(0xFF, 0xB5, 0x3D));
-        warm.setColorAt(1, QColor(0xFF, 0x4F, 0x9A));
-        p.setPen(Qt::NoPen);
-        p.setBrush(warm);
-        p.drawEllipse(m_avatarRect);
-        p.setPen(Qt::white);
-        p.setFont(_font(kSlot / 2, QFont::ExtraBold));
-        p.drawText(m_avatarRect, Qt::AlignCenter, m_initial);
+        // On whole device pixels: the picture was drawn at the avatar's
+        // fraction of a pixel, so it holds the pixels the disc would have
+        // where it stands.
+        const QPointF at = m_avatarRect.topLeft() * ratio;
+        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+        p.drawImage(whole / ratio, _initialsPicture(m_initial, ratio, at - whole));
     }
     if (m_named) {
         // Raised: the shadow a pixel under the name, so it reads over video.
