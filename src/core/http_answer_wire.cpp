@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace ombla::wire {
 
@@ -272,6 +273,10 @@ QByteArray AnswerReader::readPiece(QIODevice& device, qint64 held, qint64 n)
     // next, so the same memory takes it: a fresh block of this size would
     // be new pages from the system, each faulted in and cleared, for every
     // piece.
+    // All that is held, and nothing from the device: the held bytes are the
+    // piece as they are.
+    if (n <= 0 && held == m_in.size())
+        return std::exchange(m_in, QByteArray());
     if (!m_piece.isDetached())
         m_piece = QByteArray();
     m_piece.resize(held + n);

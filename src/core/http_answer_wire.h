@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 
@@ -109,6 +110,16 @@ public:
     {
         m_anyRead = m_anyRead || !bytes.isEmpty();
         m_in.append(bytes);
+    }
+    // The same, taking the bytes' memory when nothing is held: a body handed
+    // over in pieces then goes on as those pieces, never copied here.
+    void push(QByteArray&& bytes)
+    {
+        m_anyRead = m_anyRead || !bytes.isEmpty();
+        if (m_in.isEmpty())
+            m_in = std::move(bytes);
+        else
+            m_in.append(bytes);
     }
 
     // The next piece of the body from what came with the head and what the

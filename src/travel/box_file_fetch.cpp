@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QSslCertificate>
 #include <QSslSocket>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -29,21 +30,162 @@ QString milliseconds(qint64 ms)
 
 } // namespace
 
+// ---- the connection's thread ---------------------------------------------------
+
+// The socket and all that touches it, on the fetch's own thread. It reads
+// the socket only while what it has passed on and the reader has not taken
+// stays under the bound, and reports to the fetch on the event loop by
+// posted calls, which a fetch that is gone drops.
+class BoxFileFetch::Link final : public QObject
+{
+public:
+    Link(std::weak_ptr<BoxFileFetch> owner, QString pin, QByteArray wire, qint64 bound)
+        : m_owner(std::move(owner)), m_pin(std::move(pin)), m_wire(std::move(wire)),
+          m_bound(bound)
+    {}
+
+    void open(const QString& host, quint16 port)
+    {
+        m_socket = new QSslSocket(this);
+        // The pin is the one check, made in onEncrypted for every
+        // certificate, whether or not the platform trusts it.
+        m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_socket->setReadBufferSize(m_bound);
+        connect(m_socket, &QSslSocket::encrypted, this, [this]() { onEncrypted(); });
+        connect(m_socket, &QSslSocket::readyRead, this, [this]() { queuePull(); });
+        connect(m_socket, &QSslSocket::errorOccurred, this, [this]() { onError(); });
+        connect(m_socket, &QSslSocket::disconnected, this, [this]() {
+            m_remoteClosed = true;
+            queuePull();
+        });
+        m_socket->connectToHostEncrypted(host, port);
+    }
+
+    // The reader took n bytes of what was passed on.
+    void taken(qint64 n)
+    {
+        m_handed -= n;
+        pull();
+    }
+
+    void abort()
+    {
+        m_stopped = true;
+        if (m_socket)
+            m_socket->abort();
+    }
+
+private:
+    template <class F> void post(F f)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner = m_owner, f = std::move(f)]() mutable {
+                if (auto self = owner.lock())
+                    f(*self);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void onEncrypted()
+    {
+        // Before any byte of the request: a key other than the pinned one
+        // never sees the box token.
+        const QString got = spkiPin(m_socket->peerCertificate());
+        if (m_pin.isEmpty() || got.isEmpty() || got != m_pin) {
+            stop(QStringLiteral("The box's key is not the pinned one"));
+            return;
+        }
+        m_socket->write(m_wire);
+        post([](BoxFileFetch& fetch) { fetch.onEncrypted(); });
+        queuePull();
+    }
+
+    void onError()
+    {
+        if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+            m_remoteClosed = true;
+            queuePull();
+            return;
+        }
+        // What came before the failure goes first: a failure after the
+        // last byte does not take the answer back.
+        pull(true);
+        stop(m_socket->errorString());
+    }
+
+    void stop(const QString& why)
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        post([why](BoxFileFetch& fetch) { fetch.fail(why); });
+        // Not inside the socket's own signal: the abort is posted.
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (m_socket)
+                    m_socket->abort();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void queuePull()
+    {
+        // The socket reports every 4 KiB it decrypts; it is read once,
+        // after the thread's event loop has let it take in all that has
+        // come.
+        if (m_pullQueued)
+            return;
+        m_pullQueued = true;
+        QMetaObject::invokeMethod(this, [this]() { pull(); }, Qt::QueuedConnection);
+    }
+
+    void pull(bool all = false)
+    {
+        m_pullQueued = false;
+        if (m_stopped || !m_socket)
+            return;
+        const qint64 held = m_socket->bytesAvailable();
+        const qint64 n = all ? held : std::min(held, m_bound - m_handed);
+        if (n > 0) {
+            QByteArray piece = m_socket->read(n);
+            m_handed += piece.size();
+            post([piece](BoxFileFetch& fetch) mutable { fetch.onArrived(std::move(piece)); });
+        }
+        if (m_remoteClosed && !m_closeSent && m_socket->bytesAvailable() <= 0) {
+            m_closeSent = true;
+            post([](BoxFileFetch& fetch) { fetch.onClosed(); });
+        }
+    }
+
+    std::weak_ptr<BoxFileFetch> m_owner;
+    const QString m_pin;
+    const QByteArray m_wire;
+    const qint64 m_bound;
+    QSslSocket* m_socket = nullptr;
+    qint64 m_handed = 0; // passed on, not taken yet
+    bool m_pullQueued = false;
+    bool m_remoteClosed = false;
+    bool m_closeSent = false;
+    bool m_stopped = false; // failed or aborted: nothing more is read
+};
+
 // ---- the exchange --------------------------------------------------------------
 
 BoxFileFetch::BoxFileFetch(Request request)
-    : m_request(std::move(request)), m_context(std::make_unique<QObject>()),
-      m_answer(m_request.method)
-{}
+    : m_request(std::move(request)), m_answer(m_request.method)
+{
+    m_nothing.open(QIODevice::ReadOnly);
+}
 
 BoxFileFetch::~BoxFileFetch()
 {
-    // No more calls into this object, then the socket goes once the event
-    // loop is out of its signals.
-    m_context.reset();
-    if (m_socket) {
-        m_socket->abort();
-        m_socket->deleteLater();
+    // The link, and the socket with it, go as the thread ends; what it
+    // posted after this is dropped.
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
     }
 }
 
@@ -76,52 +218,42 @@ std::shared_ptr<BoxFileFetch> BoxFileFetch::start(Request request)
 
 void BoxFileFetch::connectSocket(const QString& host, quint16 port)
 {
-    m_socket = new QSslSocket;
-    // The pin is the one check, made in onEncrypted for every certificate,
-    // whether or not the platform trusts it.
-    m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_socket->setReadBufferSize(m_request.bufferBytes);
-    QObject* ctx = m_context.get();
-    // Every connection dies with m_context, before this object does.
-    QObject::connect(m_socket, &QSslSocket::encrypted, ctx, [this]() { onEncrypted(); });
-    QObject::connect(m_socket, &QSslSocket::readyRead, ctx, [this]() { poke(); });
-    QObject::connect(m_socket, &QSslSocket::errorOccurred, ctx, [this]() { onError(); });
-    QObject::connect(m_socket, &QSslSocket::disconnected, ctx, [this]() {
-        m_closed = true;
-        poke();
-    });
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("box fetch"));
+    m_link = new Link(weak_from_this(), m_request.pin, m_wire, m_request.bufferBytes);
+    m_link->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_link, &QObject::deleteLater);
+    m_thread->start();
     if (m_request.connectMs > 0) {
         m_connectTimer = Timer::singleShot(m_request.connectMs, [this]() {
             fail(QStringLiteral("No connection to the box within ") +
                  milliseconds(m_request.connectMs));
         });
     }
-    m_socket->connectToHostEncrypted(host, port);
+    QMetaObject::invokeMethod(
+        m_link, [link = m_link, host, port]() { link->open(host, port); },
+        Qt::QueuedConnection);
 }
 
 void BoxFileFetch::onEncrypted()
 {
-    // Before any byte of the request: a key other than the pinned one
-    // never sees the box token.
-    const QString got = spkiPin(m_socket->peerCertificate());
-    if (m_request.pin.isEmpty() || got.isEmpty() || got != m_request.pin) {
-        fail(QStringLiteral("The box's key is not the pinned one"));
+    if (m_failure)
         return;
-    }
     m_connectTimer.cancel();
-    m_socket->write(m_wire);
     armReceive();
-    poke();
+    wake();
 }
 
-void BoxFileFetch::onError()
+void BoxFileFetch::onArrived(QByteArray piece)
 {
-    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
-        m_closed = true;
-        poke();
-        return;
-    }
-    fail(m_socket->errorString());
+    m_arrived.push_back(std::move(piece));
+    wake();
+}
+
+void BoxFileFetch::onClosed()
+{
+    m_closed = true;
+    wake();
 }
 
 void BoxFileFetch::fail(const QString& why)
@@ -130,38 +262,38 @@ void BoxFileFetch::fail(const QString& why)
         m_failure = why;
     m_connectTimer.cancel();
     m_receiveTimer.cancel();
-    // Not inside the socket's own signal: the abort is posted.
+    if (m_link)
+        QMetaObject::invokeMethod(
+            m_link, [link = m_link]() { link->abort(); }, Qt::QueuedConnection);
+    // Not inside the timer that found the failure: the reader is woken on
+    // a later turn.
     std::weak_ptr<BoxFileFetch> weak = weak_from_this();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [weak]() {
-            if (auto self = weak.lock(); self && self->m_socket)
-                self->m_socket->abort();
+            if (auto self = weak.lock())
+                self->wake();
         },
         Qt::QueuedConnection);
-    poke();
 }
 
-void BoxFileFetch::poke()
+void BoxFileFetch::takeArrived()
 {
-    // The socket reports every 4 KiB it decrypts; the reader is woken once,
-    // after the event loop has let the socket take in all that has come.
-    if (!m_waiter || m_wakePosted)
+    if (m_arrived.empty())
         return;
-    m_wakePosted = true;
-    std::weak_ptr<BoxFileFetch> weak = weak_from_this();
+    QByteArray piece = std::move(m_arrived.front());
+    m_arrived.pop_front();
+    const qint64 n = piece.size();
+    m_answer.push(std::move(piece));
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak]() {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->m_wakePosted = false;
-            self->m_lastSignMs = Scheduler::instance().monotonicMs();
-            if (self->m_waiter)
-                std::exchange(self->m_waiter, {}).resume();
-        },
-        Qt::QueuedConnection);
+        m_link, [link = m_link, n]() { link->taken(n); }, Qt::QueuedConnection);
+}
+
+void BoxFileFetch::wake()
+{
+    m_lastSignMs = Scheduler::instance().monotonicMs();
+    if (m_waiter)
+        std::exchange(m_waiter, {}).resume();
 }
 
 void BoxFileFetch::Wait::await_suspend(std::coroutine_handle<> h)
@@ -209,8 +341,12 @@ QCoro::Task<BoxFileFetch::Head> BoxFileFetch::head()
     if (m_answer.headDone())
         throw std::logic_error("the head was read already");
     while (true) {
-        if (std::optional<Head> head = m_answer.readHead(*m_socket))
+        if (std::optional<Head> head = m_answer.readHead(m_nothing))
             co_return std::move(*head);
+        if (!m_arrived.empty()) {
+            takeArrived();
+            continue;
+        }
         if (m_failure)
             throwFailure("before the answer");
         if (m_closed)
@@ -228,15 +364,21 @@ QCoro::Task<std::optional<QByteArray>> BoxFileFetch::next()
         if (m_answer.bodyDone())
             co_return std::nullopt;
         // What has arrived goes first: a failure after the last byte does
-        // not take the answer back.
-        QByteArray piece = m_answer.readBody(*m_socket, cap);
+        // not take the answer back. A piece is taken only once the last is
+        // passed on, so it goes on as it came, uncopied.
+        if (!m_answer.hasBufferedBody())
+            takeArrived();
+        QByteArray piece = m_answer.readBody(m_nothing, cap);
         if (!piece.isEmpty())
             co_return piece;
         if (m_answer.bodyDone())
             co_return std::nullopt;
+        // All framing (a chunk's size line): read on.
+        if (!m_arrived.empty() && !m_answer.hasBufferedBody())
+            continue;
         if (m_failure)
             throwFailure("in the body");
-        if (m_closed && m_socket->bytesAvailable() <= 0) {
+        if (m_closed) {
             if (m_answer.endsAtClose())
                 co_return std::nullopt;
             throw std::runtime_error("The box closed the connection before the whole answer");
@@ -251,8 +393,9 @@ void BoxFileFetch::cancel()
         m_failure = QStringLiteral("cancelled");
     m_connectTimer.cancel();
     m_receiveTimer.cancel();
-    if (m_socket)
-        m_socket->abort();
+    if (m_link)
+        QMetaObject::invokeMethod(
+            m_link, [link = m_link]() { link->abort(); }, Qt::QueuedConnection);
 }
 
 } // namespace ombla

@@ -4,18 +4,19 @@
 #include "core/local_http_server.h"
 #include "core/scheduler.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-class QObject;
-class QSslSocket;
+class QThread;
 
 namespace ombla {
 
@@ -26,12 +27,15 @@ namespace ombla {
 // addresses are reached. The request asks the box to close the connection
 // after its answer.
 //
-// The body goes from the socket to the reader on the event loop, in
-// pieces of whatever has arrived: Qt's HTTP client decrypts on a thread of
-// its own and hands the body over about 4 KiB at a time, each piece a
-// posted event, which held the proxy well below a client that reads the
-// box directly. The socket's read buffer is bounded and it is read only
-// when the reader asks for more, so a reader that stops makes the box wait.
+// The connection lives on a thread of its own, which decrypts while the
+// event loop hands the last piece on to the player: on one thread the two
+// never overlapped and held the proxy near half the speed of a client
+// reading the box directly. (Qt's HTTP client also decrypts on a thread,
+// but hands the body over about 4 KiB at a time, each piece a posted
+// event, which was slower still.) The thread passes the body on in pieces
+// of whatever has arrived; what it has passed and the reader has not taken
+// yet is bounded, as is the socket's read buffer, and the socket is read
+// only while there is room, so a reader that stops makes the box wait.
 class BoxFileFetch : public std::enable_shared_from_this<BoxFileFetch>
 {
 public:
@@ -52,7 +56,8 @@ public:
         // head or the body.
         qint64 receiveMs = 30'000;
         // The most the socket holds of what the reader has not taken yet
-        // (encrypted and decrypted alike).
+        // (encrypted and decrypted alike), and the most passed on to the
+        // reader's thread and not taken yet besides.
         qint64 bufferBytes = 256 * 1024;
     };
 
@@ -80,12 +85,18 @@ public:
     void cancel();
 
 private:
+    class Link;
+
     explicit BoxFileFetch(Request request);
     void connectSocket(const QString& host, quint16 port);
+    // What the connection's thread reports, on the event loop.
     void onEncrypted();
-    void onError();
+    void onArrived(QByteArray piece);
+    void onClosed();
     void fail(const QString& why);
-    void poke();
+    // Moves the next piece that came into the answer's reader.
+    void takeArrived();
+    void wake();
     void armReceive();
     void scheduleReceive(qint64 ms);
     [[noreturn]] void throwFailure(const char* when) const;
@@ -100,13 +111,17 @@ private:
 
     Request m_request;
     QByteArray m_wire; // the request as it is written
-    std::unique_ptr<QObject> m_context;
-    QSslSocket* m_socket = nullptr;
+    std::unique_ptr<QThread> m_thread;
+    Link* m_link = nullptr; // lives on m_thread
     std::optional<QString> m_failure;
-    bool m_closed = false; // the box closed the connection
+    // The box closed the connection and every byte it sent is in m_arrived.
+    bool m_closed = false;
+    std::deque<QByteArray> m_arrived;
+    // Stands for the connection to the answer's reader, which is given the
+    // pieces that came instead.
+    QBuffer m_nothing;
     wire::AnswerReader m_answer;
     std::coroutine_handle<> m_waiter;
-    bool m_wakePosted = false;
     qint64 m_lastSignMs = 0;
     Timer m_connectTimer;
     Timer m_receiveTimer;

@@ -160,8 +160,9 @@ QCoro::Task<void> BoxPlaybackProxy::_handle(std::weak_ptr<BoxPlaybackProxy> prox
             }
         }
         response->writeHead(answer.status, headers);
-        // Each piece is handed on before the next is read: the fetch's
-        // bounded buffer makes the box wait for the player.
+        // The next piece is asked for once this one is handed on; the fetch
+        // reads ahead of the player by its bounded buffers only, so a
+        // player that stops makes the box wait.
         while (!response->clientGone()) {
             auto reading = fetch->next();
             const std::optional<QByteArray> piece = co_await std::move(reading);
