@@ -267,23 +267,38 @@ std::optional<AnswerHead> AnswerReader::readHead(QIODevice& device)
     }
 }
 
-QByteArray AnswerReader::readPiece(QIODevice& device, qint64 held, qint64 n)
+QByteArray AnswerReader::readPiece(QIODevice& device, qint64 held, qint64 room)
 {
+    // All that is held, and nothing from the device: the held bytes are the
+    // piece as they are.
+    if (held == m_in.size() && (room <= 0 || device.bytesAvailable() <= 0))
+        return std::exchange(m_in, QByteArray());
     // The reader has let go of the last piece by the time it asks for the
     // next, so the same memory takes it: a fresh block of this size would
     // be new pages from the system, each faulted in and cleared, for every
     // piece.
-    // All that is held, and nothing from the device: the held bytes are the
-    // piece as they are.
-    if (n <= 0 && held == m_in.size())
-        return std::exchange(m_in, QByteArray());
     if (!m_piece.isDetached())
         m_piece = QByteArray();
-    m_piece.resize(held + n);
+    m_piece.resize(held);
     std::copy_n(m_in.constData(), held, m_piece.data());
     m_in.remove(0, held);
-    const qint64 got = n > 0 ? device.read(m_piece.data() + held, n) : 0;
-    m_piece.resize(held + std::max<qint64>(got, 0));
+    // Read on while the device has more and the piece has room. A read of
+    // a socket opens its receive window, and on a near peer the next bytes
+    // are in before the read returns: one piece then takes what would have
+    // been several, each with its own write and wake-up downstream.
+    while (m_piece.size() < held + room) {
+        const qint64 n = std::min(device.bytesAvailable(), held + room - m_piece.size());
+        if (n <= 0)
+            break;
+        const qint64 at = m_piece.size();
+        if (m_piece.capacity() < at + n)
+            m_piece.reserve(held + room);
+        m_piece.resize(at + n);
+        const qint64 got = device.read(m_piece.data() + at, n);
+        m_piece.resize(at + std::max<qint64>(got, 0));
+        if (got < n)
+            break;
+    }
     return m_piece;
 }
 
@@ -307,10 +322,9 @@ QByteArray AnswerReader::readBody(QIODevice& device, qint64 cap)
         // one piece. Bytes past the length the peer named are not the
         // answer's (and keep the connection from carrying another request).
         const qint64 held = std::min<qint64>(limit, m_in.size());
-        const qint64 more =
-            held < m_in.size() ? 0 : std::min(device.bytesAvailable(), limit - held);
-        if (held + more > 0)
-            piece = readPiece(device, held, more);
+        const qint64 room = held < m_in.size() ? 0 : limit - held;
+        if (held > 0 || (room > 0 && device.bytesAvailable() > 0))
+            piece = readPiece(device, held, room);
         if (bounded) {
             m_left -= piece.size();
             if (m_left == 0)

@@ -136,9 +136,9 @@ public:
     bool reusable(const QIODevice& device) const;
 
 private:
-    // The first `held` bytes of m_in, then up to n bytes from the device,
-    // in the memory of the last piece.
-    QByteArray readPiece(QIODevice& device, qint64 held, qint64 n);
+    // The first `held` bytes of m_in, then what the device holds, up to
+    // `room` bytes, in the memory of the last piece.
+    QByteArray readPiece(QIODevice& device, qint64 held, qint64 room);
 
     QByteArray m_method;
     QByteArray m_in; // read from the device, not yet handed on

@@ -279,6 +279,7 @@ struct SleepAwaiter
     std::shared_ptr<Timer> timer = std::make_shared<Timer>();
     std::uint64_t cancelId = 0;
     bool cancelled = false;
+    bool throws = true;
 
     bool await_ready() const noexcept { return token && token->isCancelled(); }
     void await_suspend(std::coroutine_handle<> h)
@@ -298,7 +299,7 @@ struct SleepAwaiter
     }
     void await_resume()
     {
-        if (cancelled || (token && token->isCancelled()))
+        if (throws && (cancelled || (token && token->isCancelled())))
             throw CancelledError();
     }
 };
@@ -315,6 +316,14 @@ QCoro::Task<void> sleep(qint64 ms, CancelToken token)
 {
     SleepAwaiter awaiter{ms, &token};
     co_await awaiter;
+}
+
+QCoro::Task<bool> sleepOrCancel(qint64 ms, CancelToken token)
+{
+    SleepAwaiter awaiter{ms, &token};
+    awaiter.throws = false;
+    co_await awaiter;
+    co_return awaiter.cancelled || token.isCancelled();
 }
 
 } // namespace ombla

@@ -167,5 +167,10 @@ private:
 // cancel resumes it early and it throws CancelledError.
 QCoro::Task<void> sleep(qint64 ms);
 QCoro::Task<void> sleep(qint64 ms, CancelToken token);
+// As sleep with a token, but a cancel ends it without an exception: true
+// when it was cancelled. For waits that are woken often (a throw and its
+// catch across coroutines cost tens of microseconds, the first in a process
+// far more).
+QCoro::Task<bool> sleepOrCancel(qint64 ms, CancelToken token);
 
 } // namespace ombla

@@ -33,11 +33,8 @@ QCoro::Task<void> waitIn(std::shared_ptr<DownloadRun> run,
     const std::uint64_t id = run->nextSleeper++;
     CancelToken token;
     ((*run).*waits).emplace(id, token);
-    try {
-        auto waiting = ombla::sleep(ms, token);
-        co_await std::move(waiting);
-    } catch (const CancelledError&) {
-    }
+    auto waiting = ombla::sleepOrCancel(ms, token);
+    co_await std::move(waiting);
     ((*run).*waits).erase(id);
 }
 } // namespace

@@ -169,11 +169,8 @@ QCoro::Task<void> HttpDownloadEngine::waitForData(QString jobId)
     const std::uint64_t id = m_nextDataWaiter++;
     CancelToken token;
     m_dataWaiters[jobId].emplace(id, token);
-    try {
-        auto waiting = sleep(kDataWaitMs, token);
-        co_await std::move(waiting);
-    } catch (const CancelledError&) {
-    }
+    auto waiting = sleepOrCancel(kDataWaitMs, token);
+    co_await std::move(waiting);
     if (!alive)
         co_return;
     if (const auto it = m_dataWaiters.find(jobId); it != m_dataWaiters.end()) {

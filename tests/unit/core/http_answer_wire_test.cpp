@@ -7,10 +7,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace ombla;
 using namespace ombla::wire;
 
 namespace {
+
+// A connection that lets the peer's next bytes in at every read, as a near
+// peer's come in once a read opens the receive window.
+class Trickle final : public QIODevice
+{
+public:
+    Trickle(QByteArray wire, qsizetype first, qsizetype step)
+        : m_wire(std::move(wire)), m_at(first), m_step(step)
+    {
+        m_in = m_wire.first(first);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_in.size() + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_in.size());
+        std::memcpy(data, m_in.constData(), n);
+        m_in.remove(0, n);
+        m_in += m_wire.mid(m_at, m_step);
+        m_at = std::min(m_at + m_step, m_wire.size());
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_wire;
+    QByteArray m_in;
+    qsizetype m_at;
+    qsizetype m_step;
+};
+
+TEST(HttpAnswerWire, APieceTakesWhatArrivesWhileItIsRead)
+{
+    const QByteArray head = "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n\r\n";
+    QByteArray body(100, '\0');
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char('a' + i % 26);
+    // Ten bytes of the body come with the head, then ten at every read;
+    // what follows the body is the next answer's.
+    Trickle device(head + body + "HTTP/1.1", head.size() + 10, 10);
+    AnswerReader reader("GET");
+    ASSERT_TRUE(reader.readHead(device));
+    EXPECT_EQ(reader.readBody(device, 64), body.first(64));
+    EXPECT_EQ(reader.readBody(device, 64), body.sliced(64));
+    EXPECT_TRUE(reader.bodyDone());
+    EXPECT_GT(device.bytesAvailable(), 0);
+    EXPECT_FALSE(reader.reusable(device));
+}
 
 TEST(HttpAnswerWire, AnswerHeadsAndHowTheirBodiesEnd)
 {

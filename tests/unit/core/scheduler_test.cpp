@@ -105,6 +105,21 @@ TEST(Sleep, ResumesOnTheVirtualClockAndStopsEarlyOnCancel)
     ASSERT_TRUE(cancelled.done) << "a cancel resumes the sleeper at once";
     EXPECT_THROW(std::rethrow_exception(cancelled.error), CancelledError);
     EXPECT_EQ(clock->pendingCount(), 0u) << "the cancelled sleep's timer is gone";
+
+    // The form without an exception tells a cancel from the end of the wait.
+    CancelToken woken;
+    test::Pending<bool> early(ombla::sleepOrCancel(10'000, woken));
+    test::Pending<bool> full(ombla::sleepOrCancel(200, CancelToken()));
+    clock->advance(100);
+    woken.cancel();
+    ASSERT_TRUE(early.done);
+    EXPECT_FALSE(early.error);
+    EXPECT_EQ(early.value, true);
+    EXPECT_FALSE(full.done);
+    clock->advance(100);
+    ASSERT_TRUE(full.done);
+    EXPECT_EQ(full.value, false);
+    EXPECT_EQ(clock->pendingCount(), 0u);
 }
 
 TEST(Sleep, RealSchedulerResumes)
