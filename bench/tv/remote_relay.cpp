@@ -39,12 +39,33 @@ double percentile(std::vector<double> v, double p)
     return v[at];
 }
 
-QCoro::Task<void> inject(std::shared_ptr<http::HttpClient> client, QString token, Json command)
+// Each command's request counts itself in while it is open. The run waits
+// for every answer before it ends: a request still in flight when the
+// clients went left its exchange and its timers to outlive them.
+struct Open
 {
+    int& count;
+    explicit Open(int& n) : count(++n) {}
+    ~Open() { --count; }
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+};
+
+QCoro::Task<void> inject(std::shared_ptr<http::HttpClient> client, QString token, Json command,
+                         int* open)
+{
+    const Open counted(*open);
     auto posting = client->send(http::Request::withJson(
         "POST", QStringLiteral("/__test/live"),
         Json{{"token", json::str(token)}, {"event", "remote"}, {"data", std::move(command)}}));
     co_await std::move(posting);
+}
+
+QCoro::Task<void> relay(RemoteController* remote, Json command, int* open)
+{
+    const Open counted(*open);
+    auto sending = remote->send(std::move(command));
+    co_await std::move(sending);
 }
 
 } // namespace
@@ -79,15 +100,16 @@ int main(int argc, char** argv)
     const QString tvToken = tv.auth().state().token.value_or(QString());
     const auto client = laptop.registry().read(httpClientProvider);
 
+    int open = 0;
     // One command at a time, the two ways taking turns, each timed to the sink.
     auto once = [&](bool relayed, int i) -> double {
         const int before = seen;
         const Json command{{"action", "nav"}, {"dir", kDirs[i % 4]}};
         const qint64 start = clock.nsecsElapsed();
         if (relayed)
-            detach(remote.send(command), QStringLiteral("bench"));
+            detach(relay(&remote, command, &open), QStringLiteral("bench"));
         else
-            detach(inject(client, tvToken, command), QStringLiteral("bench"));
+            detach(inject(client, tvToken, command, &open), QStringLiteral("bench"));
         if (!waitUntil([&] { return seen > before; }, 10000))
             return -1;
         const double ms = double(seenAtNs - start) / 1e6;
@@ -119,7 +141,14 @@ int main(int argc, char** argv)
     std::printf("relayed %d %.2f %.2f\n", count, percentile(viaServer, 0.5), p95a);
     std::printf("injected %d %.2f %.2f\n", count, percentile(straight, 0.5), p95b);
     std::printf("p95 ratio %.3f (target <= 1.3)%s\n", ratio, smoke ? " [smoke: not judged]" : "");
+    if (!waitUntil([&] { return open == 0; }, 10000)) {
+        std::printf("%d request(s) still unanswered\n", open);
+        return 1;
+    }
     receiver->stop();
+    // What stop let go of is deleted later, and this run has no event loop
+    // of its own to reach that later in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (smoke)
         return 0;
     return ratio <= 1.3 ? 0 : 1;
