@@ -315,8 +315,14 @@ TEST_F(TogetherChat, ThePlayersChatLayersShowTheOtherClientsMessages)
     ASSERT_EQ(say(*sam, QStringLiteral("no spoilers please")), std::nullopt);
     ASSERT_TRUE(pollUntil([&] { return chatBubblesShown(root, *sam) == 3; }, 10000))
         << chatBubblesShown(root, *sam);
-    const QString last = chatStateOf(*sam).messages.last().id;
-    QQuickItem* mine = chatLayerItem(root, QStringLiteral("bubble-") + last);
+    // Sam's own message, wherever it stands: olive's reach sam over the
+    // live channel and can come in after the answer to sam's send.
+    QString ownId;
+    for (const auto& m : chatStateOf(*sam).messages)
+        if (m.text == QStringLiteral("no spoilers please"))
+            ownId = m.id;
+    ASSERT_FALSE(ownId.isEmpty());
+    QQuickItem* mine = chatLayerItem(root, QStringLiteral("bubble-") + ownId);
     ASSERT_TRUE(mine);
     // A bubble's parts can be made a frame after the bubble itself.
     QQuickItem* name = nullptr;
