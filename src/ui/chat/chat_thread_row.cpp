@@ -189,7 +189,8 @@ void ChatThreadRow::relayout()
     const bool mine = m_row.mine;
     const double maxWidth = mine ? 260 : 250;
     m_named = !mine && m_row.firstOfRun;
-    m_timed = m_row.lastOfRun && !m_row.time.isEmpty();
+    m_time = m_row.lastOfRun ? chatTime(m_row.message.createdAt) : QString();
+    m_timed = !m_time.isEmpty();
     m_topGap = mine ? 0 : (m_row.firstOfRun ? 8 : 2);
 
     const bool large = m_row.emojiOnly;
@@ -224,7 +225,7 @@ void ChatThreadRow::relayout()
     m_timeHeight = 0;
     m_timeWidth = 0;
     if (m_timed) {
-        _oneLine(m_timeLine, m_row.time, _font(11));
+        _oneLine(m_timeLine, m_time, _font(11));
         m_timeHeight = _lineHeight(m_timeLine);
         m_timeWidth =
             m_timeLine.lineCount() > 0 ? std::ceil(m_timeLine.lineAt(0).naturalTextWidth()) : 0;
