@@ -350,6 +350,10 @@ void ChatThreadRow::paint(QImage& image, double ratio) const
     QPainter p(&image);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                      QPainter::SmoothPixmapTransform);
+    // First, on the clear picture: nothing else of the row stands under
+    // the bubble or its shadow, and its layers are copied in one.
+    if (!m_row.emojiOnly)
+        paintBubbleOnClear(p, m_bodyRect, BubbleLook{m_row.mine, m_row.mine, pointed()});
     if (m_initials) {
         // On whole device pixels: the picture was drawn at the avatar's
         // fraction of a pixel, so it holds the pixels the disc would have
@@ -365,8 +369,6 @@ void ChatThreadRow::paint(QImage& image, double ratio) const
         p.setPen(kNameColor);
         m_nameLine.draw(&p, m_nameRect.topLeft());
     }
-    if (!m_row.emojiOnly)
-        paintBubble(p, m_bodyRect, BubbleLook{m_row.mine, m_row.mine, pointed()});
     p.setPen(Qt::white);
     m_body.draw(&p, m_textRect.topLeft());
     const double size = m_info.pictureSize;
