@@ -368,10 +368,12 @@ QImage composedLayers(int pixelHeight, const BubbleLook& look, double ratio,
         int height;
         bool mine, tailRight, pointed;
         double ratio;
+        // A bubble lower than its corners are rounded rounds them less.
+        std::array<double, 4> radii;
         bool operator==(const Key&) const = default;
     };
     static std::vector<std::pair<Key, QImage>> made;
-    const Key key{pixelHeight, look.mine, look.tailRight, look.pointed, ratio};
+    const Key key{pixelHeight, look.mine, look.tailRight, look.pointed, ratio, shape.radii};
     for (const auto& [k, image] : made)
         if (k == key)
             return image;
