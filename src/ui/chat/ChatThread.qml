@@ -55,7 +55,9 @@ Item {
     EmojiCatalog { id: packs }
     ChatThreadModel {
         id: rows
-        messages: chat.hasValue ? chat.value.messages : []
+        // The state whole: its messages as a script list would be turned
+        // into an array of 200 objects and back.
+        messages: chat.hasValue ? chat.value : []
         myId: root.myId
         newestFirst: true
     }

@@ -291,43 +291,164 @@ void fillRounded(QPainter& painter, double x0, double y0, double x1, double y1,
 
 } // namespace
 
-void paintBubble(QPainter& painter, const QRectF& box, const BubbleLook& look)
+namespace {
+
+// Where a painted bubble's layers stand: its box on device pixel edges,
+// so each corner piece is the same picture wherever the bubble stands.
+struct PaintedBubble
 {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double drop = 0, border = 0;
+    std::array<double, 4> radii{};
+};
+
+PaintedBubble paintedBubble(const QRectF& box, const BubbleLook& look, double ratio)
+{
+    PaintedBubble b;
     const double width = box.width(), height = box.height();
-    if (width <= 0 || height <= 0)
-        return;
-    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     // The radii the mesh rounds its corners at.
     const double most = std::max(0.0, std::min(width, height) / 2);
     const double tail = look.pointed ? kTailRadius : kRadius;
-    const std::array<double, 4> radii = {std::min(kRadius, most), std::min(kRadius, most),
-                                         std::min(look.tailRight ? tail : kRadius, most),
-                                         std::min(look.tailRight ? kRadius : tail, most)};
-    const auto colour = [](Rgba c) { return QBrush(QColor::fromRgbF(c.r, c.g, c.b, c.a)); };
-    // On pixel edges, so each corner piece is the same picture wherever
-    // the bubble stands.
+    b.radii = {std::min(kRadius, most), std::min(kRadius, most),
+               std::min(look.tailRight ? tail : kRadius, most),
+               std::min(look.tailRight ? kRadius : tail, most)};
     const auto snap = [ratio](double v) { return std::round(v * ratio) / ratio; };
-    const double x0 = snap(box.x()), y0 = snap(box.y()), x1 = snap(box.right()),
-                 y1 = snap(box.bottom());
-    const double drop = snap(kShadowDrop), border = std::max(1 / ratio, snap(kBorder));
+    b.x0 = snap(box.x());
+    b.y0 = snap(box.y());
+    b.x1 = snap(box.right());
+    b.y1 = snap(box.bottom());
+    b.drop = snap(kShadowDrop);
+    b.border = std::max(1 / ratio, snap(kBorder));
+    return b;
+}
+
+QBrush colourOf(Rgba c)
+{
+    return QBrush(QColor::fromRgbF(c.r, c.g, c.b, c.a));
+}
+
+// The layers of one colour each: the shadow, and under the others' the
+// border with the dark fill over all of it but its width. The user's own
+// warm fill changes along the bubble and is drawn over them.
+void paintPlainLayers(QPainter& painter, const PaintedBubble& b, bool mine, double ratio)
+{
+    fillRounded(painter, b.x0, b.y0 + b.drop, b.x1, b.y1 + b.drop, b.radii, colourOf(kShadow),
+                ratio);
+    if (mine)
+        return;
+    fillRounded(painter, b.x0, b.y0, b.x1, b.y1, b.radii, colourOf(kLine), ratio);
+    std::array<double, 4> inner{};
+    for (int i = 0; i < 4; ++i)
+        inner[i] = std::max(0.0, b.radii[i] - kBorder);
+    fillRounded(painter, b.x0 + b.border, b.y0 + b.border, b.x1 - b.border, b.y1 - b.border, inner,
+                colourOf(kDark), ratio);
+}
+
+// From the top left corner to the bottom right one, along the diagonal.
+void paintWarm(QPainter& painter, const QRectF& box, const PaintedBubble& b, double ratio)
+{
+    QLinearGradient warm(box.topLeft(), box.bottomRight());
+    warm.setColorAt(0, QColor::fromRgbF(kWarmFrom.r, kWarmFrom.g, kWarmFrom.b, kWarmFrom.a));
+    warm.setColorAt(1, QColor::fromRgbF(kWarmTo.r, kWarmTo.g, kWarmTo.b, kWarmTo.a));
+    fillRounded(painter, b.x0, b.y0, b.x1, b.y1, b.radii, QBrush(warm), ratio);
+}
+
+// The plain layers composed once for bubbles of one height, look and
+// pixel ratio, as wide as the widest bubble a thread lays out: between
+// its rounded ends every column of a bubble is the same, so a bubble of
+// any narrower width is this picture's left part up to its own right end
+// and then the picture's right end.
+constexpr double kComposedWidth = 280;
+
+QImage composedLayers(int pixelHeight, const BubbleLook& look, double ratio,
+                      const PaintedBubble& shape)
+{
+    struct Key
+    {
+        int height;
+        bool mine, tailRight, pointed;
+        double ratio;
+        // A bubble lower than its corners are rounded rounds them less.
+        std::array<double, 4> radii;
+        bool operator==(const Key&) const = default;
+    };
+    static std::vector<std::pair<Key, QImage>> made;
+    const Key key{pixelHeight, look.mine, look.tailRight, look.pointed, ratio, shape.radii};
+    for (const auto& [k, image] : made)
+        if (k == key)
+            return image;
+    const int wide = int(std::ceil(kComposedWidth * ratio));
+    QImage image(wide, pixelHeight + int(std::ceil(shape.drop * ratio)) + 1,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        PaintedBubble b = shape;
+        b.x0 = 0;
+        b.y0 = 0;
+        b.x1 = wide / ratio;
+        b.y1 = pixelHeight / ratio;
+        paintPlainLayers(p, b, look.mine, ratio);
+    }
+    // A thread's bubbles take a few heights (a line, two, three...); the
+    // oldest go first.
+    if (made.size() >= 32)
+        made.erase(made.begin());
+    made.emplace_back(key, image);
+    return image;
+}
+
+} // namespace
+
+void paintBubble(QPainter& painter, const QRectF& box, const BubbleLook& look)
+{
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const PaintedBubble b = paintedBubble(box, look, ratio);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    fillRounded(painter, x0, y0 + drop, x1, y1 + drop, radii, colour(kShadow), ratio);
+    paintPlainLayers(painter, b, look.mine, ratio);
+    if (look.mine)
+        paintWarm(painter, box, b, ratio);
+    painter.restore();
+}
+
+void paintBubbleOnClear(QPainter& painter, const QRectF& box, const BubbleLook& look)
+{
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const PaintedBubble b = paintedBubble(box, look, ratio);
+    const int wide = int(std::lround((b.x1 - b.x0) * ratio));
+    const int high = int(std::lround((b.y1 - b.y0) * ratio));
+    // The columns of each rounded end, with a pixel to spare for where
+    // the layers' pieces meet.
+    const double rounded = *std::max_element(b.radii.begin(), b.radii.end());
+    const int end = int(std::ceil(rounded * ratio)) + 1;
+    const int composedWide = int(std::ceil(kComposedWidth * ratio));
+    // Rounded as the composed picture is: a bubble narrower than its
+    // corners are high rounds them less.
+    const bool sameRadii =
+        paintedBubble(QRectF(0, 0, composedWide / ratio, box.height()), look, ratio).radii ==
+        b.radii;
+    if (wide < 2 * end || wide > composedWide || !sameRadii) {
+        paintBubble(painter, box, look);
+        return;
+    }
+    const QImage composed = composedLayers(high, look, ratio, b);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(b.x0, b.y0), composed,
+                      QRectF(0, 0, wide - end, composed.height()));
+    painter.drawImage(QPointF(b.x1 - end / ratio, b.y0), composed,
+                      QRectF(composedWide - end, 0, end, composed.height()));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (look.mine) {
-        // From the top left corner to the bottom right one, along the
-        // diagonal.
-        QLinearGradient warm(box.topLeft(), box.bottomRight());
-        warm.setColorAt(0, QColor::fromRgbF(kWarmFrom.r, kWarmFrom.g, kWarmFrom.b, kWarmFrom.a));
-        warm.setColorAt(1, QColor::fromRgbF(kWarmTo.r, kWarmTo.g, kWarmTo.b, kWarmTo.a));
-        fillRounded(painter, x0, y0, x1, y1, radii, QBrush(warm), ratio);
-    } else {
-        // The border, and the fill over all of it but its width.
-        fillRounded(painter, x0, y0, x1, y1, radii, colour(kLine), ratio);
-        std::array<double, 4> inner{};
-        for (int i = 0; i < 4; ++i)
-            inner[i] = std::max(0.0, radii[i] - kBorder);
-        fillRounded(painter, x0 + border, y0 + border, x1 - border, y1 - border, inner,
-                    colour(kDark), ratio);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintWarm(painter, box, b, ratio);
     }
     painter.restore();
 }

@@ -42,6 +42,11 @@ void buildBubbleMesh(BubbleMesh& mesh, double width, double height, const Bubble
 // the bubble with what it holds as one picture: the same outline, shadow,
 // fill and border as the mesh.
 void paintBubble(QPainter& painter, const QRectF& box, const BubbleLook& look);
+// The same bubble, for a picture still clear where the bubble and its
+// shadow go: the layers of one colour are composed once for each height
+// and copied, so a row fills its bubble's pixels once instead of once for
+// each layer.
+void paintBubbleOnClear(QPainter& painter, const QRectF& box, const BubbleLook& look);
 
 class ChatBubbleShape : public QQuickItem
 {

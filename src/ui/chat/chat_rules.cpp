@@ -87,7 +87,6 @@ QList<ChatRow> chatRows(const QList<models::ChatMessage>& messages, std::optiona
         r.firstOfRun = i == 0 || messages[i - 1].user.id != m.user.id;
         r.lastOfRun = i + 1 == messages.size() || messages[i + 1].user.id != m.user.id;
         r.emojiOnly = models::isEmojiOnly(m.text);
-        r.time = r.lastOfRun ? chatTime(m.createdAt) : QString();
         rows.push_back(r);
     }
     return rows;
@@ -419,6 +418,17 @@ QList<models::ChatMessage> chatMessagesOf(const QVariant& value)
 {
     if (value.canConvert<QList<models::ChatMessage>>())
         return value.value<QList<models::ChatMessage>>();
+    // A chat state handed over whole: its list as it is, not through a
+    // script array of every message.
+    if (const QMetaObject* state = value.metaType().metaObject();
+        state && !(value.metaType().flags() & QMetaType::PointerToQObject)) {
+        const int at = state->indexOfProperty("messages");
+        if (at >= 0) {
+            const QVariant list = state->property(at).readOnGadget(value.constData());
+            if (list.canConvert<QList<models::ChatMessage>>())
+                return list.value<QList<models::ChatMessage>>();
+        }
+    }
     const QVariant plain =
         value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     QList<models::ChatMessage> out;

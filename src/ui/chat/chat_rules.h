@@ -31,17 +31,18 @@ struct ChatRow
     Q_PROPERTY(bool firstOfRun MEMBER firstOfRun)
     Q_PROPERTY(bool lastOfRun MEMBER lastOfRun)
     Q_PROPERTY(bool emojiOnly MEMBER emojiOnly)
-    Q_PROPERTY(QString time MEMBER time)
 public:
     models::ChatMessage message;
     bool mine = false;
     bool firstOfRun = false;
     bool lastOfRun = false;
     bool emojiOnly = false;
-    QString time;
     bool operator==(const ChatRow&) const = default;
 };
 // Oldest first, as the messages come; a run is a stretch of one sender.
+// The time under a run's last is left to the row that shows it: a thread
+// shows a few of its rows, and each local time costs a look at the
+// system's zone.
 QList<ChatRow> chatRows(const QList<models::ChatMessage>& messages, std::optional<qint64> myId);
 
 // Short codes before sending: pack codes stay tokens (and win over a
@@ -155,7 +156,8 @@ QVariantList pickerCells(const PickerTab& tab, const QStringList& recent,
 // (grapheme clusters: an emoji of several code points counts one).
 QString fitToGraphemes(const QString& text, int most);
 
-// The messages of a chat state or of a list handed over by a view.
+// The messages of a chat state (any value with a list of them as its
+// `messages`) or of a list handed over by a view.
 QList<models::ChatMessage> chatMessagesOf(const QVariant& value);
 
 class ChatRules : public QObject

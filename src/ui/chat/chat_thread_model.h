@@ -17,6 +17,7 @@ class ChatThreadModel : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
+    // A list of messages, or the chat state that holds them.
     Q_PROPERTY(QVariant messages READ messages WRITE setMessages NOTIFY messagesChanged)
     Q_PROPERTY(QVariant myId READ myId WRITE setMyId NOTIFY myIdChanged)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)

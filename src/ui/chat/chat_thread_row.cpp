@@ -189,7 +189,8 @@ void ChatThreadRow::relayout()
     const bool mine = m_row.mine;
     const double maxWidth = mine ? 260 : 250;
     m_named = !mine && m_row.firstOfRun;
-    m_timed = m_row.lastOfRun && !m_row.time.isEmpty();
+    m_time = m_row.lastOfRun ? chatTime(m_row.message.createdAt) : QString();
+    m_timed = !m_time.isEmpty();
     m_topGap = mine ? 0 : (m_row.firstOfRun ? 8 : 2);
 
     const bool large = m_row.emojiOnly;
@@ -224,7 +225,7 @@ void ChatThreadRow::relayout()
     m_timeHeight = 0;
     m_timeWidth = 0;
     if (m_timed) {
-        _oneLine(m_timeLine, m_row.time, _font(11));
+        _oneLine(m_timeLine, m_time, _font(11));
         m_timeHeight = _lineHeight(m_timeLine);
         m_timeWidth =
             m_timeLine.lineCount() > 0 ? std::ceil(m_timeLine.lineAt(0).naturalTextWidth()) : 0;
@@ -349,6 +350,10 @@ void ChatThreadRow::paint(QImage& image, double ratio) const
     QPainter p(&image);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                      QPainter::SmoothPixmapTransform);
+    // First, on the clear picture: nothing else of the row stands under
+    // the bubble or its shadow, and its layers are copied in one.
+    if (!m_row.emojiOnly)
+        paintBubbleOnClear(p, m_bodyRect, BubbleLook{m_row.mine, m_row.mine, pointed()});
     if (m_initials) {
         // On whole device pixels: the picture was drawn at the avatar's
         // fraction of a pixel, so it holds the pixels the disc would have
@@ -364,8 +369,6 @@ void ChatThreadRow::paint(QImage& image, double ratio) const
         p.setPen(kNameColor);
         m_nameLine.draw(&p, m_nameRect.topLeft());
     }
-    if (!m_row.emojiOnly)
-        paintBubble(p, m_bodyRect, BubbleLook{m_row.mine, m_row.mine, pointed()});
     p.setPen(Qt::white);
     m_body.draw(&p, m_textRect.topLeft());
     const double size = m_info.pictureSize;

@@ -84,7 +84,7 @@ public:
     QString name() const { return m_named ? m_row.message.user.name() : QString(); }
     QRectF nameRect() const { return m_nameRect; }
     bool timed() const { return m_timed; }
-    QString time() const { return m_timed ? m_row.time : QString(); }
+    QString time() const { return m_time; }
     QRectF timeRect() const { return m_timeRect; }
     QRectF avatarRect() const { return m_avatarRect; }
     QQuickItem* avatarItem() const { return m_avatarItem; }
@@ -138,6 +138,8 @@ private:
     std::vector<Picture> m_pictures;
     bool m_named = false;
     bool m_timed = false;
+    // Under a run's last message, its local time.
+    QString m_time;
     bool m_initials = false;
     QString m_initial;
     double m_nameHeight = 0;

@@ -87,7 +87,6 @@ TEST(ChatRules, RunsOfOneSender)
         EXPECT_EQ(rows[i].lastOfRun, want[i].last) << i;
         EXPECT_EQ(rows[i].mine, want[i].mine) << i;
         EXPECT_EQ(rows[i].emojiOnly, want[i].emojiOnly) << i;
-        EXPECT_EQ(rows[i].time.isEmpty(), !want[i].last) << "the time only under a run's last";
     }
     EXPECT_FALSE(chatRows({msg("1", 7)}, std::nullopt)[0].mine) << "signed out: nobody is me";
 }
