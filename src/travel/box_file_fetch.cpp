@@ -1,5 +1,10 @@
 #include "travel/box_file_fetch.h"
 
+// The connection driving OpenSSL over a POSIX socket of its own (poll and an
+// eventfd to wake it); box_file_fetch_qt.cpp holds the form for other
+// platforms.
+#if OMBLA_BOX_FETCH_OPENSSL
+
 #include "api/connection_policy.h"
 #include "api/http_client.h"
 
@@ -661,3 +666,5 @@ void BoxFileFetch::cancel()
 }
 
 } // namespace ombla
+
+#endif // OMBLA_BOX_FETCH_OPENSSL

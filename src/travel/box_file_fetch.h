@@ -18,6 +18,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#if !OMBLA_BOX_FETCH_OPENSSL
+class QThread;
+#endif
+
 namespace ombla {
 
 // One GET or HEAD of a travel box's file over a TLS connection of its own,
@@ -36,7 +40,9 @@ namespace ombla {
 // over the plain socket itself, decrypting straight into the piece it
 // passes on: QSslSocket copied every byte three times more on its way
 // through a memory BIO and its own buffers, and that held the thread at
-// the proxy's limit. The thread passes the body on in pieces of whatever
+// the proxy's limit. (Where the build has no POSIX sockets, the thread
+// holds a QSslSocket instead: box_file_fetch_qt.cpp.) The thread passes the
+// body on in pieces of whatever
 // has arrived; what it has passed and the reader has not taken yet is
 // bounded, and the socket is read only while there is room, so a reader
 // that stops makes the box wait.
@@ -95,8 +101,12 @@ private:
     void connectSocket(const QString& host, quint16 port);
     // What the connection's thread reports, on the event loop.
     void onEncrypted();
+#if OMBLA_BOX_FETCH_OPENSSL
     // A piece and the memory it holds, which the connection counts.
     void onArrived(QByteArray piece, qint64 held);
+#else
+    void onArrived(QByteArray piece);
+#endif
     void onClosed();
     void fail(const QString& why);
     // Moves the next piece that came into the answer's reader.
@@ -116,14 +126,23 @@ private:
 
     Request m_request;
     QByteArray m_wire; // the request as it is written
+#if OMBLA_BOX_FETCH_OPENSSL
     // Runs on m_thread; taken() and abort() are called from here.
     std::unique_ptr<Link> m_link;
     std::thread m_thread;
+#else
+    std::unique_ptr<QThread> m_thread;
+    Link* m_link = nullptr; // lives on m_thread
+#endif
     std::optional<QString> m_failure;
     // The box closed the connection and every byte it sent is in m_arrived.
     bool m_closed = false;
+#if OMBLA_BOX_FETCH_OPENSSL
     // Each piece with the memory it was counted as.
     std::deque<std::pair<QByteArray, qint64>> m_arrived;
+#else
+    std::deque<QByteArray> m_arrived;
+#endif
     // Stands for the connection to the answer's reader, which is given the
     // pieces that came instead.
     QBuffer m_nothing;
