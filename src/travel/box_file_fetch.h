@@ -13,10 +13,14 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
+#if !OMBLA_BOX_FETCH_OPENSSL
 class QThread;
+#endif
 
 namespace ombla {
 
@@ -32,10 +36,16 @@ namespace ombla {
 // never overlapped and held the proxy near half the speed of a client
 // reading the box directly. (Qt's HTTP client also decrypts on a thread,
 // but hands the body over about 4 KiB at a time, each piece a posted
-// event, which was slower still.) The thread passes the body on in pieces
-// of whatever has arrived; what it has passed and the reader has not taken
-// yet is bounded, as is the socket's read buffer, and the socket is read
-// only while there is room, so a reader that stops makes the box wait.
+// event, which was slower still.) The thread speaks TLS through OpenSSL
+// over the plain socket itself, decrypting straight into the piece it
+// passes on: QSslSocket copied every byte three times more on its way
+// through a memory BIO and its own buffers, and that held the thread at
+// the proxy's limit. (Where the build has no POSIX sockets, the thread
+// holds a QSslSocket instead: box_file_fetch_qt.cpp.) The thread passes the
+// body on in pieces of whatever
+// has arrived; what it has passed and the reader has not taken yet is
+// bounded, and the socket is read only while there is room, so a reader
+// that stops makes the box wait.
 class BoxFileFetch : public std::enable_shared_from_this<BoxFileFetch>
 {
 public:
@@ -55,9 +65,9 @@ public:
         // The longest silence of the box while the reader waits for the
         // head or the body.
         qint64 receiveMs = 30'000;
-        // The most the socket holds of what the reader has not taken yet
-        // (encrypted and decrypted alike), and the most passed on to the
-        // reader's thread and not taken yet besides.
+        // The most passed on to the reader's thread and not taken yet (as
+        // the memory of its pieces), beside the little the connection reads
+        // ahead.
         qint64 bufferBytes = 256 * 1024;
     };
 
@@ -91,7 +101,12 @@ private:
     void connectSocket(const QString& host, quint16 port);
     // What the connection's thread reports, on the event loop.
     void onEncrypted();
+#if OMBLA_BOX_FETCH_OPENSSL
+    // A piece and the memory it holds, which the connection counts.
+    void onArrived(QByteArray piece, qint64 held);
+#else
     void onArrived(QByteArray piece);
+#endif
     void onClosed();
     void fail(const QString& why);
     // Moves the next piece that came into the answer's reader.
@@ -111,12 +126,23 @@ private:
 
     Request m_request;
     QByteArray m_wire; // the request as it is written
+#if OMBLA_BOX_FETCH_OPENSSL
+    // Runs on m_thread; taken() and abort() are called from here.
+    std::unique_ptr<Link> m_link;
+    std::thread m_thread;
+#else
     std::unique_ptr<QThread> m_thread;
     Link* m_link = nullptr; // lives on m_thread
+#endif
     std::optional<QString> m_failure;
     // The box closed the connection and every byte it sent is in m_arrived.
     bool m_closed = false;
+#if OMBLA_BOX_FETCH_OPENSSL
+    // Each piece with the memory it was counted as.
+    std::deque<std::pair<QByteArray, qint64>> m_arrived;
+#else
     std::deque<QByteArray> m_arrived;
+#endif
     // Stands for the connection to the answer's reader, which is given the
     // pieces that came instead.
     QBuffer m_nothing;

@@ -19,6 +19,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -254,6 +255,45 @@ TEST(BoxFileFetch, AKeyOtherThanThePinnedOneNeverSeesTheRequest)
 
     BoxFileFetch::Request good = boxFileRequest(box);
     EXPECT_EQ(run(fetchWhole(BoxFileFetch::start(std::move(good)))).status, 200);
+}
+
+// A box that takes the connection and never shakes hands: the connect
+// timeout fails the head, and a fetch dropped mid-handshake leaves at once,
+// its connection closed, though the connection's thread was waiting on it.
+TEST(BoxFileFetch, ABoxSilentInTheHandshakeIsLeft)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    BoxFileFetch::Request r;
+    r.baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+    r.pin = QString(44, QLatin1Char('A'));
+    r.path = QStringLiteral("/files/7");
+
+    BoxFileFetch::Request timed = r;
+    timed.connectMs = 300;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(run(fetchWhole(BoxFileFetch::start(std::move(timed)))).failure, "head");
+    EXPECT_LT(t.elapsed(), 5000);
+
+    auto fetch = BoxFileFetch::start(r);
+    QTcpSocket* box = nullptr;
+    ASSERT_TRUE(pollUntil([&] {
+        while (QTcpSocket* s = silent.nextPendingConnection())
+            box = s;
+        return box && box->bytesAvailable() > 0; // the client's hello
+    }));
+    // The box never answers; dropping the fetch ends its thread.
+    t.restart();
+    fetch.reset();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            box->readAll();
+            return box->state() != QAbstractSocket::ConnectedState;
+        },
+        2000))
+        << "the connection was left open";
 }
 
 TEST(BoxFileFetch, APlayerThatStopsReadingMakesTheBoxWait)

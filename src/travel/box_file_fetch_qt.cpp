@@ -1,0 +1,408 @@
+#include "travel/box_file_fetch.h"
+
+// The connection through QSslSocket on a thread of its own: the form for
+// platforms where the fetch does not drive OpenSSL over a socket of its own
+// (box_file_fetch.cpp), the same fetch a little slower.
+#if !OMBLA_BOX_FETCH_OPENSSL
+
+#include "api/connection_policy.h"
+#include "api/http_client.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSslCertificate>
+#include <QSslSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace ombla {
+
+namespace {
+
+bool isName(const HttpHeader& header, QByteArrayView name)
+{
+    return QByteArrayView(header.first).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+QString milliseconds(qint64 ms)
+{
+    return QString::number(ms) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+// ---- the connection's thread ---------------------------------------------------
+
+// The socket and all that touches it, on the fetch's own thread. It reads
+// the socket only while what it has passed on and the reader has not taken
+// stays under the bound, and reports to the fetch on the event loop by
+// posted calls, which a fetch that is gone drops.
+class BoxFileFetch::Link final : public QObject
+{
+public:
+    Link(std::weak_ptr<BoxFileFetch> owner, QString pin, QByteArray wire, qint64 bound)
+        : m_owner(std::move(owner)), m_pin(std::move(pin)), m_wire(std::move(wire)),
+          m_bound(bound)
+    {}
+
+    void open(const QString& host, quint16 port)
+    {
+        m_socket = new QSslSocket(this);
+        // The pin is the one check, made in onEncrypted for every
+        // certificate, whether or not the platform trusts it.
+        m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_socket->setReadBufferSize(m_bound);
+        connect(m_socket, &QSslSocket::encrypted, this, [this]() { onEncrypted(); });
+        connect(m_socket, &QSslSocket::readyRead, this, [this]() { queuePull(); });
+        connect(m_socket, &QSslSocket::errorOccurred, this, [this]() { onError(); });
+        connect(m_socket, &QSslSocket::disconnected, this, [this]() {
+            m_remoteClosed = true;
+            queuePull();
+        });
+        m_socket->connectToHostEncrypted(host, port);
+    }
+
+    // The reader took n bytes of what was passed on.
+    void taken(qint64 n)
+    {
+        m_handed -= n;
+        pull();
+    }
+
+    void abort()
+    {
+        m_stopped = true;
+        if (m_socket)
+            m_socket->abort();
+    }
+
+private:
+    template <class F> void post(F f)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner = m_owner, f = std::move(f)]() mutable {
+                if (auto self = owner.lock())
+                    f(*self);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void onEncrypted()
+    {
+        // Before any byte of the request: a key other than the pinned one
+        // never sees the box token.
+        const QString got = spkiPin(m_socket->peerCertificate());
+        if (m_pin.isEmpty() || got.isEmpty() || got != m_pin) {
+            stop(QStringLiteral("The box's key is not the pinned one"));
+            return;
+        }
+        m_socket->write(m_wire);
+        post([](BoxFileFetch& fetch) { fetch.onEncrypted(); });
+        queuePull();
+    }
+
+    void onError()
+    {
+        if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+            m_remoteClosed = true;
+            queuePull();
+            return;
+        }
+        // What came before the failure goes first: a failure after the
+        // last byte does not take the answer back.
+        pull(true);
+        stop(m_socket->errorString());
+    }
+
+    void stop(const QString& why)
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        post([why](BoxFileFetch& fetch) { fetch.fail(why); });
+        // Not inside the socket's own signal: the abort is posted.
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (m_socket)
+                    m_socket->abort();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void queuePull()
+    {
+        // The socket reports every 4 KiB it decrypts; it is read once,
+        // after the thread's event loop has let it take in all that has
+        // come.
+        if (m_pullQueued)
+            return;
+        m_pullQueued = true;
+        QMetaObject::invokeMethod(this, [this]() { pull(); }, Qt::QueuedConnection);
+    }
+
+    void pull(bool all = false)
+    {
+        m_pullQueued = false;
+        if (m_stopped || !m_socket)
+            return;
+        const qint64 held = m_socket->bytesAvailable();
+        const qint64 n = all ? held : std::min(held, m_bound - m_handed);
+        if (n > 0) {
+            QByteArray piece = m_socket->read(n);
+            m_handed += piece.size();
+            post([piece](BoxFileFetch& fetch) mutable { fetch.onArrived(std::move(piece)); });
+        }
+        if (m_remoteClosed && !m_closeSent && m_socket->bytesAvailable() <= 0) {
+            m_closeSent = true;
+            post([](BoxFileFetch& fetch) { fetch.onClosed(); });
+        }
+    }
+
+    std::weak_ptr<BoxFileFetch> m_owner;
+    const QString m_pin;
+    const QByteArray m_wire;
+    const qint64 m_bound;
+    QSslSocket* m_socket = nullptr;
+    qint64 m_handed = 0; // passed on, not taken yet
+    bool m_pullQueued = false;
+    bool m_remoteClosed = false;
+    bool m_closeSent = false;
+    bool m_stopped = false; // failed or aborted: nothing more is read
+};
+
+// ---- the exchange --------------------------------------------------------------
+
+BoxFileFetch::BoxFileFetch(Request request)
+    : m_request(std::move(request)), m_answer(m_request.method)
+{
+    m_nothing.open(QIODevice::ReadOnly);
+}
+
+BoxFileFetch::~BoxFileFetch()
+{
+    // The link, and the socket with it, go as the thread ends; what it
+    // posted after this is dropped.
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+std::shared_ptr<BoxFileFetch> BoxFileFetch::start(Request request)
+{
+    const QUrl url = QUrl::fromEncoded(http::joinUrl(request.baseUrl, request.path).toUtf8(),
+                                       QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
+        throw std::invalid_argument("A pinned address is reached over TLS only");
+    if (!wire::isToken(request.method))
+        throw std::invalid_argument("not a request method");
+
+    QByteArray wire = wire::requestStart(request.method, url);
+    for (const auto& [name, value] : request.headers) {
+        // A line break would let a value start a header of its own.
+        if (!wire::isToken(name) || value.contains('\r') || value.contains('\n') ||
+            value.contains('\0'))
+            throw std::invalid_argument("header refused");
+        if (isName({name, value}, "host") || isName({name, value}, "connection"))
+            continue;
+        wire += name + ": " + value + "\r\n";
+    }
+    wire += "Connection: close\r\n\r\n";
+
+    auto fetch = std::shared_ptr<BoxFileFetch>(new BoxFileFetch(std::move(request)));
+    fetch->m_wire = std::move(wire);
+    fetch->connectSocket(url.host(), quint16(url.port(443)));
+    return fetch;
+}
+
+void BoxFileFetch::connectSocket(const QString& host, quint16 port)
+{
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("box fetch"));
+    m_link = new Link(weak_from_this(), m_request.pin, m_wire, m_request.bufferBytes);
+    m_link->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_link, &QObject::deleteLater);
+    m_thread->start();
+    if (m_request.connectMs > 0) {
+        m_connectTimer = Timer::singleShot(m_request.connectMs, [this]() {
+            fail(QStringLiteral("No connection to the box within ") +
+                 milliseconds(m_request.connectMs));
+        });
+    }
+    QMetaObject::invokeMethod(
+        m_link, [link = m_link, host, port]() { link->open(host, port); },
+        Qt::QueuedConnection);
+}
+
+void BoxFileFetch::onEncrypted()
+{
+    if (m_failure)
+        return;
+    m_connectTimer.cancel();
+    armReceive();
+    wake();
+}
+
+void BoxFileFetch::onArrived(QByteArray piece)
+{
+    m_arrived.push_back(std::move(piece));
+    wake();
+}
+
+void BoxFileFetch::onClosed()
+{
+    m_closed = true;
+    wake();
+}
+
+void BoxFileFetch::fail(const QString& why)
+{
+    if (!m_failure)
+        m_failure = why;
+    m_connectTimer.cancel();
+    m_receiveTimer.cancel();
+    if (m_link)
+        QMetaObject::invokeMethod(
+            m_link, [link = m_link]() { link->abort(); }, Qt::QueuedConnection);
+    // Not inside the timer that found the failure: the reader is woken on
+    // a later turn.
+    std::weak_ptr<BoxFileFetch> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak]() {
+            if (auto self = weak.lock())
+                self->wake();
+        },
+        Qt::QueuedConnection);
+}
+
+void BoxFileFetch::takeArrived()
+{
+    if (m_arrived.empty())
+        return;
+    QByteArray piece = std::move(m_arrived.front());
+    m_arrived.pop_front();
+    const qint64 n = piece.size();
+    m_answer.push(std::move(piece));
+    QMetaObject::invokeMethod(
+        m_link, [link = m_link, n]() { link->taken(n); }, Qt::QueuedConnection);
+}
+
+void BoxFileFetch::wake()
+{
+    m_lastSignMs = Scheduler::instance().monotonicMs();
+    if (m_waiter)
+        std::exchange(m_waiter, {}).resume();
+}
+
+void BoxFileFetch::Wait::await_suspend(std::coroutine_handle<> h)
+{
+    fetch->m_waiter = h;
+    fetch->m_lastSignMs = Scheduler::instance().monotonicMs();
+}
+
+void BoxFileFetch::armReceive()
+{
+    if (m_request.receiveMs <= 0)
+        return;
+    m_lastSignMs = Scheduler::instance().monotonicMs();
+    if (!m_receiveTimer.isActive())
+        scheduleReceive(m_request.receiveMs);
+}
+
+void BoxFileFetch::scheduleReceive(qint64 ms)
+{
+    m_receiveTimer = Timer::singleShot(ms, [this]() {
+        const qint64 limit = m_request.receiveMs;
+        // Only silence while the reader waits counts: a player that stops
+        // reading keeps its connection.
+        if (!m_waiter) {
+            scheduleReceive(limit);
+            return;
+        }
+        const qint64 quiet = Scheduler::instance().monotonicMs() - m_lastSignMs;
+        if (quiet < limit) {
+            scheduleReceive(limit - quiet);
+            return;
+        }
+        fail(QStringLiteral("No answer from the box for ") + milliseconds(limit));
+    });
+}
+
+void BoxFileFetch::throwFailure(const char* when) const
+{
+    throw std::runtime_error((m_failure ? m_failure->toStdString() : std::string("failed")) + " (" +
+                             when + ")");
+}
+
+QCoro::Task<BoxFileFetch::Head> BoxFileFetch::head()
+{
+    if (m_answer.headDone())
+        throw std::logic_error("the head was read already");
+    while (true) {
+        if (std::optional<Head> head = m_answer.readHead(m_nothing))
+            co_return std::move(*head);
+        if (!m_arrived.empty()) {
+            takeArrived();
+            continue;
+        }
+        if (m_failure)
+            throwFailure("before the answer");
+        if (m_closed)
+            throw std::runtime_error("The box closed the connection before answering");
+        co_await Wait{this};
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> BoxFileFetch::next()
+{
+    if (!m_answer.headDone())
+        throw std::logic_error("the body before its head");
+    const qint64 cap = std::max<qint64>(m_request.bufferBytes, 64 * 1024);
+    while (true) {
+        if (m_answer.bodyDone())
+            co_return std::nullopt;
+        // What has arrived goes first: a failure after the last byte does
+        // not take the answer back. A piece is taken only once the last is
+        // passed on, so it goes on as it came, uncopied.
+        if (!m_answer.hasBufferedBody())
+            takeArrived();
+        QByteArray piece = m_answer.readBody(m_nothing, cap);
+        if (!piece.isEmpty())
+            co_return piece;
+        if (m_answer.bodyDone())
+            co_return std::nullopt;
+        // All framing (a chunk's size line): read on.
+        if (!m_arrived.empty() && !m_answer.hasBufferedBody())
+            continue;
+        if (m_failure)
+            throwFailure("in the body");
+        if (m_closed) {
+            if (m_answer.endsAtClose())
+                co_return std::nullopt;
+            throw std::runtime_error("The box closed the connection before the whole answer");
+        }
+        co_await Wait{this};
+    }
+}
+
+void BoxFileFetch::cancel()
+{
+    if (!m_failure)
+        m_failure = QStringLiteral("cancelled");
+    m_connectTimer.cancel();
+    m_receiveTimer.cancel();
+    if (m_link)
+        QMetaObject::invokeMethod(
+            m_link, [link = m_link]() { link->abort(); }, Qt::QueuedConnection);
+}
+
+} // namespace ombla
+
+#endif // !OMBLA_BOX_FETCH_OPENSSL
