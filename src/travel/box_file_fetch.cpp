@@ -456,12 +456,7 @@ void BoxFileFetch::connectSocket(const QString& host, quint16 port)
 {
     m_link = std::make_unique<Link>(weak_from_this(), host.toUtf8(), port, m_request.pin, m_wire,
                                     m_request.bufferBytes);
-    if (m_request.connectMs > 0) {
-        m_connectTimer = Timer::singleShot(m_request.connectMs, [this]() {
-            fail(QStringLiteral("No connection to the box within ") +
-                 QString::number(m_request.connectMs) + QStringLiteral(" ms"));
-        });
-    }
+    armConnect();
     m_thread = std::thread([link = m_link.get()]() { link->run(); });
 }
 
@@ -469,26 +464,6 @@ void BoxFileFetch::onArrived(QByteArray piece, qint64 held)
 {
     m_arrived.emplace_back(std::move(piece), held);
     wake();
-}
-
-void BoxFileFetch::fail(const QString& why)
-{
-    if (!m_failure)
-        m_failure = why;
-    m_connectTimer.cancel();
-    m_receiveTimer.cancel();
-    if (m_link)
-        m_link->abort();
-    // Not inside the timer that found the failure: the reader is woken on
-    // a later turn.
-    std::weak_ptr<BoxFileFetch> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak]() {
-            if (auto self = weak.lock())
-                self->wake();
-        },
-        Qt::QueuedConnection);
 }
 
 void BoxFileFetch::takeArrived()
@@ -501,12 +476,8 @@ void BoxFileFetch::takeArrived()
     m_link->taken(held);
 }
 
-void BoxFileFetch::cancel()
+void BoxFileFetch::abortLink()
 {
-    if (!m_failure)
-        m_failure = QStringLiteral("cancelled");
-    m_connectTimer.cancel();
-    m_receiveTimer.cancel();
     if (m_link)
         m_link->abort();
 }

@@ -99,6 +99,10 @@ private:
 
     explicit BoxFileFetch(Request request);
     void connectSocket(const QString& host, quint16 port);
+    // The connection's limit on the way to the head, armed by connectSocket.
+    void armConnect();
+    // Tells the connection to stop reading and close, from the event loop.
+    void abortLink();
     // What the connection's thread reports, on the event loop.
     void onEncrypted();
 #if OMBLA_BOX_FETCH_OPENSSL

@@ -7,6 +7,8 @@
 
 #include "api/http_client.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QUrl>
 
 #include <stdexcept>
@@ -166,6 +168,44 @@ QCoro::Task<std::optional<QByteArray>> BoxFileFetch::next()
         }
         co_await Wait{this};
     }
+}
+
+void BoxFileFetch::armConnect()
+{
+    if (m_request.connectMs <= 0)
+        return;
+    m_connectTimer = Timer::singleShot(m_request.connectMs, [this]() {
+        fail(QStringLiteral("No connection to the box within ") +
+             milliseconds(m_request.connectMs));
+    });
+}
+
+void BoxFileFetch::fail(const QString& why)
+{
+    if (!m_failure)
+        m_failure = why;
+    m_connectTimer.cancel();
+    m_receiveTimer.cancel();
+    abortLink();
+    // Not inside the timer that found the failure: the reader is woken on
+    // a later turn.
+    std::weak_ptr<BoxFileFetch> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak]() {
+            if (auto self = weak.lock())
+                self->wake();
+        },
+        Qt::QueuedConnection);
+}
+
+void BoxFileFetch::cancel()
+{
+    if (!m_failure)
+        m_failure = QStringLiteral("cancelled");
+    m_connectTimer.cancel();
+    m_receiveTimer.cancel();
+    abortLink();
 }
 
 } // namespace ombla

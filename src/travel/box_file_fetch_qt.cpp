@@ -188,12 +188,7 @@ void BoxFileFetch::connectSocket(const QString& host, quint16 port)
     m_link->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, m_link, &QObject::deleteLater);
     m_thread->start();
-    if (m_request.connectMs > 0) {
-        m_connectTimer = Timer::singleShot(m_request.connectMs, [this]() {
-            fail(QStringLiteral("No connection to the box within ") +
-                 QString::number(m_request.connectMs) + QStringLiteral(" ms"));
-        });
-    }
+    armConnect();
     QMetaObject::invokeMethod(
         m_link, [link = m_link, host, port]() { link->open(host, port); },
         Qt::QueuedConnection);
@@ -203,27 +198,6 @@ void BoxFileFetch::onArrived(QByteArray piece)
 {
     m_arrived.push_back(std::move(piece));
     wake();
-}
-
-void BoxFileFetch::fail(const QString& why)
-{
-    if (!m_failure)
-        m_failure = why;
-    m_connectTimer.cancel();
-    m_receiveTimer.cancel();
-    if (m_link)
-        QMetaObject::invokeMethod(
-            m_link, [link = m_link]() { link->abort(); }, Qt::QueuedConnection);
-    // Not inside the timer that found the failure: the reader is woken on
-    // a later turn.
-    std::weak_ptr<BoxFileFetch> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak]() {
-            if (auto self = weak.lock())
-                self->wake();
-        },
-        Qt::QueuedConnection);
 }
 
 void BoxFileFetch::takeArrived()
@@ -238,12 +212,8 @@ void BoxFileFetch::takeArrived()
         m_link, [link = m_link, n]() { link->taken(n); }, Qt::QueuedConnection);
 }
 
-void BoxFileFetch::cancel()
+void BoxFileFetch::abortLink()
 {
-    if (!m_failure)
-        m_failure = QStringLiteral("cancelled");
-    m_connectTimer.cancel();
-    m_receiveTimer.cancel();
     if (m_link)
         QMetaObject::invokeMethod(
             m_link, [link = m_link]() { link->abort(); }, Qt::QueuedConnection);
