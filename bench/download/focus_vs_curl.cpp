@@ -42,7 +42,7 @@ struct Round
 {
     double engineMs = 0;
     double curlMs = 0;
-    double launchMs = 0;
+    double tellMs = 0;
 };
 
 // Waits as a stream's reader does: ask, then wait for more data.
@@ -77,6 +77,18 @@ void spinUntil(const std::function<bool()>& done, int timeoutMs, const char* wha
     }
 }
 
+// True once the process sleeps, here: curl blocked reading its request
+// from the pipe, its start (loading, linking) behind it.
+bool isSleeping(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "S";
+}
+
 Round runOne(const QString& base, qint64 size, const QString& out)
 {
     QDir(out).removeRecursively();
@@ -99,6 +111,21 @@ Round runOne(const QString& base, qint64 size, const QString& out)
         out + QStringLiteral("/state"), [base]() { return base; },
         std::make_shared<ChunkedRunLoop>());
     engine.init();
+
+    // curl is started now and reads what to fetch from its standard input
+    // (-K -), so at the jump it is a loaded process that only has to be
+    // told: both sides begin at the same moment, and the start of curl's
+    // process (several milliseconds of loading and linking on a loaded
+    // machine) does not compete with the engine's fetch for the cores.
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::SeparateChannels);
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-o"),
+                QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{time_total}"),
+                QStringLiteral("-K"), QStringLiteral("-")});
+    if (!curl.waitForStarted(10'000))
+        fail(QStringLiteral("curl did not start"));
+
     FileSnapshot file;
     file.mediaFileId = 1;
     file.titleId = 1;
@@ -115,28 +142,25 @@ Round runOne(const QString& base, qint64 size, const QString& out)
                    qint64(run->inFlight.size()) == kWorkers;
         },
         30'000, "six workers never got busy");
+    spinUntil([&]() { return isSleeping(curl.processId()); }, 10'000,
+              "curl never waited for its request");
     const auto run = engine.runFor(id);
     const qint64 chunk = run->bitmap->chunkSize;
     const qint64 offset = run->bitmap->count * 7 / 10 * chunk;
     if (run->bitmap->isDone(offset / chunk) || run->taken.contains(offset / chunk))
         fail(QStringLiteral("the chunk at 70 % was already fetched; use a larger file"));
 
-    QProcess curl;
-    curl.setProcessChannelMode(QProcess::SeparateChannels);
     Round r;
     r.engineMs = -1;
-    QElapsedTimer launch;
-    launch.start();
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-o"),
-                QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{time_total}"),
-                QStringLiteral("-r"), QStringLiteral("%1-%2").arg(offset).arg(offset + kWanted - 1),
-                base + QStringLiteral("/files/1")});
-    // Starting curl's process holds up this thread (fork and exec: a
-    // millisecond, several on a loaded machine). curl's own figure leaves
-    // its start out, and so does the engine's: its clock starts at the
-    // reader's jump, right after.
-    r.launchMs = double(launch.nsecsElapsed()) / 1e6;
+    QElapsedTimer telling;
+    telling.start();
+    curl.write(QStringLiteral("url = \"%1/files/1\"\nrange = \"%2-%3\"\n")
+                   .arg(base)
+                   .arg(offset)
+                   .arg(offset + kWanted - 1)
+                   .toUtf8());
+    curl.closeWriteChannel();
+    r.tellMs = double(telling.nsecsElapsed()) / 1e6;
     QElapsedTimer t;
     t.start();
     engine.focus(id, offset);
@@ -145,7 +169,8 @@ Round runOne(const QString& base, qint64 size, const QString& out)
               "the engine or curl never finished");
     if (curl.exitCode() != 0)
         fail(QStringLiteral("curl failed: ") + QString::fromUtf8(curl.readAllStandardError()));
-    // curl's own figure leaves out the start of its process.
+    // curl's own figure starts when it begins its transfer, after reading
+    // what to fetch.
     r.curlMs = curl.readAllStandardOutput().trimmed().toDouble() * 1000.0;
 
     bool disposed = false;
@@ -194,8 +219,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         const Round round = runOne(base, sizeMiB * kMiB, outDir.path());
         ratios.push_back(round.engineMs / std::max(round.curlMs, 0.001));
-        std::printf("round %d: engine %.1f ms, curl %.1f ms, ratio %.2f (curl's start %.1f ms)\n",
-                    r + 1, round.engineMs, round.curlMs, ratios.back(), round.launchMs);
+        std::printf("round %d: engine %.1f ms, curl %.1f ms, ratio %.2f (curl told in %.2f ms)\n",
+                    r + 1, round.engineMs, round.curlMs, ratios.back(), round.tellMs);
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("focus at 70 %% of %lld MiB, 256 KiB: median ratio engine/curl %.2f, best %.2f "
