@@ -124,6 +124,23 @@ void HttpClient::clearConnections()
         m_core->pool->clear();
 }
 
+void HttpClient::preconnect(const QUrl& url) const
+{
+    if (url.scheme().toLower() != u"http" || url.host().isEmpty())
+        return;
+    Request probe;
+    probe.method = "GET";
+    probe.range = std::make_pair(qint64(0), std::optional<qint64>());
+    probe.responseType = ResponseType::Stream;
+    if (!detail::DirectExchange::takes(*m_core, probe, url))
+        return;
+    if (m_core->urlGate && m_core->urlGate(url))
+        return;
+    if (!m_core->pool)
+        m_core->pool = std::make_shared<detail::DirectPool>();
+    m_core->pool->warm(originOf(url), url.host(), quint16(url.port(80)));
+}
+
 std::shared_ptr<HttpClient> HttpClient::sibling(bool http2) const
 {
     HttpClientOptions o = m_core->options;

@@ -211,6 +211,13 @@ public:
     // Closes the pooled connections, so the next request opens (and checks)
     // a new one; requests in flight finish on theirs.
     void clearConnections();
+    // Opens a connection to the address's origin ahead of a byte-range read
+    // there, so that read does not wait for a connect: only for a plain
+    // http address that such a read would reach over the direct path, and
+    // only when no connection is at rest or on its way there. Nothing is
+    // sent; a TLS connection is opened (and its key checked) by the
+    // request that uses it.
+    void preconnect(const QUrl& url) const;
     // A client that sends exactly as this one does (options, interceptors,
     // reply hook, address gate) over a manager and connection pool of its
     // own, for work that needs connections beyond one pool's six per host.

@@ -112,6 +112,37 @@ QTcpSocket* DirectPool::take(const QString& origin)
     return found;
 }
 
+void DirectPool::warm(const QString& origin, const QString& host, quint16 port)
+{
+    if (m_idle.count(origin))
+        return;
+    for (const auto& [socket, to] : m_warming) {
+        if (to == origin)
+            return;
+    }
+    auto* socket = new QTcpSocket;
+    socket->setProxy(QNetworkProxy::NoProxy);
+    m_warming.emplace(socket, origin);
+    const std::uint64_t generation = m_generation;
+    QObject* watch = m_watch.get();
+    QObject::connect(socket, &QTcpSocket::connected, watch, [this, socket, generation]() {
+        const auto it = m_warming.find(socket);
+        if (it == m_warming.end())
+            return;
+        const QString origin = it->second;
+        m_warming.erase(it);
+        socket->disconnect(m_watch.get());
+        put(origin, socket, generation);
+    });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, watch, [this, socket]() {
+        m_warming.erase(socket);
+        socket->disconnect(m_watch.get());
+        socket->deleteLater();
+    });
+    // Unbuffered, as the requests' own connections are opened.
+    socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
 void DirectPool::put(const QString& origin, QTcpSocket* socket, std::uint64_t generation)
 {
     // The read of hasNews also leaves a plain socket ready to report the
@@ -162,6 +193,12 @@ void DirectPool::drop(QTcpSocket* socket)
 void DirectPool::clear()
 {
     ++m_generation;
+    for (auto& [socket, origin] : m_warming) {
+        socket->disconnect(m_watch.get());
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_warming.clear();
     for (auto& [origin, list] : m_idle) {
         for (QTcpSocket* s : list) {
             s->disconnect(m_watch.get());

@@ -34,6 +34,11 @@ struct DirectPool
 
     // A connection at rest to the origin, still open; null when none.
     QTcpSocket* take(const QString& origin);
+    // Opens a plain connection to the origin that goes to rest once it is
+    // up, unless one is at rest there or on its way already. Nothing is
+    // sent on it: the next request there takes it without waiting for a
+    // connect. One that fails is let go.
+    void warm(const QString& origin, const QString& host, quint16 port);
     void put(const QString& origin, QTcpSocket* socket, std::uint64_t generation);
     void clear();
     std::uint64_t generation() const { return m_generation; }
@@ -43,6 +48,7 @@ private:
     void drop(QTcpSocket* socket);
 
     std::map<QString, std::vector<QTcpSocket*>> m_idle;
+    std::map<QTcpSocket*, QString> m_warming; // connecting, by their origin
     std::unique_ptr<QObject> m_watch; // receives the idle connections' signals
     std::uint64_t m_generation = 0;
 };

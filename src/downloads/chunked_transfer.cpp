@@ -133,8 +133,8 @@ QCoro::Task<Probe> _head(std::shared_ptr<Attempt> a)
     // A streaming job's reader may jump at any moment, and the jump gets a
     // worker of its own, the first past the run's connections. The probe
     // goes out on that worker's client, so the jump's request finds that
-    // client's connection thread running and a connection open, instead of
-    // starting both.
+    // client made (its manager and connection thread running) instead of
+    // starting it; its connection is opened ahead once the workers start.
     const int slot = a->job().progressive ? a->config.connections : 0;
     auto sending = sendRequest(a, a->client(slot), std::move(r));
     const http::Response resp = co_await std::move(sending);
@@ -485,6 +485,13 @@ void _startWorker(const std::shared_ptr<Attempt>& a)
     ombla::detach(_worker(a, slot), QStringLiteral("downloads"));
 }
 
+// The client the next worker started will send on, with a connection
+// opened ahead to the file's address.
+void _warmNextWorker(Attempt& a)
+{
+    a.client(a.started)->preconnect(a.probeUrl);
+}
+
 struct LatchAwaiter
 {
     WorkerLatch* latch;
@@ -665,12 +672,23 @@ QCoro::Task<void> download(std::shared_ptr<Attempt> a)
     if (!run.bitmap->complete()) {
         for (int k = 0; k < a->config.connections; ++k)
             _startWorker(a);
+        // A streaming job's reader may jump at any moment, and the jump gets
+        // a worker of its own. A connection is kept ready on the client that
+        // worker will send on, so the jump's request goes out at once
+        // instead of after a connect; each jump's worker takes it and leaves
+        // a new one for the next.
+        const bool keepSpare = a->job().progressive;
+        if (keepSpare)
+            _warmNextWorker(*a);
         std::weak_ptr<Attempt> weak = a;
         const int most = a->config.connections + ChunkedRunLoop::kExtraWorkers;
-        run.spawnWorker = [weak, most]() {
+        run.spawnWorker = [weak, most, keepSpare]() {
             auto self = weak.lock();
-            if (self && !self->run->stopped && self->run->workers < most)
+            if (self && !self->run->stopped && self->run->workers < most) {
                 _startWorker(self);
+                if (keepSpare && self->run->workers < most)
+                    _warmNextWorker(*self);
+            }
         };
         LatchAwaiter waitAll{&a->latch};
         co_await waitAll;

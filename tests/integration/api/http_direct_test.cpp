@@ -408,6 +408,59 @@ TEST(HttpDirectConnections, AReaderThatStopsMakesTheServerWait)
     EXPECT_TRUE(inOrder);
 }
 
+// A connection opened ahead goes to rest and the next range read takes
+// it; one is opened per origin at a time, and none where the direct path
+// would not carry the read.
+TEST(HttpDirectConnections, AConnectionOpenedAheadIsTakenByTheNextRead)
+{
+    {
+        KeepAlivePeer peer;
+        auto client = plainClient(peer.base());
+        const QUrl file(peer.base() + QStringLiteral("/f"));
+        client->preconnect(file);
+        client->preconnect(file);
+        ASSERT_TRUE(waitUntil([&]() { return peer.connections == 1; }));
+        waitForEvents(20);
+        client->preconnect(file); // one is at rest already
+        const DirectRead got = run(readWhole(client, rangeOf(QStringLiteral("/f"), 0, 99)));
+        ASSERT_FALSE(got.failure);
+        EXPECT_EQ(got.body, directBytes(0, 100));
+        waitForEvents(20);
+        EXPECT_EQ(peer.connections, 1) << "the read opened a connection of its own";
+        EXPECT_EQ(peer.targets.size(), 1);
+
+        // Cleared connections take the one opened ahead along.
+        client->clearConnections();
+        client->preconnect(file);
+        client->clearConnections();
+        waitForEvents(50);
+        const int before = peer.connections;
+        ASSERT_FALSE(run(readWhole(client, rangeOf(QStringLiteral("/f"), 0, 9))).failure);
+        EXPECT_EQ(peer.connections, before + 1);
+    }
+    struct Row
+    {
+        const char* name;
+        const char* scheme;
+        bool gated;
+    };
+    const Row rows[] = {
+        {"https: its key is checked by the request that uses it", "https", false},
+        {"an address the gate refuses", "http", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KeepAlivePeer peer;
+        auto client = plainClient(peer.base());
+        if (row.gated)
+            client->setUrlGate([](const QUrl&) { return std::optional(QStringLiteral("no")); });
+        client->preconnect(
+            QUrl(QStringLiteral("%1://127.0.0.1:%2/f").arg(row.scheme).arg(peer.port())));
+        waitForEvents(100);
+        EXPECT_EQ(peer.connections, 0);
+    }
+}
+
 // The process's proxy settings, put back when the test ends.
 class ProxyScope
 {
