@@ -130,10 +130,14 @@ TEST(LobbyViewsPair, TwoSeatsTheLinkAndTheChipsFollowJoiningDownloadingAndReadin
     // state may reach his lobby a moment after the server has his ready.
     EXPECT_TRUE(pollUntil([&] { return chipsOf(s).value(3) == QLatin1String("Ready"); }, 5000))
         << "sam's own seat agrees: " << chipsOf(s).value(3).toStdString();
-    // Not ready, then ready again, from sam's ready button.
+    // Not ready, then ready again, from sam's ready button. The button does
+    // nothing while sam's last press is on its way, and olive can hear of
+    // that press over the live channel before sam has its answer: the
+    // second press waits for sam's own lobby to have settled.
     s.toggleReady();
     ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Joined"); }, 5000));
     EXPECT_TRUE(o.linkActive());
+    ASSERT_TRUE(pollUntil([&] { return !s.busy() && !s.myReady(); }, 5000));
     s.toggleReady();
     ASSERT_TRUE(pollUntil([&] { return chipsOf(o).value(3) == QLatin1String("Ready"); }, 5000));
     const QStringList expected{QStringLiteral("Invited"), QStringLiteral("Downloading it\u2026"),

@@ -69,6 +69,13 @@ TestCase {
         tryVerify(function() { return find(root, name) !== null }, 10000, "no " + name)
         return find(root, name)
     }
+    // A save is followed by a read of the settings, after which the page
+    // makes its rows anew: a row found before that read is an emptied
+    // object by the time the wait looks at it, so each try looks it up.
+    function tryProp(root, name, prop, value) {
+        tryVerify(function() { var f = find(root, name); return f !== null && f[prop] === value },
+                  10000, name + "." + prop + " is " + value + ", not " + (find(root, name) || {})[prop])
+    }
     function gone(root, name) {
         tryVerify(function() { return find(root, name) === null }, 5000, name + " is still there")
     }
@@ -158,7 +165,7 @@ TestCase {
     function test_save_and_test(data) {
         var s = open("olive", data.saved ? { arr: { radarr: radarrSaved } } : null)
         if (data.saved)
-            tryCompare(find(s, "arr-url-radarr"), "text", "http://10.0.0.2:7878")
+            tryProp(s, "arr-url-radarr", "text", "http://10.0.0.2:7878")
         type(s, "arr-url-radarr", data.url)
         type(s, "arr-key-radarr", data.key)
         if (data.web !== undefined)
@@ -181,13 +188,13 @@ TestCase {
             compare(sent(method, path).length, 0, "nothing is sent")
         }
         if (data.result !== undefined) {
-            tryCompare(waitFor(s, "arr-test-radarr"), "text", data.result)
+            tryProp(s, "arr-test-radarr", "text", data.result)
             compare(String(find(s, "arr-test-radarr").color), data.ok ? "#6ff0d2" : "#ffb86b")
         }
         if (data.snack)
             snack(s, data.snack)
         if (data.status)
-            tryCompare(find(s, "arr-status-radarr"), "text", data.status)
+            tryProp(s, "arr-status-radarr", "text", data.status)
         // A test reads nothing again: the title row keeps the saved status.
         if (data.action === "test")
             compare(sent("GET", "/api/admin/integrations").length, 1)
@@ -195,12 +202,12 @@ TestCase {
 
     function test_edits_stay_while_the_saved_address_stays() {
         var s = open("olive", { arr: { radarr: radarrSaved } })
-        tryCompare(find(s, "arr-status-radarr"), "text", "Connected · v5.2.6")
+        tryProp(s, "arr-status-radarr", "text", "Connected · v5.2.6")
         compare(find(s, "arr-key-radarr").placeholderText, "saved ✓ (leave empty to keep)")
         compare(find(s, "arr-key-radarr").text, "", "a saved key is never shown")
         type(s, "arr-key-radarr", "new-key")
         press(find(s, "arr-test-btn-radarr"))
-        tryCompare(waitFor(s, "arr-test-radarr"), "text", "Connected to Radarr 5.2.6")
+        tryProp(s, "arr-test-radarr", "text", "Connected to Radarr 5.2.6")
         press(find(s, "arr-save-radarr"))
         waitSent("PUT", "/api/admin/integrations/radarr", 1)
         tryVerify(function() { return sent("GET", "/api/admin/integrations").length === 2 }, 5000, "read again")
@@ -212,8 +219,8 @@ TestCase {
         press(find(s, "arr-remove-radarr"))
         confirmWith("Disconnect Radarr?")
         waitSent("DELETE", "/api/admin/integrations/radarr", 1)
-        tryCompare(find(s, "arr-status-radarr"), "text", "Not connected")
-        tryCompare(find(s, "arr-url-radarr"), "text", "")
+        tryProp(s, "arr-status-radarr", "text", "Not connected")
+        tryProp(s, "arr-url-radarr", "text", "")
         compare(find(s, "arr-key-radarr").text, "")
         compare(find(s, "arr-test-radarr"), null)
         compare(find(s, "arr-remove-radarr"), null)
@@ -327,10 +334,10 @@ TestCase {
 
         // Validation first, then the preset with a username to copy.
         press(find(s, "smtp-save"))
-        tryCompare(waitFor(s, "smtp-result"), "text", "Enter the server and the From address.")
+        tryProp(s, "smtp-result", "text", "Enter the server and the From address.")
         type(s, "smtp-username", "olive.home@gmail.com")
         press(find(s, "smtp-gmail"))
-        tryCompare(find(s, "smtp-host"), "text", "smtp.gmail.com")
+        tryProp(s, "smtp-host", "text", "smtp.gmail.com")
         verify(find(s, "gmail-note"))
         compare(find(s, "smtp-from-address").text, "olive.home@gmail.com")
         settle()
@@ -343,7 +350,7 @@ TestCase {
         compare(test.json.port, 0)
         compare(test.json.password, "   ")
         compare(test.json.to, undefined)
-        tryCompare(waitFor(s, "smtp-result"), "text", "Sent a test email to you.")
+        tryProp(s, "smtp-result", "text", "Sent a test email to you.")
         tryVerify(function() { return find(s, "email-entry-0") !== null }, 5000, "the log shows the test")
 
         type(s, "smtp-port", "587")
@@ -354,8 +361,8 @@ TestCase {
                         from_address: "olive.home@gmail.com" }))
         snack(s, "Email settings saved.")
         // Set up now: a new form from the server's values.
-        tryCompare(waitFor(s, "smtp-status"), "text", "On")
-        tryCompare(find(s, "smtp-password"), "text", "")
+        tryProp(s, "smtp-status", "text", "On")
+        tryProp(s, "smtp-password", "text", "")
         verify(waitFor(s, "smtp-remove"))
     }
 
@@ -370,7 +377,7 @@ TestCase {
     }
     function test_mail_status_texts(data) {
         var s = open("olive", { smtp: data.smtp })
-        tryCompare(waitFor(s, "smtp-status"), "text", data.text)
+        tryProp(s, "smtp-status", "text", data.text)
         compare(find(s, "smtp-error") !== null, data.error !== undefined)
         if (data.error)
             compare(find(s, "smtp-error").text, data.error)
