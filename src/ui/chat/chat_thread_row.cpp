@@ -134,6 +134,11 @@ QString _hint(const models::PackItem& item)
 ChatThreadRow::ChatThreadRow(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
+    // A layout drops its shaped glyphs once laid out unless told to keep
+    // them, and finding where a picture stands and drawing the row would
+    // each shape the text again.
+    for (QTextLayout* layout : {&m_body, &m_nameLine, &m_timeLine})
+        layout->setCacheEnabled(true);
 }
 
 ChatThreadRow::~ChatThreadRow() = default;
