@@ -176,6 +176,61 @@ TestCase {
         tryCompare(find(line, "typing-line"), "text", "Bob is typing")
     }
 
+    // The thread makes its scroll bar only once it may show: the first
+    // time the pointer comes over the list, or the list moves. Made during
+    // that first movement, the bar shows for it.
+    function test_scrollBarComesWhenItMayShow_data() {
+        return [{ tag: "pointer" }, { tag: "wheel" }]
+    }
+    function test_scrollBarComesWhenItMayShow(data) {
+        // The pointer away from where the drawer comes.
+        mouseMove(test, test.width - 2, test.height - 2)
+        var d = createTemporaryObject(drawerComponent, test)
+        for (var i = 1; i <= 40; ++i)
+            ChatTestHooks.say(String(i), 2 + i % 2, "line " + i)
+        var thread = find(d, "chat-thread")
+        tryCompare(thread, "count", 40)
+        waitForRendering(thread)
+        compare(thread.ScrollBar.vertical, null)
+        if (data.tag === "pointer") {
+            mouseMove(thread, thread.width / 2, thread.height / 2)
+            var bar = thread.ScrollBar.vertical
+            verify(bar)
+            compare(bar.active, false)
+            verify(bar.size > 0 && bar.size < 1, "it follows the list")
+            return
+        }
+        mouseWheel(thread, thread.width / 2, thread.height / 2, 0, 120)
+        tryVerify(function() { return thread.movingVertically }, 2000, "the wheel moves the list")
+        var made = thread.ScrollBar.vertical
+        verify(made)
+        compare(made.active, true)
+        tryCompare(thread, "moving", false)
+        tryCompare(made, "active", false)
+    }
+
+    // The header's and the composer's buttons tie their tooltips on the
+    // first hover.
+    function test_buttonTooltipsOnHover_data() {
+        return [{ tag: "close", name: "chat-drawer-close", text: "Close", delay: 500 },
+                { tag: "emoji", name: "emoji-button", text: "Emoji" },
+                { tag: "send", name: "chat-send", text: "Send (Enter)" }]
+    }
+    function test_buttonTooltipsOnHover(data) {
+        var d = createTemporaryObject(drawerComponent, test)
+        var button = find(d, data.name)
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryCompare(button.ToolTip, "text", data.text)
+        if (data.delay) {
+            // A delayed tooltip does not open under the test's window.
+            compare(button.ToolTip.delay, data.delay)
+            return
+        }
+        tryCompare(button.ToolTip, "visible", true)
+        mouseMove(d, 5, d.height / 2)
+        tryCompare(button.ToolTip, "visible", false)
+    }
+
     function test_escapeInDrawerClosesInPanelLeavesTheField() {
         var d = createTemporaryObject(drawerComponent, test)
         d.focusNode.forceActiveFocus()

@@ -185,6 +185,7 @@ Item {
     EmojiAutocomplete {
         id: auto
         field: field
+        catalog: packs.catalog
         maxSuggestions: 6
     }
     Loader {

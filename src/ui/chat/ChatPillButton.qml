@@ -36,7 +36,16 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.pressed()
+        onContainsMouseChanged: root._tieTip()
     }
-    ToolTip.visible: mouse.containsMouse && label.length > 0
-    ToolTip.text: label
+    // The tooltip is tied to the button the first time the pointer comes
+    // over it: a bar of buttons is mostly shown without one hovered.
+    property bool _tipTied: false
+    function _tieTip() {
+        if (_tipTied || !mouse.containsMouse)
+            return
+        _tipTied = true
+        ToolTip.text = Qt.binding(function() { return root.label })
+        ToolTip.visible = Qt.binding(function() { return mouse.containsMouse && root.label.length > 0 })
+    }
 }

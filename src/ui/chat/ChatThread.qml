@@ -80,6 +80,23 @@ Item {
         id: tipComponent
         ToolTip {}
     }
+    // The scroll bar shows only while the list moves or the pointer is on
+    // it, so it is made the first time the pointer comes over the list or
+    // the list moves: made with the thread, its items and states were a
+    // good part of the thread's making.
+    function _needBar() {
+        if (view.ScrollBar.vertical)
+            return
+        var bar = barComponent.createObject(view)
+        view.ScrollBar.vertical = bar
+        // Made during a movement, it would not know of it until the next.
+        if (view.movingVertically)
+            bar.active = true
+    }
+    Component {
+        id: barComponent
+        ScrollBar {}
+    }
     ListView {
         id: view
         objectName: "chat-thread"
@@ -89,13 +106,16 @@ Item {
         verticalLayoutDirection: ListView.BottomToTop
         model: rows.rows
         reuseItems: true
-        ScrollBar.vertical: ScrollBar {}
+        onMovementStarted: root._needBar()
         // One hover handler for the pictures of every row: the tooltip of
         // the one under the pointer.
         HoverHandler {
             id: hover
             onPointChanged: root._hint()
-            onHoveredChanged: root._hint()
+            onHoveredChanged: {
+                root._needBar()
+                root._hint()
+            }
         }
         delegate: ChatThreadRow {
             width: view.width

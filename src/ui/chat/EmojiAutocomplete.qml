@@ -9,21 +9,27 @@ Item {
     id: root
     property Item field: null
     property int maxSuggestions: 6
+    // The packs catalogue, from the view that holds the field and its one
+    // watch of the packs.
+    property var catalog: ChatRules.emptyCatalog()
     readonly property alias controller: auto
     readonly property bool open: auto.open
     // The box of suggestions while it shows.
     readonly property Item box: popup.item ? popup.item.contentItem : null
 
-    EmojiCatalog { id: packs }
     EmojiAutocompleteState {
         id: auto
         maxSuggestions: root.maxSuggestions
+        onOpenChanged: {
+            if (open)
+                popup.active = true
+        }
     }
 
     function sync() {
         if (!field)
             return
-        auto.catalog = packs.catalog
+        auto.catalog = root.catalog
         auto.update(field.text, field.cursorPosition)
     }
     function pick(index) {
@@ -87,13 +93,6 @@ Item {
                     onPicked: (index) => root.pick(index)
                 }
             }
-        }
-    }
-    Connections {
-        target: auto
-        function onOpenChanged() {
-            if (auto.open)
-                popup.active = true
         }
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import Ombla
 
 // "Ann & Bob are typing" with three bouncing dots, on a layer of its own
-// so the dots repaint nothing else. Its line, dots and layer are made
-// only once it shows: a view holds one hidden most of the time.
+// so the dots repaint nothing else. Its line, dots, their animation and
+// the layer are made only once it shows: a view holds one hidden most of
+// the time.
 Rectangle {
     id: root
     property var users: []
@@ -16,11 +17,6 @@ Rectangle {
     color: "#CC000000"
     layer.enabled: visible
 
-    NumberAnimation on v {
-        from: 0; to: 1; duration: 1100
-        loops: Animation.Infinite
-        running: root.visible
-    }
     Loader {
         id: content
         anchors.centerIn: parent
@@ -28,6 +24,13 @@ Rectangle {
         sourceComponent: Component {
             Row {
                 spacing: 6
+                NumberAnimation {
+                    target: root
+                    property: "v"
+                    from: 0; to: 1; duration: 1100
+                    loops: Animation.Infinite
+                    running: true
+                }
                 Text {
                     objectName: "typing-line"
                     anchors.verticalCenter: parent.verticalCenter

@@ -134,6 +134,11 @@ QString _hint(const models::PackItem& item)
 ChatThreadRow::ChatThreadRow(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
+    // A layout drops its shaped glyphs once laid out unless told to keep
+    // them, and finding where a picture stands and drawing the row would
+    // each shape the text again.
+    for (QTextLayout* layout : {&m_body, &m_nameLine, &m_timeLine})
+        layout->setCacheEnabled(true);
 }
 
 ChatThreadRow::~ChatThreadRow() = default;
@@ -329,11 +334,39 @@ void ChatThreadRow::itemChange(ItemChange change, const ItemChangeData& data)
         polish();
 }
 
+QRectF ChatThreadRow::drawnRect() const
+{
+    QRectF out;
+    if (!m_row.emojiOnly)
+        // The shadow below and the antialiased edge around.
+        out = m_bodyRect.adjusted(-1, -1, 1, 4);
+    out |= m_textRect;
+    out |= m_avatarRect;
+    if (m_named && m_nameLine.lineCount() > 0)
+        // The raised shadow a pixel under the name.
+        out |= QRectF(m_nameRect.topLeft(),
+                      QSizeF(m_nameLine.lineAt(0).naturalTextWidth() + 1, m_nameRect.height() + 1));
+    out |= m_timeRect;
+    // A picture may stand out of its line's box.
+    const double size = m_info.pictureSize;
+    for (const Picture& picture : m_pictures)
+        out |= QRectF(m_textRect.topLeft() + QPointF(picture.place.x, picture.place.y),
+                      QSizeF(size, size));
+    return out.adjusted(-1, -1, 1, 1) & QRectF(0, 0, width(), height());
+}
+
 void ChatThreadRow::updatePolish()
 {
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (pixels.isEmpty()) {
+    // On whole device pixels of the row, so everything in the picture
+    // stands on the pixels it would in a picture of the whole row; most of
+    // a row is empty, and its picture is filled, uploaded and blended.
+    const QRectF drawn = drawnRect();
+    const QPoint from(int(std::floor(drawn.left() * ratio)), int(std::floor(drawn.top() * ratio)));
+    const QPoint to(int(std::ceil(drawn.right() * ratio)), int(std::ceil(drawn.bottom() * ratio)));
+    const QSize pixels(to.x() - from.x(), to.y() - from.y());
+    m_imageAt = QPointF(from) / ratio;
+    if (drawn.isEmpty() || pixels.isEmpty()) {
         m_image = QImage();
     } else {
         m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -348,6 +381,7 @@ void ChatThreadRow::updatePolish()
 void ChatThreadRow::paint(QImage& image, double ratio) const
 {
     QPainter p(&image);
+    p.translate(-m_imageAt);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                      QPainter::SmoothPixmapTransform);
     // First, on the clear picture: nothing else of the row stands under
@@ -413,8 +447,7 @@ QSGNode* ChatThreadRow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     node->setOwnsTexture(true);
     node->setTexture(window()->createTextureFromImage(m_image, QQuickWindow::TextureCanUseAtlas));
     node->setFiltering(QSGTexture::Linear);
-    node->setRect(QRectF(0, 0, m_image.width() / m_image.devicePixelRatio(),
-                         m_image.height() / m_image.devicePixelRatio()));
+    node->setRect(QRectF(m_imageAt, QSizeF(m_image.size()) / m_image.devicePixelRatio()));
     return node;
 }
 

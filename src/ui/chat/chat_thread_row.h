@@ -124,6 +124,9 @@ private:
     // Where everything stands for the row's width.
     void place();
     void remakeChildren();
+    // What the row draws on, in its own coordinates: its picture covers
+    // only that.
+    QRectF drawnRect() const;
     void paint(QImage& image, double ratio) const;
 
     ChatRow m_row;
@@ -157,6 +160,8 @@ private:
     std::vector<QQuickItem*> m_pictureItems;
 
     QImage m_image;
+    // Where the picture stands in the row.
+    QPointF m_imageAt;
     bool m_imageChanged = false;
 };
 

@@ -33,8 +33,17 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: if (typeof root.action === "function") root.action()
+        onContainsMouseChanged: root._tieTip()
     }
-    ToolTip.visible: mouse.containsMouse && root.tooltip !== ""
-    ToolTip.text: root.tooltip
-    ToolTip.delay: Theme.data.tooltipDelayMs
+    // The tooltip is tied to the button the first time the pointer comes
+    // over it: views hold many of these buttons, mostly never hovered.
+    property bool _tipTied: false
+    function _tieTip() {
+        if (_tipTied || !mouse.containsMouse)
+            return
+        _tipTied = true
+        ToolTip.delay = Qt.binding(function() { return Theme.data.tooltipDelayMs })
+        ToolTip.text = Qt.binding(function() { return root.tooltip })
+        ToolTip.visible = Qt.binding(function() { return mouse.containsMouse && root.tooltip !== "" })
+    }
 }
