@@ -1,5 +1,6 @@
 #include "tv/tv_focusable.h"
 
+#include "core/rounded_box.h"
 #include "tv/tv_input.h"
 
 #include <QCursor>
@@ -106,30 +107,7 @@ private:
             }
             return;
         }
-        // Half a pixel wider all round than the box and its corners: the
-        // stencil keeps the pixels whose centre lies inside, and content
-        // that rounds its own edges (a pill's fill) keeps the outer half of
-        // their smoothing.
-        const QRectF outline = box.adjusted(-0.5, -0.5, 0.5, 0.5);
-        const qreal r = radius + 0.5;
-        // Segments per quarter circle: within a tenth of a pixel of the arc.
-        const int segments = qBound(2, qCeil(r / 2), 32);
-        g->allocate(4 * (segments + 1));
-        g->setDrawingMode(QSGGeometry::DrawTriangleStrip);
-        QSGGeometry::Point2D* v = g->vertexDataAsPoint2D();
-        int k = 0;
-        // A strip of horizontal spans down the shape: the top corners'
-        // arcs, then the bottom ones'.
-        for (int half = 0; half < 2; ++half) {
-            for (int i = 0; i <= segments; ++i) {
-                const qreal a = M_PI_2 * i / segments;
-                const qreal y = half == 0 ? outline.top() + r - r * qCos(a)
-                                          : outline.bottom() - r + r * qSin(a);
-                const qreal inset = half == 0 ? r - r * qSin(a) : r - r * qCos(a);
-                v[k++].set(float(outline.left() + inset), float(y));
-                v[k++].set(float(outline.right() - inset), float(y));
-            }
-        }
+        setSpanStrip(g, roundedOutline(box, radius));
         clip->setIsRectangular(false);
         clip->setClipRect(box);
         clip->markDirty(QSGNode::DirtyGeometry);
@@ -172,6 +150,21 @@ void TvFocusableItem::setRadius(qreal radius)
     m_radius = radius;
     m_body->setRadius(radius);
     Q_EMIT radiusChanged();
+}
+
+bool TvFocusableItem::clipContent() const
+{
+    return m_body->clip();
+}
+
+void TvFocusableItem::setClipContent(bool on)
+{
+    if (m_body->clip() == on)
+        return;
+    m_body->setClip(on);
+    // A new clip node is a plain rectangle until the body shapes it.
+    m_body->update();
+    Q_EMIT clipContentChanged();
 }
 
 void TvFocusableItem::setFocusScale(qreal scale)

@@ -32,6 +32,10 @@ class TvFocusableItem : public QQuickItem
     Q_CLASSINFO("DefaultProperty", "content")
     Q_PROPERTY(QQmlListProperty<QObject> content READ content CONSTANT)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // Off where the content rounds itself to the control's corners (a
+    // card's art and progress): the body then clips nothing, and what it
+    // holds is drawn without a stencil clip.
+    Q_PROPERTY(bool clipContent READ clipContent WRITE setClipContent NOTIFY clipContentChanged)
     Q_PROPERTY(qreal focusScale READ focusScale WRITE setFocusScale NOTIFY focusScaleChanged)
     // Fraction of the nearest vertical scroll view's height at which the
     // control is placed when it gains focus; negative: it never scrolls.
@@ -52,6 +56,8 @@ public:
 
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
+    bool clipContent() const;
+    void setClipContent(bool on);
     qreal focusScale() const { return m_focusScale; }
     void setFocusScale(qreal scale);
     qreal revealAt() const { return m_revealAt; }
@@ -82,6 +88,7 @@ Q_SIGNALS:
     void selected();
     void focusedChanged2(bool on);
     void radiusChanged();
+    void clipContentChanged();
     void focusScaleChanged();
     void revealAtChanged();
     void revealBoxChanged();

@@ -1,12 +1,15 @@
 #include "ui/art_view.h"
 
 #include "core/async.h"
+#include "core/rounded_box.h"
 #include "ui/art_cache.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QHash>
 #include <QLinearGradient>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMutex>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +21,8 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
+#include <QSGTextureProvider>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -166,6 +171,161 @@ QSGTexture* placeholderTexture(QQuickWindow* window, int row)
     return texture;
 }
 
+// A texture drawn over part of a box with rounded corners: the triangles
+// of the part of `target` inside the box's rounded outline, each point of
+// `target` sampling the matching point of `source` (in the texture's
+// pixels). Blended only where the texture has alpha or the node is seen
+// through, as an image node is.
+class RoundedTextureNode : public QSGGeometryNode
+{
+public:
+    RoundedTextureNode() : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0)
+    {
+        setGeometry(&m_geometry);
+        setMaterial(&m_material);
+        setOpaqueMaterial(&m_opaque);
+    }
+
+    void show(QSGTexture* texture, const QRectF& target, const QRectF& source, const QRectF& box,
+              qreal radius, QSGTexture::Filtering filtering)
+    {
+        if (!texture || target.isEmpty() || source.isEmpty()) {
+            hide();
+            return;
+        }
+        const QSize size = texture->textureSize();
+        const QRectF sub = texture->normalizedTextureSubRect();
+        const qreal sx = size.width() > 0 ? sub.width() / size.width() : 0;
+        const qreal sy = size.height() > 0 ? sub.height() / size.height() : 0;
+        const QRectF normalised(sub.x() + source.x() * sx, sub.y() + source.y() * sy,
+                                source.width() * sx, source.height() * sy);
+        QList<RoundedSpan> outline = roundedOutline(box, radius);
+        if (outline.isEmpty())
+            outline = {{box.top(), box.left(), box.right()},
+                       {box.bottom(), box.left(), box.right()}};
+        setTexturedSpanStrip(&m_geometry, cutToRect(outline, target), target, normalised);
+        for (QSGOpaqueTextureMaterial* m :
+             {static_cast<QSGOpaqueTextureMaterial*>(&m_material), &m_opaque}) {
+            m->setTexture(texture);
+            m->setFiltering(filtering);
+        }
+        markDirty(DirtyGeometry | DirtyMaterial);
+    }
+
+    void hide()
+    {
+        if (m_geometry.vertexCount() == 0)
+            return;
+        m_geometry.allocate(0);
+        markDirty(DirtyGeometry);
+    }
+
+private:
+    QSGGeometry m_geometry;
+    QSGTextureMaterial m_material;
+    QSGOpaqueTextureMaterial m_opaque;
+};
+
+// A rounded picture's node: it asks the image's texture provider for the
+// picture on each frame, before the frame is drawn, since the image may
+// hand its provider a new picture after this node's item was synchronised.
+class RoundedPictureNode : public RoundedTextureNode
+{
+public:
+    RoundedPictureNode() { setFlag(UsePreprocess); }
+
+    struct Layout
+    {
+        QSizeF size;
+        qreal radius = 0;
+        int fillMode = 0;
+        int horizontal = Qt::AlignHCenter;
+        int vertical = Qt::AlignVCenter;
+        bool smooth = true;
+        bool operator==(const Layout&) const = default;
+    };
+
+    void set(QSGTextureProvider* provider, const Layout& layout)
+    {
+        m_provider = provider;
+        if (layout == m_layout)
+            return;
+        m_layout = layout;
+        m_shown = nullptr;
+        preprocess();
+    }
+
+    void preprocess() override
+    {
+        QSGTexture* texture = m_provider ? m_provider->texture() : nullptr;
+        if (texture && texture == m_shown && texture->textureSize() == m_shownSize)
+            return;
+        m_shown = texture;
+        if (!texture) {
+            hide();
+            return;
+        }
+        m_shownSize = texture->textureSize();
+        QRectF target, source;
+        place(m_layout, m_shownSize, &target, &source);
+        const QRectF box(QPointF(0, 0), m_layout.size);
+        show(texture, target, source, box, m_layout.radius,
+             m_layout.smooth ? QSGTexture::Linear : QSGTexture::Nearest);
+    }
+
+private:
+    // Where an image of this layout draws a picture of `pixels`, and the
+    // part of the picture it draws there, as the image itself computes
+    // them for stretch, fit and crop (the other modes draw stretched).
+    static void place(const Layout& l, const QSize& pixels, QRectF* target, QRectF* source)
+    {
+        const qreal w = l.size.width(), h = l.size.height();
+        const qreal pw = pixels.width(), ph = pixels.height();
+        *target = QRectF(0, 0, w, h);
+        *source = QRectF(0, 0, pw, ph);
+        if (pw <= 0 || ph <= 0)
+            return;
+        const qreal wscale = w / pw, hscale = h / ph;
+        if (l.fillMode == 1 /* PreserveAspectFit */) {
+            const qreal paintedW = wscale <= hscale ? w : hscale * pw;
+            const qreal paintedH = wscale <= hscale ? wscale * ph : h;
+            int x = 0, y = 0;
+            if (l.horizontal == Qt::AlignHCenter)
+                x = qCeil((w - paintedW) / 2.);
+            else if (l.horizontal == Qt::AlignRight)
+                x = qCeil(w - paintedW);
+            if (l.vertical == Qt::AlignVCenter)
+                y = qCeil((h - paintedH) / 2.);
+            else if (l.vertical == Qt::AlignBottom)
+                y = qCeil(h - paintedH);
+            *target = QRectF(x, y, paintedW, paintedH);
+        } else if (l.fillMode == 2 /* PreserveAspectCrop */) {
+            if (wscale > hscale) {
+                const int src = int((hscale / wscale) * ph);
+                int y = 0;
+                if (l.vertical == Qt::AlignVCenter)
+                    y = qCeil((ph - src) / 2.);
+                else if (l.vertical == Qt::AlignBottom)
+                    y = qCeil(ph - src);
+                *source = QRectF(0, y, pw, src);
+            } else {
+                const int src = int((wscale / hscale) * pw);
+                int x = 0;
+                if (l.horizontal == Qt::AlignHCenter)
+                    x = qCeil((pw - src) / 2.);
+                else if (l.horizontal == Qt::AlignRight)
+                    x = qCeil(pw - src);
+                *source = QRectF(x, 0, src, ph);
+            }
+        }
+    }
+
+    QPointer<QSGTextureProvider> m_provider;
+    Layout m_layout;
+    QSGTexture* m_shown = nullptr;
+    QSize m_shownSize;
+};
+
 } // namespace
 
 QUrl ArtImage::url() const
@@ -230,6 +390,20 @@ QVariantList ArtHelper::placeholderGradient(int seed) const
     return {QColor::fromRgba(g.from), QColor::fromRgba(g.to)};
 }
 
+QQuickItem* ArtHelper::roundPicture(QQuickItem* image, qreal radius) const
+{
+    if (!image || !image->parentItem())
+        return nullptr;
+    auto* rounded = new ArtRoundedPicture(image->parentItem());
+    // The image's parent owns it, not the script that asked for it.
+    QQmlEngine::setObjectOwnership(rounded, QQmlEngine::CppOwnership);
+    rounded->setSource(image);
+    rounded->setRadius(radius);
+    rounded->stackAfter(image);
+    image->setVisible(false);
+    return rounded;
+}
+
 QUrl ArtHelper::placeholderSource(int seed) const
 {
     return QUrl(QStringLiteral("image://artplaceholder/%1").arg(placeholderRow(seed)));
@@ -259,6 +433,15 @@ void ArtPlaceholderItem::setSeed(int seed)
     Q_EMIT seedChanged();
     if (!sameRow)
         update();
+}
+
+void ArtPlaceholderItem::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
 }
 
 void ArtPlaceholderItem::componentComplete()
@@ -311,16 +494,111 @@ QSGNode* ArtPlaceholderItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         delete old;
         return nullptr;
     }
-    auto* node = static_cast<QSGImageNode*>(old);
+    QSGTexture* texture = placeholderTexture(window(), placeholderRow(m_seed));
+    if (m_radius > 0) {
+        auto* rounded = dynamic_cast<RoundedTextureNode*>(old);
+        if (!rounded) {
+            delete old;
+            rounded = new RoundedTextureNode;
+        }
+        const QRectF box(0, 0, width(), height());
+        rounded->show(texture, box, QRectF(QPointF(0, 0), texture->textureSize()), box, m_radius,
+                      QSGTexture::Linear);
+        return rounded;
+    }
+    auto* node = dynamic_cast<QSGImageNode*>(old);
     if (!node) {
+        delete old;
         node = window()->createImageNode();
         node->setOwnsTexture(false);
         node->setFiltering(QSGTexture::Linear);
     }
-    QSGTexture* texture = placeholderTexture(window(), placeholderRow(m_seed));
     node->setTexture(texture);
     node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
     node->setRect(0, 0, width(), height());
+    return node;
+}
+
+ArtRoundedPicture::ArtRoundedPicture(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
+
+void ArtRoundedPicture::setSource(QQuickItem* source)
+{
+    if (m_source == source)
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        // The picture lies where the image lies and fades with it, and is
+        // laid out again when the image's way of filling its box changes.
+        for (const auto signal :
+             {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::zChanged,
+              &QQuickItem::widthChanged, &QQuickItem::heightChanged, &QQuickItem::opacityChanged})
+            connect(source, signal, this, &ArtRoundedPicture::_follow);
+        connect(source, &QQuickItem::smoothChanged, this, &QQuickItem::update);
+        const QMetaObject* type = source->metaObject();
+        const QMetaMethod relayout =
+            staticMetaObject.method(staticMetaObject.indexOfSlot("update()"));
+        for (const char* name : {"fillMode", "horizontalAlignment", "verticalAlignment"}) {
+            const int index = type->indexOfProperty(name);
+            if (index >= 0 && type->property(index).hasNotifySignal())
+                connect(source, type->property(index).notifySignal(), this, relayout);
+        }
+        _follow();
+    }
+    Q_EMIT sourceChanged();
+    update();
+}
+
+void ArtRoundedPicture::_follow()
+{
+    if (!m_source)
+        return;
+    setPosition(m_source->position());
+    setSize(m_source->size());
+    setZ(m_source->z());
+    setOpacity(m_source->opacity());
+}
+
+void ArtRoundedPicture::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+void ArtRoundedPicture::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode* ArtRoundedPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    QSGTextureProvider* provider =
+        m_source && m_source->isTextureProvider() ? m_source->textureProvider() : nullptr;
+    if (!provider || width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = static_cast<RoundedPictureNode*>(old);
+    if (!node)
+        node = new RoundedPictureNode;
+    // Read while the GUI thread waits for this synchronisation.
+    RoundedPictureNode::Layout layout;
+    layout.size = size();
+    layout.radius = m_radius;
+    layout.fillMode = m_source->property("fillMode").toInt();
+    layout.horizontal = m_source->property("horizontalAlignment").toInt();
+    layout.vertical = m_source->property("verticalAlignment").toInt();
+    layout.smooth = m_source->smooth();
+    node->set(provider, layout);
     return node;
 }
 

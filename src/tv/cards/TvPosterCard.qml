@@ -22,6 +22,9 @@ Item {
         width: parent.width
         height: parent.height - 14 - 38
         radius: 12
+        // The art and the bar cut the corners themselves: a clip around
+        // them would cost each card's batches a stencil on every frame.
+        clipContent: false
         focusScale: 1.08
         revealAt: 0.35
         label: card.name
@@ -35,6 +38,7 @@ Item {
         }
         ArtView {
             anchors.fill: parent
+            radius: art.radius
             path: card.title && card.title.poster !== undefined ? card.title.poster : ""
             artWidth: 500
             label: card.name
@@ -45,6 +49,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
+            radius: art.radius
             progress: card.progress
         }
     }

@@ -24,6 +24,9 @@ Item {
         width: parent.width
         height: parent.height - 14 - 2 * 38
         radius: 12
+        // The art and the bar cut the corners themselves: a clip around
+        // them would cost each card's batches a stencil on every frame.
+        clipContent: false
         focusScale: 1.08
         revealAt: 0.35
         label: card.title
@@ -33,6 +36,7 @@ Item {
         ArtView {
             objectName: "tvStillArt"
             anchors.fill: parent
+            radius: art.radius
             path: card.image
             artWidth: 780
             seed: card.seed
@@ -42,6 +46,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
+            radius: art.radius
             progress: card.progress
         }
     }

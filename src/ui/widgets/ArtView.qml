@@ -3,7 +3,9 @@ import Ombla
 
 // One artwork over its placeholder. The picture keeps the previous one on
 // screen while a new one loads; one that arrives after the first build
-// fades in, one the cache has at once shows at once.
+// fades in, one the cache has at once shows at once. With a radius the view
+// has rounded corners that it cuts itself: its placeholder and pictures
+// draw themselves rounded, so nothing around them needs a clip.
 Item {
     id: root
     property string path: ""
@@ -14,6 +16,7 @@ Item {
     property string label: ""
     property bool showLabel: false
     property var seed: undefined
+    property real radius: 0
 
     readonly property url source: Art.source(path, artWidth)
     // The art provider answers a picture it cannot have with an empty one:
@@ -30,6 +33,7 @@ Item {
         anchors.fill: parent
         label: root.showLabel ? root.label : ""
         seed: Art.placeholderSeed(root.seed, root.label, root.path)
+        radius: root.radius
     }
 
     // The previous picture, held until the new one is ready; it holds no
@@ -53,6 +57,26 @@ Item {
         if (_previous || _lastReady == "")
             return
         _previous = previousPicture.createObject(root)
+        if (_rounded)
+            _roundedPrevious = Art.roundPicture(_previous, radius)
+    }
+
+    // With a radius, each picture is drawn by a rounded picture in its
+    // place, and the image itself only loads. It is made when the first
+    // picture is ready (before that the image draws nothing), so a page
+    // of cards makes none of them in the frame it opens with.
+    property Item _rounded: null
+    property Item _roundedPrevious: null
+    function _round() {
+        if (!_rounded && radius > 0 && loaded)
+            _rounded = Art.roundPicture(shown, radius)
+    }
+    onRadiusChanged: {
+        _round()
+        if (_rounded)
+            _rounded.radius = radius
+        if (_roundedPrevious)
+            _roundedPrevious.radius = radius
     }
 
     Image {
@@ -83,6 +107,7 @@ Item {
 
     onLoadedChanged: {
         if (loaded) {
+            _round()
             if (_built)
                 fade.restart()
             _lastReady = shown.source

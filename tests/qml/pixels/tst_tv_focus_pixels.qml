@@ -149,4 +149,118 @@ TestCase {
         var g = shot.red(left - 10, y)
         verify(g > 20 && g < 200, "the glow: " + g)
     }
+
+    // A card's content that cuts the corners itself (the placeholder, the
+    // picture over it, the progress bar) and no clip around it draws what
+    // the rounded clip drew of the plain content: the two side by side
+    // agree in every corner pixel and along the bar, and on a grid
+    // elsewhere, for a cropped picture with see-through parts, a fitted one
+    // with the placeholder around it, square corners and a grown card.
+    Component {
+        id: clippedCard
+        TvFocusable {
+            id: c
+            property string picture
+            property int fit
+            property real progress
+            ArtPlaceholder { anchors.fill: parent; seed: 2 }
+            Image {
+                objectName: "cardPicture"
+                anchors.fill: parent
+                source: c.picture
+                fillMode: c.fit
+            }
+            TvProgressBar {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 10
+                progress: c.progress
+            }
+        }
+    }
+    Component {
+        id: roundedCard
+        TvFocusable {
+            id: c
+            property string picture
+            property int fit
+            property real progress
+            clipContent: false
+            ArtPlaceholder { anchors.fill: parent; seed: 2; radius: c.radius }
+            Image {
+                id: loaded
+                objectName: "cardPicture"
+                anchors.fill: parent
+                visible: false
+                source: c.picture
+                fillMode: c.fit
+            }
+            ArtRoundedPicture { source: loaded; radius: c.radius }
+            TvProgressBar {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 10
+                radius: c.radius
+                progress: c.progress
+            }
+        }
+    }
+
+    function test_selfRoundedContentDrawsAsTheClip_data() {
+        var logo = Qt.resolvedUrl("../../../assets/app_icons/classic.png")
+        var qr = "image://qr/ff0000/ffffff/" + Qt.btoa("https://example.org/join/ABCD").replace(/\+/g, "-").replace(/\//g, "_")
+        return [
+            { tag: "cropped", width: 200, height: 300, radius: 12, picture: logo,
+              fit: Image.PreserveAspectCrop, progress: 0.6, scale: 1 },
+            { tag: "fitted", width: 300, height: 200, radius: 24, picture: qr,
+              fit: Image.PreserveAspectFit, progress: 0.3, scale: 1 },
+            { tag: "square", width: 200, height: 150, radius: 0, picture: qr,
+              fit: Image.Stretch, progress: 1, scale: 1 },
+            { tag: "grown", width: 200, height: 300, radius: 12, picture: logo,
+              fit: Image.PreserveAspectCrop, progress: 0.6, scale: 1.08 },
+        ]
+    }
+    function test_selfRoundedContentDrawsAsTheClip(data) {
+        var props = { x: 40, y: 60, width: data.width, height: data.height, radius: data.radius,
+                      picture: data.picture, fit: data.fit, progress: data.progress,
+                      scale: data.scale }
+        var clipped = createTemporaryObject(clippedCard, page, props)
+        props.x = 440
+        var rounded = createTemporaryObject(roundedCard, page, props)
+        var images = [findChild(clipped, "cardPicture"), findChild(rounded, "cardPicture")]
+        tryVerify(function() { return images[0].status === Image.Ready && images[1].status === Image.Ready })
+        waitForRendering(rounded)
+        // The box as drawn (grown about its centre) and 3 px around it.
+        var grow = (data.scale - 1) / 2
+        var left = -Math.ceil(data.width * grow) - 3, top = -Math.ceil(data.height * grow) - 3
+        var right = data.width - left, bottom = data.height - top
+        var corner = data.radius + 6
+        var near = function(v, lo, hi) { return v - lo < corner || hi - v <= corner }
+        var differ = function(shot) {
+            for (var y = top; y < bottom; ++y) {
+                for (var x = left; x < right; ++x) {
+                    var edge = (near(x, left, right) && near(y, top, bottom)) || bottom - y <= 16
+                    if (!edge && (x % 4 || y % 4))
+                        continue
+                    var a = shot.pixel(clipped.x + x, clipped.y + y)
+                    var b = shot.pixel(rounded.x + x, rounded.y + y)
+                    if (Math.abs(a.r - b.r) > 0.02 || Math.abs(a.g - b.g) > 0.02 || Math.abs(a.b - b.b) > 0.02)
+                        return x + "," + y + ": " + a + " clipped, " + b + " self-rounded"
+                }
+            }
+            return ""
+        }
+        var shot = grabImage(page)
+        for (var i = 0; i < 50 && differ(shot) !== ""; ++i) {
+            wait(100)
+            shot = grabImage(page)
+        }
+        compare(differ(shot), "", data.tag)
+        // Not two empty boxes: the picture (light at its centre, where the
+        // placeholder is dark) is drawn.
+        var centre = shot.pixel(rounded.x + data.width / 2, rounded.y + data.height / 2)
+        verify(centre.r > 0.9, data.tag + ": " + centre)
+    }
 }
