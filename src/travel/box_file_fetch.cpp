@@ -10,8 +10,6 @@
 
 #include "api/key_pin.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QUrl>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -148,16 +147,7 @@ private:
         return text;
     }
 
-    template <class F> void post(F f)
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [owner = m_owner, f = std::move(f)]() mutable {
-                if (auto self = owner.lock())
-                    f(*self);
-            },
-            Qt::QueuedConnection);
-    }
+    void post(std::function<void(BoxFileFetch&)> f) { BoxFileFetch::postTo(m_owner, std::move(f)); }
 
     void signal()
     {

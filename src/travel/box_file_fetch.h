@@ -11,6 +11,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -103,6 +104,9 @@ private:
     void armConnect();
     // Tells the connection to stop reading and close, from the event loop.
     void abortLink();
+    // Runs f with the fetch on the event loop, if the fetch is still there
+    // by then: how the connection's thread hands over what it learns.
+    static void postTo(std::weak_ptr<BoxFileFetch> owner, std::function<void(BoxFileFetch&)> f);
     // What the connection's thread reports, on the event loop.
     void onEncrypted();
 #if OMBLA_BOX_FETCH_OPENSSL

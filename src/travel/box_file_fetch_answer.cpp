@@ -57,6 +57,18 @@ std::shared_ptr<BoxFileFetch> BoxFileFetch::start(Request request)
     return fetch;
 }
 
+void BoxFileFetch::postTo(std::weak_ptr<BoxFileFetch> owner,
+                          std::function<void(BoxFileFetch&)> f)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [owner = std::move(owner), f = std::move(f)]() {
+            if (auto self = owner.lock())
+                f(*self);
+        },
+        Qt::QueuedConnection);
+}
+
 void BoxFileFetch::onEncrypted()
 {
     if (m_failure)

@@ -8,7 +8,6 @@
 #include "api/connection_policy.h"
 #include "api/http_client.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -16,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -67,16 +67,7 @@ public:
     }
 
 private:
-    template <class F> void post(F f)
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [owner = m_owner, f = std::move(f)]() mutable {
-                if (auto self = owner.lock())
-                    f(*self);
-            },
-            Qt::QueuedConnection);
-    }
+    void post(std::function<void(BoxFileFetch&)> f) { BoxFileFetch::postTo(m_owner, std::move(f)); }
 
     void onEncrypted()
     {
